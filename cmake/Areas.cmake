@@ -1,0 +1,38 @@
+# Every area of the runtime and the game is an object library. Object files are
+# linked whole, so a strong definition of a guest function in the runtime always
+# replaces the weak translated default, and every static registrar runs.
+#
+#   tarnwick_area(NAME <name> [SOURCES ...] [GLOB <dir>] [EXCLUDE <regex>] [DEPS ...])
+#     defines the object library tarnwick_<name>; GLOB adds every .cpp below
+#     <dir> (so a new file needs no CMake edit).
+#   tarnwick_link_runtime(<target>)
+#     links every area into <target> (programs and test binaries).
+
+set(TARNWICK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+function(tarnwick_area)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;GLOB;DEPS;EXCLUDE" ${ARGN})
+  set(srcs ${A_SOURCES})
+  foreach(dir ${A_GLOB})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${x}")
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(tarnwick_${A_NAME} OBJECT ${srcs})
+  target_include_directories(tarnwick_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(tarnwick_${A_NAME} PRIVATE ${TARNWICK_WARNINGS})
+  if(A_DEPS)
+    target_link_libraries(tarnwick_${A_NAME} PUBLIC ${A_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_AREAS tarnwick_${A_NAME})
+endfunction()
+
+function(tarnwick_link_runtime target)
+  get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
+  target_link_libraries(${target} PRIVATE ${areas})
+endfunction()

@@ -1,0 +1,105 @@
+#include "runtime/app/log.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+namespace logx {
+
+const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+std::timed_mutex g_mutex;
+std::string g_path;
+FILE* g_file = nullptr;
+
+namespace {
+
+std::atomic<bool> s_crashing{false};
+// Set while this thread holds the mutex, so that a fault inside Write that
+// reaches the crash path on the same thread never waits for itself.
+thread_local bool s_holding = false;
+
+bool Lock() {
+  if (s_holding) return false;
+  if (!s_crashing.load(std::memory_order_relaxed)) {
+    g_mutex.lock();
+  } else if (!g_mutex.try_lock_for(std::chrono::milliseconds(500))) {
+    return false;
+  }
+  s_holding = true;
+  return true;
+}
+
+void Unlock() {
+  s_holding = false;
+  g_mutex.unlock();
+}
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
+void Init(const std::string& dir, const std::string& name, bool append) {
+  std::lock_guard<std::timed_mutex> lock(g_mutex);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  g_path = (std::filesystem::path(dir) / (name + ".log")).string();
+  if (g_file) std::fclose(g_file);
+  g_file = std::fopen(g_path.c_str(), append ? "a" : "w");
+}
+
+void Write(int level, const char* format, ...) {
+  if (level < kError) return;
+
+  char message[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+
+  const double seconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                           g_start)
+          .count() /
+      1e9;
+
+  char line[4300];
+  int n = std::snprintf(line, sizeof line, "[%9.3f] %s%s\n", seconds,
+                        level == kError ? "error: " : "", message);
+  if (n < 0) return;
+  size_t length = static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 1;
+
+  if (!Lock()) {
+    WriteAll(STDERR_FILENO, line, length);
+    return;
+  }
+  if (g_file) {
+    std::fwrite(line, 1, length, g_file);
+    std::fflush(g_file);
+  }
+  WriteAll(STDERR_FILENO, line, length);
+  Unlock();
+}
+
+void Flush() {
+  if (!Lock()) return;
+  if (g_file) std::fflush(g_file);
+  Unlock();
+}
+
+const std::string& Path() { return g_path; }
+
+void EnterCrashMode() { s_crashing.store(true); }
+
+}  // namespace logx

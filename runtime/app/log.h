@@ -1,0 +1,29 @@
+// The runtime's single log: one text file per process in "logs", every line
+// also copied to standard error.
+#pragma once
+
+#include <string>
+
+namespace logx {
+
+// 1 trace and 2 warning are never written; 3 error; 4 information.
+enum Level : int { kTrace = 1, kWarning = 2, kError = 3, kInfo = 4 };
+
+// Opens dir/name.log, appending (a relaunch) or truncating. Failure leaves the
+// log on standard error alone.
+void Init(const std::string& dir, const std::string& name, bool append);
+
+// One line "[%9.3f] %s%s\n": seconds since start, "error: " for level 3, the message.
+void Write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void Flush();
+
+const std::string& Path();
+
+// Called once a fatal path has begun (a guest trap, a crash): from then on the
+// log never waits long for its mutex, since the thread that holds it may be
+// the one that crashed; a line that cannot take the lock goes to standard
+// error alone.
+void EnterCrashMode();
+
+}  // namespace logx
