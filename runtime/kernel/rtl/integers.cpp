@@ -1,0 +1,163 @@
+// Integer parsing, integer printing and status-code mapping exports of the
+// run-time library.
+#include <string>
+#include <vector>
+
+#include "runtime/kernel/args.h"
+#include "runtime/kernel/exports.h"
+#include "runtime/kernel/rtl/text_rules.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint32_t kInvalidParameter = 0xC000000D;
+constexpr uint32_t kBufferTooSmall = 0xC0000023;
+constexpr uint32_t kBufferOverflow = 0x80000005;
+
+bool ParseBaseAccepted(uint32_t base) {
+  return base == 0 || base == 2 || base == 8 || base == 10 || base == 16;
+}
+
+int DigitValue(uint32_t code) {
+  const uint32_t c = code < 256 ? rtl::LowerByte(static_cast<uint8_t>(code)) : code;
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return 99;
+}
+
+// Parses the character codes as the console does; false for a base it does
+// not accept.
+bool Parse(const std::vector<uint32_t>& text, uint32_t base, uint32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] <= 32) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (!ParseBaseAccepted(base)) return false;
+  if (base == 0) {
+    base = 10;
+    if (text.size() - i >= 2 && text[i] == '0') {
+      const uint32_t second =
+          text[i + 1] < 256 ? rtl::LowerByte(static_cast<uint8_t>(text[i + 1])) : 0;
+      const uint32_t prefixed = second == 'x' ? 16 : second == 'o' ? 8 : second == 'b' ? 2 : 0;
+      if (prefixed) {
+        base = prefixed;
+        i += 2;
+      }
+    }
+  }
+  value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = DigitValue(text[i]);
+    if (digit >= static_cast<int>(base)) break;
+    value = value * base + static_cast<uint32_t>(digit);
+  }
+  if (negative) value = 0 - value;
+  return true;
+}
+
+// The digits of `value` in `base` (0 meaning 10); false for bases 1 and
+// above 16.
+bool Print(uint32_t value, uint32_t base, std::string& digits) {
+  if (base == 0) base = 10;
+  if (base < 2 || base > 16) return false;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  digits.clear();
+  do {
+    digits.insert(digits.begin(), kDigits[value % base]);
+    value /= base;
+  } while (value != 0);
+  return true;
+}
+
+}  // namespace
+
+void kentry_RtlCharToInteger(X86Context& ctx, uint8_t*) {
+  const Args a(ctx);
+  std::vector<uint32_t> text;
+  for (uint64_t at = a[0]; at < guest::kSpaceSize; ++at) {
+    const uint8_t c = guest::Read8(static_cast<uint32_t>(at));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  uint32_t value = 0;
+  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  guest::Write32(a[2], value);
+  ReturnStdcall(ctx, 3, 0);
+}
+bool kreg_RtlCharToInteger = RegisterExport(267, "RtlCharToInteger", kentry_RtlCharToInteger);
+
+void kentry_RtlUnicodeStringToInteger(X86Context& ctx, uint8_t*) {
+  const Args a(ctx);
+  const rtl::CountedString s = rtl::ReadCounted(a[0]);
+  std::vector<uint32_t> text;
+  for (uint32_t i = 0; i < s.length / 2; ++i) {
+    const uint16_t c = guest::Read16(s.buffer + 2 * i);
+    text.push_back(c > 254 ? 255 : c);
+  }
+  uint32_t value = 0;
+  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  guest::Write32(a[2], value);
+  ReturnStdcall(ctx, 3, 0);
+}
+bool kreg_RtlUnicodeStringToInteger =
+    RegisterExport(309, "RtlUnicodeStringToInteger", kentry_RtlUnicodeStringToInteger);
+
+void kentry_RtlIntegerToChar(X86Context& ctx, uint8_t*) {
+  const Args a(ctx);
+  std::string digits;
+  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 4, kInvalidParameter);
+  // The console takes the output length as a signed count.
+  const int64_t room = a.i32(2);
+  const int64_t count = static_cast<int64_t>(digits.size());
+  if (count > room) return ReturnStdcall(ctx, 4, kBufferOverflow);
+  guest::WriteBytes(a[3], digits.data(), digits.size());
+  if (count < room) guest::Write8(a[3] + static_cast<uint32_t>(count), 0);
+  ReturnStdcall(ctx, 4, 0);
+}
+bool kreg_RtlIntegerToChar = RegisterExport(292, "RtlIntegerToChar", kentry_RtlIntegerToChar);
+
+void kentry_RtlIntegerToUnicodeString(X86Context& ctx, uint8_t*) {
+  const Args a(ctx);
+  std::string digits;
+  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  const rtl::CountedString d = rtl::ReadCounted(a[2]);
+  const uint32_t bytes = 2 * static_cast<uint32_t>(digits.size());
+  if (bytes > d.maximum) return ReturnStdcall(ctx, 3, kBufferTooSmall);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    guest::Write16(d.buffer + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(digits[i]));
+  }
+  rtl::WriteLength(a[2], bytes);
+  if (d.maximum >= bytes + 2) guest::Write16(d.buffer + bytes, 0);
+  ReturnStdcall(ctx, 3, 0);
+}
+bool kreg_RtlIntegerToUnicodeString =
+    RegisterExport(293, "RtlIntegerToUnicodeString", kentry_RtlIntegerToUnicodeString);
+
+namespace {
+uint32_t DosErrorFromStatus(uint32_t status) {
+  struct Pair {
+    uint32_t status, error;
+  };
+  static constexpr Pair kMap[] = {
+      {0x00000000, 0},   {0x00000102, 1460}, {0x00000103, 997}, {0x80000006, 18},
+      {0xC0000002, 120}, {0xC0000008, 6},    {0xC000000D, 87},  {0xC000000F, 2},
+      {0xC0000011, 38},  {0xC0000017, 8},    {0xC0000022, 5},   {0xC0000023, 122},
+      {0xC0000033, 123}, {0xC0000034, 2},    {0xC0000035, 183}, {0xC000003A, 3},
+      {0xC000007F, 112}, {0xC000009D, 1167}, {0xC00000BA, 5},   {0xC00000BB, 50},
+      {0xC0000103, 267}, {0xC0000121, 5},
+  };
+  for (const Pair& p : kMap) {
+    if (p.status == status) return p.error;
+  }
+  return status < 0x40000000 ? 0 : 317;
+}
+}  // namespace
+
+void kentry_RtlNtStatusToDosError(X86Context& ctx, uint8_t*) {
+  ReturnStdcall(ctx, 1, DosErrorFromStatus(Args(ctx)[0]));
+}
+bool kreg_RtlNtStatusToDosError =
+    RegisterExport(301, "RtlNtStatusToDosError", kentry_RtlNtStatusToDosError);
+
+}  // namespace kernel
