@@ -7,6 +7,7 @@
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/memory.h"
 #include "runtime/kernel/rtl/text_rules.h"
+#include "runtime/kernel/status.h"
 
 namespace kernel {
 
@@ -15,9 +16,6 @@ namespace {
 using rtl::CountedString;
 using rtl::ReadCounted;
 using rtl::WriteCounted;
-
-constexpr uint32_t kBufferTooSmall = 0xC0000023;
-constexpr uint32_t kNoMemory = 0xC0000017;
 
 enum class Case { kKeep, kUpper, kLower };
 
@@ -66,13 +64,13 @@ uint32_t MapUnicodeString(uint32_t dst, uint32_t src, bool allocate, Case mappin
   const CountedString s = ReadCounted(src);
   if (allocate) {
     const uint32_t buffer = mem::AllocSystem(s.length + 2, 16);
-    if (buffer == 0) return kNoMemory;
+    if (buffer == 0) return kStatusNoMemory;
     CountedString d = ReadCounted(dst);
     d.buffer = buffer;
     d.maximum = s.length + 2;
     WriteCounted(dst, d);
   } else if (ReadCounted(dst).maximum < s.length) {
-    return kBufferTooSmall;
+    return kStatusBufferTooSmall;
   }
   CopyWide(dst, src, mapping);
   return 0;
@@ -81,7 +79,7 @@ uint32_t MapUnicodeString(uint32_t dst, uint32_t src, bool allocate, Case mappin
 // Appends `n` bytes at guest `from` to the record at `dst`.
 uint32_t Append(uint32_t dst, uint32_t from, uint32_t n, bool wide_terminator) {
   const CountedString d = ReadCounted(dst);
-  if (d.maximum < d.length + n) return kBufferTooSmall;
+  if (d.maximum < d.length + n) return kStatusBufferTooSmall;
   std::memmove(guest::Host(d.buffer + d.length), guest::Host(from), n);
   const uint32_t length = d.length + n;
   rtl::WriteLength(dst, length);
@@ -216,10 +214,10 @@ void kentry_RtlAnsiStringToUnicodeString(X86Context& ctx, uint8_t*) {
   CountedString d = ReadCounted(a[0]);
   if (a.u8(2)) {
     d.buffer = mem::AllocSystem(2 * n + 2, 16);
-    if (d.buffer == 0) return ReturnStdcall(ctx, 3, kNoMemory);
+    if (d.buffer == 0) return ReturnStdcall(ctx, 3, kStatusNoMemory);
     d.maximum = 2 * n + 2;
   } else if (d.maximum < 2 * n) {
-    return ReturnStdcall(ctx, 3, kBufferTooSmall);
+    return ReturnStdcall(ctx, 3, kStatusBufferTooSmall);
   }
   for (uint32_t i = 0; i < n; ++i) guest::Write16(d.buffer + 2 * i, guest::Read8(s.buffer + i));
   if (d.maximum >= 2 * n + 2) guest::Write16(d.buffer + 2 * n, 0);
@@ -237,10 +235,10 @@ void kentry_RtlUnicodeStringToAnsiString(X86Context& ctx, uint8_t*) {
   CountedString d = ReadCounted(a[0]);
   if (a.u8(2)) {
     d.buffer = mem::AllocSystem(n + 1, 16);
-    if (d.buffer == 0) return ReturnStdcall(ctx, 3, kNoMemory);
+    if (d.buffer == 0) return ReturnStdcall(ctx, 3, kStatusNoMemory);
     d.maximum = n + 1;
   } else if (d.maximum < n) {
-    return ReturnStdcall(ctx, 3, kBufferTooSmall);
+    return ReturnStdcall(ctx, 3, kStatusBufferTooSmall);
   }
   for (uint32_t i = 0; i < n; ++i)
     guest::Write8(d.buffer + i, rtl::Narrow(guest::Read16(s.buffer + 2 * i)));

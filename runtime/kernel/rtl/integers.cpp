@@ -6,14 +6,11 @@
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/rtl/text_rules.h"
+#include "runtime/kernel/status.h"
 
 namespace kernel {
 
 namespace {
-
-constexpr uint32_t kInvalidParameter = 0xC000000D;
-constexpr uint32_t kBufferTooSmall = 0xC0000023;
-constexpr uint32_t kBufferOverflow = 0x80000005;
 
 bool ParseBaseAccepted(uint32_t base) {
   return base == 0 || base == 2 || base == 8 || base == 10 || base == 16;
@@ -81,7 +78,7 @@ void kentry_RtlCharToInteger(X86Context& ctx, uint8_t*) {
     text.push_back(c);
   }
   uint32_t value = 0;
-  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
   guest::Write32(a[2], value);
   ReturnStdcall(ctx, 3, 0);
 }
@@ -96,7 +93,7 @@ void kentry_RtlUnicodeStringToInteger(X86Context& ctx, uint8_t*) {
     text.push_back(c > 254 ? 255 : c);
   }
   uint32_t value = 0;
-  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
   guest::Write32(a[2], value);
   ReturnStdcall(ctx, 3, 0);
 }
@@ -106,11 +103,11 @@ bool kreg_RtlUnicodeStringToInteger =
 void kentry_RtlIntegerToChar(X86Context& ctx, uint8_t*) {
   const Args a(ctx);
   std::string digits;
-  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 4, kInvalidParameter);
+  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 4, kStatusInvalidParameter);
   // The console takes the output length as a signed count.
   const int64_t room = a.i32(2);
   const int64_t count = static_cast<int64_t>(digits.size());
-  if (count > room) return ReturnStdcall(ctx, 4, kBufferOverflow);
+  if (count > room) return ReturnStdcall(ctx, 4, kStatusBufferOverflow);
   guest::WriteBytes(a[3], digits.data(), digits.size());
   if (count < room) guest::Write8(a[3] + static_cast<uint32_t>(count), 0);
   ReturnStdcall(ctx, 4, 0);
@@ -120,10 +117,10 @@ bool kreg_RtlIntegerToChar = RegisterExport(292, "RtlIntegerToChar", kentry_RtlI
 void kentry_RtlIntegerToUnicodeString(X86Context& ctx, uint8_t*) {
   const Args a(ctx);
   std::string digits;
-  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 3, kInvalidParameter);
+  if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
   const rtl::CountedString d = rtl::ReadCounted(a[2]);
   const uint32_t bytes = 2 * static_cast<uint32_t>(digits.size());
-  if (bytes > d.maximum) return ReturnStdcall(ctx, 3, kBufferTooSmall);
+  if (bytes > d.maximum) return ReturnStdcall(ctx, 3, kStatusBufferTooSmall);
   for (size_t i = 0; i < digits.size(); ++i) {
     guest::Write16(d.buffer + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(digits[i]));
   }
