@@ -1,0 +1,201 @@
+// The title's keyboard, pad and rumble hooks.
+#include "runtime/app/game_info/title_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/app/game_info/game_info.h"
+#include "runtime/app/game_info/messages.h"
+#include "runtime/app/menu/menu.h"
+
+namespace shell_rtl {
+namespace {
+
+using namespace std::chrono_literals;
+namespace msg = app::msg;
+
+// Host pads as a pad layer would report them: the layer calls the title's
+// pad hook on every poll and its rumble hook before driving motors.
+input::Pad g_host[4];
+struct Driven {
+  int slot;
+  uint16_t left, right;
+};
+std::vector<Driven> g_driven;
+
+input::Pad FakePoll(int slot) {
+  input::Pad pad = g_host[slot];
+  app::kGame.on_pad(slot, pad);
+  return pad;
+}
+void FakeRumble(int slot, uint16_t left, uint16_t right) {
+  app::kGame.on_rumble(slot, left, right);
+  g_driven.push_back({slot, left, right});
+}
+constexpr app::PadHost kHost = {FakePoll, FakeRumble};
+
+const auto t0 = std::chrono::steady_clock::time_point(1000s);
+
+input::Pad Poll(int port, std::chrono::steady_clock::time_point now) {
+  input::Pad pad;
+  pad.reserved = 0x5A;
+  app::RemapPad(port, pad, kHost, now);
+  return pad;
+}
+
+bool Key(uint32_t message, uint32_t key, int64_t lparam = 0) {
+  return app::OnMessage(nullptr, message, key, lparam, nullptr);
+}
+
+input::Pad HostPadWithAAndStart() {
+  input::Pad p;
+  p.connected = 1;
+  p.buttons = input::kStart | input::kLeft;
+  p.analog[input::kA] = 255;
+  p.left_x = 1000;
+  return p;
+}
+
+TEST(TitleHooks, RecordNamesTheTitle) {
+  EXPECT_STREQ(app::kGame.settings_file, "settings.toml");
+  EXPECT_STREQ(app::kGame.key, "tarnwick");
+  ASSERT_EQ(app::kGame.images.size(), 1u);
+  EXPECT_STREQ(app::kGame.images[0].guest, "default.xbe");
+  EXPECT_TRUE(app::kGame.extra_settings.empty());
+  EXPECT_EQ(app::kGame.on_load, nullptr);
+}
+
+TEST(TitleHooks, F1TogglesOncePerPressAndTheMenuSwallowsKeys) {
+  EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF1));
+  EXPECT_TRUE(cfgmenu::Open());
+  EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF1, msg::kRepeatBit));  // auto-repeat
+  EXPECT_TRUE(cfgmenu::Open());
+  EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF3));  // swallowed under the menu
+  EXPECT_TRUE(Key(msg::kKeyDown, 'J'));
+  EXPECT_FALSE(Key(msg::kKeyUp, msg::vk::kF1));
+  EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF1));
+  EXPECT_FALSE(cfgmenu::Open());
+  // J was swallowed: after the start-up window the keyboard pad shows nothing.
+  EXPECT_EQ(Poll(0, t0).analog[input::kA], 0);
+  EXPECT_EQ(Poll(0, t0 + 13s).analog[input::kA], 0);
+  EXPECT_FALSE(Key(msg::kKeyDown, 'J'));
+  EXPECT_EQ(Poll(0, t0 + 13s).analog[input::kA], 255);
+  EXPECT_FALSE(Key(msg::kKillFocus, 0));
+  EXPECT_EQ(Poll(0, t0 + 13s).analog[input::kA], 0);
+}
+
+TEST(TitleHooks, StartUpWindowPassesOnlyStartFromHostPads) {
+  g_host[0] = HostPadWithAAndStart();
+  input::Pad p = Poll(1, t0);
+  EXPECT_EQ(p.connected, 1);
+  EXPECT_EQ(p.buttons, input::kStart);
+  EXPECT_EQ(p.analog[input::kA], 0);
+  EXPECT_EQ(p.left_x, 0);
+  EXPECT_EQ(Poll(1, t0 + 11999ms).analog[input::kA], 0);
+  // A host pad's Start does not end the window; twelve seconds do.
+  EXPECT_EQ(Poll(1, t0 + 12s - 1ns).analog[input::kA], 0);
+  p = Poll(1, t0 + 12s);
+  EXPECT_EQ(p.analog[input::kA], 255);
+  EXPECT_EQ(p.buttons, input::kStart | input::kLeft);
+  EXPECT_EQ(p.left_x, 1000);
+}
+
+TEST(TitleHooks, KeyboardStartEndsTheStartUpWindowForAllPorts) {
+  g_host[0] = HostPadWithAAndStart();
+  Poll(1, t0);
+  Key(msg::kKeyDown, 'J');
+  EXPECT_EQ(Poll(0, t0 + 1s).analog[input::kA], 0);  // only Start during the window
+  Key(msg::kKeyDown, msg::vk::kReturn);
+  EXPECT_EQ(Poll(0, t0 + 1s).buttons, input::kStart);
+  EXPECT_EQ(Poll(1, t0 + 1s).analog[input::kA], 255);
+  const input::Pad keyboard = Poll(0, t0 + 1s);
+  EXPECT_EQ(keyboard.analog[input::kA], 255);
+  EXPECT_EQ(keyboard.reserved, 0x5A);
+}
+
+TEST(TitleHooks, PortsMapToHostPads) {
+  g_host[0].connected = 1;
+  g_host[0].analog[input::kB] = 200;
+  g_host[1].analog[input::kB] = 100;  // not connected: still reported as such
+  const auto late = t0 + 20s;
+  Poll(1, t0);
+  EXPECT_EQ(Poll(0, late).analog[input::kB], 0);  // port 0 is always the keyboard
+  EXPECT_EQ(Poll(0, late).connected, 1);
+  EXPECT_EQ(Poll(1, late).analog[input::kB], 200);
+  EXPECT_EQ(Poll(2, late).analog[input::kB], 100);
+  EXPECT_EQ(Poll(3, late).connected, 1);
+  input::Pad untouched;
+  untouched.buttons = 0x1234;
+  app::RemapPad(4, untouched, kHost, late);
+  EXPECT_EQ(untouched.buttons, 0x1234);
+}
+
+TEST(TitleHooks, BlockedPortsReportNoInput) {
+  g_host[0] = HostPadWithAAndStart();
+  cfgmenu::SetForeground(false);
+  input::Pad p = HostPadWithAAndStart();
+  p.connected = 0;
+  app::RemapPad(1, p, kHost, t0);
+  EXPECT_EQ(p.connected, 0);  // as the poll left it
+  EXPECT_EQ(p.buttons, 0);
+  EXPECT_EQ(p.analog[input::kA], 0);
+  EXPECT_EQ(p.left_x, 0);
+  cfgmenu::SetForeground(true);
+  // The start-up window starts at the first unblocked poll.
+  EXPECT_EQ(Poll(1, t0 + 30s).analog[input::kA], 0);
+}
+
+TEST(TitleHooks, KeyboardMapping) {
+  Poll(0, t0);
+  const auto late = t0 + 13s;
+  Key(msg::kKeyDown, msg::vk::kUp);
+  Key(msg::kKeyDown, 'S');
+  Key(msg::kKeyDown, 'A');
+  Key(msg::kKeyDown, msg::vk::kRightShift);
+  Key(msg::kKeyDown, msg::vk::kEscape);
+  Key(msg::kKeyDown, 'C');
+  input::Pad p = Poll(0, late);
+  EXPECT_EQ(p.buttons, input::kUp | input::kDown | input::kLeft | input::kBack);
+  EXPECT_EQ(p.left_y, -32767);
+  EXPECT_EQ(p.left_x, -32767);
+  EXPECT_EQ(p.analog[input::kRightTrigger], 255);
+  EXPECT_EQ(p.analog[input::kX], 255);
+  EXPECT_EQ(p.analog[input::kLeftTrigger], 0);
+  Key(msg::kKeyUp, 'S');
+  Key(msg::kKeyDown, 'D');
+  p = Poll(0, late);
+  EXPECT_EQ(p.left_y, 32767);
+  EXPECT_EQ(p.left_x, 32767);
+  EXPECT_EQ(p.buttons, input::kUp | input::kLeft | input::kRight | input::kBack);
+}
+
+TEST(TitleHooks, RumbleFollowsTheGuestPort) {
+  uint16_t left = 100, right = 200;
+  app::RouteRumble(2, left, right, kHost);
+  ASSERT_EQ(g_driven.size(), 1u);
+  EXPECT_EQ(g_driven[0].slot, 1);
+  EXPECT_EQ(g_driven[0].left, 100);
+  EXPECT_EQ(g_driven[0].right, 200);
+  EXPECT_EQ(left, 0);  // host pad 2 keeps its own (unset) speeds
+  EXPECT_EQ(right, 0);
+
+  left = 7, right = 8;
+  app::RouteRumble(3, left, right, kHost);  // drives host pad 2
+  left = 1, right = 1;
+  app::RouteRumble(2, left, right, kHost);
+  EXPECT_EQ(left, 7);
+  EXPECT_EQ(right, 8);
+
+  left = 5, right = 6;
+  app::RouteRumble(0, left, right, kHost);  // the keyboard has no motors
+  EXPECT_EQ(g_driven.size(), 3u);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+  left = 5;
+  app::RouteRumble(7, left, right, kHost);
+  EXPECT_EQ(left, 5);
+}
+
+}  // namespace
+}  // namespace shell_rtl
