@@ -1,0 +1,170 @@
+// Reading and writing settings.toml. The only file that parses or formats
+// toml, since toml++ is expensive to compile.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "runtime/app/game_info/game_info.h"
+#include "runtime/app/log.h"
+#include "runtime/app/settings/settings.h"
+#include "runtime/app/settings/settings_table.h"
+
+namespace app {
+
+namespace {
+
+// An integer as it is; a boolean as 0 or 1; a floating-point value only when
+// finite and whole; anything else is not a number.
+std::optional<int64_t> Numeric(const toml::node* node) {
+  if (!node) return std::nullopt;
+  if (auto v = node->value_exact<int64_t>()) return *v;
+  if (auto v = node->value_exact<bool>()) return *v ? 1 : 0;
+  if (auto v = node->value_exact<double>()) {
+    if (std::isfinite(*v) && std::trunc(*v) == *v && std::fabs(*v) < 9.2e18) {
+      return static_cast<int64_t>(*v);
+    }
+  }
+  return std::nullopt;
+}
+
+void ReadSize(const toml::table& t, const char* key, uint32_t& field) {
+  const auto v = Numeric(t.get(key));
+  if (v && *v >= 0 && *v <= 0xFFFFFFFFll) field = static_cast<uint32_t>(*v);
+}
+
+int32_t LanguageNumber(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Names {
+    int32_t number;
+    std::initializer_list<const char*> names;
+  };
+  static const Names kLanguages[] = {
+      {2, {"japanese", "ja", "jpn"}}, {3, {"german", "de", "ger"}},
+      {4, {"french", "fr", "fre"}},   {5, {"spanish", "es", "spa", "espanol"}},
+      {6, {"italian", "it", "ita"}},
+  };
+  for (const Names& l : kLanguages) {
+    for (const char* n : l.names) {
+      if (name == n) return l.number;
+    }
+  }
+  return 1;
+}
+
+void ReadTable(toml::table& t, Settings& s) {
+  const int32_t mode = s.display_mode;
+  const std::string mode_name =
+      t["display_mode"].value_or(std::string(mode >= 0 && mode < 3 ? kModes[mode] : ""));
+  for (int32_t i = 0; i < 3; ++i) {
+    if (mode_name == kModes[i]) s.display_mode = i;
+  }
+
+  ReadSize(t, "width", s.width);
+  ReadSize(t, "height", s.height);
+
+  if (const auto scale = Numeric(t.get("render_scale"))) {
+    s.render_scale = static_cast<uint32_t>(std::clamp<int64_t>(*scale, 1, 16));
+  } else if (const auto percent = Numeric(t.get("render_percent"))) {
+    s.render_scale =
+        *percent < 50 ? 1 : static_cast<uint32_t>(std::min<int64_t>((*percent + 50) / 100, 16));
+  }
+
+  // Not the user's to choose: the title is paced at 60 frames with vsync.
+  s.frame_cap = 60;
+  s.vsync = true;
+  s.anisotropy = 0;
+
+  s.renderer = t["renderer"].value_or(s.renderer);
+  s.join_ip = t["join_ip"].value_or(s.join_ip);
+
+  if (const auto name = t["language"].value_exact<std::string>()) {
+    s.language = LanguageNumber(*name);
+  } else if (const auto number = Numeric(t.get("language"))) {
+    s.language = static_cast<int32_t>(*number);
+  }
+
+  if (const auto menu = t["menu_language"].value_exact<std::string>()) {
+    s.menu_language = *menu;
+  } else {
+    s.menu_language = s.language == 5 ? "es" : "en";
+  }
+
+  for (const ExtraSetting& e : kGame.extra_settings) {
+    const toml::node* node = t.get(e.key);
+    if (e.flag) {
+      if (auto i = node ? node->value_exact<int64_t>() : std::nullopt) {
+        *e.flag = *i != 0;
+      } else if (auto b = node ? node->value_exact<bool>() : std::nullopt) {
+        *e.flag = *b;
+      }
+    } else if (e.value) {
+      if (const auto v = Numeric(node)) *e.value = static_cast<int32_t>(*v);
+    }
+  }
+
+  if (kGame.on_load) {
+    SettingsTable table{t};
+    kGame.on_load(table);
+  }
+}
+
+toml::table Table() {
+  const Settings& s = Get();
+  const int32_t mode = s.display_mode >= 0 && s.display_mode < 3 ? s.display_mode : 1;
+  toml::table t;
+  t.insert("display_mode", kModes[mode]);
+  t.insert("width", int64_t{s.width});
+  t.insert("height", int64_t{s.height});
+  t.insert("render_scale", int64_t{s.render_scale});
+  t.insert("renderer", s.renderer);
+  t.insert("join_ip", s.join_ip);
+  t.insert("language", int64_t{s.language});
+  t.insert("menu_language", s.menu_language);
+  for (const ExtraSetting& e : kGame.extra_settings) {
+    if (e.flag) {
+      t.insert(e.key, *e.flag);
+    } else if (e.value) {
+      t.insert(e.key, int64_t{*e.value});
+    }
+  }
+  if (kGame.on_save) {
+    SettingsTable table{t};
+    kGame.on_save(table);
+  }
+  return t;
+}
+
+}  // namespace
+
+void LoadFile(const std::filesystem::path& path) {
+  toml::table t;
+  try {
+    t = toml::parse_file(path.string());
+  } catch (const std::exception&) {
+    return;  // no file, or not toml: the defaults stay
+  }
+  ReadTable(t, Get());
+}
+
+std::string SettingsText() {
+  std::ostringstream out;
+  out << Table() << "\n";
+  return out.str();
+}
+
+bool SaveFile(const std::filesystem::path& path) {
+  const std::string text = SettingsText();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  if (out) out.flush();
+  if (!out) {
+    logx::Write(logx::kError, "settings: could not write %s", path.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app
