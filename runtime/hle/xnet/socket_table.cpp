@@ -1,0 +1,30 @@
+#include "runtime/hle/xnet/socket_table.h"
+
+#include <unistd.h>
+
+namespace xnet {
+
+std::mutex g_lock;
+std::unordered_map<uint32_t, SocketEntry> g_sockets;
+uint32_t g_next_socket = 256;
+std::vector<PendingRecv> g_pending;
+
+uint32_t AddSocket(uint64_t host, bool datagram) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_sockets.max_load_factor(1.0f);
+  const uint32_t id = g_next_socket;
+  g_next_socket += 4;
+  g_sockets[id] = SocketEntry{host, datagram, false, 0};
+  return id;
+}
+
+void CloseSockets() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  for (const auto& [id, entry] : g_sockets) {
+    if (entry.host != kInvalidSocket) ::close(static_cast<int>(entry.host));
+  }
+  g_sockets.clear();
+  g_pending.clear();
+}
+
+}  // namespace xnet
