@@ -15,9 +15,10 @@ struct QueuedDpc {
   uint32_t dpc, argument1, argument2;
 };
 
-std::mutex g_dpc_lock;
-std::condition_variable g_dpc_cv;
-std::deque<QueuedDpc> g_dpcs;
+// Never destroyed: the "dpc" thread sleeps on them until the process ends.
+std::mutex& g_dpc_lock = *new std::mutex;
+std::condition_variable& g_dpc_cv = *new std::condition_variable;
+auto& g_dpcs = *new std::deque<QueuedDpc>;
 bool g_dpc_thread = false;
 
 uint8_t* InsertedByte(uint32_t dpc) {

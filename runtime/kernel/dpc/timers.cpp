@@ -32,10 +32,11 @@ struct LaterFirst {
   bool operator()(const TimerEntry& a, const TimerEntry& b) const { return a.due > b.due; }
 };
 
-std::mutex g_timer_lock;
-std::condition_variable g_timer_cv;
-std::vector<TimerEntry> g_timers;
-std::unordered_map<const Object*, uint64_t> g_timer_seq;
+// Never destroyed: the timer thread sleeps on them until the process ends.
+std::mutex& g_timer_lock = *new std::mutex;
+std::condition_variable& g_timer_cv = *new std::condition_variable;
+auto& g_timers = *new std::vector<TimerEntry>;
+auto& g_timer_seq = *new std::unordered_map<const Object*, uint64_t>;
 uint64_t g_seq = 1;
 bool g_timer_thread = false;
 

@@ -21,8 +21,9 @@ struct PtrEntry {
   uint32_t serial = 0;
 };
 
-std::mutex g_ptr_lock;
-std::unordered_map<uint32_t, PtrEntry> g_by_ptr;
+// Never destroyed, like every kernel table.
+std::mutex& g_ptr_lock = *new std::mutex;
+auto& g_by_ptr = *new std::unordered_map<uint32_t, PtrEntry>;
 uint32_t g_serial = 1;
 
 // Dispatcher header types.

@@ -8,8 +8,10 @@
 namespace kernel {
 
 namespace {
-std::mutex g_handles_lock;
-std::unordered_map<uint32_t, std::shared_ptr<Object>> g_handles;
+// Tables live until the process ends (never destroyed): threads still running
+// at exit must not find them torn down.
+std::mutex& g_handles_lock = *new std::mutex;
+auto& g_handles = *new std::unordered_map<uint32_t, std::shared_ptr<Object>>;
 uint32_t g_next_handle = kFirstHandle;
 }  // namespace
 

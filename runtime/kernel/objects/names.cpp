@@ -6,8 +6,9 @@
 namespace kernel {
 
 namespace {
-std::mutex g_names_lock;
-std::unordered_map<std::string, std::weak_ptr<Object>> g_names;
+// Never destroyed, like every kernel table.
+std::mutex& g_names_lock = *new std::mutex;
+auto& g_names = *new std::unordered_map<std::string, std::weak_ptr<Object>>;
 }  // namespace
 
 void AddNamed(const std::string& name, std::shared_ptr<Object> object) {

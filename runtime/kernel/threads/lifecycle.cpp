@@ -19,10 +19,11 @@ namespace kernel {
 namespace {
 
 std::atomic<uint32_t> g_next_id{kFirstThreadId};
-std::mutex g_threads_lock;
-std::vector<std::shared_ptr<Thread>> g_threads;
-std::mutex g_start_lock;
-std::unordered_map<Thread*, StartInfo> g_start;
+// Never destroyed: guest threads may still run while the process exits.
+std::mutex& g_threads_lock = *new std::mutex;
+auto& g_threads = *new std::vector<std::shared_ptr<Thread>>;
+std::mutex& g_start_lock = *new std::mutex;
+auto& g_start = *new std::unordered_map<Thread*, StartInfo>;
 
 // Host threads get a fixed guest stack with 256 bytes of thread-local storage.
 constexpr uint32_t kHostRegion = 0x21100;

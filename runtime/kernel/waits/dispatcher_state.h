@@ -7,6 +7,6 @@
 #include <mutex>
 
 namespace kernel {
-extern std::mutex g_dispatch;
-extern std::condition_variable g_cv;
+extern std::mutex& g_dispatch;
+extern std::condition_variable& g_cv;
 }  // namespace kernel

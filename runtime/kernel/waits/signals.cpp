@@ -11,8 +11,9 @@
 
 namespace kernel {
 
-std::mutex g_dispatch;
-std::condition_variable g_cv;
+// Never destroyed: waiters may still sleep on them while the process exits.
+std::mutex& g_dispatch = *new std::mutex;
+std::condition_variable& g_cv = *new std::condition_variable;
 
 std::mutex& DispatchLock() {
   return g_dispatch;
