@@ -172,7 +172,8 @@ bool Commit(uint32_t address, uint32_t size) {
   Lock lock(g_lock);
   const uint64_t start = address & ~static_cast<uint64_t>(kPageSize - 1);
   const uint64_t end = RoundUp(static_cast<uint64_t>(address) + size, kPageSize);
-  if (!platform::Commit(g_base + start, end - start)) {
+  // A range past the top of the window would open the guard beyond it.
+  if (end > kWindow || !platform::Commit(g_base + start, end - start)) {
     logx::Write(logx::kError, "memory: commit %08X+%X failed", static_cast<uint32_t>(start),
                 static_cast<uint32_t>(end - start));
     return false;
@@ -185,7 +186,7 @@ void Decommit(uint32_t address, uint32_t size) {
   if (size == 0 || InPhysicalWindow(address)) return;
   Lock lock(g_lock);
   const uint64_t start = address & ~static_cast<uint64_t>(kPageSize - 1);
-  const uint64_t end = RoundUp(static_cast<uint64_t>(address) + size, kPageSize);
+  const uint64_t end = std::min(RoundUp(static_cast<uint64_t>(address) + size, kPageSize), kWindow);
   platform::Decommit(g_base + start, end - start);
   std::fill(g_committed.begin() + start / kPageSize, g_committed.begin() + end / kPageSize, 0);
 }

@@ -1,4 +1,7 @@
 // The guest window and user virtual memory.
+#include <unistd.h>
+
+#include "runtime/app/log.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 
@@ -8,7 +11,10 @@ using namespace mem;
 
 class AddressSpace : public ::testing::Test {
  protected:
-  void SetUp() override { harness::EnsureGuestSpace(); }
+  void SetUp() override {
+    logx::Init(::testing::TempDir(), "address-space-" + std::to_string(::getpid()), false);
+    harness::EnsureGuestSpace();
+  }
 };
 
 TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {
@@ -30,6 +36,15 @@ TEST_F(AddressSpace, PhysicalAndVirtualAddressConversions) {
   EXPECT_EQ(PhysicalFromVirtual(0x10000), 0x10000u);
   EXPECT_EQ(VirtualFromPhysical(0x1234), 0x80001234u);
   EXPECT_EQ(VirtualFromPhysical(0x4000000), 0x4000000u);
+}
+
+TEST_F(AddressSpace, CommitPastTheTopOfTheWindowFails) {
+  EXPECT_FALSE(Commit(0xFFFFF000, 0x2000));
+  EXPECT_FALSE(IsCommitted(0xFFFFF000));
+  EXPECT_NE(harness::LogText().find("error: memory: commit FFFFF000+2000 failed"),
+            std::string::npos);
+  EXPECT_TRUE(Commit(0xFFFFF000, 0x1000));  // the last page itself is fine
+  guest::Write8(0xFFFFFFFF, 1);
 }
 
 TEST_F(AddressSpace, ReserveRoundsToWholeUnits) {
