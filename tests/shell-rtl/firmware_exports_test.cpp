@@ -102,6 +102,14 @@ TEST_F(FirmwareExports, SaveIsIgnoredAndCacheSizeIsKept) {
   EXPECT_EQ(Stdcall(35), 64u);
 }
 
+TEST_F(FirmwareExports, SavedDataAddress) {
+  EXPECT_EQ(Stdcall(1), 0u);
+  EXPECT_EQ(Stdcall(4, {0x80123000}), 0u);
+  EXPECT_EQ(Stdcall(1), 0x80123000u);
+  Stdcall(4, {0});
+  EXPECT_EQ(Stdcall(1), 0u);
+}
+
 TEST_F(FirmwareExports, TvEncoderOption) {
   const uint32_t out = Alloc(4);
   Wide(true);

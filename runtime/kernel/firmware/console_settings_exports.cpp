@@ -1,11 +1,13 @@
-// The console's non-volatile settings, the video encoder query and the
-// file-cache size, answered from the program's own settings.
+// The console's non-volatile settings, the video encoder and its saved-data
+// address, and the file-cache size, answered from the program's own state.
 #include <atomic>
 
 #include "runtime/app/log.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/kernel/args.h"
+#include "runtime/kernel/boot/launch_data.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/firmware/cache_size.h"
 
 namespace kernel {
@@ -47,7 +49,7 @@ uint32_t SettingValue(uint32_t index) {
 
 }  // namespace
 
-void kentry_ExQueryNonVolatileSetting(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(24, ExQueryNonVolatileSetting) {
   const Args a(ctx);
   const uint32_t index = a[0], type_out = a[1], buffer = a[2], length = a[3], result_out = a[4];
   const uint32_t value = SettingValue(index);
@@ -72,20 +74,16 @@ void kentry_ExQueryNonVolatileSetting(X86Context& ctx, uint8_t*) {
   }
   ReturnStdcall(ctx, 5, 0);
 }
-bool kreg_ExQueryNonVolatileSetting =
-    RegisterExport(24, "ExQueryNonVolatileSetting", kentry_ExQueryNonVolatileSetting);
 
-void kentry_ExSaveNonVolatileSetting(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(29, ExSaveNonVolatileSetting) {
   const Args a(ctx);
   if (g_save_traces.fetch_add(1) < 16) {
     logx::Write(logx::kTrace, "ExSaveNonVolatileSetting %X ignored", a[0]);
   }
   ReturnStdcall(ctx, 4, 0);
 }
-bool kreg_ExSaveNonVolatileSetting =
-    RegisterExport(29, "ExSaveNonVolatileSetting", kentry_ExSaveNonVolatileSetting);
 
-void kentry_AvSendTVEncoderOption(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(2, AvSendTVEncoderOption) {
   const Args a(ctx);
   if (a[3]) {
     const uint32_t answer = a[1] == 6 ? 0x00480104 | (app::Widescreen() ? 0x00010000 : 0) : 0;
@@ -93,18 +91,24 @@ void kentry_AvSendTVEncoderOption(X86Context& ctx, uint8_t*) {
   }
   ReturnStdcall(ctx, 4, 0);
 }
-bool kreg_AvSendTVEncoderOption =
-    RegisterExport(2, "AvSendTVEncoderOption", kentry_AvSendTVEncoderOption);
 
-void kentry_FscGetCacheSize(X86Context& ctx, uint8_t*) {
+// The display surface kept across a relaunch.
+KERNEL_EXPORT(1, AvGetSavedDataAddress) {
+  ReturnStdcall(ctx, 0, SavedDataAddress());
+}
+
+KERNEL_EXPORT(4, AvSetSavedDataAddress) {
+  SetSavedDataAddress(Args(ctx)[0]);
+  ReturnStdcall(ctx, 1, 0);
+}
+
+KERNEL_EXPORT(35, FscGetCacheSize) {
   ReturnStdcall(ctx, 0, g_cache_pages);
 }
-bool kreg_FscGetCacheSize = RegisterExport(35, "FscGetCacheSize", kentry_FscGetCacheSize);
 
-void kentry_FscSetCacheSize(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(37, FscSetCacheSize) {
   g_cache_pages = Args(ctx)[0];
   ReturnStdcall(ctx, 1, 0);
 }
-bool kreg_FscSetCacheSize = RegisterExport(37, "FscSetCacheSize", kentry_FscSetCacheSize);
 
 }  // namespace kernel

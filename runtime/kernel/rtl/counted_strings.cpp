@@ -5,6 +5,7 @@
 
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/memory.h"
 #include "runtime/kernel/rtl/text_rules.h"
 #include "runtime/kernel/status.h"
@@ -89,7 +90,7 @@ uint32_t Append(uint32_t dst, uint32_t from, uint32_t n, bool wide_terminator) {
 
 }  // namespace
 
-void kentry_RtlInitAnsiString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(289, RtlInitAnsiString) {
   const Args a(ctx);
   if (a[1] == 0) {
     WriteCounted(a[0], {});
@@ -100,9 +101,8 @@ void kentry_RtlInitAnsiString(X86Context& ctx, uint8_t*) {
   }
   ReturnStdcall(ctx, 2, 0);
 }
-bool kreg_RtlInitAnsiString = RegisterExport(289, "RtlInitAnsiString", kentry_RtlInitAnsiString);
 
-void kentry_RtlInitUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(290, RtlInitUnicodeString) {
   const Args a(ctx);
   if (a[1] == 0) {
     WriteCounted(a[0], {});
@@ -112,46 +112,36 @@ void kentry_RtlInitUnicodeString(X86Context& ctx, uint8_t*) {
   }
   ReturnStdcall(ctx, 2, 0);
 }
-bool kreg_RtlInitUnicodeString =
-    RegisterExport(290, "RtlInitUnicodeString", kentry_RtlInitUnicodeString);
 
-void kentry_RtlCopyString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(272, RtlCopyString) {
   const Args a(ctx);
   CopyAnsi(a[0], a[1], false);
   ReturnStdcall(ctx, 2, 0);
 }
-bool kreg_RtlCopyString = RegisterExport(272, "RtlCopyString", kentry_RtlCopyString);
 
-void kentry_RtlUpperString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(317, RtlUpperString) {
   const Args a(ctx);
   CopyAnsi(a[0], a[1], true);
   ReturnStdcall(ctx, 2, 0);
 }
-bool kreg_RtlUpperString = RegisterExport(317, "RtlUpperString", kentry_RtlUpperString);
 
-void kentry_RtlCopyUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(273, RtlCopyUnicodeString) {
   const Args a(ctx);
   CopyWide(a[0], a[1], Case::kKeep);
   ReturnStdcall(ctx, 2, 0);
 }
-bool kreg_RtlCopyUnicodeString =
-    RegisterExport(273, "RtlCopyUnicodeString", kentry_RtlCopyUnicodeString);
 
-void kentry_RtlUpcaseUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(314, RtlUpcaseUnicodeString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, MapUnicodeString(a[0], a[1], a.u8(2) != 0, Case::kUpper));
 }
-bool kreg_RtlUpcaseUnicodeString =
-    RegisterExport(314, "RtlUpcaseUnicodeString", kentry_RtlUpcaseUnicodeString);
 
-void kentry_RtlDowncaseUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(276, RtlDowncaseUnicodeString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, MapUnicodeString(a[0], a[1], a.u8(2) != 0, Case::kLower));
 }
-bool kreg_RtlDowncaseUnicodeString =
-    RegisterExport(276, "RtlDowncaseUnicodeString", kentry_RtlDowncaseUnicodeString);
 
-void kentry_RtlCreateUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(274, RtlCreateUnicodeString) {
   const Args a(ctx);
   const uint32_t n = rtl::WideTextBytes(a[1]);
   const uint32_t buffer = mem::AllocSystem(n + 2, 16);
@@ -164,50 +154,39 @@ void kentry_RtlCreateUnicodeString(X86Context& ctx, uint8_t*) {
   WriteCounted(a[0], {n, n + 2, buffer});
   ReturnStdcall(ctx, 2, 1);
 }
-bool kreg_RtlCreateUnicodeString =
-    RegisterExport(274, "RtlCreateUnicodeString", kentry_RtlCreateUnicodeString);
 
-void kentry_RtlFreeUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(287, RtlFreeUnicodeString) {
   const Args a(ctx);
   const uint32_t buffer = ReadCounted(a[0]).buffer;
   if (buffer) mem::FreeSystem(buffer);
   WriteCounted(a[0], {});
   ReturnStdcall(ctx, 1, 0);
 }
-bool kreg_RtlFreeUnicodeString =
-    RegisterExport(287, "RtlFreeUnicodeString", kentry_RtlFreeUnicodeString);
 
-void kentry_RtlFreeAnsiString(X86Context& ctx, uint8_t* base) {
+KERNEL_EXPORT(286, RtlFreeAnsiString) {
   // The two records share one layout.
   kentry_RtlFreeUnicodeString(ctx, base);
 }
-bool kreg_RtlFreeAnsiString = RegisterExport(286, "RtlFreeAnsiString", kentry_RtlFreeAnsiString);
 
-void kentry_RtlAppendStringToString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(261, RtlAppendStringToString) {
   const Args a(ctx);
   const CountedString s = ReadCounted(a[1]);
   ReturnStdcall(ctx, 2, Append(a[0], s.buffer, s.length, false));
 }
-bool kreg_RtlAppendStringToString =
-    RegisterExport(261, "RtlAppendStringToString", kentry_RtlAppendStringToString);
 
-void kentry_RtlAppendUnicodeStringToString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(262, RtlAppendUnicodeStringToString) {
   const Args a(ctx);
   const CountedString s = ReadCounted(a[1]);
   ReturnStdcall(ctx, 2, Append(a[0], s.buffer, s.length, false));
 }
-bool kreg_RtlAppendUnicodeStringToString =
-    RegisterExport(262, "RtlAppendUnicodeStringToString", kentry_RtlAppendUnicodeStringToString);
 
-void kentry_RtlAppendUnicodeToString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(263, RtlAppendUnicodeToString) {
   const Args a(ctx);
   const uint32_t status = a[1] ? Append(a[0], a[1], rtl::WideTextBytes(a[1]), true) : 0;
   ReturnStdcall(ctx, 2, status);
 }
-bool kreg_RtlAppendUnicodeToString =
-    RegisterExport(263, "RtlAppendUnicodeToString", kentry_RtlAppendUnicodeToString);
 
-void kentry_RtlAnsiStringToUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(260, RtlAnsiStringToUnicodeString) {
   const Args a(ctx);
   const CountedString s = ReadCounted(a[1]);
   const uint32_t n = s.length;
@@ -225,10 +204,8 @@ void kentry_RtlAnsiStringToUnicodeString(X86Context& ctx, uint8_t*) {
   WriteCounted(a[0], d);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlAnsiStringToUnicodeString =
-    RegisterExport(260, "RtlAnsiStringToUnicodeString", kentry_RtlAnsiStringToUnicodeString);
 
-void kentry_RtlUnicodeStringToAnsiString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(308, RtlUnicodeStringToAnsiString) {
   const Args a(ctx);
   const CountedString s = ReadCounted(a[1]);
   const uint32_t n = s.length / 2;
@@ -247,18 +224,14 @@ void kentry_RtlUnicodeStringToAnsiString(X86Context& ctx, uint8_t*) {
   WriteCounted(a[0], d);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlUnicodeStringToAnsiString =
-    RegisterExport(308, "RtlUnicodeStringToAnsiString", kentry_RtlUnicodeStringToAnsiString);
 
-void kentry_RtlMultiByteToUnicodeN(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(299, RtlMultiByteToUnicodeN) {
   const Args a(ctx);
   const uint32_t n = std::min(a[4], a[1] / 2);
   for (uint32_t i = 0; i < n; ++i) guest::Write16(a[0] + 2 * i, guest::Read8(a[3] + i));
   if (a[2]) guest::Write32(a[2], 2 * n);
   ReturnStdcall(ctx, 5, 0);
 }
-bool kreg_RtlMultiByteToUnicodeN =
-    RegisterExport(299, "RtlMultiByteToUnicodeN", kentry_RtlMultiByteToUnicodeN);
 
 namespace {
 void NarrowN(X86Context& ctx, Case mapping) {
@@ -272,32 +245,24 @@ void NarrowN(X86Context& ctx, Case mapping) {
 }
 }  // namespace
 
-void kentry_RtlUnicodeToMultiByteN(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(310, RtlUnicodeToMultiByteN) {
   NarrowN(ctx, Case::kKeep);
 }
-bool kreg_RtlUnicodeToMultiByteN =
-    RegisterExport(310, "RtlUnicodeToMultiByteN", kentry_RtlUnicodeToMultiByteN);
 
-void kentry_RtlUpcaseUnicodeToMultiByteN(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(315, RtlUpcaseUnicodeToMultiByteN) {
   NarrowN(ctx, Case::kUpper);
 }
-bool kreg_RtlUpcaseUnicodeToMultiByteN =
-    RegisterExport(315, "RtlUpcaseUnicodeToMultiByteN", kentry_RtlUpcaseUnicodeToMultiByteN);
 
-void kentry_RtlMultiByteToUnicodeSize(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(300, RtlMultiByteToUnicodeSize) {
   const Args a(ctx);
   guest::Write32(a[0], 2 * a[2]);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlMultiByteToUnicodeSize =
-    RegisterExport(300, "RtlMultiByteToUnicodeSize", kentry_RtlMultiByteToUnicodeSize);
 
-void kentry_RtlUnicodeToMultiByteSize(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(311, RtlUnicodeToMultiByteSize) {
   const Args a(ctx);
   guest::Write32(a[0], a[2] / 2);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlUnicodeToMultiByteSize =
-    RegisterExport(311, "RtlUnicodeToMultiByteSize", kentry_RtlUnicodeToMultiByteSize);
 
 }  // namespace kernel

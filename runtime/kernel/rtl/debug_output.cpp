@@ -6,6 +6,7 @@
 #include "runtime/cpu/dispatch.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/rtl/format_guest.h"
 
@@ -54,41 +55,35 @@ void SnprintfEntry(X86Context& ctx, uint8_t*) {
 }
 bool kreg_RtlSnprintf = RegisterExport(361, "RtlSnprintf", SnprintfEntry);
 
-void kentry_RtlAssert(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(264, RtlAssert) {
   const Args a(ctx);
   logx::Write(logx::kError, "RtlAssert: %s at %s:%u %s", Text(a[0]).c_str(), Text(a[1]).c_str(),
               a[2], Text(a[3]).c_str());
   ReturnStdcall(ctx, 4, 0);
 }
-bool kreg_RtlAssert = RegisterExport(264, "RtlAssert", kentry_RtlAssert);
 
-void kentry_RtlRip(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(352, RtlRip) {
   const Args a(ctx);
   logx::Write(logx::kError, "RtlRip: %s %s %s", Text(a[0]).c_str(), Text(a[1]).c_str(),
               Text(a[2]).c_str());
   x86_trap(ctx, a.return_address(), "RtlRip");
 }
-bool kreg_RtlRip = RegisterExport(352, "RtlRip", kentry_RtlRip);
 
-void kentry_KeBugCheck(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(95, KeBugCheck) {
   const Args a(ctx);
   logx::Write(logx::kError, "KeBugCheck %08X", a[0]);
   x86_trap(ctx, a.return_address(), "KeBugCheck");
 }
-bool kreg_KeBugCheck = RegisterExport(95, "KeBugCheck", kentry_KeBugCheck);
 
-void kentry_DbgBreakPoint(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(5, DbgBreakPoint) {
   logx::Write(logx::kWarning, "DbgBreakPoint from %08X", Args(ctx).return_address());
   ReturnStdcall(ctx, 0, 0);
 }
-bool kreg_DbgBreakPoint = RegisterExport(5, "DbgBreakPoint", kentry_DbgBreakPoint);
 
-void kentry_DbgBreakPointWithStatus(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(6, DbgBreakPointWithStatus) {
   const Args a(ctx);
   logx::Write(logx::kWarning, "DbgBreakPointWithStatus %08X from %08X", a[0], a.return_address());
   ReturnStdcall(ctx, 1, 0);
 }
-bool kreg_DbgBreakPointWithStatus =
-    RegisterExport(6, "DbgBreakPointWithStatus", kentry_DbgBreakPointWithStatus);
 
 }  // namespace kernel

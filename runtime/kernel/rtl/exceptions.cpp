@@ -8,6 +8,7 @@
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/memory.h"
 #include "runtime/kernel/status.h"
 
@@ -83,19 +84,17 @@ uint32_t kimpl_RtlRaiseException(X86Context& ctx, Args a) {
   x86_trap(ctx, a.return_address(), "guest raised an exception");
 }
 
-void kentry_RtlRaiseException(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(302, RtlRaiseException) {
   const uint32_t result = kimpl_RtlRaiseException(ctx, Args(ctx));
   ReturnStdcall(ctx, 1, result);
 }
-bool kreg_RtlRaiseException = RegisterExport(302, "RtlRaiseException", kentry_RtlRaiseException);
 
-void kentry_ExRaiseException(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(26, ExRaiseException) {
   const uint32_t result = kimpl_RtlRaiseException(ctx, Args(ctx));
   ReturnStdcall(ctx, 1, result);
 }
-bool kreg_ExRaiseException = RegisterExport(26, "ExRaiseException", kentry_ExRaiseException);
 
-void kentry_RtlUnwind(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(312, RtlUnwind) {
   const Args a(ctx);
   const uint32_t target = a[0];
   const uint32_t value = a[3];
@@ -124,6 +123,5 @@ void kentry_RtlUnwind(X86Context& ctx, uint8_t*) {
   ctx.esp = esp;
   ReturnStdcall(ctx, 4, value);
 }
-bool kreg_RtlUnwind = RegisterExport(312, "RtlUnwind", kentry_RtlUnwind);
 
 }  // namespace kernel

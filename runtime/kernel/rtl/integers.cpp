@@ -5,6 +5,7 @@
 
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/rtl/text_rules.h"
 #include "runtime/kernel/status.h"
 
@@ -69,7 +70,7 @@ bool Print(uint32_t value, uint32_t base, std::string& digits) {
 
 }  // namespace
 
-void kentry_RtlCharToInteger(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(267, RtlCharToInteger) {
   const Args a(ctx);
   std::vector<uint32_t> text;
   for (uint64_t at = a[0]; at < guest::kSpaceSize; ++at) {
@@ -82,9 +83,8 @@ void kentry_RtlCharToInteger(X86Context& ctx, uint8_t*) {
   guest::Write32(a[2], value);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlCharToInteger = RegisterExport(267, "RtlCharToInteger", kentry_RtlCharToInteger);
 
-void kentry_RtlUnicodeStringToInteger(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(309, RtlUnicodeStringToInteger) {
   const Args a(ctx);
   const rtl::CountedString s = rtl::ReadCounted(a[0]);
   std::vector<uint32_t> text;
@@ -97,10 +97,8 @@ void kentry_RtlUnicodeStringToInteger(X86Context& ctx, uint8_t*) {
   guest::Write32(a[2], value);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlUnicodeStringToInteger =
-    RegisterExport(309, "RtlUnicodeStringToInteger", kentry_RtlUnicodeStringToInteger);
 
-void kentry_RtlIntegerToChar(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(292, RtlIntegerToChar) {
   const Args a(ctx);
   std::string digits;
   if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 4, kStatusInvalidParameter);
@@ -112,9 +110,8 @@ void kentry_RtlIntegerToChar(X86Context& ctx, uint8_t*) {
   if (count < room) guest::Write8(a[3] + static_cast<uint32_t>(count), 0);
   ReturnStdcall(ctx, 4, 0);
 }
-bool kreg_RtlIntegerToChar = RegisterExport(292, "RtlIntegerToChar", kentry_RtlIntegerToChar);
 
-void kentry_RtlIntegerToUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(293, RtlIntegerToUnicodeString) {
   const Args a(ctx);
   std::string digits;
   if (!Print(a[0], a[1], digits)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
@@ -128,8 +125,6 @@ void kentry_RtlIntegerToUnicodeString(X86Context& ctx, uint8_t*) {
   if (d.maximum >= bytes + 2) guest::Write16(d.buffer + bytes, 0);
   ReturnStdcall(ctx, 3, 0);
 }
-bool kreg_RtlIntegerToUnicodeString =
-    RegisterExport(293, "RtlIntegerToUnicodeString", kentry_RtlIntegerToUnicodeString);
 
 namespace {
 uint32_t DosErrorFromStatus(uint32_t status) {
@@ -151,10 +146,8 @@ uint32_t DosErrorFromStatus(uint32_t status) {
 }
 }  // namespace
 
-void kentry_RtlNtStatusToDosError(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(301, RtlNtStatusToDosError) {
   ReturnStdcall(ctx, 1, DosErrorFromStatus(Args(ctx)[0]));
 }
-bool kreg_RtlNtStatusToDosError =
-    RegisterExport(301, "RtlNtStatusToDosError", kentry_RtlNtStatusToDosError);
 
 }  // namespace kernel

@@ -7,6 +7,7 @@
 
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 
 namespace kernel {
 
@@ -23,29 +24,21 @@ void Bump(uint32_t header, int depth_change, int sequence_change) {
 
 }  // namespace
 
-void kentry_InterlockedIncrement(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(53, InterlockedIncrement) {
   ReturnStdcall(ctx, 0, __atomic_add_fetch(guest::Word(ctx.ecx), 1u, __ATOMIC_SEQ_CST));
 }
-bool kreg_InterlockedIncrement =
-    RegisterExport(53, "InterlockedIncrement", kentry_InterlockedIncrement);
 
-void kentry_InterlockedDecrement(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(52, InterlockedDecrement) {
   ReturnStdcall(ctx, 0, __atomic_sub_fetch(guest::Word(ctx.ecx), 1u, __ATOMIC_SEQ_CST));
 }
-bool kreg_InterlockedDecrement =
-    RegisterExport(52, "InterlockedDecrement", kentry_InterlockedDecrement);
 
-void kentry_InterlockedExchange(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(54, InterlockedExchange) {
   ReturnStdcall(ctx, 0, __atomic_exchange_n(guest::Word(ctx.ecx), ctx.edx, __ATOMIC_SEQ_CST));
 }
-bool kreg_InterlockedExchange =
-    RegisterExport(54, "InterlockedExchange", kentry_InterlockedExchange);
 
-void kentry_InterlockedExchangeAdd(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(55, InterlockedExchangeAdd) {
   ReturnStdcall(ctx, 0, __atomic_fetch_add(guest::Word(ctx.ecx), ctx.edx, __ATOMIC_SEQ_CST));
 }
-bool kreg_InterlockedExchangeAdd =
-    RegisterExport(55, "InterlockedExchangeAdd", kentry_InterlockedExchangeAdd);
 
 // Two register arguments and one stack slot: the comparand.
 void InterlockedCompareExchangeEntry(X86Context& ctx, uint8_t*) {
@@ -57,7 +50,7 @@ void InterlockedCompareExchangeEntry(X86Context& ctx, uint8_t*) {
 bool kreg_InterlockedCompareExchange =
     RegisterExport(51, "InterlockedCompareExchange", InterlockedCompareExchangeEntry);
 
-void kentry_InterlockedPushEntrySList(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(58, InterlockedPushEntrySList) {
   std::lock_guard<std::mutex> lock(g_slist);
   const uint32_t header = ctx.ecx, entry = ctx.edx;
   const uint32_t first = guest::Read32(header);
@@ -66,10 +59,8 @@ void kentry_InterlockedPushEntrySList(X86Context& ctx, uint8_t*) {
   Bump(header, 1, 1);
   ReturnStdcall(ctx, 0, first);
 }
-bool kreg_InterlockedPushEntrySList =
-    RegisterExport(58, "InterlockedPushEntrySList", kentry_InterlockedPushEntrySList);
 
-void kentry_InterlockedPopEntrySList(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(57, InterlockedPopEntrySList) {
   std::lock_guard<std::mutex> lock(g_slist);
   const uint32_t header = ctx.ecx;
   const uint32_t first = guest::Read32(header);
@@ -79,10 +70,8 @@ void kentry_InterlockedPopEntrySList(X86Context& ctx, uint8_t*) {
   }
   ReturnStdcall(ctx, 0, first);
 }
-bool kreg_InterlockedPopEntrySList =
-    RegisterExport(57, "InterlockedPopEntrySList", kentry_InterlockedPopEntrySList);
 
-void kentry_InterlockedFlushSList(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(56, InterlockedFlushSList) {
   std::lock_guard<std::mutex> lock(g_slist);
   const uint32_t header = ctx.ecx;
   const uint32_t first = guest::Read32(header);
@@ -90,7 +79,5 @@ void kentry_InterlockedFlushSList(X86Context& ctx, uint8_t*) {
   guest::Write16(header + 4, 0);
   ReturnStdcall(ctx, 0, first);
 }
-bool kreg_InterlockedFlushSList =
-    RegisterExport(56, "InterlockedFlushSList", kentry_InterlockedFlushSList);
 
 }  // namespace kernel

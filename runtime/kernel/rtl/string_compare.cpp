@@ -6,6 +6,7 @@
 
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/rtl/text_rules.h"
 
@@ -44,52 +45,40 @@ int32_t CompareWide(uint32_t first, uint32_t second, bool case_insensitive) {
   return static_cast<int32_t>(count_a) - static_cast<int32_t>(count_b);
 }
 
-void kentry_RtlCompareString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(270, RtlCompareString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, static_cast<uint32_t>(CompareStrings(a[0], a[1], a.u8(2) != 0)));
 }
-bool kreg_RtlCompareString = RegisterExport(270, "RtlCompareString", kentry_RtlCompareString);
 
-void kentry_RtlEqualString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(279, RtlEqualString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, CompareStrings(a[0], a[1], a.u8(2) != 0) == 0);
 }
-bool kreg_RtlEqualString = RegisterExport(279, "RtlEqualString", kentry_RtlEqualString);
 
-void kentry_RtlCompareUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(271, RtlCompareUnicodeString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, static_cast<uint32_t>(CompareWide(a[0], a[1], a.u8(2) != 0)));
 }
-bool kreg_RtlCompareUnicodeString =
-    RegisterExport(271, "RtlCompareUnicodeString", kentry_RtlCompareUnicodeString);
 
-void kentry_RtlEqualUnicodeString(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(280, RtlEqualUnicodeString) {
   const Args a(ctx);
   ReturnStdcall(ctx, 3, CompareWide(a[0], a[1], a.u8(2) != 0) == 0);
 }
-bool kreg_RtlEqualUnicodeString =
-    RegisterExport(280, "RtlEqualUnicodeString", kentry_RtlEqualUnicodeString);
 
-void kentry_RtlLowerChar(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(296, RtlLowerChar) {
   ReturnStdcall(ctx, 1, LowerByte(Args(ctx).u8(0)));
 }
-bool kreg_RtlLowerChar = RegisterExport(296, "RtlLowerChar", kentry_RtlLowerChar);
 
-void kentry_RtlUpperChar(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(316, RtlUpperChar) {
   ReturnStdcall(ctx, 1, UpperByte(Args(ctx).u8(0)));
 }
-bool kreg_RtlUpperChar = RegisterExport(316, "RtlUpperChar", kentry_RtlUpperChar);
 
-void kentry_RtlDowncaseUnicodeChar(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(275, RtlDowncaseUnicodeChar) {
   ReturnStdcall(ctx, 1, LowerWide(static_cast<uint16_t>(Args(ctx)[0])));
 }
-bool kreg_RtlDowncaseUnicodeChar =
-    RegisterExport(275, "RtlDowncaseUnicodeChar", kentry_RtlDowncaseUnicodeChar);
 
-void kentry_RtlUpcaseUnicodeChar(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(313, RtlUpcaseUnicodeChar) {
   ReturnStdcall(ctx, 1, UpperWide(static_cast<uint16_t>(Args(ctx)[0])));
 }
-bool kreg_RtlUpcaseUnicodeChar =
-    RegisterExport(313, "RtlUpcaseUnicodeChar", kentry_RtlUpcaseUnicodeChar);
 
 }  // namespace kernel
