@@ -23,7 +23,6 @@ constexpr uint32_t kSectionSize = 8;
 constexpr uint32_t kSectionFileOffset = 12;
 constexpr uint32_t kSectionFileSize = 16;
 constexpr uint32_t kSectionName = 20;
-constexpr uint32_t kSectionRefCount = 24;
 
 constexpr uint32_t kStatisticsLength = 36;
 
@@ -152,7 +151,7 @@ KERNEL_EXPORT(181, MmQueryStatistics) {
 
 KERNEL_EXPORT(327, XeLoadSection) {
   const uint32_t header = Args(ctx)[0];
-  const uint32_t count = guest::Read32(header + kSectionRefCount);
+  const uint32_t count = guest::Read32(header + xbe::kSectionRefCountOffset);
   if (count == 0) {
     const uint32_t address = guest::Read32(header + kSectionAddress);
     const uint32_t size = guest::Read32(header + kSectionSize);
@@ -171,16 +170,16 @@ KERNEL_EXPORT(327, XeLoadSection) {
     logx::Write(logx::kTrace, "XeLoadSection %s at %08X",
                 ReadCString(guest::Read32(header + kSectionName), 4096).c_str(), address);
   }
-  guest::Write32(header + kSectionRefCount, count + 1);
+  guest::Write32(header + xbe::kSectionRefCountOffset, count + 1);
   ReturnStdcall(ctx, 1, kStatusSuccess);
 }
 
 KERNEL_EXPORT(328, XeUnloadSection) {
   const uint32_t header = Args(ctx)[0];
-  const uint32_t count = guest::Read32(header + kSectionRefCount);
+  const uint32_t count = guest::Read32(header + xbe::kSectionRefCountOffset);
   if (count == 0) return ReturnStdcall(ctx, 1, kStatusInvalidParameter);
   // The memory and its contents stay; a later load refills them.
-  guest::Write32(header + kSectionRefCount, count - 1);
+  guest::Write32(header + xbe::kSectionRefCountOffset, count - 1);
   ReturnStdcall(ctx, 1, kStatusSuccess);
 }
 

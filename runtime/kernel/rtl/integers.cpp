@@ -6,6 +6,7 @@
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/exports/export_entry.h"
+#include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/rtl/text_rules.h"
 #include "runtime/kernel/status.h"
 
@@ -24,14 +25,14 @@ int DigitValue(uint32_t code) {
   return 99;
 }
 
-// Parses the character codes as the console does; false for a base it does
-// not accept.
-bool Parse(const std::vector<uint32_t>& text, uint32_t base, uint32_t& value) {
+// Parses the character codes as the console does and writes the value to
+// guest `out`; a base it does not accept writes nothing.
+uint32_t ParseInto(const std::vector<uint32_t>& text, uint32_t base, uint32_t out) {
   size_t i = 0;
   while (i < text.size() && text[i] <= 32) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (!ParseBaseAccepted(base)) return false;
+  if (!ParseBaseAccepted(base)) return kStatusInvalidParameter;
   if (base == 0) {
     base = 10;
     if (text.size() - i >= 2 && text[i] == '0') {
@@ -44,14 +45,14 @@ bool Parse(const std::vector<uint32_t>& text, uint32_t base, uint32_t& value) {
       }
     }
   }
-  value = 0;
+  uint32_t value = 0;
   for (; i < text.size(); ++i) {
     const int digit = DigitValue(text[i]);
     if (digit >= static_cast<int>(base)) break;
     value = value * base + static_cast<uint32_t>(digit);
   }
-  if (negative) value = 0 - value;
-  return true;
+  guest::Write32(out, negative ? 0 - value : value);
+  return kStatusSuccess;
 }
 
 // The digits of `value` in `base` (0 meaning 10); false for bases 1 and
@@ -73,15 +74,8 @@ bool Print(uint32_t value, uint32_t base, std::string& digits) {
 KERNEL_EXPORT(267, RtlCharToInteger) {
   const Args a(ctx);
   std::vector<uint32_t> text;
-  for (uint64_t at = a[0]; at < guest::kSpaceSize; ++at) {
-    const uint8_t c = guest::Read8(static_cast<uint32_t>(at));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  uint32_t value = 0;
-  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
-  guest::Write32(a[2], value);
-  ReturnStdcall(ctx, 3, 0);
+  for (const char c : ReadCString(a[0], guest::kSpaceSize)) text.push_back(static_cast<uint8_t>(c));
+  ReturnStdcall(ctx, 3, ParseInto(text, a[1], a[2]));
 }
 
 KERNEL_EXPORT(309, RtlUnicodeStringToInteger) {
@@ -92,10 +86,7 @@ KERNEL_EXPORT(309, RtlUnicodeStringToInteger) {
     const uint16_t c = guest::Read16(s.buffer + 2 * i);
     text.push_back(c > 254 ? 255 : c);
   }
-  uint32_t value = 0;
-  if (!Parse(text, a[1], value)) return ReturnStdcall(ctx, 3, kStatusInvalidParameter);
-  guest::Write32(a[2], value);
-  ReturnStdcall(ctx, 3, 0);
+  ReturnStdcall(ctx, 3, ParseInto(text, a[1], a[2]));
 }
 
 KERNEL_EXPORT(292, RtlIntegerToChar) {
