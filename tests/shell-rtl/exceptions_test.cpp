@@ -24,7 +24,7 @@ void GuestHandler(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);  // cdecl
 }
 
-class Exceptions : public ExportTest {
+class GuestExceptions : public ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
@@ -49,7 +49,7 @@ class Exceptions : public ExportTest {
   uint32_t first_ = 0, second_ = 0;
 };
 
-TEST_F(Exceptions, RaiseOffersTheRecordToEachHandlerUntilOneContinues) {
+TEST_F(GuestExceptions, RaiseOffersTheRecordToEachHandlerUntilOneContinues) {
   g_results[1] = 0;
   const uint32_t record = Record(0xC0000005, {1, 2});
   const uint32_t esp = ctx().esp;
@@ -76,15 +76,15 @@ TEST_F(Exceptions, RaiseOffersTheRecordToEachHandlerUntilOneContinues) {
   EXPECT_EQ(g_calls.size(), 2u);
 }
 
-TEST_F(Exceptions, FirstHandlerThatContinuesEndsTheSearch) {
+TEST_F(GuestExceptions, FirstHandlerThatContinuesEndsTheSearch) {
   g_results[0] = 0;
   EXPECT_EQ(Stdcall(302, {Record(0x80000003, {})}), 0u);
   EXPECT_EQ(g_calls.size(), 1u);
 }
 
-using ExceptionsDeathTest = Exceptions;
+using GuestExceptionsDeathTest = GuestExceptions;
 
-TEST_F(ExceptionsDeathTest, UnhandledRaiseLogsAndTraps) {
+TEST_F(GuestExceptionsDeathTest, UnhandledRaiseLogsAndTraps) {
   guest::Write32(ctx().fs, 0xFFFFFFFF);
   const uint32_t record = Record(0xC0000094, {0x11, 0x22, 0x33});
   EXPECT_EXIT(
@@ -101,7 +101,7 @@ TEST_F(ExceptionsDeathTest, UnhandledRaiseLogsAndTraps) {
   EXPECT_NE(log.find("guest trap at 00ABCDEF: guest raised an exception"), std::string::npos);
 }
 
-TEST_F(ExceptionsDeathTest, UnhandledThrowShowsAtMostFourParametersAndTheThrownText) {
+TEST_F(GuestExceptionsDeathTest, UnhandledThrowShowsAtMostFourParametersAndTheThrownText) {
   // Both handlers search on; the thrown object's first word points to a
   // 16-bit description.
   const std::u16string what = u"bad \u00e9vent";
@@ -117,7 +117,7 @@ TEST_F(ExceptionsDeathTest, UnhandledThrowShowsAtMostFourParametersAndTheThrownT
   EXPECT_NE(log.find("  thrown: bad ?vent"), std::string::npos);
 }
 
-TEST_F(ExceptionsDeathTest, RipAndBugCheckTrap) {
+TEST_F(GuestExceptionsDeathTest, RipAndBugCheckTrap) {
   EXPECT_EXIT(Stdcall(352, {Text("Fn"), 0, Text("went wrong")}), ::testing::KilledBySignal(SIGTRAP),
               "");
   EXPECT_NE(harness::LogText().find("RtlRip: Fn  went wrong"), std::string::npos);
@@ -125,7 +125,7 @@ TEST_F(ExceptionsDeathTest, RipAndBugCheckTrap) {
   EXPECT_NE(harness::LogText().find("KeBugCheck 0000DEAD"), std::string::npos);
 }
 
-TEST_F(Exceptions, UnwindToATargetCallsOnlyTheHandlersAboveIt) {
+TEST_F(GuestExceptions, UnwindToATargetCallsOnlyTheHandlersAboveIt) {
   const uint32_t record = Record(0xE06D7363, {});
   const uint32_t esp = ctx().esp;
   EXPECT_EQ(Stdcall(312, {second_, 0x401000, record, 0x77}), 0x77u);
@@ -141,7 +141,7 @@ TEST_F(Exceptions, UnwindToATargetCallsOnlyTheHandlersAboveIt) {
   EXPECT_EQ(Head(), second_);
 }
 
-TEST_F(Exceptions, ExitUnwindWithoutRecordEmptiesTheChain) {
+TEST_F(GuestExceptions, ExitUnwindWithoutRecordEmptiesTheChain) {
   const uint32_t esp = ctx().esp;
   EXPECT_EQ(Stdcall(312, {0, 0, 0, 0x1234}), 0x1234u);
   EXPECT_EQ(ctx().esp, esp);
@@ -154,7 +154,7 @@ TEST_F(Exceptions, ExitUnwindWithoutRecordEmptiesTheChain) {
   EXPECT_EQ(Head(), 0xFFFFFFFFu);
 }
 
-TEST_F(Exceptions, SprintfAndSnprintf) {
+TEST_F(GuestExceptions, SprintfAndSnprintf) {
   const uint32_t out = Alloc(16);
   guest::Fill(out, '#', 16);
   EXPECT_EQ(Cdecl(362, {out, Text("%s-%d"), Text("ab"), 7}), 4u);
@@ -172,7 +172,7 @@ TEST_F(Exceptions, SprintfAndSnprintf) {
   EXPECT_EQ(Cdecl(361, {out, 0, fmt}), 0xFFFFFFFFu);
 }
 
-TEST_F(Exceptions, DebugExportsContinue) {
+TEST_F(GuestExceptions, DebugExportsContinue) {
   EXPECT_EQ(Cdecl(8, {Text("value %d\r\n"), 5, 6, 7}), 0u);
   EXPECT_EQ(Stdcall(5), 0u);
   EXPECT_EQ(Stdcall(6, {3}), 0u);

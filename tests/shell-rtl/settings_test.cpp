@@ -13,7 +13,7 @@
 namespace shell_rtl {
 namespace {
 
-class Settings : public ::testing::Test {
+class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) /
@@ -40,7 +40,7 @@ class Settings : public ::testing::Test {
   std::filesystem::path dir_, path_;
 };
 
-TEST_F(Settings, DefaultsStayWithoutAReadableFile) {
+TEST_F(SettingsFile, DefaultsStayWithoutAReadableFile) {
   app::Get().width = 5;
   app::LoadFile(dir_ / "missing.toml");
   EXPECT_EQ(app::Get().width, 5u);
@@ -55,7 +55,7 @@ TEST_F(Settings, DefaultsStayWithoutAReadableFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.toml"));
 }
 
-TEST_F(Settings, RenderScaleClampsAndFallsBackToPercent) {
+TEST_F(SettingsFile, RenderScaleClampsAndFallsBackToPercent) {
   struct Case {
     const char* text;
     uint32_t scale;
@@ -79,7 +79,7 @@ TEST_F(Settings, RenderScaleClampsAndFallsBackToPercent) {
   for (const Case& c : cases) EXPECT_EQ(Load(c.text).render_scale, c.scale) << c.text;
 }
 
-TEST_F(Settings, SizesModesAndStrings) {
+TEST_F(SettingsFile, SizesModesAndStrings) {
   app::Settings& s = Load(
       "width = -1\nheight = 4294967296\ndisplay_mode = 'Windowed'\nrenderer = 5\njoin_ip = "
       "'10.0.0.2'");
@@ -95,7 +95,7 @@ TEST_F(Settings, SizesModesAndStrings) {
   EXPECT_EQ(s.renderer, "vulkan");
 }
 
-TEST_F(Settings, OnlyRenderScaleStillForcesPacing) {
+TEST_F(SettingsFile, OnlyRenderScaleStillForcesPacing) {
   app::Get().frame_cap = 0;
   app::Get().vsync = false;
   app::Get().anisotropy = 8;
@@ -107,7 +107,7 @@ TEST_F(Settings, OnlyRenderScaleStillForcesPacing) {
   EXPECT_EQ(app::Get().menu_language, "en");  // read, but no key and not Spanish
 }
 
-TEST_F(Settings, Languages) {
+TEST_F(SettingsFile, Languages) {
   struct Case {
     const char* text;
     int32_t language;
@@ -133,7 +133,7 @@ TEST_F(Settings, Languages) {
   }
 }
 
-TEST_F(Settings, SaveWritesTheKeysInKeyOrder) {
+TEST_F(SettingsFile, SaveWritesTheKeysInKeyOrder) {
   app::Settings& s = app::Get();
   s.display_mode = 2;
   s.width = 1920;
@@ -169,13 +169,13 @@ TEST_F(Settings, SaveWritesTheKeysInKeyOrder) {
   EXPECT_EQ(app::Get().frame_cap, 60u);
 }
 
-TEST_F(Settings, AFailedSaveSaysSo) {
+TEST_F(SettingsFile, AFailedSaveSaysSo) {
   logx::Init(dir_.string(), "settings", false);
   EXPECT_FALSE(app::SaveFile(dir_ / "no-such-folder" / "settings.toml"));
   EXPECT_NE(harness::LogText().find("error: settings: could not write"), std::string::npos);
 }
 
-TEST_F(Settings, LogSettingsListsTheSavedText) {
+TEST_F(SettingsFile, LogSettingsListsTheSavedText) {
   logx::Init(dir_.string(), "settings-log", false);
   app::Get().join_ip = "1.2.3.4";
   app::LogSettings();
@@ -184,7 +184,7 @@ TEST_F(Settings, LogSettingsListsTheSavedText) {
   EXPECT_NE(log.find("]   join_ip = '1.2.3.4'\n"), std::string::npos) << log;
 }
 
-TEST_F(Settings, WidescreenFromTheOutputSize) {
+TEST_F(SettingsFile, WidescreenFromTheOutputSize) {
   struct Case {
     uint32_t w, h;
     bool wide;
