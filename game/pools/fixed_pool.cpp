@@ -35,9 +35,7 @@ GUEST_FUNCTION(0001C520) {
   Pool pool{guest::Arg(ctx, 0)};
   const uint32_t size = guest::Arg(ctx, 1);
   const uint32_t alignment = guest::Arg(ctx, 2);
-  const uint32_t saved_edx = ctx.edx;
   guest::Call(ctx, sub_0001C250, {}, {.edx = pool.at});
-  ctx.edx = saved_edx;
   guest::Fill(pool.at, 0, kPoolSize);
   pool.maximum() = 0xFFFFFFFF;
   pool.frozen() = kNotFrozen;

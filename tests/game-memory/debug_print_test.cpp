@@ -75,8 +75,7 @@ TEST_F(DebugPrintTest, TextIsCutToTheBuffer) {
 
 TEST_F(DebugPrintTest, SprintfAndVsprintfWriteTheTextAndItsLength) {
   const uint32_t buffer = text_ + 0x1000;
-  EXPECT_EQ(CallCdecl(sub_000E3B06, {buffer, Text(0, "%d-%s|%4x"), 42, Text(64, "ab"), 255}),
-            10u);
+  EXPECT_EQ(CallCdecl(sub_000E3B06, {buffer, Text(0, "%d-%s|%4x"), 42, Text(64, "ab"), 255}), 10u);
   EXPECT_EQ(kernel::ReadCString(buffer, 64), "42-ab|  ff");
   const uint32_t values = text_ + 0x2000;
   WriteTable(values, {7, 8});

@@ -183,3 +183,14 @@ TEST_F(EngineHeapTest, RegionGrowthTakesOnlyWholeElementsThatFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineHeapTest, AFailedCheckPrintsTheGamesMessageAndTraps) {
+  WriteString(0x141048, "block smaller than 64 bytes, line %d");
+  const uint32_t p = MemAlloc(10);
+  game::engine_heap::Block{p - 32}.size() = 32;
+  EXPECT_DEATH(Check(), "debug output: block smaller than 64 bytes, line 905");
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 // heaps laid out in scratch memory where a block's exact size matters.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game/heap/free_list_pool.h"
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
@@ -215,6 +218,91 @@ TEST_F(GameHeapTest, CorruptUsedWordEndsInTheGuestTrap) {
   EXPECT_DEATH(CountFree(heap_), "guest trap at .*game heap corrupt");
   EXPECT_DEATH(CountUsed(heap_), "guest trap at .*game heap corrupt");
   EXPECT_THAT(harness::LogText(), testing::HasSubstr("has the used word 00000002"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Line {
+  float x0, y0, x1;
+};
+std::vector<Line> s_lines;
+std::vector<uint32_t> s_render_calls;
+
+template <uint32_t kAddress>
+void RecordCall(X86Context& ctx, uint8_t*) {
+  s_render_calls.push_back(kAddress);
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
+void RecordDraw(X86Context& ctx, uint8_t*) {
+  EXPECT_EQ(guest::Arg(ctx, 0), 2u);
+  EXPECT_EQ(guest::Arg(ctx, 1), 2u);
+  EXPECT_EQ(guest::Arg(ctx, 3), 16u);
+  const uint32_t v = guest::Arg(ctx, 2);
+  EXPECT_EQ(guest::Read32(v + 12), 0xFFFFFF00u);
+  EXPECT_EQ(guest::Read32(v + 28), 0xFFFFFF00u);
+  EXPECT_EQ(guest::ReadF32(v + 20), guest::ReadF32(v + 4));
+  s_lines.push_back({guest::ReadF32(v), guest::ReadF32(v + 4), guest::ReadF32(v + 16)});
+  guest::Return(ctx, 16);
+}
+
+class GameHeapMapTest : public GameHeapTest {
+ protected:
+  void SetUp() override {
+    GameHeapTest::SetUp();
+    RegisterGuest(0x1C810, RecordCall<0x1C810>);
+    RegisterGuest(0x135D0, RecordCall<0x135D0>);
+    RegisterGuest(0x14600, RecordCall<0x14600>);
+    RegisterGuest(0x35360, RecordCall<0x35360>);
+    RegisterGuest(0x1FDF0, RecordCall<0x1FDF0>);
+    RegisterGuest(0x1F570, RecordCall<0x1F570>);
+    RegisterGuest(0x1F6A0, RecordCall<0x1F6A0>);
+    RegisterGuest(0xDCE30, RecordCall<0xDCE30>);
+    RegisterGuest(0xEC970, RecordDraw);
+  }
+};
+
+TEST_F(GameHeapMapTest, EveryFreeBlockIsOneLineScaledTo600Units) {
+  SmallHeap(600 * 32);                      // 32 bytes a unit
+  const uint32_t a = Alloc(heap_, 32 * 9);  // 320 bytes: units 0..9
+  Alloc(heap_, 32);                         // units 10..11
+  Free(heap_, a);
+  CallCdecl(sub_0007A2B0, {heap_, 20, 454});
+  ASSERT_EQ(s_lines.size(), 2u);
+  EXPECT_FLOAT_EQ(s_lines[0].x0, 20);
+  EXPECT_FLOAT_EQ(s_lines[0].x1, 30);
+  EXPECT_FLOAT_EQ(s_lines[0].y0, 454);
+  EXPECT_FLOAT_EQ(s_lines[1].x0, 32);
+  EXPECT_FLOAT_EQ(s_lines[1].x1, 620);
+  EXPECT_EQ(s_render_calls.front(), 0x1C810u);
+  EXPECT_EQ(std::count(s_render_calls.begin(), s_render_calls.end(), 0xDCE30u), 2);
+}
+
+TEST_F(GameHeapMapTest, HeapBelow600BytesIsADivideError) {
+  SmallHeap(512);
+  EXPECT_DEATH(CallCdecl(sub_0007A2B0, {heap_, 20, 454}), "divide error");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> s_handed;
+
+TEST_F(GameHeapTest, DiagnosticHandOffPassesValuePointerAndUsableSize) {
+  RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) {
+    for (int i = 0; i < 3; ++i) s_handed.push_back(guest::Arg(ctx, i));
+    ctx.eax = 0;
+    guest::Return(ctx);
+  });
+  SmallHeap(0x400);
+  const uint32_t p = Alloc(heap_, 40);
+  CallCdecl(sub_0007A230, {0, 9});
+  CallCdecl(sub_0007A230, {p, 9});
+  EXPECT_EQ(s_handed, (std::vector<uint32_t>{9, p, 64}));
 }
 
 }  // namespace
