@@ -72,7 +72,9 @@ TEST_F(EngineHeapTest, FreesMergeInAnyOrder) {
     uint32_t p[3];
     for (uint32_t& q : p) q = MemAlloc(64);
     const uint32_t fence = MemAlloc(64);  // keeps the three apart from the tail
+    ctx().edi = 0x5EED;
     for (uint32_t i : order) MemFree(p[i]);
+    EXPECT_EQ(ctx().edi, 0x5EEDu);  // the free-list call's register is the caller's
     const uint32_t head = MainArena().free_head();
     EXPECT_EQ(head, p[0] - 32);
     EXPECT_EQ(Block{head}.size(), 3 * 96u);
