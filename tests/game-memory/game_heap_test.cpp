@@ -8,6 +8,7 @@
 #include "game/heap/free_list_pool.h"
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
+#include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -73,6 +74,12 @@ TEST_F(GameHeapTest, MemoryBlockIsReservedOnceAndTakenByBumping) {
   EXPECT_EQ(CallCdecl(sub_00034060, {8, 4}), base + 100);
   EXPECT_EQ(CallCdecl(sub_00033A60, {base}), base);
   EXPECT_EQ(CallCdecl(sub_00033A90), 0x2600000u);
+}
+
+TEST_F(GameHeapTest, WithoutContiguousMemoryTheRunStopsAtTheReservation) {
+  ASSERT_NE(mem::AllocContiguous(0x2000000, 0, 0xFFFFFFFF, 0), 0u);
+  EXPECT_DEATH(CallCdecl(sub_00033AA0), "game memory block not reserved");
+  EXPECT_THAT(harness::LogText(), testing::HasSubstr("the 2600000-byte block could not be"));
 }
 
 TEST_F(GameHeapTest, OneByteTakesA64ByteBlockAndMovesTheRover) {
