@@ -18,9 +18,9 @@ using maths::Real;
 namespace {
 
 constexpr uint32_t kGameHeap = 0x9C1240;
-constexpr uint32_t kSineStep = 0x144FD8;    // Ks; with maths::kAngleScale, radians per entry
-constexpr uint32_t kAtanStep = 0x144FD4;    // Kt: ratio per arctangent entry
-constexpr uint32_t kAtanToAngle = 0x144FD0;  // Kr: radians to angle units
+constexpr uint32_t kSineStep = 0x144FD8;      // Ks; with maths::kAngleScale, radians per entry
+constexpr uint32_t kAtanStep = 0x144FD4;      // Kt: ratio per arctangent entry
+constexpr uint32_t kAtanToAngle = 0x144FD0;   // Kr: radians to angle units
 constexpr uint32_t kRatioToIndex = 0x144FDC;  // Ki
 
 // The x87 stack top through the run-time library's conversion, toward zero.

@@ -15,7 +15,8 @@ constexpr uint32_t kAngleToFloatE = 0x1419E8;  // Ke
 
 // Atan2Angle (y, x) as a guest call; the arguments are pushed as 32-bit floats.
 int32_t Atan2(X86Context& ctx, Real y, Real x) {
-  return static_cast<int32_t>(guest::Call(ctx, sub_00079AB0, {guest::F(y.f32()), guest::F(x.f32())}));
+  return static_cast<int32_t>(
+      guest::Call(ctx, sub_00079AB0, {guest::F(y.f32()), guest::F(x.f32())}));
 }
 
 // The angle converted to float before the scale is applied.

@@ -18,8 +18,8 @@ GUEST_FUNCTION(00079EA0) {
   if (dot < Fld(ctx, kZero)) {
     const Real push = dot * Fld(ctx, kReflection);
     const Real damp = Fld(ctx, kUnit) - FloatArg(ctx, 2);
-    StoreVec3(at, {(v.x + n.x * push) * damp, (v.y + n.y * push) * damp,
-                   (v.z + n.z * push) * damp});
+    StoreVec3(at,
+              {(v.x + n.x * push) * damp, (v.y + n.y * push) * damp, (v.z + n.z * push) * damp});
   }
   guest::Return(ctx);
 }

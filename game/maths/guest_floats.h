@@ -16,8 +16,12 @@ using x87::Real;
 inline Real Fld(const X86Context& ctx, uint32_t address) {
   return Real(ctx, guest::ReadF32(address));
 }
-inline void Fstp(uint32_t address, Real v) { guest::WriteF32(address, v.f32()); }
-inline Real FloatArg(const X86Context& ctx, int i) { return Real(ctx, guest::ArgF32(ctx, i)); }
+inline void Fstp(uint32_t address, Real v) {
+  guest::WriteF32(address, v.f32());
+}
+inline Real FloatArg(const X86Context& ctx, int i) {
+  return Real(ctx, guest::ArgF32(ctx, i));
+}
 
 // Vector3: x, y, z as 32-bit floats.
 struct Vec3 {
@@ -33,9 +37,13 @@ inline void StoreVec3(uint32_t address, const Vec3& v) {
   Fstp(address + 8, v.z);
 }
 // A vector kept in a 32-bit temporary between two steps.
-inline Vec3 Stored(const Vec3& v) { return {v.x.Stored(), v.y.Stored(), v.z.Stored()}; }
+inline Vec3 Stored(const Vec3& v) {
+  return {v.x.Stored(), v.y.Stored(), v.z.Stored()};
+}
 
-inline Real Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Real Dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-void Store(uint32_t out, const float (&m)[12]) { guest::WriteBytes(out, m, sizeof m); }
+void Store(uint32_t out, const float (&m)[12]) {
+  guest::WriteBytes(out, m, sizeof m);
+}
 
 }  // namespace
 

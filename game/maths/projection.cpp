@@ -49,9 +49,9 @@ GUEST_FUNCTION(000332B0) {
   const Real one = Fld(ctx, kUnit), zero(ctx, 0.0), minus_one(ctx, -1.0);
   const Real g = one / Tan(angle * Fld(ctx, kHalf) * Fld(ctx, kAngleScale));
   const Real kz = one / (far - near);
-  Store44(guest::Arg(ctx, 0), {g / aspect, zero, zero, zero,                 //
-                               zero, g, zero, zero,                          //
-                               zero, zero, -far * kz, -near * far * kz,      //
+  Store44(guest::Arg(ctx, 0), {g / aspect, zero, zero, zero,             //
+                               zero, g, zero, zero,                      //
+                               zero, zero, -far * kz, -near * far * kz,  //
                                zero, zero, minus_one, zero});
   guest::Return(ctx);
 }
@@ -62,9 +62,9 @@ GUEST_FUNCTION(00033330) {
   const Real one = Fld(ctx, kUnit), zero(ctx, 0.0), two(ctx, 2.0), unit_w(ctx, 1.0);
   const Real kx = one / (f.right - f.left), ky = one / (f.top - f.bottom);
   const Real kz = one / (f.far - f.near);
-  Store44(guest::Arg(ctx, 0), {two * kx, zero, zero, -((f.left + f.right) * kx),  //
-                               zero, two * ky, zero, -((f.top + f.bottom) * ky),  //
-                               zero, zero, Fld(ctx, kOrthoDepth) * kz, -(f.near * kz),
-                               zero, zero, zero, unit_w});
+  Store44(guest::Arg(ctx, 0),
+          {two * kx, zero, zero, -((f.left + f.right) * kx),  //
+           zero, two * ky, zero, -((f.top + f.bottom) * ky),  //
+           zero, zero, Fld(ctx, kOrthoDepth) * kz, -(f.near * kz), zero, zero, zero, unit_w});
   guest::Return(ctx);
 }

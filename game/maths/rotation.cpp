@@ -14,7 +14,9 @@ namespace {
 constexpr uint32_t kLetterCases = 0x32BF8;
 enum AxisCase : uint8_t { kAboutX = 0, kAboutY = 1, kAboutZ = 2 };
 
-void StoreRows(uint32_t out, const float (&m)[12]) { guest::WriteBytes(out, m, sizeof m); }
+void StoreRows(uint32_t out, const float (&m)[12]) {
+  guest::WriteBytes(out, m, sizeof m);
+}
 
 }  // namespace
 

@@ -17,7 +17,9 @@ bool Normalise(const X86Context& ctx, Vec3& v) {
 
 namespace {
 
-Vec3 Arg3(const X86Context& ctx, int i) { return LoadVec3(ctx, guest::Arg(ctx, i)); }
+Vec3 Arg3(const X86Context& ctx, int i) {
+  return LoadVec3(ctx, guest::Arg(ctx, i));
+}
 
 Vec3 Difference(const X86Context& ctx) {
   const Vec3 a = Arg3(ctx, 0), b = Arg3(ctx, 1);
@@ -43,9 +45,9 @@ GUEST_FUNCTION(000336C0) {
 GUEST_FUNCTION(00033730) {
   const Matrix34 m(ctx, guest::Arg(ctx, 0));
   const Vec3 d = Arg3(ctx, 1);
-  StoreVec3(guest::Arg(ctx, 2), {m[0] * d.x + m[1] * d.y + m[2] * d.z,
-                                 m[4] * d.x + m[5] * d.y + m[6] * d.z,
-                                 m[8] * d.x + m[9] * d.y + m[10] * d.z});
+  StoreVec3(guest::Arg(ctx, 2),
+            {m[0] * d.x + m[1] * d.y + m[2] * d.z, m[4] * d.x + m[5] * d.y + m[6] * d.z,
+             m[8] * d.x + m[9] * d.y + m[10] * d.z});
   guest::Return(ctx);
 }
 

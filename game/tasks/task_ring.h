@@ -29,16 +29,30 @@ inline uint32_t Sentinel(int32_t priority) {
   return kSentinels + kNodeSize * static_cast<uint32_t>(priority);
 }
 
-inline guest::Ref<uint32_t> Next(uint32_t node) { return guest::At<uint32_t>(node); }
-inline guest::Ref<uint32_t> Prev(uint32_t node) { return guest::At<uint32_t>(node + 4); }
-inline guest::Ref<uint32_t> Handler(uint32_t node) { return guest::At<uint32_t>(node + 8); }
-inline guest::Ref<uint32_t> Pool(uint32_t node) { return guest::At<uint32_t>(node + 12); }
+inline guest::Ref<uint32_t> Next(uint32_t node) {
+  return guest::At<uint32_t>(node);
+}
+inline guest::Ref<uint32_t> Prev(uint32_t node) {
+  return guest::At<uint32_t>(node + 4);
+}
+inline guest::Ref<uint32_t> Handler(uint32_t node) {
+  return guest::At<uint32_t>(node + 8);
+}
+inline guest::Ref<uint32_t> Pool(uint32_t node) {
+  return guest::At<uint32_t>(node + 12);
+}
 
-inline uint32_t DataOf(uint32_t node) { return node + kNodeSize; }
-inline uint32_t NodeOf(uint32_t data) { return data - kNodeSize; }
+inline uint32_t DataOf(uint32_t node) {
+  return node + kNodeSize;
+}
+inline uint32_t NodeOf(uint32_t data) {
+  return data - kNodeSize;
+}
 
 // False for a node that was deleted: a delete leaves the node's own links as
 // they were, so a walk that read a link to it earlier can still reach it.
-inline bool Linked(uint32_t node) { return Next(Prev(node)) == node; }
+inline bool Linked(uint32_t node) {
+  return Next(Prev(node)) == node;
+}
 
 }  // namespace tasks

@@ -36,9 +36,9 @@ class AnglesTest : public MathsTest {
   void SetUp() override {
     MathsTest::SetUp();
     WriteFloats(0x144FD8, {kSineStep});
-    WriteFloats(0x144FD4, {1.0f / 2048});  // Kt
-    WriteFloats(0x144FD0, {kAtanToAngle});  // Kr
-    WriteFloats(0x144FDC, {2048.0f});       // Ki
+    WriteFloats(0x144FD4, {1.0f / 2048});      // Kt
+    WriteFloats(0x144FD0, {kAtanToAngle});     // Kr
+    WriteFloats(0x144FDC, {2048.0f});          // Ki
     WriteFloats(0x141A9C, {kDegreesPerUnit});  // Kd
     WriteFloats(0x1419E8, {kDegreesPerUnit});  // Ke
     WriteFloats(0x140EBC, {-2.0f});            // Kv
@@ -60,7 +60,8 @@ TEST_F(AnglesTest, TablesAreBuiltInTwoGameHeapBlocks) {
   EXPECT_NE(Sines(), 0u);
   EXPECT_NE(Atans(), 0u);
   // In double precision, as the control word starts.
-  const double quarter = std::sin((4096.0 * kSineStep) * static_cast<float>(std::numbers::pi / 180));
+  const double quarter =
+      std::sin((4096.0 * kSineStep) * static_cast<float>(std::numbers::pi / 180));
   EXPECT_EQ(guest::ReadF32(Sines() + 4 * 0x1000), static_cast<float>(quarter));
   EXPECT_EQ(guest::ReadF32(Sines()), 0.0f);
   EXPECT_EQ(guest::Read16(Atans()), 0);
@@ -83,13 +84,13 @@ TEST_F(AnglesTest, Atan2AngleByOctant) {
     int32_t angle;
   };
   const int32_t t_half = guest::Read16(Atans() + 2 * 1024);  // T(0.5)
-  for (const Case& c : {Case{1, 1, 0x2000}, Case{1, -1, 0x6000}, Case{-1, -1, -0x6000},
-                        Case{-1, 1, -0x2000}, Case{0, -1, 0x8000}, Case{-0.0f, -1, 0x8000},
-                        Case{0, 0, 0}, Case{1, 0, 0x4000}, Case{0, 1, 0}, Case{-1, 0, -0x4000},
-                        Case{-1, -0.0f, -0x4000}, Case{1, 2, t_half}, Case{2, 1, 0x4000 - t_half},
-                        Case{2, -1, 0x4000 + t_half}, Case{1, -2, 0x8000 - t_half},
-                        Case{-1, 2, -t_half}, Case{-2, 1, -0x4000 + t_half},
-                        Case{-2, -1, -0x4000 - t_half}, Case{-1, -2, -0x8000 + t_half}}) {
+  for (const Case& c :
+       {Case{1, 1, 0x2000}, Case{1, -1, 0x6000}, Case{-1, -1, -0x6000}, Case{-1, 1, -0x2000},
+        Case{0, -1, 0x8000}, Case{-0.0f, -1, 0x8000}, Case{0, 0, 0}, Case{1, 0, 0x4000},
+        Case{0, 1, 0}, Case{-1, 0, -0x4000}, Case{-1, -0.0f, -0x4000}, Case{1, 2, t_half},
+        Case{2, 1, 0x4000 - t_half}, Case{2, -1, 0x4000 + t_half}, Case{1, -2, 0x8000 - t_half},
+        Case{-1, 2, -t_half}, Case{-2, 1, -0x4000 + t_half}, Case{-2, -1, -0x4000 - t_half},
+        Case{-1, -2, -0x8000 + t_half}}) {
     EXPECT_EQ(Atan2(c.y, c.x), c.angle) << "y " << c.y << " x " << c.x;
   }
 }

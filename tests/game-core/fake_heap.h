@@ -15,8 +15,8 @@ struct Request {
 void Reset(uint32_t base, uint32_t size);
 
 extern std::vector<Request> g_allocs;
-extern std::vector<uint32_t> g_freed;       // blocks given back
-extern std::vector<Request> g_pools;        // (count, element size) of each pool made
-extern bool g_full;                         // every allocation fails while set
+extern std::vector<uint32_t> g_freed;  // blocks given back
+extern std::vector<Request> g_pools;   // (count, element size) of each pool made
+extern bool g_full;                    // every allocation fails while set
 
 }  // namespace fake_heap

@@ -16,9 +16,9 @@ TEST_F(FloatToInt, PopsTheTopAndTruncatesTowardZeroIntoEdxEax) {
     double value;
     uint64_t result;
   };
-  for (const Case& c : {Case{2.7, 2}, Case{-2.7, ~uint64_t{1}}, Case{-0.5, 0}, Case{4886718345.9, 0x123456789},
-                        Case{-1, ~uint64_t{0}}, Case{1e30, 0x8000000000000000},
-                        Case{std::nan(""), 0x8000000000000000}}) {
+  for (const Case& c : {Case{2.7, 2}, Case{-2.7, ~uint64_t{1}}, Case{-0.5, 0},
+                        Case{4886718345.9, 0x123456789}, Case{-1, ~uint64_t{0}},
+                        Case{1e30, 0x8000000000000000}, Case{std::nan(""), 0x8000000000000000}}) {
     x87::Push(ctx(), 99.0);
     x87::Push(ctx(), c.value);
     const uint32_t top = ctx().fpu_top;

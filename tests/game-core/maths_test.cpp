@@ -187,7 +187,8 @@ TEST_F(MatrixTest, ProjectionOntoAPlaneAlongADirection) {
 TEST_F(ProjectionTest, PerspectiveOrthographicAndOffCentre) {
   const uint32_t out = Put({});
   CallCdecl(sub_000332B0, {out, F(90), F(2), F(1), F(3)});  // 45° half-angle: g = 1
-  const std::initializer_list<float> persp = {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.5, -1.5, 0, 0, -1, 0};
+  const std::initializer_list<float> persp = {0.5, 0, 0,    0,    0, 1, 0,  0,
+                                              0,   0, -1.5, -1.5, 0, 0, -1, 0};
   EXPECT_THAT(Near(persp, Get(out, 16)), ElementsAreArray(persp));
   CallCdecl(sub_00033210, {out, F(1), F(-1), F(-2), F(2), F(1), F(3)});
   EXPECT_THAT(Get(out, 16), ElementsAre(0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.5, -1.5, 0, 0, -1, 0));

@@ -56,8 +56,12 @@ void TaskHandler(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-uint32_t Delete(X86Context& ctx, uint32_t data) { return guest::Call(ctx, sub_0007C010, {data}); }
-uint32_t CountIn(X86Context& ctx) { return guest::Call(ctx, sub_0007BEF0); }
+uint32_t Delete(X86Context& ctx, uint32_t data) {
+  return guest::Call(ctx, sub_0007C010, {data});
+}
+uint32_t CountIn(X86Context& ctx) {
+  return guest::Call(ctx, sub_0007BEF0);
+}
 
 class TaskTest : public harness::GuestTest {
  protected:
@@ -87,7 +91,8 @@ class TaskTest : public harness::GuestTest {
   // The data of the tasks of one priority, in ring order.
   static std::vector<uint32_t> Segment(int32_t priority) {
     std::vector<uint32_t> data;
-    for (uint32_t n = Next(Sentinel(priority)); Handler(n) != 0; n = Next(n)) data.push_back(DataOf(n));
+    for (uint32_t n = Next(Sentinel(priority)); Handler(n) != 0; n = Next(n))
+      data.push_back(DataOf(n));
     return data;
   }
   static std::vector<uint32_t> RunData() {
@@ -169,9 +174,15 @@ TEST_F(TaskTest, PriorityRangeWalkRunsItsPrioritiesInRingOrder) {
 TEST_F(TaskTest, HandlerDeletingItsOwnTaskLeavesEveryWalkOnCourse) {
   const std::map<std::string, std::function<void()>> walks = {
       {"run-all", [&] { CallCdecl(sub_0007BE50); }},
-      {"priority range", [&] { CallCdecl(sub_0007BE80, {0, 30}); }},
+      {"priority range",
+       [&] {
+         CallCdecl(sub_0007BE80, {0, 30});
+       }},
       {"broadcast", [&] { CallCdecl(sub_0007BF50, {8}); }},
-      {"segment", [&] { CallCdecl(sub_0007BFF0, {2, 8, 0}); }},
+      {"segment",
+       [&] {
+         CallCdecl(sub_0007BFF0, {2, 8, 0});
+       }},
   };
   for (const auto& [name, walk] : walks) {
     Restart();
@@ -190,9 +201,15 @@ TEST_F(TaskTest, HandlerDeletingItsOwnTaskLeavesEveryWalkOnCourse) {
 TEST_F(TaskTest, TaskDeletedByAnotherHandlerIsNotRun) {
   const std::map<std::string, std::function<void()>> walks = {
       {"run-all", [&] { CallCdecl(sub_0007BE50); }},
-      {"priority range", [&] { CallCdecl(sub_0007BE80, {2, 3}); }},
+      {"priority range",
+       [&] {
+         CallCdecl(sub_0007BE80, {2, 3});
+       }},
       {"broadcast", [&] { CallCdecl(sub_0007BF50, {8}); }},
-      {"segment", [&] { CallCdecl(sub_0007BFF0, {2, 8, 0}); }},
+      {"segment",
+       [&] {
+         CallCdecl(sub_0007BFF0, {2, 8, 0});
+       }},
   };
   for (const auto& [name, walk] : walks) {
     Restart();
@@ -312,7 +329,7 @@ TEST_F(TaskTest, PoolTasksReuseTheirElement) {
   const uint32_t pool = CallCdecl(sub_0007BD90, {4, 24});
   ASSERT_NE(pool, 0u);
   ASSERT_EQ(fake_heap::g_pools.size(), 1u);
-  EXPECT_EQ(fake_heap::g_pools[0].heap, 4u);       // count
+  EXPECT_EQ(fake_heap::g_pools[0].heap, 4u);        // count
   EXPECT_EQ(fake_heap::g_pools[0].size, 24u + 16);  // node and data
   const uint32_t head = guest::Read32(pool);
   const uint32_t t = CallCdecl(sub_0007BDA0, {7, kHandlerA, pool});

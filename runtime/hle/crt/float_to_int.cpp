@@ -13,7 +13,7 @@ GUEST_REPLACEMENT(000E3930) {
   const double v = std::trunc(x87::Pop(ctx));
   constexpr double kLimit = 9223372036854775808.0;  // 2^63
   const uint64_t r = (v >= -kLimit && v < kLimit) ? static_cast<uint64_t>(static_cast<int64_t>(v))
-                                                   : 0x8000000000000000ull;
+                                                  : 0x8000000000000000ull;
   ctx.eax = static_cast<uint32_t>(r);
   ctx.edx = static_cast<uint32_t>(r >> 32);
   guest::Return(ctx);

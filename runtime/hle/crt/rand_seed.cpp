@@ -11,7 +11,9 @@ namespace {
 std::atomic<uint32_t> g_rand_seed{1};
 }  // namespace
 
-uint32_t RandSeed() { return g_rand_seed.load(std::memory_order_relaxed); }
+uint32_t RandSeed() {
+  return g_rand_seed.load(std::memory_order_relaxed);
+}
 }  // namespace crt
 
 GUEST_REPLACEMENT(000E3D9A) {
