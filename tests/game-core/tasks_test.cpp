@@ -88,6 +88,19 @@ class TaskTest : public harness::GuestTest {
   }
   uint32_t Count() { return CallCdecl(sub_0007C080); }
 
+  // Every kind of walk, each over priority 2 at least.
+  std::map<std::string, std::function<void()>> WalksOverPriority2() {
+    return {{"run-all", [this] { CallCdecl(sub_0007BE50); }},
+            {"priority range",
+             [this] {
+               CallCdecl(sub_0007BE80, {1, 3});
+             }},
+            {"broadcast", [this] { CallCdecl(sub_0007BF50, {8}); }},
+            {"segment", [this] {
+               CallCdecl(sub_0007BFF0, {2, 8, 0});
+             }}};
+  }
+
   // The data of the tasks of one priority, in ring order.
   static std::vector<uint32_t> Segment(int32_t priority) {
     std::vector<uint32_t> data;
@@ -172,19 +185,7 @@ TEST_F(TaskTest, PriorityRangeWalkRunsItsPrioritiesInRingOrder) {
 // A handler deleting its own task: walks that read the next link after the
 // call continue from the deleted node's kept link, the others had read it.
 TEST_F(TaskTest, HandlerDeletingItsOwnTaskLeavesEveryWalkOnCourse) {
-  const std::map<std::string, std::function<void()>> walks = {
-      {"run-all", [&] { CallCdecl(sub_0007BE50); }},
-      {"priority range",
-       [&] {
-         CallCdecl(sub_0007BE80, {0, 30});
-       }},
-      {"broadcast", [&] { CallCdecl(sub_0007BF50, {8}); }},
-      {"segment",
-       [&] {
-         CallCdecl(sub_0007BFF0, {2, 8, 0});
-       }},
-  };
-  for (const auto& [name, walk] : walks) {
+  for (const auto& [name, walk] : WalksOverPriority2()) {
     Restart();
     const uint32_t a = Tail(2), b = Tail(2), c = Tail(2);
     g_actions[b] = [](X86Context& ctx, uint32_t data) { return Delete(ctx, data), data; };
@@ -199,19 +200,7 @@ TEST_F(TaskTest, HandlerDeletingItsOwnTaskLeavesEveryWalkOnCourse) {
 // A task that another handler deleted is not run by a walk that had already
 // read the link to it.
 TEST_F(TaskTest, TaskDeletedByAnotherHandlerIsNotRun) {
-  const std::map<std::string, std::function<void()>> walks = {
-      {"run-all", [&] { CallCdecl(sub_0007BE50); }},
-      {"priority range",
-       [&] {
-         CallCdecl(sub_0007BE80, {2, 3});
-       }},
-      {"broadcast", [&] { CallCdecl(sub_0007BF50, {8}); }},
-      {"segment",
-       [&] {
-         CallCdecl(sub_0007BFF0, {2, 8, 0});
-       }},
-  };
-  for (const auto& [name, walk] : walks) {
+  for (const auto& [name, walk] : WalksOverPriority2()) {
     Restart();
     const uint32_t a = Tail(2), b = Tail(2), c = Tail(2);
     g_actions[a] = [b](X86Context& ctx, uint32_t data) { return Delete(ctx, b), data; };
