@@ -64,4 +64,15 @@ class FloatBlock {
 using Matrix34 = FloatBlock<12>;
 using Matrix44 = FloatBlock<16>;
 
+inline void StoreMatrix34(uint32_t out, const float (&m)[12]) {
+  guest::WriteBytes(out, m, sizeof m);
+}
+// A linear part given as three rows of three, with translation 0.
+inline void StoreLinear(uint32_t out, const Real (&rows)[9]) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) Fstp(out + 16 * r + 4 * c, rows[3 * r + c]);
+    guest::WriteF32(out + 16 * r + 12, 0.0f);
+  }
+}
+
 }  // namespace maths

@@ -2,17 +2,11 @@
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
 
-namespace {
-
-void Store(uint32_t out, const float (&m)[12]) {
-  guest::WriteBytes(out, m, sizeof m);
-}
-
-}  // namespace
+using maths::StoreMatrix34;
 
 // MatrixIdentity (out).
 GUEST_FUNCTION(000327E0) {
-  Store(guest::Arg(ctx, 0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+  StoreMatrix34(guest::Arg(ctx, 0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   guest::Return(ctx);
 }
 
@@ -29,20 +23,21 @@ GUEST_FUNCTION(00032810) {
 GUEST_FUNCTION(00032940) {
   float m[12];
   guest::ReadBytes(guest::Arg(ctx, 0), m, sizeof m);
-  Store(guest::Arg(ctx, 1), {m[0], m[4], m[8], 0, m[1], m[5], m[9], 0, m[2], m[6], m[10], 0});
+  StoreMatrix34(guest::Arg(ctx, 1),
+                {m[0], m[4], m[8], 0, m[1], m[5], m[9], 0, m[2], m[6], m[10], 0});
   guest::Return(ctx);
 }
 
 // Translation (out, x, y, z).
 GUEST_FUNCTION(00032D80) {
   const float x = guest::ArgF32(ctx, 1), y = guest::ArgF32(ctx, 2), z = guest::ArgF32(ctx, 3);
-  Store(guest::Arg(ctx, 0), {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z});
+  StoreMatrix34(guest::Arg(ctx, 0), {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z});
   guest::Return(ctx);
 }
 
 // Scale (out, sx, sy, sz), translation 0.
 GUEST_FUNCTION(00032DC0) {
   const float x = guest::ArgF32(ctx, 1), y = guest::ArgF32(ctx, 2), z = guest::ArgF32(ctx, 3);
-  Store(guest::Arg(ctx, 0), {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0});
+  StoreMatrix34(guest::Arg(ctx, 0), {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0});
   guest::Return(ctx);
 }

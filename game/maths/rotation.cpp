@@ -14,10 +14,6 @@ namespace {
 constexpr uint32_t kLetterCases = 0x32BF8;
 enum AxisCase : uint8_t { kAboutX = 0, kAboutY = 1, kAboutZ = 2 };
 
-void StoreRows(uint32_t out, const float (&m)[12]) {
-  guest::WriteBytes(out, m, sizeof m);
-}
-
 }  // namespace
 
 // (out, axis letter, sine, cosine); a letter outside 'X'..'z' writes nothing.
@@ -28,13 +24,13 @@ GUEST_FUNCTION(00032B60) {
   if (letter >= 'X' && letter <= 'z') {
     switch (guest::Read8(kLetterCases + static_cast<uint32_t>(letter))) {
       case kAboutX:
-        StoreRows(out, {1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0});
+        StoreMatrix34(out, {1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0});
         break;
       case kAboutY:
-        StoreRows(out, {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0});
+        StoreMatrix34(out, {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0});
         break;
       case kAboutZ:
-        StoreRows(out, {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0});
+        StoreMatrix34(out, {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0});
         break;
       default:
         break;
@@ -61,14 +57,10 @@ GUEST_FUNCTION(00032C80) {
   const Real x = n.x, y = n.y, z = n.z;
   const Real angle = FloatArg(ctx, 2);
   const Real c = Cos(angle), s = Sin(angle), t = Fld(ctx, kUnit) - c;
-  const uint32_t out = guest::Arg(ctx, 0);
   const Real rows[9] = {t * x * x + c,     t * x * y - s * z, t * x * z + s * y,
                         t * x * y + s * z, t * y * y + c,     t * y * z - s * x,
                         t * x * z - s * y, t * y * z + s * x, t * z * z + c};
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) Fstp(out + 16 * r + 4 * k, rows[3 * r + k]);
-    guest::WriteF32(out + 16 * r + 12, 0.0f);
-  }
+  StoreLinear(guest::Arg(ctx, 0), rows);
   guest::Return(ctx);
 }
 
@@ -84,10 +76,6 @@ GUEST_FUNCTION(00032E00) {
   const Real rows[9] = {one - (yy + zz), xy - wz,         xz + wy,  //
                         xy + wz,         one - (xx + zz), yz - wx,  //
                         xz - wy,         yz + wx,         one - (xx + yy)};
-  const uint32_t out = guest::Arg(ctx, 0);
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) Fstp(out + 16 * r + 4 * k, rows[3 * r + k]);
-    guest::WriteF32(out + 16 * r + 12, 0.0f);
-  }
+  StoreLinear(guest::Arg(ctx, 0), rows);
   guest::Return(ctx);
 }
