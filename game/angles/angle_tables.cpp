@@ -6,10 +6,8 @@
 #include "runtime/cpu/guest_function.h"
 
 // GameHeapAlloc (heap, size) and the run-time library's float-to-integer
-// conversion. The reference to the heap is weak until the heap module is
-// linked in with it.
+// conversion.
 GUEST_DECLARE(00079FF0);
-#pragma weak sub_00079FF0
 GUEST_DECLARE(000E3930);
 
 using maths::Fld;

@@ -4,12 +4,9 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-// GameHeapAlloc (heap, size) and FreeListPoolCreate (count, element size). The
-// references are weak until the heap module is linked in with them.
+// GameHeapAlloc (heap, size) and FreeListPoolCreate (count, element size).
 GUEST_DECLARE(00079FF0);
 GUEST_DECLARE(0007A410);
-#pragma weak sub_00079FF0
-#pragma weak sub_0007A410
 
 using namespace tasks;
 

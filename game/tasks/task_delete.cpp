@@ -5,9 +5,8 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-// GameHeapFree (heap, block); weak until the heap module is linked in.
+// GameHeapFree (heap, block).
 GUEST_DECLARE(00079FA0);
-#pragma weak sub_00079FA0
 
 using namespace tasks;
 
