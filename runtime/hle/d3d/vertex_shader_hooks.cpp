@@ -34,7 +34,8 @@ std::atomic<uint32_t> s_loads{0};
 std::atomic<uint32_t> s_selects{0};
 
 bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
-  return counter.fetch_add(1, std::memory_order_relaxed) < limit;
+  return counter.load(std::memory_order_relaxed) < limit &&
+         counter.fetch_add(1, std::memory_order_relaxed) < limit;
 }
 
 void ReadDeclaration(uint32_t address, std::vector<uint32_t>& tokens) {
