@@ -162,6 +162,28 @@ TEST_F(Assembly, LayoutsThatCannotBeReadDirectlyAreConvertedOnTheCpu) {
   }
 }
 
+TEST_F(Assembly, CpuPathRebuildsEveryPrimitiveType) {
+  gpu::VertexShader& vs = Program(6);
+  vs.inputs[0] = {0, 0, 0x35};
+  Bind(0, 20 * 6, 6);
+  struct Case {
+    unsigned type, count;
+    std::vector<uint32_t> indices;
+  };
+  const Case cases[] = {
+      {gpu::kPoints, 3, {0, 1, 2}},
+      {gpu::kLines, 5, {0, 1, 2, 3}},
+      {gpu::kLineStrip, 3, {0, 1, 1, 2}},
+      {gpu::kTriangles, 7, {0, 1, 2, 3, 4, 5}},
+      {gpu::kTriangleStrip, 5, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+      {gpu::kQuadStrip, 6, {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Run(c.type, 0, c.count, {})) << "type " << c.type;
+    EXPECT_EQ(Indices32(), c.indices) << "type " << c.type;
+  }
+}
+
 TEST_F(Assembly, CpuPathConvertsEveryFedRegister) {
   gpu::VertexShader& vs = Program(6, 4);
   vs.inputs[0] = {0, 0, 0x35};  // three shorts, stride 6

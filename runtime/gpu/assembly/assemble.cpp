@@ -104,12 +104,6 @@ bool ReadsDirectly(const Feed& f) {
          f.offset % std::min<uint32_t>(host.size, 4) == 0;
 }
 
-uint16_t IndexAt(const unsigned char* indices, unsigned i) {
-  uint16_t v;
-  std::memcpy(&v, indices + 2 * i, 2);
-  return v;
-}
-
 // One draw: its indices, their smallest and largest value, and the vertex
 // range [first, first + range) it reads.
 struct Draw {

@@ -2,9 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace gpu {
+
+// The i-th of a draw's 16-bit guest indices (host memory, any alignment).
+inline uint16_t IndexAt(const unsigned char* indices, unsigned i) {
+  uint16_t v;
+  std::memcpy(&v, indices + 2 * i, 2);
+  return v;
+}
 
 // Vertex position x(i) of the i-th vertex of a draw: i itself, or the i-th
 // 16-bit guest index minus `lo` (the smallest index).
