@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "runtime/gpu/shaders/generate.h"
 #include "tests/shaders/vertex_program_builder.h"
@@ -57,6 +58,23 @@ TEST(CompileHlsl, RegisterKindsLandOnTheirBindingBases) {
                              ShaderStage::kVertex);
   ASSERT_TRUE(vs.ok()) << vs.error;
   EXPECT_EQ(Bindings(vs.words), (std::set<unsigned>{0, 1}));
+}
+
+// The render thread and a capture may compile at the same time.
+TEST(CompileHlsl, ThreadsCompileSideBySide) {
+  const std::string text = gpu::FixedVertexHlsl(0x0005, false, 0, gpu::FixedKey{1, 0xE4, {}});
+  const auto expected = gpu::CompileHlsl(text, ShaderStage::kVertex);
+  ASSERT_TRUE(expected.ok()) << expected.error;
+  bool same[2] = {true, true};
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t)
+    threads[t] = std::thread([&, t] {
+      for (int i = 0; i < 4; ++i)
+        same[t] = same[t] && gpu::CompileHlsl(text, ShaderStage::kVertex).words == expected.words;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
 }
 
 }  // namespace

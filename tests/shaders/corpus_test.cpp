@@ -127,6 +127,7 @@ void AddVertexPrograms(Corpus& corpus) {
   }
   // Conversions of every code, masks with and without inputs.
   add("no inputs", Program({WritePosition()}), 0);
+  add("no inputs converted", Program({WritePosition()}), 0, 0x1);
   for (unsigned code = 0; code < 7; ++code) {
     unsigned long long conversions = static_cast<unsigned long long>(code) << 12 | 1ull << 4 * 9;
     add("conversion " + std::to_string(code), Program({Mac(1), WritePosition()}), 0x0219,
