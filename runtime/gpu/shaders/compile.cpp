@@ -20,8 +20,10 @@ EShLanguage Language(ShaderStage stage) {
       return EShLangVertex;
     case ShaderStage::kPixel:
       return EShLangFragment;
-    default:
+    case ShaderStage::kGeometry:
       return EShLangGeometry;
+    default:
+      return EShLangCompute;
   }
 }
 
@@ -62,6 +64,7 @@ CompiledShader CompileHlsl(std::string_view text, ShaderStage stage) {
   shader.setShiftBinding(glslang::EResUbo, kConstantBindingBase);
   shader.setShiftBinding(glslang::EResTexture, kTextureBindingBase);
   shader.setShiftBinding(glslang::EResSampler, kSamplerBindingBase);
+  shader.setShiftBinding(glslang::EResUav, kStorageBindingBase);
   shader.setDxPositionW(true);
 
   const bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);

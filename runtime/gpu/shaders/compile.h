@@ -1,7 +1,7 @@
 // HLSL text to SPIR-V, the one compiler every renderer shares.
 //
 // Register kinds land on bindings of descriptor set 0 by fixed bases: bN on
-// binding N, tN on 10 + N, sN on 20 + N. Constant buffers keep the Direct3D
+// binding N, tN on 10 + N, sN on 20 + N, uN on 30 + N. Constant buffers keep the Direct3D
 // packing and position w is read as Direct3D does. Warnings count as errors,
 // since glslang reports a missing entry point only as a warning.
 #pragma once
@@ -13,9 +13,10 @@
 
 namespace gpu {
 
-enum class ShaderStage { kVertex, kPixel, kGeometry };
+enum class ShaderStage { kVertex, kPixel, kGeometry, kCompute };
 
-constexpr unsigned kConstantBindingBase = 0, kTextureBindingBase = 10, kSamplerBindingBase = 20;
+constexpr unsigned kConstantBindingBase = 0, kTextureBindingBase = 10, kSamplerBindingBase = 20,
+                   kStorageBindingBase = 30;
 
 struct CompiledShader {
   std::vector<uint32_t> words;  // empty on failure

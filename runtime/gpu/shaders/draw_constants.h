@@ -28,7 +28,8 @@ struct DrawConstants {
   float lt[56][4];  // eight lights of seven rows
 };
 static_assert(sizeof(DrawConstants) == 2080);
-static_assert(offsetof(DrawConstants, wvp) == 39 * 16);
+static_assert(offsetof(DrawConstants, wvp) == 35 * 16);
+static_assert(offsetof(DrawConstants, ext) == 39 * 16);
 static_assert(offsetof(DrawConstants, spread) == 40 * 16);
 static_assert(offsetof(DrawConstants, lt) == 74 * 16);
 
