@@ -5,7 +5,13 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/d3d/device.h"
 #include "runtime/hle/d3d/guest_data.h"
+#include "runtime/hle/d3d/register_args.h"
 #include "runtime/kernel/args.h"
+
+// Method in ecx, value in edx.
+struct hle_abi_D3DDevice_SetRenderState_Simple {
+  uint32_t method, value;
+};
 
 namespace d3d {
 
@@ -42,8 +48,9 @@ void StoreStageState(uint32_t stage, uint32_t index, uint32_t value, bool shadow
 
 }  // namespace
 
-void hle_D3DDevice_SetRenderState_Simple(uint32_t method, uint32_t value) {
-  g_state.Method(method) = value;
+void hle_D3DDevice_SetRenderState_Simple(
+    const hle::Args<hle_abi_D3DDevice_SetRenderState_Simple>& args) {
+  g_state.Method(args.method) = args.value;
 }
 
 void hle_D3DDevice_SetRenderStateNotInline(uint32_t index, uint32_t value) {
@@ -78,8 +85,9 @@ void hle_D3DDevice_SetTextureStageValue(uint32_t stage, uint32_t index, uint32_t
 }  // namespace d3d
 
 GUEST_REPLACEMENT(000ED160) {
-  d3d::hle_D3DDevice_SetRenderState_Simple(ctx.ecx, ctx.edx);
-  kernel::ReturnStdcall(ctx, 0, 0);
+  const hle::Args<hle_abi_D3DDevice_SetRenderState_Simple> args(ctx);
+  d3d::hle_D3DDevice_SetRenderState_Simple(args);
+  kernel::ReturnStdcall(ctx, args.kStackSlots, 0);
 }
 
 GUEST_REPLACEMENT(000ED190) {
