@@ -1,5 +1,6 @@
 #include "runtime/app/log.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 
 namespace logx {
 
@@ -68,17 +68,17 @@ void Write(int level, const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
 
-  const double seconds =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                           g_start)
-          .count() /
-      1e9;
+  const double seconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now() - g_start)
+                             .count() /
+                         1e9;
 
   char line[4300];
   int n = std::snprintf(line, sizeof line, "[%9.3f] %s%s\n", seconds,
                         level == kError ? "error: " : "", message);
   if (n < 0) return;
-  size_t length = static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 1;
+  size_t length =
+      static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 1;
 
   if (!Lock()) {
     WriteAll(STDERR_FILENO, line, length);
@@ -98,8 +98,12 @@ void Flush() {
   Unlock();
 }
 
-const std::string& Path() { return g_path; }
+const std::string& Path() {
+  return g_path;
+}
 
-void EnterCrashMode() { s_crashing.store(true); }
+void EnterCrashMode() {
+  s_crashing.store(true);
+}
 
 }  // namespace logx

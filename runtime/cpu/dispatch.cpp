@@ -42,7 +42,9 @@ uint32_t HostThunk(X86Function fn) {
   return kHostThunkBase + 4 * static_cast<uint32_t>(g_host_thunks.size() - 1);
 }
 
-uint32_t KernelThunkAddress(uint32_t ordinal) { return kKernelThunkBase + 4 * ordinal; }
+uint32_t KernelThunkAddress(uint32_t ordinal) {
+  return kKernelThunkBase + 4 * ordinal;
+}
 
 }  // namespace dispatch
 

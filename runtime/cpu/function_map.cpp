@@ -30,8 +30,9 @@ const X86FuncMapping* X86FuncMappings() {
     r.table.clear();
     // Later registrations win: walk newest first and keep the first seen.
     std::vector<X86FuncMapping> newest_first(r.functions.rbegin(), r.functions.rend());
-    std::stable_sort(newest_first.begin(), newest_first.end(),
-                     [](const X86FuncMapping& a, const X86FuncMapping& b) { return a.guest < b.guest; });
+    std::stable_sort(
+        newest_first.begin(), newest_first.end(),
+        [](const X86FuncMapping& a, const X86FuncMapping& b) { return a.guest < b.guest; });
     for (const auto& m : newest_first) {
       if (r.table.empty() || r.table.back().guest != m.guest) r.table.push_back(m);
     }

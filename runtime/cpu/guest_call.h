@@ -31,15 +31,23 @@ inline uint32_t Pop(X86Context& ctx) {
 
 // Argument i (from 0) of the routine now running, read at esp + 4 + 4 i as
 // the routine found its stack on entry.
-inline uint32_t Arg(const X86Context& ctx, int i) { return Read32(ctx.esp + 4 + 4 * i); }
-inline float ArgF32(const X86Context& ctx, int i) { return std::bit_cast<float>(Arg(ctx, i)); }
+inline uint32_t Arg(const X86Context& ctx, int i) {
+  return Read32(ctx.esp + 4 + 4 * i);
+}
+inline float ArgF32(const X86Context& ctx, int i) {
+  return std::bit_cast<float>(Arg(ctx, i));
+}
 
 // A float argument as the 32-bit word it is pushed as.
-inline uint32_t F(float f) { return std::bit_cast<uint32_t>(f); }
+inline uint32_t F(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
 
 // Returns from the routine now running: pops the return address and `pop`
 // more bytes (ret n).
-inline void Return(X86Context& ctx, uint32_t pop = 0) { ctx.esp += 4 + pop; }
+inline void Return(X86Context& ctx, uint32_t pop = 0) {
+  ctx.esp += 4 + pop;
+}
 
 // Registers a callee takes arguments in (thiscall ecx, fastcall ecx and edx,
 // and the register arguments of the game's own routines).

@@ -20,20 +20,20 @@
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/function_map.h"
 
-#define GUEST_DECLARE(ADDR)                                               \
-  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base);             \
+#define GUEST_DECLARE(ADDR)                                   \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base); \
   extern "C" void __imp__sub_##ADDR(X86Context& ctx, uint8_t* base)
 
-#define GUEST_FUNCTION(ADDR)                                                            \
-  extern "C" void __imp__sub_##ADDR(X86Context& ctx, uint8_t* base);                    \
-  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base)                            \
-      __attribute__((weak, alias("__imp__sub_" #ADDR)));                                \
-  [[maybe_unused]] static const bool s_registered_##ADDR =                              \
-      cpu::RegisterFunction(0x##ADDR, &sub_##ADDR);                                     \
+#define GUEST_FUNCTION(ADDR)                                         \
+  extern "C" void __imp__sub_##ADDR(X86Context& ctx, uint8_t* base); \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base)         \
+      __attribute__((weak, alias("__imp__sub_" #ADDR)));             \
+  [[maybe_unused]] static const bool s_registered_##ADDR =           \
+      cpu::RegisterFunction(0x##ADDR, &sub_##ADDR);                  \
   extern "C" void __imp__sub_##ADDR(X86Context& ctx, [[maybe_unused]] uint8_t* base)
 
-#define GUEST_REPLACEMENT(ADDR)                                                         \
-  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base);                           \
-  [[maybe_unused]] static const bool s_replaced_##ADDR =                                \
-      cpu::RegisterFunction(0x##ADDR, &sub_##ADDR);                                     \
+#define GUEST_REPLACEMENT(ADDR)                               \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base); \
+  [[maybe_unused]] static const bool s_replaced_##ADDR =      \
+      cpu::RegisterFunction(0x##ADDR, &sub_##ADDR);           \
   extern "C" void sub_##ADDR(X86Context& ctx, [[maybe_unused]] uint8_t* base)

@@ -16,11 +16,14 @@ namespace guest {
 
 constexpr uint64_t kSpaceSize = 0x100000000ull;
 
-inline uint8_t* Host(uint32_t address) { return kernel::g_base + address; }
+inline uint8_t* Host(uint32_t address) {
+  return kernel::g_base + address;
+}
 
 // True when [address, address + length) stays inside the 4 GB guest window.
+// Written as a subtraction so that no length, however large, can wrap the end.
 inline bool Fits(uint32_t address, uint64_t length) {
-  return static_cast<uint64_t>(address) + length <= kSpaceSize;
+  return length <= kSpaceSize - address;
 }
 
 template <class T>
@@ -37,28 +40,58 @@ inline void Write(uint32_t address, T value) {
   std::memcpy(Host(address), &value, sizeof(T));
 }
 
-inline uint8_t Read8(uint32_t a) { return Read<uint8_t>(a); }
-inline uint16_t Read16(uint32_t a) { return Read<uint16_t>(a); }
-inline uint32_t Read32(uint32_t a) { return Read<uint32_t>(a); }
-inline uint64_t Read64(uint32_t a) { return Read<uint64_t>(a); }
-inline float ReadF32(uint32_t a) { return Read<float>(a); }
-inline double ReadF64(uint32_t a) { return Read<double>(a); }
-inline void Write8(uint32_t a, uint8_t v) { Write(a, v); }
-inline void Write16(uint32_t a, uint16_t v) { Write(a, v); }
-inline void Write32(uint32_t a, uint32_t v) { Write(a, v); }
-inline void Write64(uint32_t a, uint64_t v) { Write(a, v); }
-inline void WriteF32(uint32_t a, float v) { Write(a, v); }
-inline void WriteF64(uint32_t a, double v) { Write(a, v); }
+inline uint8_t Read8(uint32_t a) {
+  return Read<uint8_t>(a);
+}
+inline uint16_t Read16(uint32_t a) {
+  return Read<uint16_t>(a);
+}
+inline uint32_t Read32(uint32_t a) {
+  return Read<uint32_t>(a);
+}
+inline uint64_t Read64(uint32_t a) {
+  return Read<uint64_t>(a);
+}
+inline float ReadF32(uint32_t a) {
+  return Read<float>(a);
+}
+inline double ReadF64(uint32_t a) {
+  return Read<double>(a);
+}
+inline void Write8(uint32_t a, uint8_t v) {
+  Write(a, v);
+}
+inline void Write16(uint32_t a, uint16_t v) {
+  Write(a, v);
+}
+inline void Write32(uint32_t a, uint32_t v) {
+  Write(a, v);
+}
+inline void Write64(uint32_t a, uint64_t v) {
+  Write(a, v);
+}
+inline void WriteF32(uint32_t a, float v) {
+  Write(a, v);
+}
+inline void WriteF64(uint32_t a, double v) {
+  Write(a, v);
+}
 
-inline void ReadBytes(uint32_t address, void* out, size_t n) { std::memcpy(out, Host(address), n); }
+inline void ReadBytes(uint32_t address, void* out, size_t n) {
+  std::memcpy(out, Host(address), n);
+}
 inline void WriteBytes(uint32_t address, const void* in, size_t n) {
   std::memcpy(Host(address), in, n);
 }
-inline void Fill(uint32_t address, uint8_t value, size_t n) { std::memset(Host(address), value, n); }
+inline void Fill(uint32_t address, uint8_t value, size_t n) {
+  std::memset(Host(address), value, n);
+}
 
 // The guest word itself, for host atomic operations (__atomic builtins) on it.
 // Unaligned words are fine on x86-64.
-inline uint32_t* Word(uint32_t address) { return reinterpret_cast<uint32_t*>(Host(address)); }
+inline uint32_t* Word(uint32_t address) {
+  return reinterpret_cast<uint32_t*>(Host(address));
+}
 
 // A typed view of one guest value: reads and writes go to guest memory.
 template <class T>

@@ -7,8 +7,9 @@
 namespace kernel {
 
 void LogGuestStack(X86Context& ctx, int words) {
-  logx::Write(logx::kError, "  eax %08X ecx %08X edx %08X ebx %08X esp %08X ebp %08X esi %08X edi %08X",
-              ctx.eax, ctx.ecx, ctx.edx, ctx.ebx, ctx.esp, ctx.ebp, ctx.esi, ctx.edi);
+  logx::Write(logx::kError,
+              "  eax %08X ecx %08X edx %08X ebx %08X esp %08X ebp %08X esi %08X edi %08X", ctx.eax,
+              ctx.ecx, ctx.edx, ctx.ebx, ctx.esp, ctx.ebp, ctx.esi, ctx.edi);
   if (!g_base) return;
   // Only words that look like return addresses into translated code are listed.
   for (int i = 0; i < words; ++i) {

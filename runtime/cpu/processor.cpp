@@ -15,9 +15,9 @@ void x86_priv(X86Context& ctx, uint32_t address, const char* mnemonic) {
 
 uint64_t x86_rdtsc() {
   static const auto s_start = std::chrono::steady_clock::now();
-  const uint64_t d = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s_start)
-          .count());
+  const uint64_t d = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now() - s_start)
+                                               .count());
   constexpr uint64_t kNs = 1000000000;
   return (d / kNs) * cpu::kTscHz + (d % kNs) * cpu::kTscHz / kNs;
 }

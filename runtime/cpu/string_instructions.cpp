@@ -8,7 +8,8 @@ namespace {
 void CopyElement(uint8_t* base, uint32_t to, uint32_t from, uint32_t size) {
   // One element at a time, byte by byte, so an element that straddles the
   // top of the 32-bit space wraps as guest addresses do.
-  for (uint32_t i = 0; i < size; ++i) base[static_cast<uint32_t>(to + i)] = base[static_cast<uint32_t>(from + i)];
+  for (uint32_t i = 0; i < size; ++i)
+    base[static_cast<uint32_t>(to + i)] = base[static_cast<uint32_t>(from + i)];
 }
 
 }  // namespace

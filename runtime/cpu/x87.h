@@ -9,7 +9,9 @@ constexpr uint16_t kC0 = 0x100;
 constexpr uint16_t kC2 = 0x400;
 constexpr uint16_t kC3 = 0x4000;
 
-inline double& St(X86Context& ctx, int i) { return ctx.st[(ctx.fpu_top + i) & 7]; }
+inline double& St(X86Context& ctx, int i) {
+  return ctx.st[(ctx.fpu_top + i) & 7];
+}
 
 // With precision control 00 results are held in single precision; any other
 // setting keeps doubles.

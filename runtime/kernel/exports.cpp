@@ -12,7 +12,9 @@ std::mutex& DataLock() {
   static std::mutex s_lock;
   return s_lock;
 }
-uint32_t RoundUp16(uint32_t v) { return (v + 15) & ~15u; }
+uint32_t RoundUp16(uint32_t v) {
+  return (v + 15) & ~15u;
+}
 }  // namespace
 
 bool RegisterExport(uint32_t ordinal, const char* name, X86Function handler) {

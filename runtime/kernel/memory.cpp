@@ -25,7 +25,9 @@ constexpr uint64_t kWindow = 0x100000000ull;
 // never reaches other host memory.
 constexpr uint64_t kGuard = 0x10000;
 
-uint64_t RoundUp(uint64_t v, uint64_t unit) { return (v + unit - 1) & ~(unit - 1); }
+uint64_t RoundUp(uint64_t v, uint64_t unit) {
+  return (v + unit - 1) & ~(unit - 1);
+}
 
 void EnsureRanges() {
   if (g_ranges_ready) return;
@@ -70,7 +72,8 @@ uint32_t Ranges::Alloc(uint32_t size, uint32_t alignment, uint32_t lowest, uint3
   if (!top_down) {
     for (auto& [start, length] : free) {
       uint64_t end = static_cast<uint64_t>(start) + length;
-      uint64_t candidate = (std::max<uint64_t>(lowest, start) + alignment - (alignment ? 1 : 0)) & mask;
+      uint64_t candidate =
+          (std::max<uint64_t>(lowest, start) + alignment - (alignment ? 1 : 0)) & mask;
       if (candidate + size - 1 <= highest && candidate + size <= end) {
         found = candidate;
         ok = true;
@@ -104,7 +107,8 @@ void Ranges::Remove(uint32_t start, uint32_t size) {
       const uint32_t range_start = it->first;
       free.erase(it);
       if (start > range_start) free[range_start] = start - range_start;
-      if (end > span_end) free[static_cast<uint32_t>(span_end)] = static_cast<uint32_t>(end - span_end);
+      if (end > span_end)
+        free[static_cast<uint32_t>(span_end)] = static_cast<uint32_t>(end - span_end);
       return;
     }
   }
@@ -154,7 +158,9 @@ bool Init() {
   return false;
 }
 
-uint8_t* Base() { return g_base; }
+uint8_t* Base() {
+  return g_base;
+}
 
 bool InPhysicalWindow(uint32_t address) {
   return (address >= kPhysicalView1 && address < kPhysicalView1 + kPhysicalSize) ||
@@ -166,7 +172,8 @@ bool Commit(uint32_t address, uint32_t size) {
   Lock lock(g_lock);
   const uint64_t start = address & ~static_cast<uint64_t>(kPageSize - 1);
   const uint64_t end = RoundUp(static_cast<uint64_t>(address) + size, kPageSize);
-  if (!platform::Commit(g_base + start, end - start)) {
+  // A range past the top of the window would open the guard beyond it.
+  if (end > kWindow || !platform::Commit(g_base + start, end - start)) {
     logx::Write(logx::kError, "memory: commit %08X+%X failed", static_cast<uint32_t>(start),
                 static_cast<uint32_t>(end - start));
     return false;
@@ -179,7 +186,7 @@ void Decommit(uint32_t address, uint32_t size) {
   if (size == 0 || InPhysicalWindow(address)) return;
   Lock lock(g_lock);
   const uint64_t start = address & ~static_cast<uint64_t>(kPageSize - 1);
-  const uint64_t end = RoundUp(static_cast<uint64_t>(address) + size, kPageSize);
+  const uint64_t end = std::min(RoundUp(static_cast<uint64_t>(address) + size, kPageSize), kWindow);
   platform::Decommit(g_base + start, end - start);
   std::fill(g_committed.begin() + start / kPageSize, g_committed.begin() + end / kPageSize, 0);
 }
@@ -328,10 +335,11 @@ uint32_t AllocContiguous(uint32_t size, uint32_t lowest, uint32_t highest, uint3
   if (length <= kPhysicalSize)
     address = g_contig.Alloc(static_cast<uint32_t>(length), align, lower, upper, true);
   if (address == 0) {
-    logx::Write(logx::kError,
-                "memory: contiguous allocation of %X bytes failed (%X..%X align %X), %llu KB in use",
-                static_cast<uint32_t>(length), lowest, highest, align,
-                static_cast<unsigned long long>(SumSizes(g_contig.used) / 1024));
+    logx::Write(
+        logx::kError,
+        "memory: contiguous allocation of %X bytes failed (%X..%X align %X), %llu KB in use",
+        static_cast<uint32_t>(length), lowest, highest, align,
+        static_cast<unsigned long long>(SumSizes(g_contig.used) / 1024));
     return 0;
   }
   std::memset(g_base + address, 0, length);

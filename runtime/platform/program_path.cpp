@@ -10,6 +10,8 @@ std::filesystem::path ProgramPath() {
   return ec ? std::filesystem::current_path() / "tarnwick" : p;
 }
 
-std::filesystem::path ProgramDir() { return ProgramPath().parent_path(); }
+std::filesystem::path ProgramDir() {
+  return ProgramPath().parent_path();
+}
 
 }  // namespace platform

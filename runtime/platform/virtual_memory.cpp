@@ -17,7 +17,9 @@ void* Reserve(void* at, size_t size) {
   return p;
 }
 
-void Release(void* at, size_t size) { ::munmap(at, size); }
+void Release(void* at, size_t size) {
+  ::munmap(at, size);
+}
 
 int CreateSection(size_t size) {
   int fd = ::memfd_create("guest-physical", MFD_CLOEXEC);
@@ -34,7 +36,9 @@ bool MapSection(int section, void* at, size_t size) {
   return p == at;
 }
 
-bool Commit(void* at, size_t size) { return ::mprotect(at, size, PROT_READ | PROT_WRITE) == 0; }
+bool Commit(void* at, size_t size) {
+  return ::mprotect(at, size, PROT_READ | PROT_WRITE) == 0;
+}
 
 bool Decommit(void* at, size_t size) {
   ::madvise(at, size, MADV_DONTNEED);

@@ -1,8 +1,8 @@
 #include "tests/harness/guest_test.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"

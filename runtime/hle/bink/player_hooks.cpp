@@ -12,9 +12,9 @@ std::unordered_set<uint32_t> g_held;
 std::mutex g_held_lock;
 }  // namespace bink
 
-#define BINK_DEFAULT(ID)                                                         \
-  extern "C" void __imp__sub_##ID(X86Context& ctx, uint8_t*) {                   \
-    x86_trap(ctx, 0x##ID, "not in this image");                                  \
+#define BINK_DEFAULT(ID)                                       \
+  extern "C" void __imp__sub_##ID(X86Context& ctx, uint8_t*) { \
+    x86_trap(ctx, 0x##ID, "not in this image");                \
   }
 
 BINK_DEFAULT(FFFF0000)

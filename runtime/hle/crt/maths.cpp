@@ -16,17 +16,29 @@ void OnTop(X86Context& ctx) {
   guest::Return(ctx);
 }
 
-double Acos(double v) { return std::acos(v); }
-double Asin(double v) { return std::asin(v); }
+double Acos(double v) {
+  return std::acos(v);
+}
+double Asin(double v) {
+  return std::asin(v);
+}
 
 }  // namespace
 
 // Register-argument arccosine and the inner routine of the stack-argument entry.
-GUEST_REPLACEMENT(000E3798) { OnTop<Acos>(ctx); }
-GUEST_REPLACEMENT(000E37B5) { OnTop<Acos>(ctx); }
+GUEST_REPLACEMENT(000E3798) {
+  OnTop<Acos>(ctx);
+}
+GUEST_REPLACEMENT(000E37B5) {
+  OnTop<Acos>(ctx);
+}
 // Register-argument arcsine and its inner routine.
-GUEST_REPLACEMENT(000E3864) { OnTop<Asin>(ctx); }
-GUEST_REPLACEMENT(000E3881) { OnTop<Asin>(ctx); }
+GUEST_REPLACEMENT(000E3864) {
+  OnTop<Asin>(ctx);
+}
+GUEST_REPLACEMENT(000E3881) {
+  OnTop<Asin>(ctx);
+}
 
 // Inside the power function, after the exponent was loaded: base and exponent
 // are the doubles at esp + 4 and esp + 12.

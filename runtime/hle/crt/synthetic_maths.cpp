@@ -7,17 +7,17 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 
-#define SYNTHETIC_DEFAULT(ID)                                                    \
-  extern "C" void __imp__sub_##ID(X86Context& ctx, uint8_t*) {                   \
-    x86_trap(ctx, 0x##ID, "not in this image");                                  \
+#define SYNTHETIC_DEFAULT(ID)                                  \
+  extern "C" void __imp__sub_##ID(X86Context& ctx, uint8_t*) { \
+    x86_trap(ctx, 0x##ID, "not in this image");                \
   }
 
-#define SYNTHETIC_MATHS(ID, FN)                                                  \
-  SYNTHETIC_DEFAULT(ID)                                                          \
-  extern "C" void sub_##ID(X86Context& ctx, uint8_t*) {                          \
-    double& top = x87::St(ctx, 0);                                               \
-    top = FN(top);                                                               \
-    guest::Return(ctx);                                                          \
+#define SYNTHETIC_MATHS(ID, FN)                         \
+  SYNTHETIC_DEFAULT(ID)                                 \
+  extern "C" void sub_##ID(X86Context& ctx, uint8_t*) { \
+    double& top = x87::St(ctx, 0);                      \
+    top = FN(top);                                      \
+    guest::Return(ctx);                                 \
   }
 
 SYNTHETIC_MATHS(FFFF006E, std::sin)

@@ -1,0 +1,112 @@
+#include "runtime/kernel/rtl/format_guest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/guest_strings.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint64_t kMaxFormat = 4096;
+constexpr uint64_t kMaxText = 256;
+constexpr size_t kPieceBuffer = 512;
+
+bool IsSpecChar(char c) {
+  return std::string_view("-+ #0123456789.lhI").find(c) != std::string_view::npos;
+}
+
+// The host's printf gives size letters its own meaning (and undefined
+// behaviour before a floating-point conversion), so they never reach it.
+std::string WithoutSizeLetters(const std::string& spec, bool floating) {
+  std::string out;
+  for (size_t i = 0; i < spec.size(); ++i) {
+    const char c = spec[i];
+    if (c == 'I') {
+      // A console-style I64 / I32 size prefix: an integer conversion keeps
+      // the digits (they become a field width, as on the console), a floating
+      // conversion drops the whole prefix.
+      if (floating && (spec.compare(i + 1, 2, "64") == 0 || spec.compare(i + 1, 2, "32") == 0)) {
+        i += 2;
+      }
+      continue;
+    }
+    if (c == 'h' || c == 'l') continue;
+    out += c;
+  }
+  return out;
+}
+
+void AppendFormatted(std::string& out, const std::string& host_format, auto value) {
+  char buffer[kPieceBuffer];
+  const int n = std::snprintf(buffer, sizeof buffer, host_format.c_str(), value);
+  if (n <= 0) return;
+  out.append(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+}  // namespace
+
+std::string FormatGuest(uint32_t format, uint32_t args, bool trim) {
+  const std::string fmt = ReadCString(format, kMaxFormat);
+  std::string out;
+  uint32_t arg = args;
+  size_t i = 0;
+  while (i < fmt.size()) {
+    const char c = fmt[i++];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    std::string spec = "%";
+    while (i < fmt.size() && IsSpecChar(fmt[i])) spec += fmt[i++];
+    if (i >= fmt.size()) break;  // an unfinished specification produces nothing
+    const char conv = fmt[i++];
+    switch (conv) {
+      case '%':
+        out += '%';
+        break;
+      case 's':
+        out += ReadCString(guest::Read32(arg), kMaxText);
+        arg += 4;
+        break;
+      case 'e':
+      case 'f':
+      case 'g':
+        AppendFormatted(out, WithoutSizeLetters(spec, true) + conv, guest::ReadF64(arg));
+        arg += 8;
+        break;
+      case 'd':
+      case 'i':
+      case 'c':
+        AppendFormatted(out, WithoutSizeLetters(spec, false) + conv,
+                        static_cast<int>(guest::Read32(arg)));
+        arg += 4;
+        break;
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'p':
+        AppendFormatted(out, WithoutSizeLetters(spec, false) + (conv == 'p' ? 'x' : conv),
+                        static_cast<unsigned>(guest::Read32(arg)));
+        arg += 4;
+        break;
+      default:
+        // Not a conversion the console libraries use: show it as written
+        // (never act on it, "%n" included) and step over one slot.
+        out += spec;
+        out += conv;
+        arg += 4;
+        break;
+    }
+  }
+  if (trim) {
+    while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
+  }
+  return out;
+}
+
+}  // namespace kernel

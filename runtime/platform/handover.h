@@ -1,0 +1,32 @@
+// The hand-over between a relaunching process and its successor: the
+// predecessor keeps its picture on screen until the successor has shown its
+// first frames. Carried by an abstract local socket named after the event.
+#pragma once
+
+#include <sys/types.h>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The predecessor's side.
+class HandoverWaiter {
+ public:
+  // Null when the name cannot be claimed.
+  static std::unique_ptr<HandoverWaiter> Create(const std::string& name);
+  ~HandoverWaiter();
+  // Returns when the successor signals, when it ends, or after `timeout_ms`.
+  // True only for the signal.
+  bool Wait(pid_t successor, int timeout_ms);
+
+ private:
+  explicit HandoverWaiter(int fd) : listen_fd_(fd) {}
+  int listen_fd_;
+};
+
+// The successor's side: Open finds a waiting predecessor (-1 when none),
+// Signal releases it.
+int OpenHandover(const std::string& name);
+void SignalHandover(int handle);
+
+}  // namespace platform

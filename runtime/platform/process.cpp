@@ -1,0 +1,68 @@
+#include "runtime/platform/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+bool SpawnSuspended(const std::string& path, const std::vector<std::string>& argv,
+                    SuspendedChild& child) {
+  int go[2];
+  if (::pipe2(go, O_CLOEXEC) != 0) return false;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int saved = errno;
+    ::close(go[0]);
+    ::close(go[1]);
+    errno = saved;
+    return false;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::close(go[1]);
+    char byte;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::execv(path.c_str(), args.data());
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  child.pid = pid;
+  child.resume_fd = go[1];
+  return true;
+}
+
+void Resume(SuspendedChild& child) {
+  if (child.resume_fd < 0) return;
+  const char go = 1;
+  (void)::write(child.resume_fd, &go, 1);
+  ::close(child.resume_fd);
+  child.resume_fd = -1;
+}
+
+std::vector<std::string> OwnArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return args;
+}
+
+void ExitNow(int status) {
+  ::_exit(status);
+}
+
+}  // namespace platform

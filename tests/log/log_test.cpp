@@ -1,0 +1,92 @@
+// The log's line format, its levels and its file handling.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "runtime/app/log.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Log : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("tarnwick-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(Log, LinesCarryTimePrefixAndMessage) {
+  logx::Init((dir_ / "logs").string(), "tarnwick", false);
+  EXPECT_EQ(logx::Path(), (dir_ / "logs" / "tarnwick.log").string());
+  logx::Write(logx::kTrace, "trace %d", 1);
+  logx::Write(logx::kWarning, "warning %d", 2);
+  logx::Write(logx::kError, "broken %s", "thing");
+  logx::Write(logx::kInfo, "hello %d", 4);
+  const std::string text = Read(logx::Path());
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("trace")));
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("warning")));
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex(R"(\[ {4}\d\.\d{3}\] error: broken thing\n\[ {4}\d\.\d{3}\] hello 4\n)")))
+      << text;
+}
+
+TEST_F(Log, LongMessagesAreCutAndStillEndTheLine) {
+  logx::Init(dir_.string(), "long", false);
+  const std::string message(5000, 'x');
+  logx::Write(logx::kInfo, "%s", message.c_str());
+  const std::string text = Read(logx::Path());
+  ASSERT_EQ(text.back(), '\n');
+  const size_t start = text.find("] ") + 2;
+  EXPECT_EQ(text.size() - 1 - start, 4095u);
+}
+
+TEST_F(Log, RelaunchAppendsAndAFreshStartTruncates) {
+  logx::Init(dir_.string(), "t", false);
+  logx::Write(logx::kInfo, "first run");
+  logx::Init(dir_.string(), "t", true);
+  logx::Write(logx::kInfo, "relaunched");
+  std::string text = Read(logx::Path());
+  EXPECT_THAT(text, HasSubstr("first run"));
+  EXPECT_THAT(text, HasSubstr("relaunched"));
+  logx::Init(dir_.string(), "t", false);
+  logx::Write(logx::kInfo, "new start");
+  text = Read(logx::Path());
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("first run")));
+  EXPECT_THAT(text, HasSubstr("new start"));
+}
+
+TEST_F(Log, WithoutAWritableFolderLinesGoToStandardErrorAlone) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "file") << "x";  // a file where the folder should be
+  logx::Init((dir_ / "file" / "logs").string(), "t", false);
+  ::testing::internal::CaptureStderr();
+  logx::Write(logx::kError, "still %s", "logged");
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("error: still logged\n"));
+  logx::Flush();
+}
+
+TEST_F(Log, CrashModeNeverWaitsForever) {
+  logx::Init(dir_.string(), "crash", false);
+  logx::EnterCrashMode();
+  logx::Write(logx::kError, "after the crash");
+  logx::Flush();
+  EXPECT_THAT(Read(logx::Path()), HasSubstr("error: after the crash"));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The guest window and user virtual memory.
+#include <unistd.h>
+
+#include "runtime/app/log.h"
+#include "runtime/kernel/memory.h"
+#include "tests/harness/guest_test.h"
+
+namespace {
+
+using namespace mem;
+
+class AddressSpace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logx::Init(::testing::TempDir(), "address-space-" + std::to_string(::getpid()), false);
+    harness::EnsureGuestSpace();
+  }
+};
+
+TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {
+  guest::Write32(0x80000000 + 0x1234, 0xCAFEF00D);
+  EXPECT_EQ(guest::Read32(0xF0000000 + 0x1234), 0xCAFEF00Du);
+  guest::Write8(0xF3FFFFFF, 0x5A);
+  EXPECT_EQ(guest::Read8(0x83FFFFFF), 0x5A);
+  EXPECT_TRUE(IsCommitted(0x80000000));
+  EXPECT_TRUE(IsCommitted(0xF3FFFFFF));
+  EXPECT_TRUE(Commit(0x80001000, 0x1000));
+  EXPECT_FALSE(IsCommitted(0x84000000));
+  EXPECT_EQ(Init(), true);  // a second call keeps the window
+  EXPECT_EQ(Base(), kernel::g_base);
+}
+
+TEST_F(AddressSpace, PhysicalAndVirtualAddressConversions) {
+  EXPECT_EQ(PhysicalFromVirtual(0xF0000000 + 0x1234), 0x1234u);
+  EXPECT_EQ(PhysicalFromVirtual(0x80000000 + 0x55), 0x55u);
+  EXPECT_EQ(PhysicalFromVirtual(0x10000), 0x10000u);
+  EXPECT_EQ(VirtualFromPhysical(0x1234), 0x80001234u);
+  EXPECT_EQ(VirtualFromPhysical(0x4000000), 0x4000000u);
+}
+
+TEST_F(AddressSpace, CommitPastTheTopOfTheWindowFails) {
+  EXPECT_FALSE(Commit(0xFFFFF000, 0x2000));
+  EXPECT_FALSE(IsCommitted(0xFFFFF000));
+  EXPECT_NE(harness::LogText().find("error: memory: commit FFFFF000+2000 failed"),
+            std::string::npos);
+  EXPECT_TRUE(Commit(0xFFFFF000, 0x1000));  // the last page itself is fine
+  guest::Write8(0xFFFFFFFF, 1);
+}
+
+TEST_F(AddressSpace, ReserveRoundsToWholeUnits) {
+  uint32_t base = 0x12345, size = 1;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_RESERVE, PAGE_READWRITE), 0u);
+  EXPECT_EQ(base, 0x10000u);
+  EXPECT_EQ(size, 0x10000u);
+  EXPECT_FALSE(IsCommitted(0x10000));
+  // The same range again conflicts.
+  uint32_t again = 0x10000, again_size = 0x1000;
+  EXPECT_EQ(AllocateVirtual(again, again_size, MEM_RESERVE, PAGE_READWRITE),
+            kStatusConflictingAddresses);
+}
+
+TEST_F(AddressSpace, CommitWithoutBaseReservesAndCommitsWholeUnits) {
+  uint32_t base = 0, size = 0x1801;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_COMMIT, PAGE_READWRITE), 0u);
+  EXPECT_EQ(base % 0x10000, 0u);
+  EXPECT_EQ(size, 0x10000u);
+  for (uint32_t a = base; a < base + size; a += kPageSize) EXPECT_TRUE(IsCommitted(a));
+  guest::Write32(base + size - 4, 7);  // the host pages really are there
+  EXPECT_EQ(guest::Read32(base + size - 4), 7u);
+}
+
+TEST_F(AddressSpace, CommitPastTheReservationCommitsNothing) {
+  uint32_t base = 0, size = 0x10000;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_RESERVE, PAGE_READWRITE), 0u);
+  uint32_t commit = base + 0xF000, commit_size = 0x2000;
+  EXPECT_EQ(AllocateVirtual(commit, commit_size, MEM_COMMIT, PAGE_READWRITE),
+            kStatusConflictingAddresses);
+  EXPECT_FALSE(IsCommitted(base + 0xF000));
+  // Outside every reservation.
+  uint32_t nowhere = 0x7FF00000, one = 1;
+  EXPECT_EQ(AllocateVirtual(nowhere, one, MEM_COMMIT, PAGE_READWRITE),
+            kStatusInvalidPageProtection);
+  // A commit whose end would pass 4 GB is refused, not wrapped.
+  uint32_t high = base + 0x1000, huge = 0xFFFFFFFF;
+  EXPECT_EQ(AllocateVirtual(high, huge, MEM_COMMIT, PAGE_READWRITE), kStatusConflictingAddresses);
+  uint32_t zero_size = 0;
+  EXPECT_EQ(AllocateVirtual(base, zero_size, MEM_COMMIT, PAGE_READWRITE), kStatusInvalidParameter);
+}
+
+TEST_F(AddressSpace, ReleaseFromTheMiddleReleasesAllOnce) {
+  uint32_t base = 0, size = 0x30000;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE), 0u);
+  const uint32_t start = base;
+  uint32_t middle = start + 0x12345, zero = 0;
+  ASSERT_EQ(FreeVirtual(middle, zero, MEM_RELEASE), 0u);
+  EXPECT_EQ(middle, start);
+  EXPECT_EQ(zero, 0x30000u);
+  EXPECT_FALSE(IsCommitted(start));
+  uint32_t again = start + 0x12345, again_size = 0;
+  EXPECT_EQ(FreeVirtual(again, again_size, MEM_RELEASE), kStatusFreeVmNotAtBase);
+  // The range is free again.
+  uint32_t reuse = start, reuse_size = 0x30000;
+  EXPECT_EQ(AllocateVirtual(reuse, reuse_size, MEM_RESERVE, PAGE_READWRITE), 0u);
+}
+
+TEST_F(AddressSpace, DecommitIsCutAtTheReservationEnd) {
+  uint32_t base = 0, size = 0x10000;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_COMMIT, PAGE_READWRITE), 0u);
+  uint32_t at = base + 0xF000, length = 0x5000;
+  ASSERT_EQ(FreeVirtual(at, length, MEM_DECOMMIT), 0u);
+  EXPECT_EQ(at, base + 0xF000);
+  EXPECT_EQ(length, 0x1000u);
+  EXPECT_FALSE(IsCommitted(base + 0xF000));
+  EXPECT_TRUE(IsCommitted(base + 0xE000));
+}
+
+TEST_F(AddressSpace, QueryReportsStateAndRuns) {
+  uint32_t base = 0, size = 0x10000;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_RESERVE, PAGE_READWRITE), 0u);
+  uint32_t commit = base, commit_size = 0x2000;
+  ASSERT_EQ(AllocateVirtual(commit, commit_size, MEM_COMMIT, PAGE_READWRITE), 0u);
+
+  RegionInfo info{};
+  ASSERT_TRUE(QueryVirtual(base + 0x1234, info));
+  EXPECT_EQ(info.BaseAddress, base + 0x1000);
+  EXPECT_EQ(info.AllocationBase, base);
+  EXPECT_EQ(info.RegionSize, 0x1000u);
+  EXPECT_EQ(info.State, MEM_COMMIT);
+  EXPECT_EQ(info.Protect, PAGE_READWRITE);
+  EXPECT_EQ(info.Type, MEM_PRIVATE);
+
+  ASSERT_TRUE(QueryVirtual(base + 0x2000, info));
+  EXPECT_EQ(info.State, MEM_RESERVE);
+  EXPECT_EQ(info.Protect, 0u);
+  EXPECT_EQ(info.RegionSize, 0xE000u);
+
+  ASSERT_TRUE(QueryVirtual(0x7FFD0000, info));  // above every reservation
+  EXPECT_EQ(info.State, MEM_FREE);
+  EXPECT_EQ(info.Protect, PAGE_NOACCESS);
+  EXPECT_EQ(info.RegionSize, 0x7FFE0000u - 0x7FFD0000u);
+
+  EXPECT_FALSE(QueryVirtual(0x80000000, info));
+  EXPECT_EQ(info.RegionSize, 0x1000u);
+}
+
+TEST_F(AddressSpace, ImageReservationIsCommittedAndCounted) {
+  ASSERT_TRUE(ReserveImage(0x10000, 0x9C3360));
+  EXPECT_TRUE(IsCommitted(0x10000));
+  EXPECT_TRUE(IsCommitted(0x9D3000));
+  EXPECT_EQ(AllocationSize(0x10000), 0x9D0000u);
+  EXPECT_EQ(Query().virtual_pages, 0x9D0000u / kPageSize);
+}
+
+}  // namespace
