@@ -11,9 +11,9 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_range.h"
 #include "runtime/gpu/declarations/declaration.h"
-#include "runtime/hle/d3d/device.h"
-#include "runtime/hle/d3d/guest_data.h"
-#include "runtime/hle/d3d/register_args.h"
+#include "runtime/hle/d3d8/device.h"
+#include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/register_args.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/memory.h"
 

@@ -1,8 +1,8 @@
-#include "runtime/hle/d3d/device.h"
+#include "runtime/hle/d3d8/device.h"
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
-#include "runtime/hle/d3d/guest_data.h"
+#include "runtime/hle/d3d8/guest_data.h"
 
 namespace d3d {
 
