@@ -89,8 +89,15 @@ void hle_D3DDevice_CreateVertexShader(uint32_t declaration, uint32_t program, ui
   if (declaration != 0) ReadDeclaration(declaration, shader->declaration);
   if (program != 0) ReadProgram(program, *shader);
   gpu::ParseDeclaration(*shader);
+  if (!guest::CheckRange(out_handle, 4, "d3d: vertex shader handle")) return;
+  // The block comes zeroed; its address makes the handle unique for the run.
   const uint32_t block = mem::AllocSystem(kHandleBlock, kHandleBlock);
-  guest::Fill(block, 0, kHandleBlock);
+  if (block == 0) {
+    // Handle 0 is a format code without data: the game's draws with it draw nothing.
+    logx::Write(logx::kError, "d3d: no guest memory for a vertex shader handle");
+    guest::Write32(out_handle, 0);
+    return;
+  }
   shader->handle = block | kProgramHandleBit;
   g_vs[shader->handle] = shader;
   guest::Write32(out_handle, shader->handle);
