@@ -82,11 +82,36 @@ void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, Convert co
   }
 }
 
+// A flat level of at least 4 x 4 gives its index bits 0..3 to x0, y0, x1, y1,
+// so every aligned 4 x 4 tile is 16 texels in a row: one table lookup per
+// tile, and each output row of a tile comes from texels {0, 1, 4, 5} after
+// the row's own start (row r starts at index (r & 1) << 1 | (r >> 1) << 3).
+template <class Convert>
+void DecodeSwizzledTiles(const Level& l, const uint8_t* src, uint8_t* out, Convert convert) {
+  const SwizzleTables t = MakeTables(l);
+  const uint32_t bpp = l.bpp;
+  for (uint32_t ty = 0; ty < l.h; ty += 4) {
+    for (uint32_t tx = 0; tx < l.w; tx += 4) {
+      const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
+      for (uint32_t r = 0; r < 4; ++r) {
+        const uint8_t* in = tile + ((r & 1) << 1 | (r >> 1) << 3) * bpp;
+        uint8_t* o = out + (uint64_t{ty + r} * l.w + tx) * 4;
+        convert(in, o);
+        convert(in + bpp, o + 4);
+        convert(in + 4 * bpp, o + 8);
+        convert(in + 5 * bpp, o + 12);
+      }
+    }
+  }
+}
+
 template <class Convert>
 void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, uint8_t* out,
                  Convert convert) {
   if (desc.linear) {
     DecodeLinear(desc, l, src, out, convert);
+  } else if (l.w >= 4 && l.h >= 4 && l.d == 1) {
+    DecodeSwizzledTiles(l, src, out, convert);
   } else {
     DecodeSwizzled(l, src, out, convert);
   }

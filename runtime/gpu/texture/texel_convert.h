@@ -69,7 +69,12 @@ void WithConverter(unsigned code, Fn&& fn) {
       return fn([](const uint8_t* in, uint8_t* out) { std::memcpy(out, in, 4); });
     case kFormatX8R8G8B8:
     case kFormatLinX8R8G8B8:
-      return fn([](const uint8_t* in, uint8_t* out) { Put(out, in[0], in[1], in[2], 255); });
+      return fn([](const uint8_t* in, uint8_t* out) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        v |= 0xFF000000u;  // little-endian: byte 3 is alpha
+        std::memcpy(out, &v, 4);
+      });
     case kFormatLinR8B8:
     case kFormatR8B8:
       return fn([](const uint8_t* in, uint8_t* out) { Put(out, in[0], in[0], in[1], in[1]); });
