@@ -68,9 +68,7 @@ void Decode(benchmark::State& state, unsigned code) {
   state.SetBytesProcessed(state.iterations() * int64_t{gpu::LevelSize(desc, 0)});
 }
 
-// memcpy of the bytes a 32-bit level of the same size holds.
-void BM_Memcpy32(benchmark::State& state) {
-  const uint32_t bytes = 4u << (2 * state.range(0));
+void Memcpy(benchmark::State& state, uint32_t bytes) {
   std::vector<unsigned char> out(bytes);
   const unsigned char* in = guest::Host(Memory().data);
   for (auto _ : state) {
@@ -80,16 +78,12 @@ void BM_Memcpy32(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{bytes});
 }
 
-// memcpy of the bytes a DXT1 level of the same size holds.
+// memcpy of the bytes a 32-bit or a DXT1 level of the same size holds.
+void BM_Memcpy32(benchmark::State& state) {
+  Memcpy(state, 4u << (2 * state.range(0)));
+}
 void BM_MemcpyDxt1(benchmark::State& state) {
-  const uint32_t bytes = 1u << (2 * state.range(0)) >> 1;
-  std::vector<unsigned char> out(bytes);
-  const unsigned char* in = guest::Host(Memory().data);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in, bytes);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
+  Memcpy(state, 1u << (2 * state.range(0)) >> 1);
 }
 
 void BM_DecodeSwizzledA8R8G8B8(benchmark::State& state) {

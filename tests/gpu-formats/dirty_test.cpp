@@ -1,5 +1,6 @@
-// Dirty epochs of guest texel addresses. Each test runs in a process of its
-// own, so the epoch counter starts fresh in every test.
+// Dirty epochs of guest texel addresses. The epoch counter is process-wide:
+// only the first test relies on a fresh process (CTest runs each test in one);
+// the others use addresses of their own and compare epochs with each other.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -38,12 +39,13 @@ TEST_F(DirtyTest, LaterMarksRecordLaterEpochs) {
 
 TEST_F(DirtyTest, HeadersNamingOneAddressShareAnEntry) {
   // A physical and a virtual data word for the same texels.
-  const uint32_t physical = Resource(0x00200000), virt = Resource(0x80200000);
+  const uint32_t physical = Resource(0x00400000), virt = Resource(0x80400000);
   gpu::MarkDirty(physical);
-  EXPECT_EQ(gpu::DirtyEpoch(0x80200000), 2u);
-  EXPECT_EQ(gpu::DirtyEpoch(0x00200000), 0u) << "entries are kept by virtual address";
+  const uint64_t first = gpu::DirtyEpoch(0x80400000);
+  EXPECT_GT(first, 0u);
+  EXPECT_EQ(gpu::DirtyEpoch(0x00400000), 0u) << "entries are kept by virtual address";
   gpu::MarkDirty(virt);
-  EXPECT_EQ(gpu::DirtyEpoch(0x80200000), 3u);
+  EXPECT_EQ(gpu::DirtyEpoch(0x80400000), first + 1);
 }
 
 TEST_F(DirtyTest, NoResourceAndHeadersPast4GbMarkNothing) {
@@ -58,13 +60,13 @@ TEST_F(DirtyTest, NoResourceAndHeadersPast4GbMarkNothing) {
 }
 
 TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
-  const uint32_t a = Resource(0x80200000);
+  const uint32_t a = Resource(0x80500000);
   std::atomic<bool> started{false};
   uint64_t seen = 0;
   std::thread reader([&] {
     started = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((seen = gpu::DirtyEpoch(0x80200000)) == 0 &&
+    while ((seen = gpu::DirtyEpoch(0x80500000)) == 0 &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
@@ -72,13 +74,17 @@ TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   while (!started) std::this_thread::yield();
   gpu::MarkDirty(a);
   reader.join();
-  EXPECT_EQ(seen, 2u);
+  EXPECT_GT(seen, 0u);
+  EXPECT_EQ(seen, gpu::DirtyEpoch(0x80500000));
 }
 
 TEST_F(DirtyTest, ConcurrentMarksAndReadsStayConsistent) {
   constexpr int kWriters = 4, kMarks = 2000;
   std::vector<uint32_t> resources;
-  for (int i = 0; i < kWriters; ++i) resources.push_back(Resource(0x80200000 + 0x1000 * i));
+  for (int i = 0; i < kWriters; ++i) resources.push_back(Resource(0x80600000 + 0x1000 * i));
+  const uint32_t probe = Resource(0x80700000);
+  gpu::MarkDirty(probe);
+  const uint64_t before = gpu::DirtyEpoch(0x80700000);
   std::atomic<bool> done{false};
   std::atomic<int> went_back{0};
   std::vector<std::thread> threads;
@@ -87,7 +93,7 @@ TEST_F(DirtyTest, ConcurrentMarksAndReadsStayConsistent) {
       std::vector<uint64_t> last(kWriters, 0);
       while (!done) {
         for (int i = 0; i < kWriters; ++i) {
-          const uint64_t e = gpu::DirtyEpoch(0x80200000 + 0x1000 * i);
+          const uint64_t e = gpu::DirtyEpoch(0x80600000 + 0x1000 * i);
           if (e < last[i]) ++went_back;
           last[i] = e;
         }
@@ -106,8 +112,8 @@ TEST_F(DirtyTest, ConcurrentMarksAndReadsStayConsistent) {
   EXPECT_EQ(went_back, 0) << "an address's epoch never decreases";
   uint64_t highest = 0;
   for (int i = 0; i < kWriters; ++i)
-    highest = std::max(highest, gpu::DirtyEpoch(0x80200000 + 0x1000 * i));
-  EXPECT_EQ(highest, 1u + kWriters * kMarks) << "every mark advanced the epoch once";
+    highest = std::max(highest, gpu::DirtyEpoch(0x80600000 + 0x1000 * i));
+  EXPECT_EQ(highest, before + kWriters * kMarks) << "every mark advanced the epoch once";
 }
 
 }  // namespace

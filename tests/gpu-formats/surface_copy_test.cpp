@@ -152,6 +152,7 @@ TEST_F(SurfaceCopyTest, CompressedSurfacesCopyWholeBlocks) {
 TEST_F(SurfaceCopyTest, RangesRunningPast4GbAreRefusedBeforeCopying) {
   const Linear src = MakeLinear(gpu::kFormatLinA8R8G8B8, 4, 4, true);
   const Linear dst = MakeLinear(gpu::kFormatLinA8R8G8B8, 8, 8, false);
+  const uint64_t epoch = gpu::DirtyEpoch(dst.data);
   // 0x10000000 rectangles of 16 bytes reach 4 GB past any address.
   EXPECT_FALSE(
       gpu::CopySurfaceMemory(src.surface, dst.surface, 0x10000000, Array({0, 0, 4, 4}), 0));
@@ -162,7 +163,7 @@ TEST_F(SurfaceCopyTest, RangesRunningPast4GbAreRefusedBeforeCopying) {
       Header(0xFFFFF000u, FormatWord({gpu::kFormatLinA8R8G8B8, 0, 0}), SizeWord(64, 64, 256)));
   EXPECT_FALSE(gpu::CopySurfaceMemory(src.surface, high, 0, 0, 0));
   EXPECT_EQ(At(dst, 0, 0), 0u);
-  EXPECT_EQ(gpu::DirtyEpoch(dst.data), 0u);
+  EXPECT_EQ(gpu::DirtyEpoch(dst.data), epoch);
   EXPECT_EQ(gpu_test::LogCount("gpu: surface copy rectangles: guest range"), 1);
   EXPECT_EQ(gpu_test::LogCount("gpu: surface copy points: guest range"), 1);
   EXPECT_EQ(gpu_test::LogCount("gpu: surface copy destination: guest range"), 1);
