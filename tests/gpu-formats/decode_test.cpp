@@ -127,6 +127,24 @@ TEST_F(DecodeTest, DepthFormatsBecomeFloats) {
   }
 }
 
+TEST_F(DecodeTest, DepthTexelsAreFoundInTheirLayout) {
+  // 4x2 D16, swizzled: x owns index bits 0 and 2, y bit 1; (3, 1) is index 7.
+  const uint32_t data = Alloc(16);
+  guest::Write16(data + 14, 0xFFFF);
+  Bytes out = Decode(Header(data, FormatWord({gpu::kFormatD16, 2, 1})));
+  ASSERT_EQ(out.size(), 32u);
+  EXPECT_EQ(pitch_, 16u);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(FloatAt(out, i), i == 7 ? 1.0f : 0.0f) << i;
+
+  // 2x2 LIN_D24S8 at pitch 64: (1, 1) lies at 64 + 4.
+  const uint32_t rows = Alloc(128);
+  guest::Write32(rows + 68, 0xFFFFFF00);
+  out = Decode(Header(rows, FormatWord({gpu::kFormatLinD24S8, 0, 0}), SizeWord(2, 2, 64)));
+  ASSERT_EQ(out.size(), 16u);
+  EXPECT_EQ(FloatAt(out, 3), 1.0f);
+  EXPECT_EQ(FloatAt(out, 1), 0.0f);
+}
+
 TEST_F(DecodeTest, SwizzledLevelIsReadInSwizzledOrder) {
   // Texel (x, y) of a 64x4 A8R8G8B8 level holds x | y << 8 | 0xA5 << 16.
   const uint32_t data = Alloc(64 * 4 * 4);
