@@ -9,6 +9,7 @@
 #include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/formats/texture_desc.h"
 #include "runtime/gpu/texture/decode.h"
+#include "runtime/gpu/texture/swizzle.h"
 #include "tests/gpu-formats/resource_fixture.h"
 
 namespace {
@@ -164,6 +165,27 @@ TEST_F(DecodeTest, SwizzledLevelIsReadInSwizzledOrder) {
   EXPECT_EQ(at(1, 0), 1u | 0xA5 << 16);
   EXPECT_EQ(at(0, 1), 1u << 8 | 0xA5 << 16);
   EXPECT_EQ(at(4, 0), 4u | 0xA5 << 16);
+}
+
+TEST_F(DecodeTest, HandMadeSizesOutsideWholeTilesStayInTheirRows) {
+  // 6x6 is no level a header can describe; its order is that of 8x8.
+  const uint32_t data = Alloc(8 * 8 * 4);
+  for (uint32_t i = 0; i < 64; ++i) guest::Write32(data + 4 * i, 0xAB000000 | i);
+  gpu::TextureDesc desc;
+  desc.data = data;
+  desc.format = gpu::kFormatA8R8G8B8;
+  desc.width = desc.height = 6;
+  desc.depth = desc.levels = 1;
+  Bytes out;
+  ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
+  ASSERT_EQ(out.size(), 6u * 6 * 4);
+  const gpu::SwizzleMasks m = gpu::MakeSwizzleMasks(6, 6, 1);
+  for (uint32_t y = 0; y < 6; ++y)
+    for (uint32_t x = 0; x < 6; ++x) {
+      uint32_t v;
+      std::memcpy(&v, out.data() + (y * 6 + x) * 4, 4);
+      EXPECT_EQ(v, 0xAB000000 | gpu::SwizzleIndex(m, x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(DecodeTest, LowerLevelsAndCubeFacesComeFromTheirOffsets) {

@@ -63,6 +63,13 @@ uint64_t ReadSpan(const TextureDesc& desc, const FormatInfo& f, const Level& l) 
 template <class Convert>
 void DecodeLinear(const TextureDesc& desc, const Level& l, const uint8_t* src, uint8_t* out,
                   Convert convert) {
+  if (desc.format == kFormatA8R8G8B8 || desc.format == kFormatLinA8R8G8B8) {
+    // Already the host layout: whole rows at once.
+    for (uint32_t y = 0; y < l.h; ++y) {
+      std::memcpy(out + uint64_t{y} * l.w * 4, src + uint64_t{y} * desc.pitch, l.w * 4);
+    }
+    return;
+  }
   for (uint32_t y = 0; y < l.h; ++y) {
     const uint8_t* row = src + uint64_t{y} * desc.pitch;
     uint8_t* o = out + uint64_t{y} * l.w * 4;
@@ -82,10 +89,11 @@ void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, Convert co
   }
 }
 
-// A flat level of at least 4 x 4 gives its index bits 0..3 to x0, y0, x1, y1,
-// so every aligned 4 x 4 tile is 16 texels in a row: one table lookup per
+// A flat level made of whole 4 x 4 tiles gives its index bits 0..3 to x0, y0,
+// x1, y1, so every aligned tile is 16 texels in a row: one table lookup per
 // tile, and each output row of a tile comes from texels {0, 1, 4, 5} after
 // the row's own start (row r starts at index (r & 1) << 1 | (r >> 1) << 3).
+// Levels from a header are powers of two; a hand-made description need not be.
 template <class Convert>
 void DecodeSwizzledTiles(const Level& l, const uint8_t* src, uint8_t* out, Convert convert) {
   const SwizzleTables t = MakeTables(l);
@@ -110,7 +118,7 @@ void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, ui
                  Convert convert) {
   if (desc.linear) {
     DecodeLinear(desc, l, src, out, convert);
-  } else if (l.w >= 4 && l.h >= 4 && l.d == 1) {
+  } else if (l.w >= 4 && l.h >= 4 && (l.w | l.h) % 4 == 0 && l.d == 1) {
     DecodeSwizzledTiles(l, src, out, convert);
   } else {
     DecodeSwizzled(l, src, out, convert);

@@ -26,10 +26,8 @@ inline uint32_t Le16(const uint8_t* in) {
 }
 
 inline void Put(uint8_t* out, uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
-  out[0] = static_cast<uint8_t>(b);
-  out[1] = static_cast<uint8_t>(g);
-  out[2] = static_cast<uint8_t>(r);
-  out[3] = static_cast<uint8_t>(a);
+  const uint32_t v = (b & 0xFF) | (g & 0xFF) << 8 | (r & 0xFF) << 16 | a << 24;
+  std::memcpy(out, &v, 4);  // one store; little-endian puts blue first
 }
 
 // Calls fn(converter) with a callable converter(const uint8_t* in, uint8_t* out)
