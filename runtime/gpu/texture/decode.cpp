@@ -98,16 +98,25 @@ template <class Convert>
 void DecodeSwizzledTiles(const Level& l, const uint8_t* src, uint8_t* out, Convert convert) {
   const SwizzleTables t = MakeTables(l);
   const uint32_t bpp = l.bpp;
-  for (uint32_t ty = 0; ty < l.h; ty += 4) {
-    for (uint32_t tx = 0; tx < l.w; tx += 4) {
-      const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
-      for (uint32_t r = 0; r < 4; ++r) {
-        const uint8_t* in = tile + ((r & 1) << 1 | (r >> 1) << 3) * bpp;
-        uint8_t* o = out + (uint64_t{ty + r} * l.w + tx) * 4;
-        convert(in, o);
-        convert(in + bpp, o + 4);
-        convert(in + 4 * bpp, o + 8);
-        convert(in + 5 * bpp, o + 12);
+  // Tiles are visited in blocks of up to 32 x 32 texels: in a square part of
+  // the level x and y alternate, so such a block is one run of source bytes
+  // (4 KB of 32-bit texels) and 32 short output rows, instead of strips that
+  // touch every source page of the level.
+  const uint32_t block = std::min({32u, l.w & (0u - l.w), l.h & (0u - l.h)});
+  for (uint32_t by = 0; by < l.h; by += block) {
+    for (uint32_t bx = 0; bx < l.w; bx += block) {
+      for (uint32_t ty = by; ty < by + block; ty += 4) {
+        for (uint32_t tx = bx; tx < bx + block; tx += 4) {
+          const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
+          for (uint32_t r = 0; r < 4; ++r) {
+            const uint8_t* in = tile + ((r & 1) << 1 | (r >> 1) << 3) * bpp;
+            uint8_t* o = out + (uint64_t{ty + r} * l.w + tx) * 4;
+            convert(in, o);
+            convert(in + bpp, o + 4);
+            convert(in + 4 * bpp, o + 8);
+            convert(in + 5 * bpp, o + 12);
+          }
+        }
       }
     }
   }
