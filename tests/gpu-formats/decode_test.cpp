@@ -167,25 +167,31 @@ TEST_F(DecodeTest, SwizzledLevelIsReadInSwizzledOrder) {
   EXPECT_EQ(at(4, 0), 4u | 0xA5 << 16);
 }
 
-TEST_F(DecodeTest, HandMadeSizesOutsideWholeTilesStayInTheirRows) {
-  // 6x6 is no level a header can describe; its order is that of 8x8.
-  const uint32_t data = Alloc(8 * 8 * 4);
-  for (uint32_t i = 0; i < 64; ++i) guest::Write32(data + 4 * i, 0xAB000000 | i);
-  gpu::TextureDesc desc;
-  desc.data = data;
-  desc.format = gpu::kFormatA8R8G8B8;
-  desc.width = desc.height = 6;
-  desc.depth = desc.levels = 1;
-  Bytes out;
-  ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
-  ASSERT_EQ(out.size(), 6u * 6 * 4);
-  const gpu::SwizzleMasks m = gpu::MakeSwizzleMasks(6, 6, 1);
-  for (uint32_t y = 0; y < 6; ++y)
-    for (uint32_t x = 0; x < 6; ++x) {
-      uint32_t v;
-      std::memcpy(&v, out.data() + (y * 6 + x) * 4, 4);
-      EXPECT_EQ(v, 0xAB000000 | gpu::SwizzleIndex(m, x, y)) << x << "," << y;
-    }
+TEST_F(DecodeTest, EveryTexelOfASwizzledLevelLandsInItsPlace) {
+  // Texel i of the source holds 0xAB000000 | i. 6x6 is no level a header can
+  // describe (its order is that of 8x8) but a hand-made description may be.
+  const uint32_t data = Alloc(128 * 64 * 4);
+  for (uint32_t i = 0; i < 128 * 64; ++i) guest::Write32(data + 4 * i, 0xAB000000 | i);
+  for (auto [w, h] : {std::pair{6u, 6u}, {64u, 64u}, {128u, 32u}, {8u, 64u}, {2u, 16u}}) {
+    gpu::TextureDesc desc;
+    desc.data = data;
+    desc.format = gpu::kFormatA8R8G8B8;
+    desc.width = w;
+    desc.height = h;
+    desc.depth = desc.levels = 1;
+    Bytes out;
+    ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
+    ASSERT_EQ(out.size(), w * h * 4);
+    const gpu::SwizzleMasks m = gpu::MakeSwizzleMasks(w, h, 1);
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, out.data() + (y * w + x) * 4, 4);
+        wrong += v != (0xAB000000 | gpu::SwizzleIndex(m, x, y));
+      }
+    EXPECT_EQ(wrong, 0) << w << "x" << h;
+  }
 }
 
 TEST_F(DecodeTest, LowerLevelsAndCubeFacesComeFromTheirOffsets) {
