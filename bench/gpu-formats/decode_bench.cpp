@@ -78,12 +78,15 @@ void Memcpy(benchmark::State& state, uint32_t bytes) {
   state.SetBytesProcessed(state.iterations() * int64_t{bytes});
 }
 
-// memcpy of the bytes a 32-bit or a DXT1 level of the same size holds.
+// memcpy of the bytes a 32-bit, a DXT1 or a DXT5 level of the same size holds.
 void BM_Memcpy32(benchmark::State& state) {
   Memcpy(state, 4u << (2 * state.range(0)));
 }
 void BM_MemcpyDxt1(benchmark::State& state) {
   Memcpy(state, 1u << (2 * state.range(0)) >> 1);
+}
+void BM_MemcpyDxt5(benchmark::State& state) {
+  Memcpy(state, 1u << (2 * state.range(0)));
 }
 
 void BM_DecodeSwizzledA8R8G8B8(benchmark::State& state) {
@@ -113,6 +116,7 @@ BENCHMARK(BM_DecodeLinearA8R8G8B8)->Arg(8)->Arg(10);
 BENCHMARK(BM_DecodeSwizzledR5G6B5)->Arg(8)->Arg(10);
 BENCHMARK(BM_MemcpyDxt1)->Arg(8)->Arg(10);
 BENCHMARK(BM_DecodeDxt1)->Arg(8)->Arg(10);
+BENCHMARK(BM_MemcpyDxt5)->Arg(8)->Arg(10);
 BENCHMARK(BM_DecodeDxt5)->Arg(8)->Arg(10);
 
 }  // namespace
