@@ -18,7 +18,9 @@ using kernel::Object;
 using kerneltest::Eventually;
 using kerneltest::MsSince;
 using kerneltest::RelativeMs;
+using kerneltest::Join;
 using kerneltest::Routine;
+using kerneltest::Spawn;
 using Objects = std::vector<std::shared_ptr<Object>>;
 
 std::shared_ptr<Object> Make(uint8_t kind, int32_t state, bool manual = false, int32_t limit = 0) {
@@ -35,22 +37,6 @@ std::shared_ptr<Object> GuestEvent(uint32_t address, bool manual, int32_t state)
   guest::Write8(address, manual ? 0 : 1);
   guest::Write32(address + 4, static_cast<uint32_t>(state));
   return kernel::FromPointer(address);
-}
-
-// Runs `body` on a started guest thread and waits for its end.
-std::function<void()> g_body;
-void BodyRoutine(X86Context& ctx, uint8_t*) {
-  g_body();
-  guest::Return(ctx, 4);
-}
-std::shared_ptr<kernel::Thread> Spawn(std::function<void()> body) {
-  g_body = std::move(body);
-  auto thread = kernel::CreateThread(0, 0, 0, Routine(BodyRoutine), 0, false);
-  EXPECT_TRUE(kernel::StartThread(thread));
-  return thread;
-}
-void Join(const std::shared_ptr<kernel::Thread>& thread) {
-  ASSERT_EQ(kernel::Wait({thread}, false, RelativeMs(10000), false), 0u);
 }
 
 class WaitsTest : public harness::GuestTest {};
