@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "runtime/cpu/dispatch.h"
@@ -52,7 +52,9 @@ constexpr int64_t RelativeMs(int64_t ms) {
 }
 
 // The handler registered for a kernel export.
-inline X86Function Export(uint32_t ordinal) { return kernel::g_exports[ordinal].handler; }
+inline X86Function Export(uint32_t ordinal) {
+  return kernel::g_exports[ordinal].handler;
+}
 
 // Runs `body` on a new, started guest thread.
 inline std::deque<std::function<void()>>& SpawnedBodies() {

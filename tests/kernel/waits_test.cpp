@@ -16,9 +16,9 @@ namespace {
 
 using kernel::Object;
 using kerneltest::Eventually;
+using kerneltest::Join;
 using kerneltest::MsSince;
 using kerneltest::RelativeMs;
-using kerneltest::Join;
 using kerneltest::Routine;
 using kerneltest::Spawn;
 using Objects = std::vector<std::shared_ptr<Object>>;
