@@ -34,7 +34,7 @@ bool AttachStructure(const std::shared_ptr<Object>& object, uint32_t size, uint8
   guest::Write32(address + 4, static_cast<uint32_t>(object->state));
   if (object->kind == kSemaphore)
     guest::Write32(address + 16, static_cast<uint32_t>(object->limit));
-  Bind(object, address);
+  Bind(object, address, Hold::kWeak);
   return true;
 }
 

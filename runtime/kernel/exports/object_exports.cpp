@@ -33,7 +33,7 @@ KERNEL_EXPORT(246, ObReferenceObjectByHandle) {
   if (object->address == 0) {
     const uint32_t structure = mem::AllocSystem(32, 16);
     if (structure == 0) return ReturnStdcall(ctx, 3, kStatusNoMemory);
-    Bind(object, structure);
+    Bind(object, structure, Hold::kWeak);
   }
   WriteOut32(args[2], object->address);
   ReturnStdcall(ctx, 3, kStatusSuccess);

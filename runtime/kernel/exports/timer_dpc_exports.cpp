@@ -84,7 +84,7 @@ KERNEL_EXPORT(194, NtCreateTimer) {
     const uint32_t structure = mem::AllocSystem(kTimerSize, 16);
     if (structure == 0) return nullptr;
     InitializeTimer(structure, type & 1);
-    Bind(timer, structure);
+    Bind(timer, structure, Hold::kWeak);
     return timer;
   });
   ReturnStdcall(ctx, 3, status);
