@@ -187,6 +187,22 @@ TEST_F(WaitsTest, AlertableWaitRunsQueuedApcsButASignalledObjectWins) {
   EXPECT_EQ(g_apcs.load(), 1);
 }
 
+TEST_F(WaitsTest, WaitersLookAgainEvenWithoutANotification) {
+  auto event = Make(kernel::kEvent, 0);
+  std::atomic<uint32_t> result{99};
+  auto thread = Spawn([&] { result = kernel::Wait({event}, false, kernel::kNoTimeout, false); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    // A state change nobody announces: only the periodic re-check finds it.
+    std::lock_guard<std::mutex> lock(kernel::DispatchLock());
+    kernel::SetSignal(*event, 1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Join(thread);
+  EXPECT_EQ(result.load(), 0u);
+  EXPECT_LT(MsSince(start), 1000.0);
+}
+
 TEST_F(WaitsTest, WaiterWakesWhenAnotherThreadSignals) {
   auto event = Make(kernel::kEvent, 0);
   std::atomic<double> woke_after{0};
