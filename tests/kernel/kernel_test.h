@@ -51,6 +51,31 @@ constexpr int64_t RelativeMs(int64_t ms) {
   return -ms * 10000;
 }
 
+// A fixture for export tests: 4 KB of zeroed guest memory at base_, with an
+// output word at out_.
+class ExportTest : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    base_ = Scratch();
+    guest::Fill(base_, 0, 0x1000);
+    out_ = base_ + 0x800;
+  }
+  uint32_t base_ = 0, out_ = 0;
+};
+
+// Guest threads still running when a test binary exits would call into
+// tables the exit is tearing down: the binary waits for them first.
+class GuestThreadsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    EXPECT_TRUE(Eventually([] { return kernel::Threads().empty(); }))
+        << kernel::Threads().size() << " guest threads still run at exit";
+  }
+};
+inline ::testing::Environment* const g_guest_threads_end =
+    ::testing::AddGlobalTestEnvironment(new GuestThreadsEnd);
+
 // The handler registered for a kernel export.
 inline X86Function Export(uint32_t ordinal) {
   return kernel::g_exports[ordinal].handler;

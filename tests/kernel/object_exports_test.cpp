@@ -25,13 +25,10 @@ constexpr uint32_t kNtClose = 187, kNtDuplicateObject = 197, kNtCreateEvent = 18
                    kKeWaitForSingle = 159, kKeWaitForMultiple = 158, kSignalAndWait = 230,
                    kObReferenceByHandle = 246, kObReferenceByName = 247, kNtCreateTimer = 194;
 
-class ObjectExportsTest : public harness::GuestTest {
+class ObjectExportsTest : public kerneltest::ExportTest {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
-    base_ = Scratch();
-    guest::Fill(base_, 0, 0x1000);
-    out_ = base_ + 0x800;
+    ExportTest::SetUp();
     zero_timeout_ = base_ + 0x900;  // a time-out of 0: test without waiting
   }
 
@@ -55,7 +52,7 @@ class ObjectExportsTest : public harness::GuestTest {
     return CallStdcall(Export(kNtWaitForSingleObject), {handle, 0, zero_timeout_});
   }
 
-  uint32_t base_ = 0, out_ = 0, zero_timeout_ = 0;
+  uint32_t zero_timeout_ = 0;
   int names_ = 0;
 };
 

@@ -41,16 +41,7 @@ size_t DpcCount() {
   return g_dpcs.size();
 }
 
-class TimerThreadExportsTest : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    base_ = Scratch();
-    guest::Fill(base_, 0, 0x1000);
-    out_ = base_ + 0x800;
-  }
-  uint32_t base_ = 0, out_ = 0;
-};
+class TimerThreadExportsTest : public kerneltest::ExportTest {};
 
 TEST_F(TimerThreadExportsTest, KeTimerArmingReportsWhetherItWasArmed) {
   const uint32_t timer = base_;
