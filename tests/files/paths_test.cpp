@@ -4,49 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "runtime/kernel/files/file_object.h"
-#include "runtime/kernel/objects/handles.h"
-#include "tests/fixtures/disc_builder.h"
-#include "tests/fixtures/scratch_folder.h"
+#include "tests/files/file_export_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using files_test::WriteHost;
 using kernel::ResolvePath;
 
-void Touch(const fs::path& path, const std::string& text = "x") {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class PathsTest : public ::testing::Test {
+class PathsTest : public files_test::FileExportTest {
  protected:
-  fs::path Hdd() const { return scratch_ / "hdd"; }
-  fs::path Game() const { return scratch_ / "game"; }
-
-  void MountFolder() {
-    fixtures::DiscBuilder game;
-    game.File("default.xbe", "xbe").File("media/intro.xmv", "movie");
-    game.WriteFolder(Game());
-    kernel::MountDefaults(Game().string(), Hdd().string());
-  }
-
-  void MountImage() {
-    fixtures::DiscBuilder game;
-    game.File("default.xbe", "xbe").File("media/intro.xmv", "movie");
-    game.WritePlain(scratch_ / "game.iso");
-    auto disc = std::make_unique<kernel::Disc>();
-    std::string error;
-    ASSERT_TRUE(disc->Open(scratch_ / "game.iso", error)) << error;
-    kernel::MountDisc(std::move(disc));
-    kernel::MountDefaults((scratch_ / "game.iso").string(), Hdd().string());
-  }
+  void MountFolder() { MountGame(SmallGame(), true); }
+  void MountImage() { MountGame(SmallGame()); }
 
   std::string Host(const std::string& guest) { return ResolvePath(guest, 0).host; }
-
-  fixtures::ScratchFolder scratch_;
 };
 
 TEST(NormalizePath, SeparatorsCollapseAndTrailingOnesGo) {
@@ -164,10 +136,10 @@ TEST_F(PathsTest, RelativeNamesResolveBelowAnOpenFolder) {
 
 TEST_F(PathsTest, ReadGameFileReadsFromTheDiscAndTheHost) {
   MountImage();
-  Touch(Hdd() / "E" / "Cache" / "a.bin", "cached");
+  WriteHost(Hdd() / "E" / "Cache" / "a.bin", "cached");
   std::vector<unsigned char> out;
   ASSERT_TRUE(kernel::ReadGameFile("D:\\Media\\Intro.xmv", out));
-  EXPECT_EQ(std::string(out.begin(), out.end()), "movie");
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string(5000, 'm'));
   ASSERT_TRUE(kernel::ReadGameFile("\\Device\\Harddisk0\\Partition1\\cache\\A.BIN", out));
   EXPECT_EQ(std::string(out.begin(), out.end()), "cached");
   EXPECT_FALSE(kernel::ReadGameFile("D:\\media", out));

@@ -125,6 +125,7 @@ TEST(XbeImage, RefusesDamagedImages) {
       {XbeDamage::kSectionDataOutside, "section 0 (.text) lies outside the file"},
       {XbeDamage::kSectionOutsideImage, "section 0 (.text) lies outside the image"},
       {XbeDamage::kLibraryTableOutside, "the library table lies outside the file"},
+      {XbeDamage::kHeadersOutsideImage, "the headers lie outside the image"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Refusal(fixtures::Damage(xbe, c.damage)), c.error) << static_cast<int>(c.damage);
