@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/kernel/exports.h"
 #include "tests/files/file_export_test.h"
 
 namespace {
@@ -214,6 +215,43 @@ TEST_F(GameFolderTest, NothingCanBeRenamedOntoTheGame) {
   EXPECT_EQ(CallStdcall(kentry_NtSetInformationFile, {handle_, StatusBlock(), Buffer(), 16, 10}),
             kStatusAccessDenied);
   EXPECT_EQ(ReadHost(Game() / "default.xbe"), "XBEH and more");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileExports, EveryHandlerIsRegisteredUnderItsOrdinal) {
+  struct Case {
+    uint32_t ordinal;
+    const char* name;
+    X86Function handler;
+  } cases[] = {
+      {190, "NtCreateFile", kernel::kentry_NtCreateFile},
+      {202, "NtOpenFile", kernel::kentry_NtOpenFile},
+      {219, "NtReadFile", kernel::kentry_NtReadFile},
+      {236, "NtWriteFile", kernel::kentry_NtWriteFile},
+      {220, "NtReadFileScatter", kernel::kentry_NtReadFileScatter},
+      {237, "NtWriteFileGather", kernel::kentry_NtWriteFileGather},
+      {211, "NtQueryInformationFile", kernel::kentry_NtQueryInformationFile},
+      {226, "NtSetInformationFile", kernel::kentry_NtSetInformationFile},
+      {218, "NtQueryVolumeInformationFile", kernel::kentry_NtQueryVolumeInformationFile},
+      {207, "NtQueryDirectoryFile", kernel::kentry_NtQueryDirectoryFile},
+      {210, "NtQueryFullAttributesFile", kernel::kentry_NtQueryFullAttributesFile},
+      {195, "NtDeleteFile", kernel::kentry_NtDeleteFile},
+      {198, "NtFlushBuffersFile", kernel::kentry_NtFlushBuffersFile},
+      {200, "NtFsControlFile", kernel::kentry_NtFsControlFile},
+      {196, "NtDeviceIoControlFile", kernel::kentry_NtDeviceIoControlFile},
+      {67, "IoCreateSymbolicLink", kernel::kentry_IoCreateSymbolicLink},
+      {69, "IoDeleteSymbolicLink", kernel::kentry_IoDeleteSymbolicLink},
+      {203, "NtOpenSymbolicLinkObject", kernel::kentry_NtOpenSymbolicLinkObject},
+      {215, "NtQuerySymbolicLinkObject", kernel::kentry_NtQuerySymbolicLinkObject},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kernel::g_exports[c.ordinal].handler, c.handler) << c.name;
+    EXPECT_STREQ(kernel::ExportName(c.ordinal), c.name);
+    EXPECT_STREQ(kernel::OrdinalName(c.ordinal), c.name);
+  }
 }
 
 }  // namespace

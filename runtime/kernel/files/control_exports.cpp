@@ -3,6 +3,7 @@
 // code; NtFsControlFile succeeds without doing anything.
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_status.h"
 
@@ -14,13 +15,13 @@ constexpr uint32_t kDiskGeometrySize = 24;
 std::atomic<uint32_t> s_code_lines{0};
 }  // namespace
 
-void kentry_NtFsControlFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(200, NtFsControlFile) {
   const Args a(ctx);
   WriteStatusBlock(a[4], kStatusSuccess, 0);
   ReturnStdcall(ctx, 10, kStatusSuccess);
 }
 
-void kentry_NtDeviceIoControlFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(196, NtDeviceIoControlFile) {
   const Args a(ctx);
   const uint32_t code = a[5], output = a[8], output_length = a[9];
   if (FirstFew(s_code_lines, 16))

@@ -4,6 +4,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_facts.h"
 #include "runtime/kernel/files/file_object.h"
@@ -94,7 +95,7 @@ uint32_t QueryDirectory(const Args& a) {
 
 }  // namespace
 
-void kentry_NtQueryDirectoryFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(207, NtQueryDirectoryFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 10, QueryDirectory(a));
 }

@@ -1,6 +1,6 @@
 // The console kernel's file-system exports. Each handler reads its stdcall
 // arguments from the guest stack, returns its status in eax and removes its
-// arguments. All nineteen are registered by file_export_registry.cpp.
+// arguments. Each registers itself where it is defined (KERNEL_EXPORT).
 #pragma once
 
 #include <cstdint>

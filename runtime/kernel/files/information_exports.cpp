@@ -5,6 +5,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_facts.h"
 #include "runtime/kernel/files/file_object.h"
@@ -235,22 +236,22 @@ uint32_t QueryFullAttributes(uint32_t attributes, uint32_t buffer) {
 
 }  // namespace
 
-void kentry_NtQueryInformationFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(211, NtQueryInformationFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 5, QueryInformation(a[0], a[1], a[2], a[3], a[4]));
 }
 
-void kentry_NtSetInformationFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(226, NtSetInformationFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 5, SetInformation(a[0], a[1], a[2], a[4]));
 }
 
-void kentry_NtQueryVolumeInformationFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(218, NtQueryVolumeInformationFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 5, QueryVolume(a[1], a[2], a[3], a[4]));
 }
 
-void kentry_NtQueryFullAttributesFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(210, NtQueryFullAttributesFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 2, QueryFullAttributes(a[0], a[1]));
 }

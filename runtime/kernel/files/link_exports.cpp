@@ -1,6 +1,7 @@
 // The symbolic-link exports: IoCreateSymbolicLink, IoDeleteSymbolicLink,
 // NtOpenSymbolicLinkObject and NtQuerySymbolicLinkObject.
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_object.h"
 #include "runtime/kernel/files/file_status.h"
@@ -10,19 +11,19 @@
 
 namespace kernel {
 
-void kentry_IoCreateSymbolicLink(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(67, IoCreateSymbolicLink) {
   const Args a(ctx);
   CreateSymbolicLink(ReadAnsiString(a[0]), ReadAnsiString(a[1]));
   ReturnStdcall(ctx, 2, kStatusSuccess);
 }
 
-void kentry_IoDeleteSymbolicLink(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(69, IoDeleteSymbolicLink) {
   const Args a(ctx);
   const bool removed = DeleteSymbolicLink(ReadAnsiString(a[0]));
   ReturnStdcall(ctx, 1, removed ? kStatusSuccess : kStatusObjectNameNotFound);
 }
 
-void kentry_NtOpenSymbolicLinkObject(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(203, NtOpenSymbolicLinkObject) {
   const Args a(ctx);
   std::string target = QuerySymbolicLink(ReadObjectName(a[1]).name);
   uint32_t status = kStatusObjectNameNotFound;
@@ -33,7 +34,7 @@ void kentry_NtOpenSymbolicLinkObject(X86Context& ctx, uint8_t*) {
   ReturnStdcall(ctx, 2, status);
 }
 
-void kentry_NtQuerySymbolicLinkObject(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(215, NtQuerySymbolicLinkObject) {
   const Args a(ctx);
   const uint32_t record = a[1], returned = a[2];
   std::shared_ptr<Link> link = LinkFromHandle(a[0]);

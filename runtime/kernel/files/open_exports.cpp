@@ -3,6 +3,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_object.h"
 #include "runtime/kernel/files/file_status.h"
@@ -253,17 +254,17 @@ uint32_t OpenFile(uint32_t handle_address, uint32_t attributes, uint32_t status_
 
 }  // namespace
 
-void kentry_NtCreateFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(190, NtCreateFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 9, CreateFile(a[0], a[2], a[3], a[7], a[8]));
 }
 
-void kentry_NtOpenFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(202, NtOpenFile) {
   const Args a(ctx);
   ReturnStdcall(ctx, 6, OpenFile(a[0], a[2], a[3], a[5]));
 }
 
-void kentry_NtDeleteFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(195, NtDeleteFile) {
   const Args a(ctx);
   const ObjectName object = ReadObjectName(a[0]);
   const ResolvedPath path = ResolvePath(object.name, object.root);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/exports/export_entry.h"
 #include "runtime/kernel/files/file_exports.h"
 #include "runtime/kernel/files/file_object.h"
 #include "runtime/kernel/files/file_status.h"
@@ -90,25 +91,25 @@ uint32_t Transfer(Args args, bool write, uint32_t segments) {
   return status;
 }
 
-void kentry_NtReadFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(219, NtReadFile) {
   ReturnStdcall(ctx, 8, Transfer(Args(ctx), false, 0));
 }
 
-void kentry_NtWriteFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(236, NtWriteFile) {
   ReturnStdcall(ctx, 8, Transfer(Args(ctx), true, 0));
 }
 
-void kentry_NtReadFileScatter(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(220, NtReadFileScatter) {
   const Args a(ctx);
   ReturnStdcall(ctx, 8, Transfer(a, false, a[5]));
 }
 
-void kentry_NtWriteFileGather(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(237, NtWriteFileGather) {
   const Args a(ctx);
   ReturnStdcall(ctx, 8, Transfer(a, true, a[5]));
 }
 
-void kentry_NtFlushBuffersFile(X86Context& ctx, uint8_t*) {
+KERNEL_EXPORT(198, NtFlushBuffersFile) {
   const Args a(ctx);
   if (std::shared_ptr<File> file = FileFromHandle(a[0])) {
     std::lock_guard<std::mutex> lock(file->transfer_lock);
