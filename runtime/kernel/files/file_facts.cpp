@@ -3,20 +3,17 @@
 #include <chrono>
 
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/waits/dispatcher.h"
 
 namespace kernel {
 
 namespace fs = std::filesystem;
 
-namespace {
-constexpr int64_t kFiletimeOf1970 = 116444736000000000;
-}  // namespace
-
 uint64_t HostFileTime(fs::file_time_type time) {
   const auto system = std::chrono::file_clock::to_sys(time);
   const int64_t ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
-  return static_cast<uint64_t>(ns / 100 + kFiletimeOf1970);
+  return static_cast<uint64_t>(ns / 100 + kUnixEpoch100ns);
 }
 
 FileFacts DiscFacts(const Disc::Entry& entry) {
