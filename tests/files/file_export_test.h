@@ -51,6 +51,7 @@ class FileExportTest : public harness::GuestTest {
   // The game as a disc image (or as a folder), with the hard disk beside it.
   void MountGame(const fixtures::DiscBuilder& game, bool as_folder = false) {
     if (as_folder) {
+      kernel::MountDisc(nullptr);
       game.WriteFolder(Game());
       kernel::MountDefaults(Game().string(), Hdd().string());
       return;

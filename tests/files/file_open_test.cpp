@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/files/file_object.h"
 #include "tests/files/file_export_test.h"
 
 namespace {
@@ -98,6 +99,9 @@ TEST_F(FileOpenTest, DiscIsReadOnly) {
   EXPECT_EQ(Create("D:\\missing.bin", kFileOpen), kStatusObjectNameNotFound);
   EXPECT_EQ(Status(), std::make_pair(kStatusObjectNameNotFound, kFileDoesNotExist));
   EXPECT_EQ(Create("D:\\media", kFileOpen, kFileNonDirectoryFile), kStatusFileIsADirectory);
+  ASSERT_EQ(Create("D:\\media", kFileOpen, kFileDirectoryFile), kStatusSuccess);
+  EXPECT_EQ(Create("INTRO.xmv", kFileOpen, 0, handle_), kStatusSuccess);  // relative to the folder
+  EXPECT_EQ(FileFromHandle(handle_)->disc_entry, MountedDisc()->Find("media\\intro.xmv"));
   EXPECT_EQ(Create("d:/DEFAULT.XBE", kFileOpenIf), kStatusSuccess);
   EXPECT_EQ(Status(), std::make_pair(kStatusSuccess, kFileOpened));
   EXPECT_EQ(Write(handle_, "x"), kStatusAccessDenied);
