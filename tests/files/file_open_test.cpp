@@ -78,6 +78,12 @@ TEST_F(FileOpenTest, FilesNeedTheirFolderFoldersAreMadeWhole) {
   const uint32_t folder = handle_;
   EXPECT_EQ(Create("f.dat", kFileCreate, 0, folder), kStatusSuccess);
   EXPECT_TRUE(fs::exists(E() / "a" / "b" / "f.dat"));
+  // Relative to a folder that was itself opened relative to another.
+  ASSERT_EQ(Create("\\Device\\Harddisk0\\Partition1\\a", kFileOpen, kFileDirectoryFile),
+            kStatusSuccess);
+  ASSERT_EQ(Create("b", kFileOpen, kFileDirectoryFile, handle_), kStatusSuccess);
+  EXPECT_EQ(Create("g.dat", kFileCreate, 0, handle_), kStatusSuccess);
+  EXPECT_TRUE(fs::exists(E() / "a" / "b" / "g.dat"));
 }
 
 TEST_F(FileOpenTest, FoldersAnswerAsFolders) {

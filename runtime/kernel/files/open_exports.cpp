@@ -58,7 +58,7 @@ uint32_t Issue(std::shared_ptr<File> file, uint32_t handle_address, uint32_t sta
 std::shared_ptr<File> HostObject(const std::string& host, const std::string& name, bool read_only) {
   auto file = std::make_shared<File>();
   file->host_path = host;
-  file->guest_path = NormalizePath(name);
+  file->guest_path = name;
   file->read_only = read_only;
   return file;
 }
@@ -100,7 +100,7 @@ uint32_t OpenOnDisc(const Disc::Entry* entry, const std::string& name, uint32_t 
     return refused;
   }
   auto file = std::make_shared<File>();
-  file->guest_path = NormalizePath(name);
+  file->guest_path = name;
   file->disc_entry = entry;
   file->directory = folder;
   file->read_only = true;
@@ -130,9 +130,11 @@ uint32_t OpenInGameFolder(const std::string& host_path, const HostStatus& host,
 
 uint32_t CreateFile(uint32_t handle_address, uint32_t attributes, uint32_t status_block,
                     uint32_t disposition, uint32_t options) {
+  // Known by its whole name, so that names relative to it resolve even when
+  // it was itself opened relative to a folder.
   const ObjectName object = ReadObjectName(attributes);
-  const std::string& name = object.name;
-  const ResolvedPath path = ResolvePath(name, object.root);
+  const std::string name = GuestPathBelow(object.name, object.root);
+  const ResolvedPath path = ResolvePath(name, 0);
   if (path.on_disc) {
     return OpenOnDisc(path.entry, name, handle_address, status_block, disposition, options);
   }
@@ -229,9 +231,11 @@ uint32_t CreateFile(uint32_t handle_address, uint32_t attributes, uint32_t statu
 
 uint32_t OpenFile(uint32_t handle_address, uint32_t attributes, uint32_t status_block,
                   uint32_t options) {
+  // Known by its whole name, so that names relative to it resolve even when
+  // it was itself opened relative to a folder.
   const ObjectName object = ReadObjectName(attributes);
-  const std::string& name = object.name;
-  const ResolvedPath path = ResolvePath(name, object.root);
+  const std::string name = GuestPathBelow(object.name, object.root);
+  const ResolvedPath path = ResolvePath(name, 0);
   if (path.on_disc) {
     return OpenOnDisc(path.entry, name, handle_address, status_block, kFileOpen, options);
   }

@@ -124,13 +124,17 @@ std::string QuerySymbolicLink(const std::string& link) {
   return it == g_links.end() ? std::string() : it->second;
 }
 
-ResolvedPath ResolvePath(const std::string& path, unsigned root) {
+std::string GuestPathBelow(const std::string& path, unsigned root) {
   std::string p = NormalizePath(path);
   if (root != 0) {
-    if (std::shared_ptr<File> dir = FileFromHandle(root)) {
+    if (std::shared_ptr<File> dir = FileFromHandle(root))
       p = NormalizePath(dir->guest_path + "\\" + p);
-    }
   }
+  return p;
+}
+
+ResolvedPath ResolvePath(const std::string& path, unsigned root) {
+  std::string p = GuestPathBelow(path, root);
   if (p.size() > 1 && p[1] == ':') p = "\\??\\" + p;
 
   std::lock_guard<std::mutex> lock(g_links_lock);

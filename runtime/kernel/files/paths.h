@@ -30,6 +30,10 @@ struct ResolvedPath {
 // '/' becomes '\', runs of '\' collapse, trailing '\' go (a lone one stays).
 std::string NormalizePath(std::string path);
 
+// The path with the guest path of the open folder `root` (a handle, or 0) in
+// front, normalised: the name a file opened this way is known by.
+std::string GuestPathBelow(const std::string& path, unsigned root);
+
 // Fills the device table (the game, and the partitions E C X Y Z below hdd),
 // creates the partition folders and links D: to the game.
 void MountDefaults(const std::string& game, const std::string& hdd);
