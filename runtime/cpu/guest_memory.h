@@ -21,8 +21,9 @@ inline uint8_t* Host(uint32_t address) {
 }
 
 // True when [address, address + length) stays inside the 4 GB guest window.
+// Written as a subtraction so that no length, however large, can wrap the end.
 inline bool Fits(uint32_t address, uint64_t length) {
-  return static_cast<uint64_t>(address) + length <= kSpaceSize;
+  return length <= kSpaceSize - address;
 }
 
 template <class T>

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/kernel/status.h"
+
 namespace mem {
 
 constexpr uint32_t kPhysicalSize = 0x4000000;
@@ -34,11 +36,12 @@ constexpr uint32_t MEM_TOP_DOWN = 0x100000;
 constexpr uint32_t PAGE_NOACCESS = 1;
 constexpr uint32_t PAGE_READWRITE = 4;
 
-constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
-constexpr uint32_t kStatusNoMemory = 0xC0000017;
-constexpr uint32_t kStatusConflictingAddresses = 0xC0000018;
-constexpr uint32_t kStatusInvalidPageProtection = 0xC0000045;
-constexpr uint32_t kStatusFreeVmNotAtBase = 0xC000009F;
+// The statuses the virtual-memory calls answer with.
+using kernel::kStatusConflictingAddresses;
+using kernel::kStatusFreeVmNotAtBase;
+using kernel::kStatusInvalidPageProtection;
+using kernel::kStatusInvalidParameter;
+using kernel::kStatusNoMemory;
 
 // Free and handed-out ranges of one region, start → size.
 class Ranges {

@@ -16,12 +16,15 @@ constexpr uint32_t kStatusInvalidHandle = 0xC0000008;
 constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
 constexpr uint32_t kStatusInvalidDeviceRequest = 0xC0000010;
 constexpr uint32_t kStatusNoMemory = 0xC0000017;
+constexpr uint32_t kStatusConflictingAddresses = 0xC0000018;
 constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
 constexpr uint32_t kStatusObjectTypeMismatch = 0xC0000024;
 constexpr uint32_t kStatusUnwind = 0xC0000027;
 constexpr uint32_t kStatusObjectNameNotFound = 0xC0000034;
+constexpr uint32_t kStatusInvalidPageProtection = 0xC0000045;
 constexpr uint32_t kStatusMutantNotOwned = 0xC0000046;
 constexpr uint32_t kStatusSemaphoreLimitExceeded = 0xC0000047;
 constexpr uint32_t kStatusInsufficientResources = 0xC000009A;
+constexpr uint32_t kStatusFreeVmNotAtBase = 0xC000009F;
 
 }  // namespace kernel

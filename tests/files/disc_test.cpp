@@ -91,6 +91,20 @@ TEST_F(DiscTest, FullDiscImageReadsAtItsPartitionOffset) {
   EXPECT_EQ(out, Pattern(70000, 2));
 }
 
+TEST_F(DiscTest, ReadsAtOffsetsBeyondFourGigabytes) {
+  ASSERT_EQ(Open(GameDisc(), true), "");
+  constexpr uint64_t kFar = 0x140000123ull;  // 5 GB: the file stays sparse
+  {
+    std::fstream file(scratch_ / "game.iso", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(kFar));
+    file.write("far away", 8);
+  }
+  char buffer[16] = {};
+  EXPECT_EQ(disc_.ReadAt(kFar, buffer, 16), 8u);  // the end of the file cuts the read
+  EXPECT_EQ(std::string(buffer, 8), "far away");
+  EXPECT_EQ(disc_.ReadAt(kFar + 100, buffer, 16), 0u);
+}
+
 TEST_F(DiscTest, ImagesWithoutAValidDescriptorAreRefused) {
   std::string error;
   EXPECT_FALSE(disc_.Open(scratch_ / "missing.iso", error));

@@ -9,7 +9,7 @@ using fixtures::BuildXbe;
 using fixtures::Bytes;
 using fixtures::Put32;
 using fixtures::XbeDamage;
-using fixtures::XbeSpec;
+using fixtures::XbeOptions;
 
 xbe::Image MustParse(Bytes bytes) {
   xbe::Image image;
@@ -26,17 +26,17 @@ std::string Refusal(Bytes bytes) {
 }
 
 TEST(XbeImage, ParsesSectionsLibrariesCertificateAndSizes) {
-  XbeSpec spec;
-  spec.title_id = 0x4D530077;
-  spec.entry_offset = 0x10;
-  spec.stack_size = 0x20000;
-  spec.init_flags = 5;
-  spec.sections = {{".text", Bytes(0x1800, 0x90)},
-                   {"XPP", Bytes(0x100, 1), 0, 0x3000},
-                   {".data", Bytes(0x20, 2)}};
-  spec.libraries = {{"XAPILIB", 1, 0, 5849, 0x4000}, {"D3D8", 1, 0, 5849}};
-  spec.kernel_imports = {156, 190};
-  const fixtures::Xbe xbe = BuildXbe(spec);
+  XbeOptions options;
+  options.title_id = 0x4D530077;
+  options.entry_offset = 0x10;
+  options.stack_size = 0x20000;
+  options.init_flags = 5;
+  options.sections = {{".text", Bytes(0x1800, 0x90)},
+                      {"XPP", Bytes(0x100, 1), 0, 0x3000},
+                      {".data", Bytes(0x20, 2)}};
+  options.libraries = {{"XAPILIB", 1, 0, 5849, 0x4000}, {"D3D8", 1, 0, 5849}};
+  options.kernel_imports = {156, 190};
+  const fixtures::Xbe xbe = BuildXbe(options);
   const xbe::Image image = MustParse(xbe.bytes);
 
   EXPECT_EQ(image.bytes, xbe.bytes);
@@ -49,8 +49,8 @@ TEST(XbeImage, ParsesSectionsLibrariesCertificateAndSizes) {
   EXPECT_EQ(image.certificate_address, xbe.certificate);
   EXPECT_EQ(image.title_id, 0x4D530077u);
   EXPECT_EQ(image.stack_size, 0x20000u);
-  EXPECT_EQ(image.heap_reserve, spec.heap_reserve);
-  EXPECT_EQ(image.heap_commit, spec.heap_commit);
+  EXPECT_EQ(image.heap_reserve, options.heap_reserve);
+  EXPECT_EQ(image.heap_commit, options.heap_commit);
   EXPECT_EQ(image.init_flags, 5u);
   EXPECT_EQ(image.tls_address, 0u);
 
@@ -75,10 +75,10 @@ TEST(XbeImage, ParsesSectionsLibrariesCertificateAndSizes) {
 }
 
 TEST(XbeImage, DebugScrambledFieldsDecodeWithTheDebugPair) {
-  XbeSpec spec;
-  spec.debug = true;
-  spec.kernel_imports = {1};
-  const fixtures::Xbe xbe = BuildXbe(spec);
+  XbeOptions options;
+  options.debug = true;
+  options.kernel_imports = {1};
+  const fixtures::Xbe xbe = BuildXbe(options);
   const xbe::Image image = MustParse(xbe.bytes);
   EXPECT_TRUE(image.debug);
   EXPECT_EQ(image.entry, xbe.entry);
@@ -109,9 +109,9 @@ TEST(XbeImage, BareHeaderDecodesWithThePublishedKeys) {
 }
 
 TEST(XbeImage, RefusesDamagedImages) {
-  fixtures::XbeSpec spec;
-  spec.libraries = {{"XAPILIB"}};
-  const fixtures::Xbe xbe = BuildXbe(spec);
+  fixtures::XbeOptions options;
+  options.libraries = {{"XAPILIB"}};
+  const fixtures::Xbe xbe = BuildXbe(options);
   struct Case {
     XbeDamage damage;
     const char* error;
@@ -125,6 +125,7 @@ TEST(XbeImage, RefusesDamagedImages) {
       {XbeDamage::kSectionDataOutside, "section 0 (.text) lies outside the file"},
       {XbeDamage::kSectionOutsideImage, "section 0 (.text) lies outside the image"},
       {XbeDamage::kLibraryTableOutside, "the library table lies outside the file"},
+      {XbeDamage::kHeadersOutsideImage, "the headers lie outside the image"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Refusal(fixtures::Damage(xbe, c.damage)), c.error) << static_cast<int>(c.damage);
@@ -148,9 +149,9 @@ TEST(XbeImage, SectionNameOutsideTheHeadersIsEmpty) {
 }
 
 TEST(XbeImage, LibraryRecordsNeedBothCountAndAddress) {
-  XbeSpec spec;
-  spec.libraries = {{"ABCDEFGH", 1, 2, 3, 4}};  // eight characters, no NUL
-  fixtures::Xbe xbe = BuildXbe(spec);
+  XbeOptions options;
+  options.libraries = {{"ABCDEFGH", 1, 2, 3, 4}};  // eight characters, no NUL
+  fixtures::Xbe xbe = BuildXbe(options);
   const xbe::Image whole = MustParse(xbe.bytes);
   ASSERT_EQ(whole.libraries.size(), 1u);
   EXPECT_EQ(whole.libraries[0].name, "ABCDEFGH");
@@ -165,9 +166,9 @@ TEST(XbeImage, LibraryRecordsNeedBothCountAndAddress) {
 }
 
 TEST(XbeImage, TlsDirectoryIsFoundThroughItsSection) {
-  XbeSpec spec;
-  spec.tls_directory = {{0x12000, 0x12010, 0x12020, 0x12030, 0x40, 7}};
-  const fixtures::Xbe xbe = BuildXbe(spec);
+  XbeOptions options;
+  options.tls_directory = {{0x12000, 0x12010, 0x12020, 0x12030, 0x40, 7}};
+  const fixtures::Xbe xbe = BuildXbe(options);
   const xbe::Image image = MustParse(xbe.bytes);
   EXPECT_EQ(image.tls_address, xbe.tls_address);
   EXPECT_EQ(image.tls.raw_data_start, 0x12000u);
@@ -201,7 +202,7 @@ TEST(XbeImage, CertificateOutsideTheFileGivesTitleZero) {
 }
 
 TEST(XbeImage, ParsingAgainForgetsTheEarlierImage) {
-  XbeSpec two;
+  XbeOptions two;
   two.sections.push_back({".data", Bytes(4, 0)});
   xbe::Image image = MustParse(BuildXbe(two).bytes);
   std::string error;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "runtime/gpu/assembly/assembly.h"
+#include "runtime/gpu/assembly/element_convert.h"
+#include "runtime/gpu/assembly/primitives.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 
@@ -278,6 +280,59 @@ TEST(FlexibleVertexFormat, BlendWeightsPointSizeSpecularAndTextureTypes) {
   EXPECT_EQ(vs.inputs[10].type, 0x32u);
   EXPECT_EQ(vs.inputs[11].type, 0x42u);
   EXPECT_EQ(vs.inputs[11].offset, 44u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndexRange, LanesAndTailBothCount) {
+  std::vector<uint16_t> v(37, 500);
+  v[3] = 7;       // in the sixteen-lane part
+  v[35] = 60000;  // in the tail
+  uint32_t lo = 0, hi = 0;
+  gpu::IndexRange(reinterpret_cast<const unsigned char*>(v.data()), 37, lo, hi);
+  EXPECT_EQ(lo, 7u);
+  EXPECT_EQ(hi, 60000u);
+  v[35] = 500;
+  v[20] = 0xFFFF;
+  v[36] = 0;
+  gpu::IndexRange(reinterpret_cast<const unsigned char*>(v.data()), 37, lo, hi);
+  EXPECT_EQ(lo, 0u);
+  EXPECT_EQ(hi, 0xFFFFu);
+}
+
+TEST(ElementConversion, EveryEncoding) {
+  struct Case {
+    uint32_t type;
+    std::vector<uint8_t> bytes;
+    std::array<float, 4> expected;
+  };
+  auto f32 = [](std::initializer_list<float> values) {
+    std::vector<uint8_t> b(4 * values.size());
+    std::memcpy(b.data(), values.begin(), b.size());
+    return b;
+  };
+  // x = -1 (11 bits), y = 1023, z = -512 (10 bits, clamped to -1).
+  const uint32_t packed = (0x7FFu) | (1023u << 11) | (0x200u << 22);
+  std::vector<uint8_t> packed_bytes(4);
+  std::memcpy(packed_bytes.data(), &packed, 4);
+  const Case cases[] = {
+      {0x40, {0x00, 0xFF, 0x33, 0x66}, {0x33 / 255.0f, 1.0f, 0.0f, 0x66 / 255.0f}},
+      {0x21, {0x00, 0x80, 0xFF, 0x7F}, {-1.0f, 1.0f, 0.0f, 1.0f}},
+      {0x32, f32({1.5f, -2.0f, 3.0f}), {1.5f, -2.0f, 3.0f, 1.0f}},
+      {0x24, {0xFF, 0x00}, {1.0f, 0.0f, 0.0f, 1.0f}},
+      {0x15, {0xFE, 0xFF}, {-2.0f, 0.0f, 0.0f, 1.0f}},
+      {0x16, packed_bytes, {-1.0f / 1023.0f, 1.0f, -1.0f, 1.0f}},
+      {0x72, f32({4.0f, 5.0f, 2.0f}), {4.0f, 5.0f, 0.0f, 2.0f}},
+      {0x13, {1, 2, 3, 4}, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    float out[4];
+    gpu::ConvertElement(c.type, c.bytes.data(), out);
+    EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}), c.expected)
+        << "type " << std::hex << c.type;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "runtime/hle/d3d/device.h"
-#include "runtime/hle/d3d/guest_data.h"
+#include "runtime/hle/d3d8/device.h"
+#include "runtime/hle/d3d8/guest_data.h"
 #include "tests/harness/guest_test.h"
 
 namespace d3dtest {

@@ -92,6 +92,13 @@ TEST_F(ShaderHooks, DeclarationRunningIntoTheWindowEndStopsThere) {
   EXPECT_NE(harness::LogText().find("d3d: vertex declaration"), std::string::npos);
 }
 
+TEST_F(ShaderHooks, HandleDestinationPastTheWindowIsRefused) {
+  const size_t before = d3d::g_vs.size();
+  EXPECT_EQ(CallStdcall(&sub_000EC050, {0, 0, 0xFFFFFFFE, 0}), 0u);
+  EXPECT_EQ(d3d::g_vs.size(), before);
+  EXPECT_NE(harness::LogText().find("d3d: vertex shader handle"), std::string::npos);
+}
+
 TEST_F(ShaderHooks, BindingCopiesDeclaredConstantsAndTellsTheLibrary) {
   const uint32_t declaration = Words({0x84000060, 1, 2, 3, 4, 5, 6, 7, 8, kEnd});
   const uint32_t handle = Create(declaration, 0);

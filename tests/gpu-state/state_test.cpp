@@ -54,6 +54,20 @@ TEST(CapturedState, MethodMirrorIsAddressedByMethodNumber) {
   EXPECT_EQ(s.Method(0x230C), 7u);  // nor do bits above 0x1FFC
 }
 
+using SurfaceReference = D3dTest;
+
+TEST_F(SurfaceReference, FilledFromTheResourceHeader) {
+  const uint32_t header = Data(20);
+  WriteTable(header, {0x40001, 0x00123000, 7, 0x3000, 0x13F27F});
+  const gpu::Surface s = d3d::SurfaceOf(header);
+  EXPECT_EQ(s.resource, header);
+  EXPECT_EQ(s.data, 0x00123000u);  // as stored, not converted
+  EXPECT_EQ(s.format, 0x3000u);
+  EXPECT_EQ(s.size, 0x13F27Fu);
+  EXPECT_TRUE(AllZero(d3d::SurfaceOf(0)));
+  EXPECT_TRUE(AllZero(d3d::SurfaceOf(0xFFFFFFF0)));
+}
+
 class ViewportConstants : public D3dTest {
  protected:
   uint32_t Viewport(uint32_t x, uint32_t y, uint32_t w, uint32_t h, float min_z, float max_z) {
@@ -65,7 +79,7 @@ class ViewportConstants : public D3dTest {
 };
 
 TEST_F(ViewportConstants, SixteenBitDepthScalesByItsRange) {
-  state().depth_surface = {MakeResource(0x1000, 0x3000), 0x1000, 0x3000, 0};
+  state().depth_surface = d3d::SurfaceOf(MakeResource(0x1000, 0x3000));
   state().scissor_count = 3;
   const uint64_t epoch = state().constants_epoch;
   CallStdcall(&sub_000EB210, {Viewport(0, 0, 640, 480, 0.0f, 1.0f)});
@@ -88,7 +102,7 @@ TEST_F(ViewportConstants, NoDepthSurfaceScalesAsTwentyFourBitAndOffsetsMove) {
 }
 
 TEST_F(ViewportConstants, GameOwnedConstantsStayUntouched) {
-  state().depth_surface = {MakeResource(0x1000, 0x2C00), 0x1000, 0x2C00, 0};
+  state().depth_surface = d3d::SurfaceOf(MakeResource(0x1000, 0x2C00));
   CallStdcall(&sub_000EC530, {0x10});
   ASSERT_TRUE(d3d::g_own_constants);
   state().constants[58] = {1, 2, 3, 4};

@@ -186,9 +186,11 @@ TEST_F(DpcTimersTest, PeriodicTimerKeepsItsPeriodOnAverage) {
   for (int k = 0; k <= kPeriods; ++k) {
     EXPECT_GE(Ms(g_calls[k].at - start).count(), 16.0 * (k + 1));
   }
-  const double mean = Ms(g_calls[kPeriods].at - g_calls[0].at).count() / kPeriods;
-  EXPECT_GT(mean, 14.0);
-  EXPECT_LT(mean, 24.0);
+  // Measured from the arming: one late expiry, the first included, cannot
+  // pull the mean below the period, and without drift lateness does not add up.
+  const double mean = Ms(g_calls[kPeriods].at - start).count() / (kPeriods + 1);
+  EXPECT_GE(mean, 16.0);
+  EXPECT_LT(mean, 30.0);
 }
 
 }  // namespace

@@ -72,10 +72,11 @@ TEST_F(KernelDataTest, ClockThreadKeepsTheTimeDataCurrent) {
   const uint32_t interrupt_time = kernel::DataAddress(120);
   ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) > 0; }));
   const uint32_t first = guest::Read32(tick);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  // One millisecond per tick: 100 ticks take about 100 ms, never much less.
+  ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) - first >= 100; }));
   const uint32_t later = guest::Read32(tick);
-  EXPECT_GE(later - first, 90u);
-  EXPECT_LT(later - first, 2000u);
+  EXPECT_LT(later - first, kerneltest::MsSince(start) + 100);
   const int64_t system = static_cast<int64_t>(guest::Read32(system_time) |
                                               (uint64_t{guest::Read32(system_time + 4)} << 32));
   EXPECT_LT(std::llabs(system - kernel::Now100ns()), 50000000LL);

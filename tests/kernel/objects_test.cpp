@@ -113,6 +113,22 @@ TEST_F(ObjectsTest, BoundThreadBlockSurvivesAScribbledMark) {
   EXPECT_EQ(kernel::FromPointer(s), thread_object);
 }
 
+TEST_F(ObjectsTest, WeakBindingEndsWithTheLastHandle) {
+  const uint32_t s = Scratch() + 0x500;
+  WriteHeader(s, 0, 1);
+  auto object = std::make_shared<Object>(kernel::kEvent);
+  std::weak_ptr<Object> weak = object;
+  kernel::Bind(object, s, kernel::Hold::kWeak);
+  const uint32_t handle = kernel::NewHandle(std::move(object));
+  EXPECT_EQ(kernel::FromPointer(s), weak.lock());
+  kernel::CloseHandle(handle);
+  EXPECT_TRUE(weak.expired());
+  // The structure then stands for a fresh object made from its header.
+  auto fresh = kernel::FromPointer(s);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->state, 1);
+}
+
 TEST_F(ObjectsTest, NamedObjectsAreFoundWhileAlive) {
   auto object = std::make_shared<Object>(kernel::kSemaphore);
   kernel::AddNamed("\\BaseNamedObjects\\Tarn", object);

@@ -16,9 +16,11 @@ namespace {
 
 using kernel::Object;
 using kerneltest::Eventually;
+using kerneltest::Join;
 using kerneltest::MsSince;
 using kerneltest::RelativeMs;
 using kerneltest::Routine;
+using kerneltest::Spawn;
 using Objects = std::vector<std::shared_ptr<Object>>;
 
 std::shared_ptr<Object> Make(uint8_t kind, int32_t state, bool manual = false, int32_t limit = 0) {
@@ -35,22 +37,6 @@ std::shared_ptr<Object> GuestEvent(uint32_t address, bool manual, int32_t state)
   guest::Write8(address, manual ? 0 : 1);
   guest::Write32(address + 4, static_cast<uint32_t>(state));
   return kernel::FromPointer(address);
-}
-
-// Runs `body` on a started guest thread and waits for its end.
-std::function<void()> g_body;
-void BodyRoutine(X86Context& ctx, uint8_t*) {
-  g_body();
-  guest::Return(ctx, 4);
-}
-std::shared_ptr<kernel::Thread> Spawn(std::function<void()> body) {
-  g_body = std::move(body);
-  auto thread = kernel::CreateThread(0, 0, 0, Routine(BodyRoutine), 0, false);
-  EXPECT_TRUE(kernel::StartThread(thread));
-  return thread;
-}
-void Join(const std::shared_ptr<kernel::Thread>& thread) {
-  ASSERT_EQ(kernel::Wait({thread}, false, RelativeMs(10000), false), 0u);
 }
 
 class WaitsTest : public harness::GuestTest {};
@@ -199,6 +185,22 @@ TEST_F(WaitsTest, AlertableWaitRunsQueuedApcsButASignalledObjectWins) {
   EXPECT_EQ(with_signal.load(), 0u);
   EXPECT_EQ(with_apc.load(), kernel::kStatusUserApc);
   EXPECT_EQ(g_apcs.load(), 1);
+}
+
+TEST_F(WaitsTest, WaitersLookAgainEvenWithoutANotification) {
+  auto event = Make(kernel::kEvent, 0);
+  std::atomic<uint32_t> result{99};
+  auto thread = Spawn([&] { result = kernel::Wait({event}, false, kernel::kNoTimeout, false); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    // A state change nobody announces: only the periodic re-check finds it.
+    std::lock_guard<std::mutex> lock(kernel::DispatchLock());
+    kernel::SetSignal(*event, 1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Join(thread);
+  EXPECT_EQ(result.load(), 0u);
+  EXPECT_LT(MsSince(start), 1000.0);
 }
 
 TEST_F(WaitsTest, WaiterWakesWhenAnotherThreadSignals) {

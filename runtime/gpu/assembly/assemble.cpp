@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -68,7 +69,7 @@ constexpr uint32_t kProgramHandleBit = 1;
 constexpr unsigned kPretransformed = 4;
 constexpr uint32_t kMaxOffset = 0xFFFF;
 constexpr int kCpuLines = 32;
-std::atomic<int> s_cpu_lines{0};
+std::atomic<int> g_cpu_lines{0};
 
 // a × b, saturated above 4 GB (anything there is refused anyway).
 uint64_t Span(uint64_t a, uint64_t b) {
@@ -261,8 +262,8 @@ bool Assemble(const State& state, unsigned type, unsigned start, unsigned count,
   for (unsigned j = 0; j < fed; ++j) {
     const Feed& f = feeds[j];
     if (ReadsDirectly(f)) continue;
-    if (s_cpu_lines.load(std::memory_order_relaxed) < kCpuLines &&
-        s_cpu_lines.fetch_add(1, std::memory_order_relaxed) < kCpuLines) {
+    if (g_cpu_lines.load(std::memory_order_relaxed) < kCpuLines &&
+        g_cpu_lines.fetch_add(1, std::memory_order_relaxed) < kCpuLines) {
       logx::Write(logx::kTrace, "vertex: converted on the CPU: v%d type %02X offset %u stride %u",
                   static_cast<int>(f.reg), f.type, f.offset, f.stride);
     }

@@ -101,32 +101,35 @@ uint8_t RebuildIndices(unsigned type, unsigned count, VertexPositions x,
 }
 
 void IndexRange(const unsigned char* indices, unsigned count, uint32_t& lo, uint32_t& hi) {
-  // Sixteen lanes at a time, so the compiler can keep them in vector registers.
+  // Sixteen lanes at a time, kept in vector registers across the whole pass.
+  // The indices are biased by 0x8000 so that signed minimum and maximum (one
+  // instruction each on every x86-64) order them as unsigned numbers.
   constexpr unsigned kLanes = 16;
-  uint16_t lane_lo[kLanes], lane_hi[kLanes];
-  std::fill(lane_lo, lane_lo + kLanes, uint16_t{0xFFFF});
-  std::fill(lane_hi, lane_hi + kLanes, uint16_t{0});
+  constexpr int16_t kBias = INT16_MIN;
+  using Lanes = int16_t __attribute__((vector_size(2 * kLanes)));
+  constexpr int16_t kMax = INT16_MAX, kMin = INT16_MIN;
+  Lanes lane_lo = Lanes{} + kMax, lane_hi = Lanes{} + kMin;
   unsigned i = 0;
   for (; i + kLanes <= count; i += kLanes) {
-    uint16_t block[kLanes];
-    std::memcpy(block, indices + 2 * i, sizeof(block));
-    for (unsigned l = 0; l < kLanes; ++l) {
-      lane_lo[l] = std::min(lane_lo[l], block[l]);
-      lane_hi[l] = std::max(lane_hi[l], block[l]);
-    }
+    Lanes block;
+    std::memcpy(&block, indices + 2 * i, sizeof(block));
+    block ^= kBias;
+    lane_lo = block < lane_lo ? block : lane_lo;
+    lane_hi = block > lane_hi ? block : lane_hi;
   }
-  uint16_t min = 0xFFFF, max = 0;
+  int16_t min = INT16_MAX, max = INT16_MIN;
   for (unsigned l = 0; l < kLanes; ++l) {
-    min = std::min(min, lane_lo[l]);
-    max = std::max(max, lane_hi[l]);
+    min = std::min<int16_t>(min, lane_lo[l]);
+    max = std::max<int16_t>(max, lane_hi[l]);
   }
+  uint32_t low = static_cast<uint16_t>(min ^ kBias), high = static_cast<uint16_t>(max ^ kBias);
   for (; i < count; ++i) {
-    const uint16_t v = IndexAt(indices, i);
-    min = std::min(min, v);
-    max = std::max(max, v);
+    const uint32_t v = IndexAt(indices, i);
+    low = std::min(low, v);
+    high = std::max(high, v);
   }
-  lo = min;
-  hi = max;
+  lo = low;
+  hi = high;
 }
 
 }  // namespace gpu

@@ -17,8 +17,11 @@ namespace kernel {
 namespace {
 
 struct PtrEntry {
-  std::shared_ptr<Object> object;
+  std::shared_ptr<Object> object;  // empty for a weak binding
+  std::weak_ptr<Object> weak;
   uint32_t serial = 0;
+
+  std::shared_ptr<Object> Get() const { return object ? object : weak.lock(); }
 };
 
 // Never destroyed, like every kernel table.
@@ -38,9 +41,13 @@ enum : uint8_t {
 };
 
 // Holds g_ptr_lock.
-void Mark(uint32_t address, std::shared_ptr<Object> object) {
+void Mark(uint32_t address, std::shared_ptr<Object> object, Hold hold) {
   const uint32_t serial = g_serial++;
-  g_by_ptr[address] = PtrEntry{std::move(object), serial};
+  PtrEntry entry;
+  entry.weak = object;
+  if (hold == Hold::kStrong) entry.object = std::move(object);
+  entry.serial = serial;
+  g_by_ptr[address] = std::move(entry);
   guest::Write32(address + 8, serial);
   guest::Write32(address + 12, kBindingTag);
 }
@@ -83,10 +90,10 @@ std::shared_ptr<Object> FromHeader(uint32_t address) {
 
 }  // namespace
 
-void Bind(std::shared_ptr<Object> object, uint32_t address) {
+void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold) {
   object->address = address;
   std::lock_guard<std::mutex> lock(g_ptr_lock);
-  Mark(address, std::move(object));
+  Mark(address, std::move(object), hold);
 }
 
 std::shared_ptr<Object> FromPointer(uint32_t address) {
@@ -98,11 +105,13 @@ std::shared_ptr<Object> FromPointer(uint32_t address) {
                         guest::Read32(address + 8) == it->second.serial;
     // A thread block stays its thread's even after the guest scribbled over
     // the mark.
-    if (marked || guest::Read8(address) == kThreadType) return it->second.object;
+    if (marked || guest::Read8(address) == kThreadType) {
+      if (std::shared_ptr<Object> object = it->second.Get()) return object;
+    }
   }
   std::shared_ptr<Object> object = FromHeader(address);
   object->address = address;
-  Mark(address, object);
+  Mark(address, object, Hold::kStrong);
   return object;
 }
 

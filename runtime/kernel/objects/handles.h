@@ -24,9 +24,14 @@ bool CloseHandle(uint32_t handle);
 // 0 when the handle is not open.
 uint32_t DuplicateHandle(uint32_t handle);
 
+// How a binding holds its object. A structure the guest allocated keeps its
+// object alive (nothing else may); a structure the runtime allocated for a
+// handle-based object does not, so the object ends with its last handle.
+enum class Hold { kStrong, kWeak };
+
 // Binds `object` to the guest structure at `address`, replacing any earlier
 // binding, and marks the structure's header with the binding serial.
-void Bind(std::shared_ptr<Object> object, uint32_t address);
+void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold = Hold::kStrong);
 // The object of a guest dispatcher structure, made from its header on first
 // use or after the guest re-initialised it.
 std::shared_ptr<Object> FromPointer(uint32_t address);

@@ -102,6 +102,11 @@ bool Image::Parse(std::vector<unsigned char> file, std::string& error) {
     error = "the image lies outside the address space";
     return false;
   }
+  // The boot copies the headers to the image base.
+  if (header_size > image_size) {
+    error = "the headers lie outside the image";
+    return false;
+  }
 
   const uint32_t section_count = U32(bytes, kSectionCountField);
   const uint64_t section_table = static_cast<uint32_t>(U32(bytes, kSectionHeadersField) - base);

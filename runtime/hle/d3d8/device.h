@@ -36,6 +36,11 @@ extern bool g_own_constants;
 gpu::State& State();
 std::recursive_mutex& Lock();
 
+// The surface reference of the resource header at `resource`, as hooks store
+// surfaces into the state: {resource, data word, format word, size word};
+// four zeros for resource 0 (or a header past the guest window).
+gpu::Surface SurfaceOf(uint32_t resource);
+
 // Recomputes the depth scale and, unless the game owns them, the viewport
 // scale and offset constants from the viewport, the screen-space offset and
 // the bound depth surface; then writes the viewport to the guest device.

@@ -2,6 +2,7 @@
 // binding by handle, and the constant registers. Program handles are the
 // address of a zeroed 16-byte guest block OR 1, so they never collide with a
 // flexible-vertex-format code (bit 0 clear) and stay unique for the run.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -10,10 +11,23 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_range.h"
 #include "runtime/gpu/declarations/declaration.h"
-#include "runtime/hle/d3d/device.h"
-#include "runtime/hle/d3d/guest_data.h"
+#include "runtime/hle/d3d8/device.h"
+#include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/register_args.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/memory.h"
+
+// Register-argument routines: register in ecx, data address in edx, and for
+// the last a count of 32-bit words on the stack.
+struct hle_abi_D3DDevice_SetVertexShaderConstant1 {
+  uint32_t reg, data;
+};
+struct hle_abi_D3DDevice_SetVertexShaderConstant4 {
+  uint32_t reg, data;
+};
+struct hle_abi_D3DDevice_SetVertexShaderConstantNotInline {
+  uint32_t reg, data, words;
+};
 
 namespace d3d {
 
@@ -28,10 +42,10 @@ constexpr uint32_t kHandleBlock = 16;
 constexpr uint32_t kLastConstant = gpu::kConstants - 1;
 
 // Counters of the diagnostic lines, each written for the first few calls only.
-std::atomic<uint32_t> s_created{0};
-std::atomic<uint32_t> s_unknown{0};
-std::atomic<uint32_t> s_loads{0};
-std::atomic<uint32_t> s_selects{0};
+std::atomic<uint32_t> g_created{0};
+std::atomic<uint32_t> g_unknown{0};
+std::atomic<uint32_t> g_loads{0};
+std::atomic<uint32_t> g_selects{0};
 
 bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
   return counter.load(std::memory_order_relaxed) < limit &&
@@ -75,12 +89,19 @@ void hle_D3DDevice_CreateVertexShader(uint32_t declaration, uint32_t program, ui
   if (declaration != 0) ReadDeclaration(declaration, shader->declaration);
   if (program != 0) ReadProgram(program, *shader);
   gpu::ParseDeclaration(*shader);
+  if (!guest::CheckRange(out_handle, 4, "d3d: vertex shader handle")) return;
+  // The block comes zeroed; its address makes the handle unique for the run.
   const uint32_t block = mem::AllocSystem(kHandleBlock, kHandleBlock);
-  guest::Fill(block, 0, kHandleBlock);
+  if (block == 0) {
+    // Handle 0 is a format code without data: the game's draws with it draw nothing.
+    logx::Write(logx::kError, "d3d: no guest memory for a vertex shader handle");
+    guest::Write32(out_handle, 0);
+    return;
+  }
   shader->handle = block | kProgramHandleBit;
   g_vs[shader->handle] = shader;
   guest::Write32(out_handle, shader->handle);
-  if (FirstFew(s_created, 64)) {
+  if (FirstFew(g_created, 64)) {
     logx::Write(logx::kTrace, "d3d: vertex shader %08X, %zu decl tokens, %zu instructions, type %X",
                 shader->handle, shader->declaration.size(),
                 shader->program.size() / kWordsPerInstruction, shader->type);
@@ -96,7 +117,7 @@ void hle_D3DDevice_SetVertexShader(uint32_t handle) {
   guest::Write32(kVertexProgram, handle & ~kProgramHandleBit);
   const auto found = g_vs.find(handle);
   if (found == g_vs.end()) {
-    if (FirstFew(s_unknown, 8)) {
+    if (FirstFew(g_unknown, 8)) {
       logx::Write(logx::kTrace, "d3d: SetVertexShader with unknown handle %08X", handle);
     }
     return;
@@ -108,32 +129,37 @@ void hle_D3DDevice_SetVertexShader(uint32_t handle) {
   ++g_state.constants_epoch;
 }
 
-void hle_D3DDevice_SetVertexShaderConstant1(uint32_t reg, uint32_t data) {
-  if (reg > kLastConstant) return;
-  StoreConstants(reg, data, 1);
+void hle_D3DDevice_SetVertexShaderConstant1(
+    const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstant1>& args) {
+  if (args.reg > kLastConstant) return;
+  StoreConstants(args.reg, args.data, 1);
   ++g_state.constants_epoch;
 }
 
-void hle_D3DDevice_SetVertexShaderConstant4(uint32_t reg, uint32_t data) {
-  if (reg <= kLastConstant) StoreConstants(reg, data, std::min(4u, gpu::kConstants - reg));
+void hle_D3DDevice_SetVertexShaderConstant4(
+    const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstant4>& args) {
+  const uint32_t reg = args.reg;
+  if (reg <= kLastConstant) StoreConstants(reg, args.data, std::min(4u, gpu::kConstants - reg));
   ++g_state.constants_epoch;
 }
 
-void hle_D3DDevice_SetVertexShaderConstantNotInline(uint32_t reg, uint32_t data, uint32_t words) {
-  if (reg <= kLastConstant && words >= 4) {
-    StoreConstants(reg, data, std::min(words / 4, gpu::kConstants - reg));
+void hle_D3DDevice_SetVertexShaderConstantNotInline(
+    const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstantNotInline>& args) {
+  const uint32_t reg = args.reg;
+  if (reg <= kLastConstant && args.words >= 4) {
+    StoreConstants(reg, args.data, std::min(args.words / 4, gpu::kConstants - reg));
   }
   ++g_state.constants_epoch;
 }
 
 void hle_D3DDevice_LoadVertexShader(uint32_t handle, uint32_t address) {
-  if (FirstFew(s_loads, 4)) {
+  if (FirstFew(g_loads, 4)) {
     logx::Write(logx::kTrace, "d3d: LoadVertexShader %08X at %u is not supported", handle, address);
   }
 }
 
 void hle_D3DDevice_SelectVertexShader(uint32_t handle, uint32_t address) {
-  if (FirstFew(s_selects, 4)) {
+  if (FirstFew(g_selects, 4)) {
     logx::Write(logx::kTrace, "d3d: SelectVertexShader %08X at %u is not supported", handle,
                 address);
   }
@@ -153,18 +179,21 @@ GUEST_REPLACEMENT(000EC780) {
 }
 
 GUEST_REPLACEMENT(000EC190) {
-  d3d::hle_D3DDevice_SetVertexShaderConstant1(ctx.ecx, ctx.edx);
-  kernel::ReturnStdcall(ctx, 0, 0);
+  const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstant1> args(ctx);
+  d3d::hle_D3DDevice_SetVertexShaderConstant1(args);
+  kernel::ReturnStdcall(ctx, args.kStackSlots, 0);
 }
 
 GUEST_REPLACEMENT(000EC1F0) {
-  d3d::hle_D3DDevice_SetVertexShaderConstant4(ctx.ecx, ctx.edx);
-  kernel::ReturnStdcall(ctx, 0, 0);
+  const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstant4> args(ctx);
+  d3d::hle_D3DDevice_SetVertexShaderConstant4(args);
+  kernel::ReturnStdcall(ctx, args.kStackSlots, 0);
 }
 
 GUEST_REPLACEMENT(000EC2A0) {
-  d3d::hle_D3DDevice_SetVertexShaderConstantNotInline(ctx.ecx, ctx.edx, kernel::Args(ctx)[0]);
-  kernel::ReturnStdcall(ctx, 1, 0);
+  const hle::Args<hle_abi_D3DDevice_SetVertexShaderConstantNotInline> args(ctx);
+  d3d::hle_D3DDevice_SetVertexShaderConstantNotInline(args);
+  kernel::ReturnStdcall(ctx, args.kStackSlots, 0);
 }
 
 GUEST_REPLACEMENT(000EC450) {

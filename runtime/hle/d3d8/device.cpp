@@ -1,7 +1,8 @@
-#include "runtime/hle/d3d/device.h"
+#include "runtime/hle/d3d8/device.h"
 
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/hle/d3d/guest_data.h"
+#include "runtime/cpu/guest_range.h"
+#include "runtime/hle/d3d8/guest_data.h"
 
 namespace d3d {
 
@@ -26,6 +27,12 @@ constexpr uint32_t kDepth16Float = 0x30;
 // What the depth format counts as with no depth surface bound.
 constexpr uint32_t kDepthNone = 0x2E;
 }  // namespace
+
+gpu::Surface SurfaceOf(uint32_t resource) {
+  if (resource == 0 || !guest::CheckRange(resource, 20, "d3d: surface header")) return {};
+  return {resource, guest::Read32(resource + 4), guest::Read32(resource + 12),
+          guest::Read32(resource + 16)};
+}
 
 void UpdateViewportConstants() {
   gpu::State& s = g_state;

@@ -3,9 +3,15 @@
 // value into the captured state and the shadow, and nothing else, because the
 // game calls them many times per frame. They run without the lock.
 #include "runtime/cpu/guest_function.h"
-#include "runtime/hle/d3d/device.h"
-#include "runtime/hle/d3d/guest_data.h"
+#include "runtime/hle/d3d8/device.h"
+#include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/register_args.h"
 #include "runtime/kernel/args.h"
+
+// Method in ecx, value in edx.
+struct hle_abi_D3DDevice_SetRenderState_Simple {
+  uint32_t method, value;
+};
 
 namespace d3d {
 
@@ -42,8 +48,9 @@ void StoreStageState(uint32_t stage, uint32_t index, uint32_t value, bool shadow
 
 }  // namespace
 
-void hle_D3DDevice_SetRenderState_Simple(uint32_t method, uint32_t value) {
-  g_state.Method(method) = value;
+void hle_D3DDevice_SetRenderState_Simple(
+    const hle::Args<hle_abi_D3DDevice_SetRenderState_Simple>& args) {
+  g_state.Method(args.method) = args.value;
 }
 
 void hle_D3DDevice_SetRenderStateNotInline(uint32_t index, uint32_t value) {
@@ -69,8 +76,8 @@ void hle_D3DDevice_SetTextureStageStateNotInline(uint32_t stage, uint32_t index,
   if (index < gpu::kStageStates) StoreStageState(stage, index, value, true);
 }
 
-// The one-value setters of texture-stage states 28 to 30. Only state 28 has a
-// shadow word; the others must not be overwritten by the deferred copy.
+// The one-value setters of texture-stage states 28 to 30. Only state 28 also
+// goes to the library's shadow; states 29 and 30 live in the captured state.
 void hle_D3DDevice_SetTextureStageValue(uint32_t stage, uint32_t index, uint32_t value) {
   StoreStageState(stage, index, value, index == 28);
 }
@@ -78,8 +85,9 @@ void hle_D3DDevice_SetTextureStageValue(uint32_t stage, uint32_t index, uint32_t
 }  // namespace d3d
 
 GUEST_REPLACEMENT(000ED160) {
-  d3d::hle_D3DDevice_SetRenderState_Simple(ctx.ecx, ctx.edx);
-  kernel::ReturnStdcall(ctx, 0, 0);
+  const hle::Args<hle_abi_D3DDevice_SetRenderState_Simple> args(ctx);
+  d3d::hle_D3DDevice_SetRenderState_Simple(args);
+  kernel::ReturnStdcall(ctx, args.kStackSlots, 0);
 }
 
 GUEST_REPLACEMENT(000ED190) {
