@@ -15,7 +15,6 @@ constexpr uint32_t kHeaderSizeField = 0x108;
 constexpr uint32_t kImageSizeField = 0x10C;
 constexpr uint32_t kCertificateField = 0x118;
 constexpr uint32_t kSectionCountField = 0x11C;
-constexpr uint32_t kSectionHeadersField = 0x120;
 constexpr uint32_t kInitFlagsField = 0x124;
 constexpr uint32_t kEntryField = 0x128;
 constexpr uint32_t kTlsField = 0x12C;

@@ -15,6 +15,8 @@ constexpr uint32_t kMagic = 0x48454258;  // "XBEH"
 constexpr uint32_t kMinimumHeader = 0x180;
 constexpr uint32_t kSectionHeaderSize = 56;
 constexpr uint32_t kSectionRefCountOffset = 24;
+// Header field holding the guest address of the section headers.
+constexpr uint32_t kSectionHeadersField = 0x120;
 constexpr uint32_t kLibraryRecordSize = 16;
 constexpr uint32_t kTlsDirectorySize = 24;
 

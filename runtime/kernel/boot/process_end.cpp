@@ -1,0 +1,75 @@
+#include "runtime/kernel/boot/process_end.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/app/game_info/game_info.h"
+#include "runtime/app/log.h"
+#include "runtime/hle/xnet/socket_table.h"
+#include "runtime/kernel/boot/boot.h"
+#include "runtime/platform/handover.h"
+#include "runtime/platform/process.h"
+#include "runtime/platform/program_path.h"
+
+namespace kernel {
+
+namespace {
+constexpr int kHandoverTimeoutMs = 15000;
+constexpr const char* kRelaunched = "--relaunched";
+}  // namespace
+
+void Shutdown(int status) {
+  logx::Write(logx::kInfo, "Exit (%d)", status);
+  logx::Flush();
+  platform::ExitNow(status);
+}
+
+const char* ImageExe(std::string path) {
+  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const app::ImageEntry& entry : app::kGame.images) {
+    const size_t n = std::strlen(entry.guest);
+    if (path.size() < n || path.compare(path.size() - n, n, entry.guest) != 0) continue;
+    if (path.size() == n) return entry.host;
+    const char before = path[path.size() - n - 1];
+    if (before == '\\' || before == ';') return entry.host;
+  }
+  return nullptr;
+}
+
+std::string HandoverEvent(unsigned long pid) {
+  return std::string("Local\\") + app::kGame.class_name + "Handover-" + std::to_string(pid);
+}
+
+std::vector<std::string> SuccessorArguments(std::vector<std::string> own) {
+  if (std::find(own.begin(), own.end(), kRelaunched) == own.end()) own.push_back(kRelaunched);
+  return own;
+}
+
+void Relaunch(const char* exe) {
+  logx::Flush();
+  // Every image of this title runs in this same program, so the successor is
+  // a fresh copy of it, started with this process's own switches.
+  const std::string path = platform::ProgramPath().string();
+  std::vector<std::string> args = SuccessorArguments(platform::OwnArguments());
+  if (args.empty()) args.push_back(path);
+
+  xnet::CloseSockets();
+
+  platform::SuspendedChild child;
+  if (!platform::SpawnSuspended(path, args, child)) {
+    logx::Write(logx::kError, "relaunch: cannot start %s (%d)", exe, errno);
+    logx::Flush();
+    platform::ExitNow(1);
+  }
+  auto waiter =
+      platform::HandoverWaiter::Create(HandoverEvent(static_cast<unsigned long>(child.pid)));
+  g_relaunching.exchange(true);
+  platform::Resume(child);
+  if (waiter) waiter->Wait(child.pid, kHandoverTimeoutMs);
+  logx::Flush();
+  platform::ExitNow(0);
+}
+
+}  // namespace kernel
