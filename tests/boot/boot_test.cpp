@@ -57,7 +57,7 @@ void EntryPoint(X86Context& ctx, uint8_t*) {
   ctx.esp -= 0x100;
   const uint32_t handle = ctx.esp, iosb = ctx.esp + 8, name = ctx.esp + 16,
                  attributes = ctx.esp + 24, text = ctx.esp + 40, buffer = ctx.esp + 80;
-  const std::string path = "\\??\\D:\\default.xbe";
+  const std::string path = "D:\\default.xbe";
   guest::WriteBytes(text, path.c_str(), path.size() + 1);
   guest::Write16(name, static_cast<uint16_t>(path.size()));
   guest::Write16(name + 2, static_cast<uint16_t>(path.size() + 1));
