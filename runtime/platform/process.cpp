@@ -12,6 +12,12 @@ bool SpawnSuspended(const std::string& path, const std::vector<std::string>& arg
                     SuspendedChild& child) {
   int go[2];
   if (::pipe2(go, O_CLOEXEC) != 0) return false;
+  int failed[2];
+  if (::pipe2(failed, O_CLOEXEC) != 0) {
+    ::close(go[0]);
+    ::close(go[1]);
+    return false;
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -19,32 +25,48 @@ bool SpawnSuspended(const std::string& path, const std::vector<std::string>& arg
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int saved = errno;
-    ::close(go[0]);
-    ::close(go[1]);
+    for (int fd : {go[0], go[1], failed[0], failed[1]}) ::close(fd);
     errno = saved;
     return false;
   }
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
     ::close(go[1]);
+    ::close(failed[0]);
     char byte;
     while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
     }
     ::execv(path.c_str(), args.data());
+    const int error = errno;
+    (void)::write(failed[1], &error, sizeof error);
     ::_exit(127);
   }
   ::close(go[0]);
+  ::close(failed[1]);
   child.pid = pid;
   child.resume_fd = go[1];
+  child.exec_error_fd = failed[0];
   return true;
 }
 
-void Resume(SuspendedChild& child) {
-  if (child.resume_fd < 0) return;
+bool Resume(SuspendedChild& child) {
+  if (child.resume_fd < 0) return false;
   const char go = 1;
   (void)::write(child.resume_fd, &go, 1);
   ::close(child.resume_fd);
   child.resume_fd = -1;
+  // The error pipe closes on a successful exec; otherwise the child sends errno.
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(child.exec_error_fd, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(child.exec_error_fd);
+  child.exec_error_fd = -1;
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> OwnArguments() {

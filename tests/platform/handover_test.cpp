@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -63,6 +64,16 @@ TEST(Handover, WaitingEndsAtTheTimeout) {
   ::kill(sleeper.pid, SIGKILL);
   EXPECT_GE(waited, std::chrono::milliseconds(200));
   EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+TEST(Process, AProgramThatCannotRunIsReportedAtResume) {
+  platform::SuspendedChild child;
+  ASSERT_TRUE(platform::SpawnSuspended("/nonexistent/tarnwick", {"tarnwick"}, child));
+  EXPECT_FALSE(platform::Resume(child));
+  EXPECT_EQ(errno, ENOENT);
+  platform::SuspendedChild good;
+  ASSERT_TRUE(platform::SpawnSuspended("/bin/true", {"true"}, good));
+  EXPECT_TRUE(platform::Resume(good));
 }
 
 TEST(Process, OwnArgumentsStartWithTheProgram) {

@@ -18,6 +18,14 @@ namespace kernel {
 namespace {
 constexpr int kHandoverTimeoutMs = 15000;
 constexpr const char* kRelaunched = "--relaunched";
+
+// A relaunch that cannot start its successor must not look like an orderly
+// exit: the process ends with a failure status.
+[[noreturn]] void CannotStart(const char* exe) {
+  logx::Write(logx::kError, "relaunch: cannot start %s (%d)", exe, errno);
+  logx::Flush();
+  platform::ExitNow(1);
+}
 }  // namespace
 
 void Shutdown(int status) {
@@ -58,15 +66,11 @@ void Relaunch(const char* exe) {
   xnet::CloseSockets();
 
   platform::SuspendedChild child;
-  if (!platform::SpawnSuspended(path, args, child)) {
-    logx::Write(logx::kError, "relaunch: cannot start %s (%d)", exe, errno);
-    logx::Flush();
-    platform::ExitNow(1);
-  }
+  if (!platform::SpawnSuspended(path, args, child)) CannotStart(exe);
   auto waiter =
       platform::HandoverWaiter::Create(HandoverEvent(static_cast<unsigned long>(child.pid)));
   g_relaunching.exchange(true);
-  platform::Resume(child);
+  if (!platform::Resume(child)) CannotStart(exe);
   if (waiter) waiter->Wait(child.pid, kHandoverTimeoutMs);
   logx::Flush();
   platform::ExitNow(0);

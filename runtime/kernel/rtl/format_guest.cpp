@@ -62,7 +62,7 @@ std::string FormatGuest(uint32_t format, uint32_t args, bool trim) {
     }
     std::string spec = "%";
     while (i < fmt.size() && IsSpecChar(fmt[i])) spec += fmt[i++];
-    if (i >= fmt.size()) break;  // an unfinished specification produces nothing
+    if (i >= fmt.size()) break;  // an unfinished conversion produces nothing
     const char conv = fmt[i++];
     switch (conv) {
       case '%':

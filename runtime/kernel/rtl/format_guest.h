@@ -14,7 +14,7 @@ namespace kernel {
 // width), d i u o x X c p (32-bit; size letters dropped, p as x), e f g
 // (64-bit double; size letters dropped) and %%. Any other conversion is
 // copied as written and consumes one slot. A format ending inside a
-// specification stops there. With `trim`, trailing "\r" and "\n" are removed.
+// conversion stops there. With `trim`, trailing "\r" and "\n" are removed.
 std::string FormatGuest(uint32_t format, uint32_t args, bool trim);
 
 }  // namespace kernel
