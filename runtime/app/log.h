@@ -2,6 +2,8 @@
 // also copied to standard error.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace logx {
@@ -25,5 +27,12 @@ const std::string& Path();
 // the one that crashed; a line that cannot take the lock goes to standard
 // error alone.
 void EnterCrashMode();
+
+// True for the first `limit` calls on `counter`: keeps a repeated line from
+// flooding the log. The counter stops rising at the limit, so it never wraps.
+inline bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
+  return counter.load(std::memory_order_relaxed) < limit &&
+         counter.fetch_add(1, std::memory_order_relaxed) < limit;
+}
 
 }  // namespace logx

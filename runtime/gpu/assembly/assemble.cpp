@@ -68,8 +68,8 @@ struct Feed {
 constexpr uint32_t kProgramHandleBit = 1;
 constexpr unsigned kPretransformed = 4;
 constexpr uint32_t kMaxOffset = 0xFFFF;
-constexpr int kCpuLines = 32;
-std::atomic<int> g_cpu_lines{0};
+constexpr uint32_t kCpuLines = 32;
+std::atomic<uint32_t> g_cpu_lines{0};
 
 // a × b, saturated above 4 GB (anything there is refused anyway).
 uint64_t Span(uint64_t a, uint64_t b) {
@@ -262,8 +262,7 @@ bool Assemble(const State& state, unsigned type, unsigned start, unsigned count,
   for (unsigned j = 0; j < fed; ++j) {
     const Feed& f = feeds[j];
     if (ReadsDirectly(f)) continue;
-    if (g_cpu_lines.load(std::memory_order_relaxed) < kCpuLines &&
-        g_cpu_lines.fetch_add(1, std::memory_order_relaxed) < kCpuLines) {
+    if (logx::FirstFew(g_cpu_lines, kCpuLines)) {
       logx::Write(logx::kTrace, "vertex: converted on the CPU: v%d type %02X offset %u stride %u",
                   static_cast<int>(f.reg), f.type, f.offset, f.stride);
     }

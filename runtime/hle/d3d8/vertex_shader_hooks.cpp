@@ -47,10 +47,7 @@ std::atomic<uint32_t> g_unknown{0};
 std::atomic<uint32_t> g_loads{0};
 std::atomic<uint32_t> g_selects{0};
 
-bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
-  return counter.load(std::memory_order_relaxed) < limit &&
-         counter.fetch_add(1, std::memory_order_relaxed) < limit;
-}
+using logx::FirstFew;
 
 void ReadDeclaration(uint32_t address, std::vector<uint32_t>& tokens) {
   while (tokens.size() < kMaxDeclarationTokens) {

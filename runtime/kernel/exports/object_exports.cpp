@@ -41,9 +41,9 @@ KERNEL_EXPORT(246, ObReferenceObjectByHandle) {
 
 KERNEL_EXPORT(247, ObReferenceObjectByName) {
   const Args args(ctx);
-  static std::atomic<int> s_traced{0};
+  static std::atomic<uint32_t> s_traced{0};
   const std::string name = ReadAnsiString(args[0]);
-  if (s_traced.fetch_add(1) < 8)
+  if (logx::FirstFew(s_traced, 8))
     logx::Write(logx::kTrace, "ObReferenceObjectByName %s", name.c_str());
   ReturnStdcall(ctx, 5, kStatusObjectNameNotFound);
 }

@@ -99,8 +99,8 @@ KERNEL_EXPORT(132, KeReleaseSemaphore) {
   const Args args(ctx);
   uint32_t status = kStatusSuccess;
   const int32_t previous = ReleaseSemaphore(*FromPointer(args[0]), args.i32(2), status);
-  static std::atomic<int> s_refusals{0};
-  if (status != kStatusSuccess && s_refusals.fetch_add(1) < 8)
+  static std::atomic<uint32_t> s_refusals{0};
+  if (status != kStatusSuccess && logx::FirstFew(s_refusals, 8))
     logx::Write(logx::kTrace, "KeReleaseSemaphore %08X over its limit", args[0]);
   ReturnStdcall(ctx, 4, static_cast<uint32_t>(previous));
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/app/log.h"
 #include "runtime/kernel/status.h"
 
 namespace kernel {
@@ -47,10 +48,6 @@ void WriteStatusBlock(uint32_t address, uint32_t status, uint32_t information);
 // status block, 0).
 void Complete(uint32_t event, uint32_t routine, uint32_t context, uint32_t status_block);
 
-// True for the first `limit` calls on `counter`: keeps repeated trace lines
-// from flooding the log.
-inline bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
-  return counter.fetch_add(1, std::memory_order_relaxed) < limit;
-}
+using logx::FirstFew;
 
 }  // namespace kernel

@@ -21,8 +21,8 @@ constexpr uint32_t kBlockSize = 256;
 constexpr uint32_t kTypeDword = 4;
 constexpr uint32_t kTypeBinary = 3;
 
-std::atomic<int> g_query_traces{0};
-std::atomic<int> g_save_traces{0};
+std::atomic<uint32_t> g_query_traces{0};
+std::atomic<uint32_t> g_save_traces{0};
 
 uint32_t VideoFlags() {
   return 0x00080000 | (app::Widescreen() ? 0x00010000 : 0);
@@ -68,7 +68,7 @@ KERNEL_EXPORT(24, ExQueryNonVolatileSetting) {
     if (type_out) guest::Write32(type_out, kTypeDword);
     if (buffer && length >= 4) guest::Write32(buffer, value);
     if (result_out) guest::Write32(result_out, 4);
-    if (g_query_traces.fetch_add(1) < 32) {
+    if (logx::FirstFew(g_query_traces, 32)) {
       logx::Write(logx::kTrace, "ExQueryNonVolatileSetting %X -> %X", index, value);
     }
   }
@@ -77,7 +77,7 @@ KERNEL_EXPORT(24, ExQueryNonVolatileSetting) {
 
 KERNEL_EXPORT(29, ExSaveNonVolatileSetting) {
   const Args a(ctx);
-  if (g_save_traces.fetch_add(1) < 16) {
+  if (logx::FirstFew(g_save_traces, 16)) {
     logx::Write(logx::kTrace, "ExSaveNonVolatileSetting %X ignored", a[0]);
   }
   ReturnStdcall(ctx, 4, 0);

@@ -22,9 +22,9 @@ constexpr uint32_t kFlagUnwinding = 2;
 constexpr uint32_t kFlagExitUnwind = 4;
 constexpr uint32_t kRaiseScratch = 1024;
 constexpr uint32_t kUnwindScratch = 1120;
-constexpr int kThrowTraceLimit = 64;
+constexpr uint32_t kThrowTraceLimit = 64;
 
-std::atomic<int> g_throw_traces{0};
+std::atomic<uint32_t> g_throw_traces{0};
 
 bool EndOfChain(uint32_t registration) {
   return registration == 0 || registration == kChainEnd;
@@ -53,7 +53,7 @@ std::string ThrownText(uint32_t record) {
 uint32_t kimpl_RtlRaiseException(X86Context& ctx, Args a) {
   const uint32_t record = a[0];
   const std::string thrown = ThrownText(record);
-  if (!thrown.empty() && g_throw_traces.fetch_add(1) < kThrowTraceLimit) {
+  if (!thrown.empty() && logx::FirstFew(g_throw_traces, kThrowTraceLimit)) {
     logx::Write(logx::kTrace, "c++ throw: %s", thrown.c_str());
   }
 
