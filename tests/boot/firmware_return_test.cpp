@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/cpu/dispatch.h"
 #include "runtime/kernel/boot/launch_data.h"
 #include "runtime/kernel/boot/process_end.h"
 #include "runtime/kernel/exports.h"
@@ -40,10 +39,9 @@ class FirmwareReturn : public harness::GuestTest {
     guest::Write32(slot_, page);
     return page;
   }
+  // Calls an export that never returns.
   void Leave(uint32_t ordinal, std::initializer_list<uint32_t> args) {
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it) guest::Push(ctx(), *it);
-    guest::Push(ctx(), 0x00012345);
-    x86_kernel(ctx(), kernel::g_base, ordinal);
+    guest::Call(ctx(), kernel::g_exports[ordinal].handler, args, {}, guest::Convention::kStdcall);
   }
   fs::path dir_;
   uint32_t slot_ = 0;

@@ -4,6 +4,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"
+#include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/exports/export_entry.h"
@@ -23,7 +24,7 @@ std::string Text(uint32_t address) {
 // The variadic exports are cdecl: only the return address is popped.
 void ReturnCdecl(X86Context& ctx, uint32_t eax) {
   ctx.eax = eax;
-  ctx.esp += 4;
+  guest::Return(ctx);
 }
 
 }  // namespace
