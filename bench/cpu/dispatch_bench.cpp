@@ -2,6 +2,7 @@
 // beside a plain indirect host call, and of the commit check.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/guest_space.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
@@ -16,8 +17,7 @@ void Leaf(X86Context& ctx, uint8_t*) {
 
 struct Setup {
   Setup() {
-    mem::Init();
-    kernel::g_base = mem::Base();
+    benchsupport::EnsureGuestSpace();
     cpu::RegisterFunction(0x40000, Leaf);
     kernel::RegisterExport(399, "BenchLeaf", Leaf);
     dispatch::Init();

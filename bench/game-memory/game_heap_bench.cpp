@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/guest_space.h"
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
 #include "runtime/cpu/dispatch.h"
@@ -19,8 +20,7 @@ constexpr int kLive = 256;
 
 struct Setup {
   Setup() {
-    mem::Init();
-    kernel::g_base = mem::Base();
+    benchsupport::EnsureGuestSpace();
     dispatch::Init();
     mem::ReserveImage(X86ImageBase, X86ImageEnd - X86ImageBase);
     cpu::ResetContext(ctx);

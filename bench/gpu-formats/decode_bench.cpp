@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/guest_space.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/formats/texture_desc.h"
@@ -26,13 +27,7 @@ struct Guest {
 
 Guest& Memory() {
   static Guest s_guest = [] {
-    if (!kernel::g_base) {
-      if (!mem::Init()) {
-        std::fprintf(stderr, "could not reserve the guest address space\n");
-        std::abort();
-      }
-      kernel::g_base = mem::Base();
-    }
+    benchsupport::EnsureGuestSpace();
     Guest g;
     g.header = mem::AllocContiguous(4096, 0, 0xFFFFFFFF, 0);
     g.data = mem::AllocContiguous(kTexelBytes, 0, 0xFFFFFFFF, 4096);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/guest_space.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/kernel/memory.h"
@@ -29,10 +30,7 @@ uint32_t GuestAlloc(uint32_t bytes) {
 
 const Scene& GetScene() {
   static const Scene* s_scene = [] {
-    if (!kernel::g_base) {
-      if (!mem::Init()) std::abort();
-      kernel::g_base = mem::Base();
-    }
+    benchsupport::EnsureGuestSpace();
     auto* scene = new Scene;
     const uint32_t data = GuestAlloc(kVertices * 24);
     for (uint32_t i = 0; i < kVertices * 24; i += 4) guest::Write32(data + i, i);

@@ -3,7 +3,7 @@
 // word.
 #include <benchmark/benchmark.h>
 
-#include "bench/kernel/guest_space.h"
+#include "bench/support/guest_space.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/exports.h"
@@ -16,9 +16,9 @@ struct Fixture {
   uint32_t section = 0;
 
   Fixture() {
-    kernelbench::EnsureGuestSpace();
+    benchsupport::EnsureGuestSpace();
     cpu::ResetContext(ctx);
-    const uint32_t scratch = kernelbench::Scratch();
+    const uint32_t scratch = benchsupport::Scratch();
     ctx.esp = scratch + 0x8000;
     section = scratch + 0x100;
     kernel::kimpl_RtlInitializeCriticalSection(section);

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <vector>
 
-#include "bench/kernel/guest_space.h"
+#include "bench/support/guest_space.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
@@ -29,11 +29,11 @@ void NoteExpiry(X86Context& ctx, uint8_t*) {
 }
 
 void BM_PeriodicTimerDrift(benchmark::State& state) {
-  kernelbench::EnsureGuestSpace();
+  benchsupport::EnsureGuestSpace();
   const uint32_t routine = X86CodeBase + 0x100;
   cpu::RegisterFunction(routine, NoteExpiry);
   dispatch::Init();
-  const uint32_t dpc = kernelbench::Scratch();
+  const uint32_t dpc = benchsupport::Scratch();
   guest::Fill(dpc, 0, 28);
   guest::Write32(dpc + kernel::kDpcRoutine, routine);
   const int periods = static_cast<int>(state.range(0));

@@ -1,11 +1,11 @@
-#include "bench/kernel/guest_space.h"
+#include "bench/support/guest_space.h"
 
 #include <cstdlib>
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
 
-namespace kernelbench {
+namespace benchsupport {
 
 void EnsureGuestSpace() {
   if (kernel::g_base) return;
@@ -19,4 +19,4 @@ uint32_t Scratch() {
   return s_scratch;
 }
 
-}  // namespace kernelbench
+}  // namespace benchsupport
