@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-tools
   libshaderc-dev glslang-tools glslang-dev spirv-tools
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev

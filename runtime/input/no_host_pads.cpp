@@ -6,6 +6,8 @@
 
 namespace input {
 
+void Init() {}
+
 Pad Poll(int slot) {
   Pad pad;
   if (app::kGame.on_pad) app::kGame.on_pad(slot, pad);

@@ -27,6 +27,9 @@ struct Pad {
   int16_t left_x = 0, left_y = 0, right_x = 0, right_y = 0;  // Y positive up
 };
 
+// Starts the host pad layer; called once by the program's start before the
+// game boots.
+void Init();
 // Host pad `slot` (0..3), after the per-title pad hook has rewritten it.
 Pad Poll(int slot);
 // Drives host pad `slot`'s motors, after the per-title rumble hook.
