@@ -9,6 +9,7 @@
 
 #include "runtime/app/enhancements.h"
 #include "runtime/app/log.h"
+#include "runtime/app/message_box.h"
 #include "runtime/app/shell.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/platform/program_path.h"
@@ -54,6 +55,14 @@ void OpenGameWindow(bool) {}
 void ApplyDisplay() {}
 void Pace() {}
 void SplashFirstFrame() {}
+
+void ShowError(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+}
+bool AskYesNo(const char* text) {
+  std::fprintf(stderr, "%s (no)\n", text);
+  return false;
+}
 
 }  // namespace app
 

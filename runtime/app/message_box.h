@@ -1,0 +1,12 @@
+// Messages the user must see before or without a game window: a message box
+// under a real display, standard error without one.
+#pragma once
+
+namespace app {
+
+// An error box captioned with the short title.
+void ShowError(const char* text);
+// A yes/no question; true for yes.
+bool AskYesNo(const char* text);
+
+}  // namespace app
