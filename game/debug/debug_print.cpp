@@ -1,7 +1,7 @@
 // DebugPrintf, DebugPrint2 and AssertFail. The text is formatted with the
 // run-time library's rules into the routine's 1024-byte stack buffer, cut to
 // fit it, and passed to the system library's debug output, which logs it and
-// ends the run.
+// returns.
 #include "game/debug/debug_print.h"
 
 #include <string>

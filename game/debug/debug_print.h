@@ -1,6 +1,7 @@
 // The game's debug prints and its assertion failure path. Each formats into a
 // 1024-byte buffer on the guest stack and hands the text to the system
-// library's debug output, which ends the run with the guest trap.
+// library's debug output, which logs it; all three return to their caller,
+// so the game's code after a report runs.
 #pragma once
 
 #include <cstdint>

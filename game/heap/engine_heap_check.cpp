@@ -1,6 +1,6 @@
 // EngineHeapCheck(arena): walks both lists of an arena and reports the first
 // broken invariant through DebugPrintf with the game's own message and line
-// number. DebugPrintf ends the run, so at most one fault is ever reported.
+// number; only the first fault is reported, and the result is then 0.
 #include "game/debug/debug_print.h"
 #include "game/heap/engine_heap.h"
 #include "runtime/cpu/guest_call.h"

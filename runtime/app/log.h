@@ -35,4 +35,10 @@ inline bool FirstFew(std::atomic<uint32_t>& counter, uint32_t limit) {
          counter.fetch_add(1, std::memory_order_relaxed) < limit;
 }
 
+// Registers a summary line writer that runs once when the program ends in an
+// orderly way (shutdown or relaunch): for what was counted instead of logged.
+void AtEnd(void (*report)());
+// Runs every registered summary once; later calls write nothing.
+void WriteEndReports();
+
 }  // namespace logx

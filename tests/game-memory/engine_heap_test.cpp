@@ -1,4 +1,6 @@
 // EngineHeap arenas, MemAlloc and FixedPool.
+#include <gmock/gmock.h>
+
 #include "tests/game-memory/engine_arena.h"
 
 namespace {
@@ -188,11 +190,13 @@ TEST_F(EngineHeapTest, RegionGrowthTakesOnlyWholeElementsThatFit) {
 
 namespace {
 
-TEST_F(EngineHeapTest, AFailedCheckPrintsTheGamesMessageAndTraps) {
+TEST_F(EngineHeapTest, AFailedCheckPrintsTheGamesMessageAndReturnsZero) {
   WriteString(0x141048, "block smaller than 64 bytes, line %d");
   const uint32_t p = MemAlloc(10);
   game::engine_heap::Block{p - 32}.size() = 32;
-  EXPECT_DEATH(Check(), "debug output: block smaller than 64 bytes, line 905");
+  EXPECT_EQ(Check(), 0u);
+  EXPECT_THAT(harness::LogText(),
+              testing::HasSubstr("debug output: block smaller than 64 bytes, line 905\n"));
 }
 
 }  // namespace

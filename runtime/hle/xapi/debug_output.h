@@ -1,8 +1,15 @@
 // The system library's debug output of a 0-terminated text, as the game calls it.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/cpu/guest_function.h"
 
-// stdcall (text): on the console a debug-service interrupt and a breakpoint;
-// here the text is logged and the run ends with the guest trap.
+namespace xapi {
+// Debug-output lines a run writes to the log; later ones are only counted.
+constexpr uint32_t kLoggedDebugLines = 200;
+}  // namespace xapi
+
+// stdcall (text): logs the text and returns, as the console does when no
+// debugger is attached.
 GUEST_DECLARE(000DDAE0);

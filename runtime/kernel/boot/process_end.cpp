@@ -29,6 +29,7 @@ constexpr const char* kRelaunched = "--relaunched";
 }  // namespace
 
 void Shutdown(int status) {
+  logx::WriteEndReports();
   logx::Write(logx::kInfo, "Exit (%d)", status);
   logx::Flush();
   platform::ExitNow(status);
@@ -56,6 +57,7 @@ std::vector<std::string> SuccessorArguments(std::vector<std::string> own) {
 }
 
 void Relaunch(const char* exe) {
+  logx::WriteEndReports();
   logx::Flush();
   // Every image of this title runs in this same program, so the successor is
   // a fresh copy of it, started with this process's own switches.
