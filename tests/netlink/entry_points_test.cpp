@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "runtime/cpu/guest_memory.h"
@@ -293,6 +294,96 @@ TEST_F(EntryTest, RecvfromGivesTheSourceAndSendtoReachesIt) {
   EXPECT_EQ(std::memcmp(guest::Host(mem_ + 0x500), "ping", 4), 0);
   EXPECT_EQ(guest::Read16(from + 2), a_at.port);
   EXPECT_EQ(guest::Read32(from + 4), a_at.address);
+}
+
+TEST_F(EntryTest, MissingOrOutOfSpaceGuestRangesAreBadAddresses) {
+  Endpoint at;
+  const uint32_t id = BoundGuestUdp(at), b = mem_ + 0x100, len = mem_ + 0x200;
+  guest::Write32(len, 16);
+  const uint32_t top = 0xFFFFFFF0;  // 16 bytes below the end of the guest space
+  const struct {
+    const char* name;
+    X86Function fn;
+    std::initializer_list<uint32_t> args;
+  } cases[] = {
+      {"bind without a name", sub_FFFF0067, {id, 0, 16}},
+      {"connect without a name", sub_FFFF0069, {id, 0, 16}},
+      {"ioctlsocket without an argument", sub_FFFF0073, {id, kFionbio, 0}},
+      {"getsockopt without a length", sub_FFFF0072, {id, 0xFFFF, 0x1002, b, 0}},
+      {"recv past the top", sub_FFFF0075, {id, top, 64, 0}},
+      {"recv into nothing", sub_FFFF0075, {id, 0, 64, 0}},
+      {"send past the top", sub_FFFF0078, {id, top, 64, 0}},
+      {"sendto past the top", sub_FFFF0079, {id, top, 64, 0, 0, 0}},
+      {"recvfrom past the top", sub_FFFF0076, {id, top, 64, 0, 0, 0}},
+      {"receive list past the top", sub_FFFF0052, {id, top, 4, 0, 0, 0, 0}},
+      {"send list past the top", sub_FFFF0054, {id, top, 4, 0, 0, 0, 0}},
+      {"select set past the top", sub_FFFF0077, {0, top + 14, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CallStdcall(c.fn, c.args), kFailed) << c.name;
+    EXPECT_EQ(LastError(), 10014u) << c.name;
+  }
+  // A list whose buffer lies past the top is refused before anything is read.
+  WriteTable(b, {64, top});
+  EXPECT_EQ(CallStdcall(sub_FFFF0052, {id, b, 1, 0, 0, 0, 0}), kFailed);
+  EXPECT_EQ(LastError(), 10014u);
+}
+
+TEST_F(EntryTest, OverlappedSendGathersTheListIntoOneDatagram) {
+  Endpoint at;
+  const uint32_t id = BoundGuestUdp(at);
+  const int receiver = BoundUdp({xnet::LoopbackOf(3), 0});
+  ASSERT_GE(receiver, 0);
+  auto [event, handle] = Event();
+  const uint32_t ov = mem_ + 0x1000, list = mem_ + 0x300, to = mem_ + 0x400, sent = mem_ + 0x500;
+  guest::Fill(ov, 0, 20);
+  guest::Write32(ov + 16, handle);
+  WriteString(mem_ + 0x600, "gather");
+  WriteString(mem_ + 0x700, "ed");
+  WriteTable(list, {6, mem_ + 0x600, 0, mem_ + 0x800, 2, mem_ + 0x700});
+  const Endpoint target = LocalOf(receiver);
+  guest::Write16(to, 2);
+  guest::Write16(to + 2, target.port);
+  guest::Write32(to + 4, target.address);
+  EXPECT_EQ(CallStdcall(sub_FFFF0055, {id, list, 3, sent, 0, to, 16, ov, 0}), 0u);
+  EXPECT_EQ(guest::Read32(sent), 8u);
+  EXPECT_EQ(guest::Read32(ov + 4), 8u);
+  EXPECT_EQ(State(*event), 1);
+  Endpoint from;
+  const auto got = ReceiveWithin(receiver, 5000, &from);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "gathered");
+  EXPECT_EQ(from, at);
+  platform::CloseSocket(receiver);
+}
+
+TEST_F(EntryTest, StreamSocketsConnectAcceptAndTransfer) {
+  const uint32_t listener = CallStdcall(sub_FFFF007C, {2, 1, 6});
+  const uint32_t name = mem_ + 0x100, peer = mem_ + 0x200, len = mem_ + 0x300;
+  guest::Write16(name, 2);
+  ASSERT_EQ(CallStdcall(sub_FFFF0067, {listener, name, 16}), 0u);
+  ASSERT_EQ(CallStdcall(sub_FFFF0071, {listener, name, 0}), 0u);
+  ASSERT_EQ(CallStdcall(sub_FFFF0074, {listener, 4}), 0u);
+
+  const uint32_t client = CallStdcall(sub_FFFF007C, {2, 1, 6});
+  EXPECT_EQ(CallStdcall(sub_FFFF0069, {client, name, 16}), 0u);  // waits for the connection
+  guest::Write32(len, 16);
+  const uint32_t served = CallStdcall(sub_FFFF0066, {listener, peer, len});
+  ASSERT_NE(served, kFailed);
+  EXPECT_EQ(guest::Read8(peer + 4), 127u);  // an unbound client speaks from any loopback address
+  EXPECT_FALSE(xnet::Find(served).datagram);
+
+  WriteString(mem_ + 0x400, "stream");
+  EXPECT_EQ(CallStdcall(sub_FFFF0078, {client, mem_ + 0x400, 6, 0}), 6u);
+  EXPECT_EQ(CallStdcall(sub_FFFF0075, {served, mem_ + 0x500, 64, 0}), 6u);
+  EXPECT_EQ(std::memcmp(guest::Host(mem_ + 0x500), "stream", 6), 0);
+  EXPECT_EQ(CallStdcall(sub_FFFF007B, {client, 1}), 0u);
+  EXPECT_EQ(CallStdcall(sub_FFFF0075, {served, mem_ + 0x500, 64, 0}), 0u);  // the end
+
+  // Nobody listens any more: a refused connection, not a reset.
+  EXPECT_EQ(CallStdcall(sub_FFFF0068, {listener}), 0u);
+  const uint32_t late = CallStdcall(sub_FFFF007C, {2, 1, 6});
+  EXPECT_EQ(CallStdcall(sub_FFFF0069, {late, name, 16}), kFailed);
+  EXPECT_EQ(LastError(), 10061u);
 }
 
 TEST_F(EntryTest, ServicesAnswerAsTheConsoleDid) {

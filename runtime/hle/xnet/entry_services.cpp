@@ -35,7 +35,7 @@ uint32_t NetworkStartup(uint32_t) {
 
 uint32_t LibraryStartup(uint32_t, uint32_t data) {
   Init();
-  if (data != 0 && guest::CheckRange(data, kLibraryDataSize, "xnet start-up record")) {
+  if (data != 0 && Usable(data, kLibraryDataSize, "xnet start-up record")) {
     guest::Fill(data, 0, kLibraryDataSize);
     guest::Write16(data, kVersion22);
     guest::Write16(data + 2, kVersion22);
@@ -67,21 +67,21 @@ uint32_t RandomBytes(uint32_t buffer, uint32_t count) {
 uint32_t CreateKey(uint32_t key_id, uint32_t key) {
   Random(key_id, 8);
   Random(key, 16);
-  if (key_id != 0 && guest::CheckRange(key_id, 1, "xnet key id")) {
+  if (key_id != 0 && Usable(key_id, 1, "xnet key id")) {
     guest::Write8(key_id, guest::Read8(key_id) & 0x0F);
   }
   return 0;
 }
 
 uint32_t RegisterKey(uint32_t key_id, uint32_t) {
-  if (!guest::CheckRange(key_id, sizeof(KeyId), "xnet key id")) return 0;
+  if (!Usable(key_id, sizeof(KeyId), "xnet key id")) return 0;
   std::lock_guard<std::mutex> lock(g_lock);
   guest::ReadBytes(key_id, g_kid.data(), g_kid.size());
   return 0;
 }
 
 void WriteRecord(uint32_t address, const AddressRecord& record) {
-  if (address != 0 && guest::CheckRange(address, kRecordSize, "xnet address record")) {
+  if (address != 0 && Usable(address, kRecordSize, "xnet address record")) {
     guest::WriteBytes(address, record.data(), record.size());
   }
 }
@@ -93,7 +93,7 @@ uint32_t OwnAddressRecord(uint32_t record) {
 }
 
 uint32_t RecordToAddress(uint32_t record, uint32_t, uint32_t address_out) {
-  if (!guest::CheckRange(record, kRecordSize, "xnet address record")) return kInvalidArgument;
+  if (!Usable(record, kRecordSize, "xnet address record")) return kInvalidArgument;
   AddressRecord stored;
   guest::ReadBytes(record, stored.data(), stored.size());
   const uint32_t a = guest::Read32(record);
@@ -121,7 +121,7 @@ uint32_t AddressToRecord(uint32_t address, uint32_t record_out, uint32_t key_id_
     kid = g_kid;
   }
   WriteRecord(record_out, record);
-  if (key_id_out != 0 && guest::CheckRange(key_id_out, kid.size(), "xnet key id")) {
+  if (key_id_out != 0 && Usable(key_id_out, kid.size(), "xnet key id")) {
     guest::WriteBytes(key_id_out, kid.data(), kid.size());
   }
   return 0;

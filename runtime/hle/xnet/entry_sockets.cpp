@@ -80,7 +80,7 @@ uint32_t IoctlSocket(uint32_t id, uint32_t command, uint32_t argument) {
   std::lock_guard<std::mutex> lock(g_lock);
   const auto it = g_sockets.find(id);
   if (it == g_sockets.end()) return Fail(kNotSocket);
-  if (!guest::CheckRange(argument, 4, "xnet ioctl argument")) return Fail(kBadAddress);
+  if (!Usable(argument, 4, "xnet ioctl argument")) return Fail(kBadAddress);
   if (command == kFionbio) {
     // The host socket stays non-blocking; blocking calls wait in steps.
     it->second.non_blocking = guest::Read32(argument) != 0;
@@ -98,7 +98,7 @@ uint32_t SetSockOpt(uint32_t id, uint32_t level, uint32_t option, uint32_t value
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   const auto host = TranslateOption(level, option);
   int r = -1;
-  if (host && value != 0 && length > 0 && guest::CheckRange(value, length, "xnet option")) {
+  if (host && value != 0 && length > 0 && Usable(value, length, "xnet option")) {
     if (*host == platform::Option::kLinger) {
       if (length >= 4) {
         r = platform::SetOption(HostSocket(entry), *host, guest::Read16(value),
@@ -126,9 +126,9 @@ uint32_t GetSockOpt(uint32_t id, uint32_t level, uint32_t option, uint32_t value
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   const auto host = TranslateOption(level, option);
   if (!host) return Fail(kInvalidArgument);
-  if (!guest::CheckRange(length_word, 4, "xnet option length")) return Fail(kBadAddress);
+  if (!Usable(length_word, 4, "xnet option length")) return Fail(kBadAddress);
   const int32_t room = static_cast<int32_t>(guest::Read32(length_word));
-  if (room < 4 || !guest::CheckRange(value, 4, "xnet option")) return Fail(kBadAddress);
+  if (room < 4 || !Usable(value, 4, "xnet option")) return Fail(kBadAddress);
   int v = 0, seconds = 0;
   const int r = platform::GetOption(HostSocket(entry), *host, v, seconds);
   if (r < 0) return FailAsIs(r, entry);

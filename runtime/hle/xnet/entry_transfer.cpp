@@ -42,9 +42,9 @@ uint32_t Select(uint32_t, uint32_t read_set, uint32_t write_set, uint32_t error_
   for (int k = 0; k < 3; ++k) {
     GuestSet& set = sets[k];
     if (set.address == 0) continue;
-    if (!guest::CheckRange(set.address, 4, "xnet socket set")) return Fail(kBadAddress);
+    if (!Usable(set.address, 4, "xnet socket set")) return Fail(kBadAddress);
     const uint32_t count = std::min(guest::Read32(set.address), kSetMax);
-    if (!guest::CheckRange(set.address + 4, 4ull * count, "xnet socket set")) {
+    if (!Usable(set.address + 4, 4ull * count, "xnet socket set")) {
       return Fail(kBadAddress);
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -63,7 +63,7 @@ uint32_t Select(uint32_t, uint32_t read_set, uint32_t write_set, uint32_t error_
       set.members.push_back({id, static_cast<size_t>(w - watches.begin())});
     }
   }
-  if (timeout != 0 && !guest::CheckRange(timeout, 8, "xnet time-out")) return Fail(kBadAddress);
+  if (timeout != 0 && !Usable(timeout, 8, "xnet time-out")) return Fail(kBadAddress);
   const int64_t timeout_ms =
       timeout == 0 ? -1
                    : int64_t{guest::Read32(timeout)} * 1000 + guest::Read32(timeout + 4) / 1000;
@@ -94,7 +94,7 @@ uint32_t Select(uint32_t, uint32_t read_set, uint32_t write_set, uint32_t error_
 }
 
 bool BufferFits(uint32_t buffer, uint32_t length) {
-  return guest::CheckRange(buffer, length, "xnet buffer");
+  return Usable(buffer, length, "xnet buffer");
 }
 
 uint32_t RecvFrom(uint32_t id, uint32_t buffer, uint32_t length, uint32_t, uint32_t source,

@@ -19,7 +19,7 @@ std::shared_ptr<kernel::Object> EventOf(uint32_t overlapped) {
 }  // namespace
 
 std::optional<platform::Endpoint> ReadAddress(uint32_t address, uint16_t* family) {
-  if (!guest::CheckRange(address, kAddressSize, "xnet address")) return std::nullopt;
+  if (!Usable(address, kAddressSize, "xnet address")) return std::nullopt;
   if (family) *family = guest::Read16(address);
   return platform::Endpoint{guest::Read32(address + 4), guest::Read16(address + 2)};
 }
@@ -31,18 +31,18 @@ void WriteAddress(uint32_t address, uint32_t length_word, const platform::Endpoi
   std::memcpy(bytes + 4, &endpoint.address, 4);
   uint32_t size = kAddressSize;
   if (length_word != 0) {
-    if (!guest::CheckRange(length_word, 4, "xnet address length")) return;
+    if (!Usable(length_word, 4, "xnet address length")) return;
     const int32_t room = static_cast<int32_t>(guest::Read32(length_word));
     size = static_cast<uint32_t>(std::clamp<int32_t>(room, 0, kAddressSize));
     guest::Write32(length_word, kAddressSize);
   }
-  if (address != 0 && guest::CheckRange(address, size, "xnet address")) {
+  if (address != 0 && Usable(address, size, "xnet address")) {
     guest::WriteBytes(address, bytes, size);
   }
 }
 
 bool SingleSpan(uint32_t address, int32_t length, std::vector<Span>& spans) {
-  if (length > 0 && !guest::CheckRange(address, static_cast<uint32_t>(length), "xnet buffer")) {
+  if (length > 0 && !Usable(address, static_cast<uint32_t>(length), "xnet buffer")) {
     return false;
   }
   spans.push_back({address, length});
@@ -50,7 +50,7 @@ bool SingleSpan(uint32_t address, int32_t length, std::vector<Span>& spans) {
 }
 
 bool ReadSpans(uint32_t list, uint32_t count, std::vector<Span>& spans) {
-  if (!guest::CheckRange(list, uint64_t{count} * 8, "xnet buffer list")) return false;
+  if (!Usable(list, uint64_t{count} * 8, "xnet buffer list")) return false;
   spans.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = list + 8 * i;
@@ -62,7 +62,7 @@ bool ReadSpans(uint32_t list, uint32_t count, std::vector<Span>& spans) {
 }
 
 void WriteOut(uint32_t address, uint32_t value) {
-  if (address != 0 && guest::CheckRange(address, 4, "xnet result")) guest::Write32(address, value);
+  if (address != 0 && Usable(address, 4, "xnet result")) guest::Write32(address, value);
 }
 
 void Complete(uint32_t overlapped, uint32_t status, uint32_t bytes) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/cpu/guest_range.h"
 #include "runtime/hle/xnet/socket_table.h"
 #include "runtime/platform/sockets.h"
 
@@ -20,6 +21,13 @@ constexpr uint32_t kOverlappedStatus = 0;
 constexpr uint32_t kOverlappedBytes = 4;
 constexpr uint32_t kOverlappedEvent = 16;
 constexpr uint32_t kOverlappedSize = 20;
+
+// True for a range the guest may hand over: empty, or starting above 0 and
+// inside the guest space. A null pointer where one is needed is a bad
+// address, not a crash.
+inline bool Usable(uint32_t address, uint64_t length, const char* what) {
+  return length == 0 || (address != 0 && guest::CheckRange(address, length, what));
+}
 
 // The socket address at `address`; empty when the range is refused.
 // `family` receives the address family the guest gave.

@@ -24,7 +24,7 @@ int Fail(int32_t code) {
 }
 
 bool RecordFits(uint32_t overlapped) {
-  return guest::CheckRange(overlapped, kOverlappedSize, "xnet overlapped record");
+  return Usable(overlapped, kOverlappedSize, "xnet overlapped record");
 }
 }  // namespace
 

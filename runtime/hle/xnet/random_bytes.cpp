@@ -4,7 +4,7 @@
 #include <random>
 
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/cpu/guest_range.h"
+#include "runtime/hle/xnet/guest_records.h"
 
 namespace xnet {
 
@@ -12,7 +12,7 @@ void Random(uint32_t address, uint32_t count) {
   static std::mutex s_lock;
   std::lock_guard<std::mutex> lock(s_lock);
   static std::mt19937 s_generator{std::random_device{}()};
-  if (count == 0 || !guest::CheckRange(address, count, "xnet random bytes")) return;
+  if (count == 0 || !Usable(address, count, "xnet random bytes")) return;
   for (uint32_t i = 0; i < count; ++i)
     guest::Write8(address + i, static_cast<uint8_t>(s_generator()));
 }
