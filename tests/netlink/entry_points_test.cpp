@@ -19,56 +19,11 @@
 namespace netlinktest {
 namespace {
 
-constexpr uint32_t kFailed = 0xFFFFFFFF;
+using xnet::kFailed;
 constexpr uint32_t kFionbio = 0x8004667E;
 constexpr uint32_t kFionread = 0x4004667F;
 
-class EntryTest : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    mem_ = Scratch();
-    guest::Fill(mem_, 0, 0x4000);
-  }
-  void TearDown() override { xnet::CloseSockets(); }
-
-  uint32_t LastError() { return CallStdcall(sub_FFFF0050); }
-
-  // A guest UDP socket bound to 127.0.0.3 on a free port, and that address.
-  uint32_t BoundGuestUdp(Endpoint& at) {
-    const uint32_t id = CallStdcall(sub_FFFF007C, {2, 2, 17});
-    const uint32_t name = mem_ + 0x3F00;
-    guest::Fill(name, 0, 16);
-    guest::Write16(name, 2);
-    EXPECT_EQ(CallStdcall(sub_FFFF0067, {id, name, 16}), 0u);
-    EXPECT_EQ(CallStdcall(sub_FFFF0071, {id, name, 0}), 0u);
-    at = {guest::Read32(name + 4), guest::Read16(name + 2)};
-    return id;
-  }
-
-  // An event and its guest handle.
-  std::pair<std::shared_ptr<kernel::Object>, uint32_t> Event() {
-    auto event = std::make_shared<kernel::Object>(kernel::kEvent);
-    event->manual_reset = true;
-    return {event, kernel::NewHandle(event)};
-  }
-  static int32_t State(const kernel::Object& o) {
-    std::lock_guard<std::mutex> lock(kernel::DispatchLock());
-    return o.state;
-  }
-
-  // An overlapped record with the event at +16, and a one-span list.
-  uint32_t Overlapped(uint32_t event) {
-    const uint32_t ov = mem_ + 0x1000;
-    guest::Fill(ov, 0, 20);
-    guest::Write32(ov + 16, event);
-    WriteTable(list_, {64, mem_ + 0x2000});
-    return ov;
-  }
-
-  uint32_t mem_ = 0;
-  uint32_t list_ = 0;
-};
+using EntryTest = NetlinkTest;
 
 TEST_F(EntryTest, SocketChecksFamilyAndTypeAndMakesUdpForDatagrams) {
   EXPECT_EQ(CallStdcall(sub_FFFF007C, {2, 3, 0}), kFailed);
@@ -123,14 +78,14 @@ TEST_F(EntryTest, EverySocketCallOnAnUnknownIdFailsWithNotASocket) {
 
 TEST_F(EntryTest, BindOnALoopbackInstanceTakesItsOwnAddress) {
   Endpoint at;
-  BoundGuestUdp(at);
+  BindGuestUdp(0, &at);
   EXPECT_EQ(at.address, xnet::LoopbackOf(3));
   EXPECT_NE(at.port, 0);
 }
 
 TEST_F(EntryTest, RecvFailsAtOnceWhenNonBlockingAndWaitsOtherwise) {
   Endpoint at;
-  const uint32_t id = BoundGuestUdp(at);
+  const uint32_t id = BindGuestUdp(0, &at);
   const uint32_t flag = mem_ + 0x100, buffer = mem_ + 0x200;
   guest::Write32(flag, 1);
   ASSERT_EQ(CallStdcall(sub_FFFF0073, {id, kFionbio, flag}), 0u);
@@ -169,7 +124,7 @@ TEST_F(EntryTest, SelectWithOnlyUnknownIdsSleepsItsTimeOutAndEmptiesEverySet) {
 
 TEST_F(EntryTest, SelectReportsTheReadableSocketsOfTheSet) {
   Endpoint a_at, b_at;
-  const uint32_t a = BoundGuestUdp(a_at), b = BoundGuestUdp(b_at);
+  const uint32_t a = BindGuestUdp(0, &a_at), b = BindGuestUdp(0, &b_at);
   const int sender = BoundUdp({xnet::LoopbackOf(3), 0});
   ASSERT_GE(sender, 0);
   ASSERT_EQ(platform::SendTo(sender, "x", 1, b_at), 1);
@@ -186,15 +141,8 @@ TEST_F(EntryTest, SelectReportsTheReadableSocketsOfTheSet) {
 }
 
 TEST_F(EntryTest, PendingReceiveResultCancelAndClose) {
-  Endpoint at;
-  const uint32_t id = BoundGuestUdp(at);
-  list_ = mem_ + 0x300;
-  auto [event, handle] = Event();
-  const uint32_t ov = Overlapped(handle), done = mem_ + 0x400, flags = mem_ + 0x404;
-  event->state = 1;
-
-  EXPECT_EQ(CallStdcall(sub_FFFF0052, {id, list_, 1, done, flags, ov, 0}), kFailed);
-  EXPECT_EQ(LastError(), 997u);
+  const uint32_t id = BindGuestUdp(0);
+  const auto [event, ov, list, buffer, done, flags] = StartReceive(id);
   EXPECT_EQ(guest::Read32(ov), 259u);
   EXPECT_EQ(State(*event), 0);  // reset while it waits
   EXPECT_EQ(CallStdcall(sub_FFFF0051, {id, ov, done, 0, flags}), 0u);
@@ -207,23 +155,20 @@ TEST_F(EntryTest, PendingReceiveResultCancelAndClose) {
   EXPECT_EQ(LastError(), 995u);
 
   // Closing the socket drops a waiting receive without completing it.
-  EXPECT_EQ(CallStdcall(sub_FFFF0052, {id, list_, 1, done, flags, ov, 0}), kFailed);
+  const auto again = StartReceive(id);
   EXPECT_EQ(CallStdcall(sub_FFFF0068, {id}), 0u);
   {
     std::lock_guard<std::mutex> lock(xnet::g_lock);
     EXPECT_TRUE(xnet::g_pending.empty());
   }
-  EXPECT_EQ(guest::Read32(ov), 259u);
-  EXPECT_EQ(State(*event), 0);
+  EXPECT_EQ(guest::Read32(again.overlapped), 259u);
+  EXPECT_EQ(State(*again.event), 0);
 }
 
 TEST_F(EntryTest, OverlappedResultCompletesAReceiveThatArrived) {
   Endpoint at;
-  const uint32_t id = BoundGuestUdp(at);
-  list_ = mem_ + 0x300;
-  auto [event, handle] = Event();
-  const uint32_t ov = Overlapped(handle), done = mem_ + 0x400, flags = mem_ + 0x404;
-  EXPECT_EQ(CallStdcall(sub_FFFF0052, {id, list_, 1, done, flags, ov, 0}), kFailed);
+  const uint32_t id = BindGuestUdp(0, &at);
+  const auto [event, ov, list, buffer, done, flags] = StartReceive(id);
   const int sender = BoundUdp({xnet::LoopbackOf(3), 0});
   ASSERT_GE(sender, 0);
   ASSERT_EQ(platform::SendTo(sender, "hello", 5, at), 5);
@@ -234,13 +179,13 @@ TEST_F(EntryTest, OverlappedResultCompletesAReceiveThatArrived) {
   EXPECT_EQ(guest::Read32(ov), 0u);
   EXPECT_EQ(guest::Read32(ov + 4), 5u);
   EXPECT_EQ(State(*event), 1);
-  EXPECT_EQ(std::memcmp(guest::Host(mem_ + 0x2000), "hello", 5), 0);
+  EXPECT_EQ(std::memcmp(guest::Host(buffer), "hello", 5), 0);
   platform::CloseSocket(sender);
 }
 
 TEST_F(EntryTest, OptionsAndCommandsAreTranslatedOrRefused) {
   Endpoint at;
-  const uint32_t id = BoundGuestUdp(at);
+  const uint32_t id = BindGuestUdp(0, &at);
   const uint32_t value = mem_ + 0x100, length = mem_ + 0x104;
   const int host = xnet::HostSocket(xnet::Find(id));
 
@@ -281,12 +226,10 @@ TEST_F(EntryTest, OptionsAndCommandsAreTranslatedOrRefused) {
 
 TEST_F(EntryTest, RecvfromGivesTheSourceAndSendtoReachesIt) {
   Endpoint a_at, b_at;
-  const uint32_t a = BoundGuestUdp(a_at), b = BoundGuestUdp(b_at);
+  const uint32_t a = BindGuestUdp(0, &a_at), b = BindGuestUdp(0, &b_at);
   const uint32_t data = mem_ + 0x100, to = mem_ + 0x200, from = mem_ + 0x300, length = mem_ + 0x400;
   WriteString(data, "ping");
-  guest::Write16(to, 2);
-  guest::Write16(to + 2, b_at.port);
-  guest::Write32(to + 4, b_at.address);
+  PutAddress(to, b_at);
   EXPECT_EQ(CallStdcall(sub_FFFF0079, {a, data, 4, 0, to, 16}), 4u);
   ASSERT_TRUE(platform::WaitReadable(xnet::HostSocket(xnet::Find(b)), 5000));
   guest::Write32(length, 16);
@@ -297,8 +240,7 @@ TEST_F(EntryTest, RecvfromGivesTheSourceAndSendtoReachesIt) {
 }
 
 TEST_F(EntryTest, MissingOrOutOfSpaceGuestRangesAreBadAddresses) {
-  Endpoint at;
-  const uint32_t id = BoundGuestUdp(at), b = mem_ + 0x100, len = mem_ + 0x200;
+  const uint32_t id = BindGuestUdp(0), b = mem_ + 0x100, len = mem_ + 0x200;
   guest::Write32(len, 16);
   const uint32_t top = 0xFFFFFFF0;  // 16 bytes below the end of the guest space
   const struct {
@@ -331,7 +273,7 @@ TEST_F(EntryTest, MissingOrOutOfSpaceGuestRangesAreBadAddresses) {
 
 TEST_F(EntryTest, OverlappedSendGathersTheListIntoOneDatagram) {
   Endpoint at;
-  const uint32_t id = BoundGuestUdp(at);
+  const uint32_t id = BindGuestUdp(0, &at);
   const int receiver = BoundUdp({xnet::LoopbackOf(3), 0});
   ASSERT_GE(receiver, 0);
   auto [event, handle] = Event();
@@ -341,10 +283,7 @@ TEST_F(EntryTest, OverlappedSendGathersTheListIntoOneDatagram) {
   WriteString(mem_ + 0x600, "gather");
   WriteString(mem_ + 0x700, "ed");
   WriteTable(list, {6, mem_ + 0x600, 0, mem_ + 0x800, 2, mem_ + 0x700});
-  const Endpoint target = LocalOf(receiver);
-  guest::Write16(to, 2);
-  guest::Write16(to + 2, target.port);
-  guest::Write32(to + 4, target.address);
+  PutAddress(to, LocalOf(receiver));
   EXPECT_EQ(CallStdcall(sub_FFFF0055, {id, list, 3, sent, 0, to, 16, ov, 0}), 0u);
   EXPECT_EQ(guest::Read32(sent), 8u);
   EXPECT_EQ(guest::Read32(ov + 4), 8u);

@@ -145,15 +145,7 @@ TEST(AddressRecords, InstanceZeroTurnsAPrivatePeerIntoTheJoinOrTheLastPublicPeer
   }
 }
 
-class LayerTest : public harness::GuestTest {
- protected:
-  uint32_t mem_ = 0;
-  void SetUp() override {
-    GuestTest::SetUp();
-    mem_ = Scratch();
-    guest::Fill(mem_, 0, 0x2000);
-  }
-};
+using LayerTest = NetlinkTest;
 
 // Instance 0 is only pretended here: the start-up, which would probe the
 // outgoing interface, never runs in this test, and no socket is opened.

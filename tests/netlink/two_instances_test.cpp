@@ -25,48 +25,18 @@ namespace netlinktest {
 namespace {
 
 constexpr uint16_t kPort = 29718;  // every test binding fixed ports holds one lock
-constexpr uint32_t kFailed = 0xFFFFFFFF;
+using xnet::kFailed;
 constexpr char kReadyFd[] = "TARNWICK_NETLINK_READY_FD";
 constexpr char kHello[] = "who is there";
 constexpr char kAnswer[] = "instance five";
 
-class TwoInstances : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    mem_ = Scratch();
-    guest::Fill(mem_, 0, 0x1000);
-  }
-  void TearDown() override { xnet::CloseSockets(); }
-
-  // A guest UDP socket bound to 0.0.0.0:kPort, which the layer turns into
-  // this instance's own loopback address.
-  uint32_t BindGuest() {
-    const uint32_t id = CallStdcall(sub_FFFF007C, {2, 2, 17});
-    const uint32_t name = mem_ + 0xF00;
-    guest::Fill(name, 0, 16);
-    guest::Write16(name, 2);
-    guest::Write16(name + 2, Port(kPort));
-    EXPECT_EQ(CallStdcall(sub_FFFF0067, {id, name, 16}), 0u);
-    return id;
-  }
-
-  uint32_t Address(uint32_t at, const Endpoint& e) {
-    guest::Fill(at, 0, 16);
-    guest::Write16(at, 2);
-    guest::Write16(at + 2, e.port);
-    guest::Write32(at + 4, e.address);
-    return at;
-  }
-
-  uint32_t mem_ = 0;
-};
+using TwoInstances = NetlinkTest;
 
 // The peer's half; does nothing unless started as instance 5 by the test
 // below.
 TEST_F(TwoInstances, Peer) {
   if (app::Instance() != 5) return;
-  const uint32_t id = BindGuest();
+  const uint32_t id = BindGuestUdp(Port(kPort));
   const uint32_t flag = mem_ + 0x10, buffer = mem_ + 0x100, from = mem_ + 0x200,
                  length = mem_ + 0x210;
   guest::Write32(flag, 1);
@@ -96,13 +66,14 @@ TEST_F(TwoInstances, Peer) {
   ASSERT_EQ(copies, 1);
   EXPECT_EQ(source, (Endpoint{xnet::LoopbackOf(3), Port(kPort)}));
   WriteString(buffer, kAnswer);
-  EXPECT_EQ(CallStdcall(sub_FFFF0079, {id, buffer, sizeof kAnswer, 0, Address(from, source), 16}),
-            sizeof kAnswer);
+  EXPECT_EQ(
+      CallStdcall(sub_FFFF0079, {id, buffer, sizeof kAnswer, 0, PutAddress(from, source), 16}),
+      sizeof kAnswer);
 }
 
 TEST_F(TwoInstances, BroadcastReachesEveryInstanceOnceAndTheAnswerCompletesThroughThePump) {
   ASSERT_EQ(app::Instance(), 3);
-  const uint32_t id = BindGuest();
+  const uint32_t id = BindGuestUdp(Port(kPort));
   std::vector<int> others;  // plain sockets standing for instances 1, 2, 4, 6, 7 and 8
   for (int n : {1, 2, 4, 6, 7, 8}) {
     others.push_back(BoundUdp({xnet::LoopbackOf(n), Port(kPort)}));
@@ -137,19 +108,13 @@ TEST_F(TwoInstances, BroadcastReachesEveryInstanceOnceAndTheAnswerCompletesThrou
   ::close(ready[0]);
 
   // The receive waits for the answer.
-  auto event = std::make_shared<kernel::Object>(kernel::kEvent);
-  event->manual_reset = true;
-  const uint32_t ov = mem_ + 0x300, list = mem_ + 0x340, buffer = mem_ + 0x400, done = mem_ + 0x380;
-  guest::Write32(ov + 16, kernel::NewHandle(event));
-  WriteTable(list, {256, buffer});
-  EXPECT_EQ(CallStdcall(sub_FFFF0052, {id, list, 1, done, 0, ov, 0}), kFailed);
-  EXPECT_EQ(CallStdcall(sub_FFFF0050), 997u);
+  const auto [event, ov, list, buffer, done, flags] = StartReceive(id);
 
   if (peer_ready) {
     const uint32_t hello = mem_ + 0x500, to = mem_ + 0x600;
     WriteString(hello, kHello);
     EXPECT_EQ(CallStdcall(sub_FFFF0079, {id, hello, sizeof kHello, 0,
-                                         Address(to, {xnet::kBroadcast, Port(kPort)}), 16}),
+                                         PutAddress(to, {xnet::kBroadcast, Port(kPort)}), 16}),
               sizeof kHello);
   }
   EXPECT_TRUE(peer_ready) << "the peer did not start";

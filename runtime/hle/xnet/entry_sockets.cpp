@@ -17,7 +17,6 @@
 namespace xnet {
 namespace {
 
-constexpr uint32_t kFailed = 0xFFFFFFFF;
 constexpr uint32_t kFamilyInet = 2;
 constexpr uint32_t kTypeStream = 1;
 constexpr uint32_t kTypeDatagram = 2;
@@ -25,11 +24,6 @@ constexpr int kConnectWaitMs = 10000;
 constexpr int kWaitStepMs = 50;
 
 std::atomic<uint32_t> g_ignored_options{0};
-
-uint32_t Fail(int32_t code) {
-  t_error = code;
-  return kFailed;
-}
 
 // The guest code of a failed host call on `entry`, with a datagram reset
 // read as "would block".
@@ -154,19 +148,11 @@ uint32_t GetSockName(uint32_t id, uint32_t name, uint32_t length_word) {
   return 0;
 }
 
-// The IPv4 address at `name`, or a failure code.
-std::optional<platform::Endpoint> ReadTarget(uint32_t name, int32_t& error) {
-  uint16_t family = 0;
-  const auto at = ReadAddress(name, &family);
-  error = !at ? kBadAddress : family != kFamilyIpv4 ? kFamilyNotSupported : 0;
-  return error == 0 ? at : std::nullopt;
-}
-
 uint32_t Bind(uint32_t id, uint32_t name, uint32_t) {
   const SocketEntry entry = Find(id);
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   int32_t error = 0;
-  auto at = ReadTarget(name, error);
+  auto at = ReadIpv4Address(name, error);
   if (!at) return Fail(error);
   // Copies on one machine each speak from their own loopback address.
   if (g_instance > 0 && at->address == 0) at->address = g_local;
@@ -189,7 +175,7 @@ uint32_t Connect(uint32_t id, uint32_t name, uint32_t) {
   const SocketEntry entry = Find(id);
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   int32_t error = 0;
-  const auto to = ReadTarget(name, error);
+  const auto to = ReadIpv4Address(name, error);
   if (!to) return Fail(error);
   const int r = platform::Connect(HostSocket(entry), *to);
   if (r == 0) return 0;

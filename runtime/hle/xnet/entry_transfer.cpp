@@ -20,14 +20,8 @@
 namespace xnet {
 namespace {
 
-constexpr uint32_t kFailed = 0xFFFFFFFF;
 constexpr uint32_t kSetMax = 64;
 constexpr int kWaitStepMs = 50;
-
-uint32_t Fail(int32_t code) {
-  t_error = code;
-  return kFailed;
-}
 
 // One guest socket set: +0 count, +4 the ids.
 struct GuestSet {
@@ -101,18 +95,7 @@ uint32_t RecvFrom(uint32_t id, uint32_t buffer, uint32_t length, uint32_t, uint3
                   uint32_t source_length) {
   std::vector<Span> spans;
   if (!SingleSpan(buffer, static_cast<int32_t>(length), spans)) return Fail(kBadAddress);
-  for (;;) {
-    std::unique_lock<std::mutex> lock(g_lock);
-    const auto it = g_sockets.find(id);
-    if (it == g_sockets.end()) return Fail(kNotSocket);
-    const SocketEntry entry = it->second;
-    int32_t error = 0;
-    const int n = Recv(id, HostSocket(entry), spans, source, source_length, error);
-    if (n >= 0) return static_cast<uint32_t>(n);
-    if (error != kWouldBlock || entry.non_blocking) return Fail(error);
-    lock.unlock();
-    platform::WaitReadable(HostSocket(entry), kWaitStepMs);
-  }
+  return static_cast<uint32_t>(ReceiveWaiting(id, spans, source, source_length));
 }
 
 uint32_t RecvPlain(uint32_t id, uint32_t buffer, uint32_t length, uint32_t flags) {
@@ -148,24 +131,13 @@ uint32_t SendTo(uint32_t id, uint32_t buffer, uint32_t length, uint32_t, uint32_
   const SocketEntry entry = Find(id);
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   if (!BufferFits(buffer, length)) return Fail(kBadAddress);
-  std::optional<platform::Endpoint> to;
-  if (destination != 0) {
-    uint16_t family = 0;
-    to = ReadAddress(destination, &family);
-    if (!to) return Fail(kBadAddress);
-    if (family != kFamilyIpv4) return Fail(kFamilyNotSupported);
-  }
-  const long n = Send(id, HostSocket(entry), guest::Host(buffer), static_cast<int>(length),
-                      to ? &*to : nullptr);
-  if (n < 0) return Fail(Mapped(GuestError(static_cast<int>(n), entry.datagram)));
-  return static_cast<uint32_t>(n);
+  return SendDatagram(id, entry, guest::Host(buffer), length, destination);
 }
 
 uint32_t RecvWithSource(uint32_t id, uint32_t list, uint32_t count, uint32_t received,
                         uint32_t flags, uint32_t source, uint32_t source_length,
                         uint32_t overlapped, uint32_t) {
-  return static_cast<uint32_t>(
-      RecvOverlapped(id, list, count, received, flags, source, source_length, overlapped));
+  return RecvOverlapped(id, list, count, received, flags, source, source_length, overlapped);
 }
 
 uint32_t RecvList(uint32_t id, uint32_t list, uint32_t count, uint32_t received, uint32_t flags,
@@ -175,12 +147,12 @@ uint32_t RecvList(uint32_t id, uint32_t list, uint32_t count, uint32_t received,
 
 uint32_t SendWithDestination(uint32_t id, uint32_t list, uint32_t count, uint32_t sent, uint32_t,
                              uint32_t destination, uint32_t, uint32_t overlapped, uint32_t) {
-  return static_cast<uint32_t>(SendOverlapped(id, list, count, sent, destination, overlapped));
+  return SendOverlapped(id, list, count, sent, destination, overlapped);
 }
 
 uint32_t SendList(uint32_t id, uint32_t list, uint32_t count, uint32_t sent, uint32_t,
                   uint32_t overlapped, uint32_t) {
-  return static_cast<uint32_t>(SendOverlapped(id, list, count, sent, 0, overlapped));
+  return SendOverlapped(id, list, count, sent, 0, overlapped);
 }
 
 uint32_t Result(uint32_t, uint32_t overlapped, uint32_t transferred, uint32_t wait,

@@ -24,6 +24,15 @@ constexpr int32_t kStillPending = 259;  // an overlapped record's status while i
 // The guest-visible last socket error of the calling thread.
 extern thread_local int32_t t_error;
 
+// What a failed socket call returns to the guest (-1).
+constexpr uint32_t kFailed = 0xFFFFFFFF;
+
+// Leaves `code` for the last-error entry point and returns kFailed.
+inline uint32_t Fail(int32_t code) {
+  t_error = code;
+  return kFailed;
+}
+
 // The guest code of a host error number (positive or negated). A refused
 // connection reads as a reset on a datagram socket: the host reports an
 // unreachable peer there, which the console never did.

@@ -24,6 +24,13 @@ std::optional<platform::Endpoint> ReadAddress(uint32_t address, uint16_t* family
   return platform::Endpoint{guest::Read32(address + 4), guest::Read16(address + 2)};
 }
 
+std::optional<platform::Endpoint> ReadIpv4Address(uint32_t address, int32_t& error) {
+  uint16_t family = 0;
+  const auto at = ReadAddress(address, &family);
+  error = !at ? kBadAddress : family != kFamilyIpv4 ? kFamilyNotSupported : 0;
+  return error == 0 ? at : std::nullopt;
+}
+
 void WriteAddress(uint32_t address, uint32_t length_word, const platform::Endpoint& endpoint) {
   uint8_t bytes[kAddressSize] = {};
   bytes[0] = kFamilyIpv4;

@@ -33,6 +33,10 @@ inline bool Usable(uint32_t address, uint64_t length, const char* what) {
 // `family` receives the address family the guest gave.
 std::optional<platform::Endpoint> ReadAddress(uint32_t address, uint16_t* family = nullptr);
 
+// The IPv4 socket address at `address`; empty with `error` set to the guest
+// code when the range is refused or the family is not IPv4.
+std::optional<platform::Endpoint> ReadIpv4Address(uint32_t address, int32_t& error);
+
 // Writes `endpoint` as a 16-byte socket address. With a length word, only as
 // many bytes as it allows are written and 16 is stored in it.
 void WriteAddress(uint32_t address, uint32_t length_word, const platform::Endpoint& endpoint);

@@ -15,51 +15,45 @@
 namespace xnet {
 
 namespace {
-constexpr int kWaitStepMs = 50;
 constexpr size_t kPumpMax = 64;
-
-int Fail(int32_t code) {
-  t_error = code;
-  return -1;
-}
 
 bool RecordFits(uint32_t overlapped) {
   return Usable(overlapped, kOverlappedSize, "xnet overlapped record");
 }
 }  // namespace
 
-int RecvOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t received, uint32_t flags,
-                   uint32_t source, uint32_t source_length, uint32_t overlapped) {
+uint32_t RecvOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t received,
+                        uint32_t flags, uint32_t source, uint32_t source_length,
+                        uint32_t overlapped) {
   std::vector<Span> spans;
   if (!ReadSpans(list, count, spans)) return Fail(kBadAddress);
-  if (overlapped != 0 && !RecordFits(overlapped)) return Fail(kBadAddress);
-  for (;;) {
-    std::unique_lock<std::mutex> lock(g_lock);
-    const auto it = g_sockets.find(id);
-    if (it == g_sockets.end()) return Fail(kNotSocket);
-    const SocketEntry entry = it->second;
-    int32_t error = 0;
-    const int n = Recv(id, HostSocket(entry), spans, source, source_length, error);
-    if (n >= 0) {
-      WriteOut(received, static_cast<uint32_t>(n));
-      WriteOut(flags, 0);
-      if (overlapped != 0) Complete(overlapped, 0, static_cast<uint32_t>(n));
-      return 0;
-    }
-    if (error != kWouldBlock) return Fail(error);
-    if (overlapped != 0) {
-      MarkPending(overlapped);
-      g_pending.push_back({id, overlapped, source, source_length, std::move(spans)});
-      return Fail(kIoPending);
-    }
-    if (entry.non_blocking) return Fail(kWouldBlock);
-    lock.unlock();
-    platform::WaitReadable(HostSocket(entry), kWaitStepMs);
+  if (overlapped == 0) {
+    const int n = ReceiveWaiting(id, spans, source, source_length);
+    if (n < 0) return kFailed;
+    WriteOut(received, static_cast<uint32_t>(n));
+    WriteOut(flags, 0);
+    return 0;
   }
+  if (!RecordFits(overlapped)) return Fail(kBadAddress);
+  std::lock_guard<std::mutex> lock(g_lock);
+  const auto it = g_sockets.find(id);
+  if (it == g_sockets.end()) return Fail(kNotSocket);
+  int32_t error = 0;
+  const int n = Recv(id, HostSocket(it->second), spans, source, source_length, error);
+  if (n >= 0) {
+    WriteOut(received, static_cast<uint32_t>(n));
+    WriteOut(flags, 0);
+    Complete(overlapped, 0, static_cast<uint32_t>(n));
+    return 0;
+  }
+  if (error != kWouldBlock) return Fail(error);
+  MarkPending(overlapped);
+  g_pending.push_back({id, overlapped, source, source_length, std::move(spans)});
+  return Fail(kIoPending);
 }
 
-int SendOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t sent, uint32_t destination,
-                   uint32_t overlapped) {
+uint32_t SendOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t sent,
+                        uint32_t destination, uint32_t overlapped) {
   const SocketEntry entry = Find(id);
   if (entry.host == kInvalidSocket) return Fail(kNotSocket);
   std::vector<Span> spans;
@@ -72,18 +66,11 @@ int SendOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t sent, ui
     datagram.resize(at + static_cast<size_t>(span.length));
     guest::ReadBytes(span.address, datagram.data() + at, static_cast<size_t>(span.length));
   }
-  std::optional<platform::Endpoint> to;
-  if (destination != 0) {
-    uint16_t family = 0;
-    to = ReadAddress(destination, &family);
-    if (!to) return Fail(kBadAddress);
-    if (family != kFamilyIpv4) return Fail(kFamilyNotSupported);
-  }
-  const long n = Send(id, HostSocket(entry), datagram.data(), static_cast<int>(datagram.size()),
-                      to ? &*to : nullptr);
-  if (n < 0) return Fail(Mapped(GuestError(static_cast<int>(n), entry.datagram)));
-  WriteOut(sent, static_cast<uint32_t>(n));
-  if (overlapped != 0) Complete(overlapped, 0, static_cast<uint32_t>(n));
+  const uint32_t n =
+      SendDatagram(id, entry, datagram.data(), static_cast<uint32_t>(datagram.size()), destination);
+  if (n == kFailed) return kFailed;
+  WriteOut(sent, n);
+  if (overlapped != 0) Complete(overlapped, 0, n);
   return 0;
 }
 

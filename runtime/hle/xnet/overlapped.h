@@ -10,12 +10,13 @@
 
 namespace xnet {
 
-// 0, or -1 with t_error set (997 when the receive now waits). Without an
-// overlapped record the call blocks as the socket's mode asks.
-int RecvOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t received, uint32_t flags,
-                   uint32_t source, uint32_t source_length, uint32_t overlapped);
-int SendOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t sent, uint32_t destination,
-                   uint32_t overlapped);
+// 0, or kFailed with t_error set (997 when the receive now waits). Without
+// an overlapped record the call blocks as the socket's mode asks.
+uint32_t RecvOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t received,
+                        uint32_t flags, uint32_t source, uint32_t source_length,
+                        uint32_t overlapped);
+uint32_t SendOverlapped(uint32_t id, uint32_t list, uint32_t count, uint32_t sent,
+                        uint32_t destination, uint32_t overlapped);
 
 // Tries to finish a pending receive; true when it completed (its record and
 // event are then set). The caller holds g_lock.

@@ -16,6 +16,7 @@ std::atomic<uint32_t> g_cut_datagrams{0};
 
 namespace {
 constexpr size_t kDatagramMax = 0x10000;
+constexpr int kWaitStepMs = 50;
 std::atomic<uint32_t> g_recv_failures{0};
 std::atomic<uint32_t> g_cuts_logged{0};
 
@@ -70,6 +71,22 @@ int Recv(uint32_t id, int socket, const std::vector<Span>& spans, uint32_t sourc
   }
   if (source != 0 || source_length != 0) WriteAddress(source, source_length, from);
   return static_cast<int>(total);
+}
+
+int ReceiveWaiting(uint32_t id, const std::vector<Span>& spans, uint32_t source,
+                   uint32_t source_length) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(g_lock);
+    const auto it = g_sockets.find(id);
+    if (it == g_sockets.end()) return static_cast<int>(Fail(kNotSocket));
+    const SocketEntry entry = it->second;
+    int32_t error = 0;
+    const int n = Recv(id, HostSocket(entry), spans, source, source_length, error);
+    if (n >= 0) return n;
+    if (error != kWouldBlock || entry.non_blocking) return static_cast<int>(Fail(error));
+    lock.unlock();
+    platform::WaitReadable(HostSocket(entry), kWaitStepMs);
+  }
 }
 
 }  // namespace xnet

@@ -23,4 +23,10 @@ uint32_t Scatter(const uint8_t* data, uint32_t size, const std::vector<Span>& sp
 int Recv(uint32_t id, int socket, const std::vector<Span>& spans, uint32_t source,
          uint32_t source_length, int32_t& error);
 
+// Receives one datagram, waiting in 50 ms steps with g_lock released while
+// the game left the socket blocking. The bytes delivered, or -1 with t_error
+// set.
+int ReceiveWaiting(uint32_t id, const std::vector<Span>& spans, uint32_t source,
+                   uint32_t source_length);
+
 }  // namespace xnet

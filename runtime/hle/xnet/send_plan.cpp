@@ -4,6 +4,8 @@
 
 #include "runtime/app/log.h"
 #include "runtime/hle/xnet/addressing.h"
+#include "runtime/hle/xnet/errors.h"
+#include "runtime/hle/xnet/guest_records.h"
 #include "runtime/hle/xnet/join_address.h"
 
 namespace xnet {
@@ -56,6 +58,19 @@ long Send(uint32_t id, int socket, const uint8_t* data, int length,
     logx::Write(logx::kTrace, "xnet: send %X failed (%ld)", id, -result);
   }
   return result;
+}
+
+uint32_t SendDatagram(uint32_t id, const SocketEntry& entry, const uint8_t* data, uint32_t length,
+                      uint32_t destination) {
+  std::optional<platform::Endpoint> to;
+  if (destination != 0) {
+    int32_t error = 0;
+    to = ReadIpv4Address(destination, error);
+    if (!to) return Fail(error);
+  }
+  const long n = Send(id, HostSocket(entry), data, static_cast<int>(length), to ? &*to : nullptr);
+  if (n < 0) return Fail(Mapped(GuestError(static_cast<int>(n), entry.datagram)));
+  return static_cast<uint32_t>(n);
 }
 
 }  // namespace xnet

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/hle/xnet/peer_ports.h"
+#include "runtime/hle/xnet/socket_table.h"
 #include "runtime/platform/sockets.h"
 
 namespace xnet {
@@ -28,5 +29,11 @@ SendPlan PlanSend(const platform::Endpoint& destination, int instance, uint32_t 
 // The bytes sent, or a negated host error.
 long Send(uint32_t id, int socket, const uint8_t* data, int length,
           const platform::Endpoint* destination);
+
+// A guest send of `length` bytes on `entry`, to the guest socket address at
+// `destination` (0: the connected peer). The bytes sent, or kFailed with
+// t_error set.
+uint32_t SendDatagram(uint32_t id, const SocketEntry& entry, const uint8_t* data, uint32_t length,
+                      uint32_t destination);
 
 }  // namespace xnet
