@@ -47,7 +47,7 @@ void HandleEvent(const SDL_Event& e) {
 void AddPad(SDL_JoystickID id) {
   if (id == kNoDevice) return;
   for (const Slot& s : g_pads) {
-    if (s.id == id && !s.Free()) return;
+    if (s.id == id) return;
   }
   int port = 0;
   while (port < 4 && !g_pads[port].Free()) ++port;
@@ -72,7 +72,7 @@ void AddPad(SDL_JoystickID id) {
 void RemovePad(SDL_JoystickID id) {
   for (int port = 0; port < 4; ++port) {
     Slot& slot = g_pads[port];
-    if (slot.id != id || slot.Free()) continue;
+    if (slot.id != id) continue;
     if (slot.controller) SDL_GameControllerClose(slot.controller);
     if (slot.joystick) SDL_JoystickClose(slot.joystick);
     slot = Slot{};

@@ -11,7 +11,6 @@
 GUEST_DECLARE(0007AD70);
 GUEST_DECLARE(0007ADC0);
 GUEST_DECLARE(0007ADF0);
-GUEST_DECLARE(0007AEDD);
 
 namespace {
 
@@ -190,8 +189,11 @@ TEST_F(PlayerPorts, LoopEntryFinishesTheDeal) {
   Poll();
   // Entering the keep-and-search loop at port 2 with two participants,
   // counts (1, 2) and ports 0 and 1 already dealt players 0 and 3.
+  // Reached through the guest-address dispatch, as nothing calls it by name.
   ctx().ebp = 2;
-  CallCdecl(sub_0007AEDD, {}, {.edx = 0x03020300, .ebx = 1, .esi = 2, .edi = 2});
+  const uint32_t esp = ctx().esp;
+  guest::CallAddress(ctx(), 0x7AEDD, {}, {.edx = 0x03020300, .ebx = 1, .esi = 2, .edi = 2});
+  EXPECT_EQ(ctx().esp, esp);
   EXPECT_EQ(Players(), (std::array<uint8_t, 4>{0, 3, 1, 2}));
   EXPECT_EQ(PortOfPlayer(0), 0);
   EXPECT_EQ(PortOfPlayer(1), 2);
