@@ -160,6 +160,32 @@ TEST_F(PadDriver, PulledPadClearsItsSnapshot) {
   EXPECT_EQ(Field(2, kPressed), kMaskA);
 }
 
+TEST_F(PadDriver, PulledAndPluggedBetweenTwoPollsReopens) {
+  Start(0x4);
+  g_pads[2].analog[input::kA] = 255;
+  Poll();
+  Pull(2);
+  Plug(2);
+  g_pads[2].analog[input::kA] = 255;
+  Poll();
+  EXPECT_NE(CallCdecl(sub_00035AE0, {2}), 0u);
+  EXPECT_EQ(guest::Read32(pads::kOpenMask), 0x4u);
+  EXPECT_EQ(Field(2, kStatus), 0u);
+  EXPECT_EQ(Field(2, kHeld), kMaskA);
+  EXPECT_EQ(Field(2, kPressed), 0u);  // held before as well
+}
+
+TEST_F(PadDriver, FailedReadingIsAllZeroAndConnected) {
+  Start(0x4);
+  g_pads[2].analog[input::kA] = 255;
+  Poll();
+  g_pads[2].connected = 0;  // the controller stops answering, unreported
+  Poll();
+  EXPECT_EQ(Field(2, kStatus), 0u);
+  EXPECT_EQ(Field(2, kHeld), 0u);
+  EXPECT_EQ(guest::Read32(pads::kLastPacket + 8), 0u);
+}
+
 TEST_F(PadDriver, RingSlotsAlternate) {
   Start(0x1);
   std::vector<uint32_t> slots;

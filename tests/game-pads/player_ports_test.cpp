@@ -81,6 +81,41 @@ TEST_F(PlayerPorts, KeepAndSearchDeal) {
   EXPECT_EQ(PortOfPlayer(1), 1);
 }
 
+TEST_F(PlayerPorts, ReservedPlayerKeepsItsPort) {
+  // Phase 1 selects the body that deals around one reserved player.
+  guest::Write32(pads::kSetupPhase, 1);
+  guest::Write32(pads::kActivePlayers, 1);
+  guest::Write32(pads::kReservedPlayer, 1);
+  Start(0xF);
+  Pull(2);
+  Frame();
+  EXPECT_EQ(Players(), (std::array<uint8_t, 4>{0, 1, 3, 2}));
+  EXPECT_EQ(PortOfPlayer(0), 0);
+  EXPECT_EQ(PortOfPlayer(1), 1);
+}
+
+TEST_F(PlayerPorts, ReservedBodyNeedsOneActivePlayer) {
+  guest::Write32(pads::kSetupPhase, 1);
+  guest::Write32(pads::kActivePlayers, 2);
+  Start(0xF);
+  Pull(2);
+  Frame();
+  EXPECT_EQ(Players(), (std::array<uint8_t, 4>{0, 1, 2, 3}));
+}
+
+TEST_F(PlayerPorts, PhaseZeroInsertionAsksForTwoPlayers) {
+  guest::Write32(pads::kSetupPhase, 0);
+  guest::Write32(pads::kGameWordA, 1);
+  guest::Write32(pads::kGameWordB, 2);
+  Start(0x1);
+  guest::Write32(pads::kParticipation, 1);
+  guest::Write32(pads::kJoined, 5);
+  Plug(2);
+  Frame();
+  EXPECT_EQ(guest::Read32(pads::kParticipation), 3u);
+  EXPECT_EQ(guest::Read32(pads::kJoined), 1u);
+}
+
 TEST_F(PlayerPorts, UnknownPhaseBodyTraps) {
   guest::Write32(pads::kSetupPhase, 4);
   guest::Write32(0x7B3EC + 16, 0x7B000);
