@@ -2,6 +2,7 @@
 
 #include <FAudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -80,13 +81,15 @@ void Close(Device& device) {
 }
 
 // Without a device the game still needs its streams to advance: mix on the
-// steady clock's 20 ms rhythm and drop the sound.
+// steady clock's 20 ms rhythm and drop the sound. After a stall the rhythm
+// restarts from now instead of rushing through the missed blocks, so stream
+// time never runs faster than the clock.
 [[noreturn]] void FeedNothing(const MixFunction& mix) {
   std::vector<float> block(2 * kBlockFrames);
   int64_t due = platform::MonotonicNs();
   for (;;) {
     mix(block.data(), kBlockFrames);
-    due += kBlockNs;
+    due = std::max(due + kBlockNs, platform::MonotonicNs());
     platform::SleepUntilNs(due);
   }
 }

@@ -75,7 +75,12 @@ TEST_F(DeviceOutputTest, DiskDriverReceivesTheVoiceUnchanged) {
   samples[0] = 12345;
   const uint32_t buffer = BufferOf(samples, Format{});
   Play(buffer, 0);
-  ASSERT_TRUE(WaitFor([&] { return VoiceOf(buffer).playing == 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
+        return dsound::Find(buffer)->playing == 0;
+      },
+      std::chrono::seconds(10)));
 
   // The device writes what it plays in real time: wait until the voice and
   // some silence after it are in the file.
@@ -105,12 +110,16 @@ TEST_F(DeviceOutputTest, WithoutADeviceStreamsStillComplete) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   const uint32_t stream = NewStream(0, 4, WriteFormat(Format{}));
   EXPECT_TRUE(dsound::g_started);
-  const auto words = Submit(stream, Alloc(2 * 960), 2 * 960, 0);
+  // Ten blocks of sound: their packet ends on the eleventh mixing call after
+  // it was queued, ten 20 ms steps later. A stalled step is followed by at
+  // most one at once, so at least half of that time must pass.
+  constexpr uint32_t kBytes = 2 * 960 * 10;
+  const auto words = Submit(stream, Alloc(kBytes), kBytes, 0);
   const auto submitted = Clock::now();
   ASSERT_TRUE(WaitFor([&] { return guest::Read32(words.status) == 0; }, std::chrono::seconds(5)))
       << "the mixing goes on every 20 ms without a device";
-  EXPECT_GE(Clock::now() - submitted, std::chrono::milliseconds(15));
-  EXPECT_EQ(guest::Read32(words.completed), 2u * 960);
+  EXPECT_GE(Clock::now() - submitted, std::chrono::milliseconds(90));
+  EXPECT_EQ(guest::Read32(words.completed), kBytes);
   NewStream(0, 4, 0);  // a second stream starts nothing more
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int dsound_threads = 0;

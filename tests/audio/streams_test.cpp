@@ -281,3 +281,20 @@ TEST_F(StreamsTest, VolumeAndObjectsWithoutAVoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StreamsTest, UnreachablePacketDataPlaysAsSilenceOfItsLength) {
+  const uint32_t stream = RoutineStream();
+  const auto lost = Submit(stream, 0xFFFFFF00, 0x400, 1);
+  const auto next = Submit(stream, Data(100), 200, 2);
+  const auto out = Render(700);  // 512 frames of lost data, then 100 of silence
+  for (float s : out) ASSERT_EQ(s, 0.0f);
+  EXPECT_EQ(guest::Read32(lost.status), 0u);
+  EXPECT_EQ(guest::Read32(lost.completed), 0x400u);
+  EXPECT_EQ(guest::Read32(next.status), 0u) << "the stream went on in order";
+  EXPECT_NE(harness::LogText().find("dsound packet data: guest range FFFFFF00+400"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -387,3 +387,16 @@ TEST_F(SyntheticHooksTest, EffectsImageByNameFromASectionOrAMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SyntheticHooksTest, ZeroingPastTheGuestWindowIsRefused) {
+  EXPECT_EQ(CallWords(sub_FFFF0043, {0, 0, 0, 0xFFFFFFF0, 0x20}), 0u);
+  EXPECT_EQ(CallWords(sub_FFFF0044, {0, 0xFFFFFFF0, 0}), 0u);
+  const std::string log = harness::LogText();
+  const size_t at = log.find("dsound zeroing: guest range FFFFFFF0+20");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find("dsound zeroing", at + 1), std::string::npos) << "one line per kind";
+}
+
+}  // namespace
