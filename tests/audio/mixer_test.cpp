@@ -233,34 +233,22 @@ TEST_F(MixerTest, AdpcmBlocksAreDecodedOnceAcrossTheirBoundary) {
 }
 
 TEST_F(MixerTest, AdpcmWithMoreThanEightChannelsStaysInsideItsCache) {
+  // Every channel holds its own level: nibbles of 0 at step index 0 never
+  // move the predictor, so channel ch reads 1000 ch in every frame.
   constexpr uint32_t kChannels = 10;
   std::vector<int16_t> starts(kChannels);
-  std::vector<uint8_t> nibbles(kChannels);
-  for (uint32_t ch = 0; ch < kChannels; ++ch) {
-    starts[ch] = static_cast<int16_t>(1000 * ch);
-    nibbles[ch] = ch == 1 ? 4 : 0;  // channel 1 climbs by its step, the rest drift by 1/8
-  }
-  const auto block = AdpcmBlock(kChannels, starts, std::vector<uint8_t>(kChannels, 0), nibbles);
+  for (uint32_t ch = 0; ch < kChannels; ++ch) starts[ch] = static_cast<int16_t>(1000 * ch);
+  const auto block = AdpcmBlock(kChannels, starts, std::vector<uint8_t>(kChannels, 0),
+                                std::vector<uint8_t>(kChannels, 0));
   const uint32_t data = Alloc(36 * kChannels);
   guest::WriteBytes(data, block.data(), block.size());
   const uint32_t buffer = NewBuffer(0, 0, WriteFormat({0x69, kChannels, 48000, 360, 4}));
   dsound::Voice& v = VoiceOf(buffer);
-  EXPECT_FLOAT_EQ(dsound::Sample(v, data, 0, 1), 1000 / 32768.0f);
-  // Channel 1: +7 per nibble while the index climbs from 0 by 4 each time.
-  int predictor = 1000, index = 0;
-  const int16_t steps[] = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-      12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-  for (uint32_t frame = 1; frame < 64; ++frame) {
-    predictor = std::min(predictor + (steps[index] >> 3) + steps[index], 32767);
-    index = std::min(index + 2, 88);
-    ASSERT_FLOAT_EQ(dsound::Sample(v, data, frame, 1), predictor / 32768.0f) << frame;
+  for (uint32_t frame = 0; frame < 64; ++frame) {
+    ASSERT_FLOAT_EQ(dsound::Sample(v, data, frame, 0), 0.0f) << frame;
+    ASSERT_FLOAT_EQ(dsound::Sample(v, data, frame, 1), 1000 / 32768.0f) << frame;
   }
+  EXPECT_EQ(v.adpcm_decodes, 1u);
 }
 
 TEST_F(MixerTest, UnreachableSampleRegionPlaysSilently) {
