@@ -123,10 +123,6 @@ struct VoiceMixer {
   uint32_t second_channel;
   bool silent;  // the region is unreadable: advance without fetching
 
-  float Fetch(uint32_t base, uint64_t frame, uint32_t channel) {
-    return Sample(voice, base, frame, channel);
-  }
-
   void Add(float* out, const uint32_t bases[4], const bool readable[4], const uint64_t frames[4]) {
     float c[2][4];
     for (int k = 0; k < 4; ++k) {
@@ -134,8 +130,8 @@ struct VoiceMixer {
         c[0][k] = c[1][k] = 0.0f;
         continue;
       }
-      c[0][k] = Fetch(bases[k], frames[k], 0);
-      c[1][k] = second_channel ? Fetch(bases[k], frames[k], 1) : c[0][k];
+      c[0][k] = Sample(voice, bases[k], frames[k], 0);
+      c[1][k] = second_channel ? Sample(voice, bases[k], frames[k], 1) : c[0][k];
     }
     const float x = static_cast<float>(voice.position - std::floor(voice.position));
     const float c0 = CatmullRom(c[0][0], c[0][1], c[0][2], c[0][3], x);
