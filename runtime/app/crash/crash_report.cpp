@@ -69,8 +69,7 @@ void Report(const platform::Crash& crash) {
     }
     kernel::LogGuestStack(*thread->ctx, kGuestStackWords);
   } else {
-    std::snprintf(lines[0], sizeof lines[0], "fatal signal %d (exception %08X) at %p", crash.signal,
-                  crash.code, crash.at);
+    std::snprintf(lines[0], sizeof lines[0], "fatal signal %d at %p", crash.signal, crash.at);
     logx::Write(logx::kError, "%s", lines[0]);
   }
 
