@@ -9,6 +9,7 @@
 
 #include "runtime/app/enhancements.h"
 #include "runtime/app/menu/menu.h"
+#include "runtime/app/menu/menu_note.h"
 #include "runtime/app/menu/modes.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
@@ -16,8 +17,6 @@
 namespace cfgmenu {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr float kWidth = 620;
 constexpr int64_t kSavedNoteNs = 2'999'999'999;
@@ -28,6 +27,7 @@ const ImVec4 kHeading(0.95f, 0.30f, 0.25f, 1.00f);
 const ImVec4 kLanguageInUse(0.55f, 0.15f, 0.15f, 1.00f);
 const ImVec4 kSavedNote(0.30f, 1.00f, 0.30f, 1.00f);
 const ImVec4 kFailedNote(1.00f, 0.35f, 0.30f, 1.00f);
+const ImVec4 kDimmed(0.50f, 0.50f, 0.50f, 1.00f);  // as the style's disabled text
 
 const char* const kModeNames[2][3] = {
     {"Pantalla completa", "Sin bordes (recomendado)", "Ventana"},
@@ -194,31 +194,38 @@ void LanguageSection(app::Settings& s, bool en) {
 void Footer(bool en) {
   ImGui::Spacing();
   ImGui::Spacing();
-  if (ImGui::Button(Tr(en, "Save", "Guardar"), ImVec2(150, 0))) {
-    s_save = app::Save() ? SaveResult::kSaved : SaveResult::kFailed;
-    s_saved_at = Clock::now();
-    if (s_save == SaveResult::kSaved) s_dirty = false;
-  }
+  if (ImGui::Button(Tr(en, "Save", "Guardar"), ImVec2(150, 0)))
+    RecordSave(app::Save(), Clock::now());
   ImGui::SameLine();
   if (ImGui::Button(Tr(en, "Close", "Cerrar"), ImVec2(110, 0))) Close();
-
-  const bool recent =
-      s_save != SaveResult::kNone && (Clock::now() - s_saved_at).count() <= kSavedNoteNs;
-  // A failed save says so (and keeps the changes marked unsaved).
-  if (recent && s_save == SaveResult::kFailed) {
-    ImGui::TextColored(kFailedNote, "%s",
-                       Tr(en, "Could not save settings.toml (see the log).",
-                          "No se pudo guardar settings.toml (ver el registro)."));
-  } else if (s_dirty) {
-    ImGui::TextDisabled(
-        "%s", Tr(en, "Unsaved changes: click Save.", "Cambios sin guardar: pulsa Guardar."));
-  } else if (recent) {
-    ImGui::TextColored(kSavedNote, "%s",
-                       Tr(en, "Saved to settings.toml", "Guardado en settings.toml"));
-  }
+  const Note note = SaveNote(en, Clock::now());
+  if (note.text) ImGui::TextColored(note.colour, "%s", note.text);
 }
 
 }  // namespace
+
+void RecordSave(bool saved, Clock::time_point when) {
+  s_save = saved ? SaveResult::kSaved : SaveResult::kFailed;
+  s_saved_at = when;
+  if (saved) s_dirty = false;
+}
+
+void MarkDirty() {
+  s_dirty = true;
+}
+
+Note SaveNote(bool en, Clock::time_point now) {
+  const bool recent = s_save != SaveResult::kNone && (now - s_saved_at).count() <= kSavedNoteNs;
+  // A failed save says so, and the changes stay marked unsaved.
+  if (recent && s_save == SaveResult::kFailed)
+    return {Tr(en, "Could not save settings.toml (see the log).",
+               "No se pudo guardar settings.toml (ver el registro)."),
+            kFailedNote};
+  if (s_dirty)
+    return {Tr(en, "Unsaved changes: click Save.", "Cambios sin guardar: pulsa Guardar."), kDimmed};
+  if (recent) return {Tr(en, "Saved to settings.toml", "Guardado en settings.toml"), kSavedNote};
+  return {nullptr, {}};
+}
 
 void Draw(double) {
   if (!Open()) return;
