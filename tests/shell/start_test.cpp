@@ -123,7 +123,8 @@ TEST_F(Start, InstanceSwitchesPickCaptionLogAndHardDiskFolder) {
   }
 }
 
-TEST_F(Start, ASplashKeepsTheWindowHiddenAndARelaunchShowsNoneAndAppendsTheLog) {
+TEST_F(Start,
+       ASplashKeepsTheWindowHiddenAndARelaunchShowsNoneAndAppendsTheLogAFreshStartTruncates) {
   PutGame();
   // Any picture will do; the window stays hidden until a first frame.
   std::ofstream(bin() / "splash.bmp", std::ios::binary) << std::string(
@@ -141,6 +142,10 @@ TEST_F(Start, ASplashKeepsTheWindowHiddenAndARelaunchShowsNoneAndAppendsTheLog) 
   EXPECT_NE(log.rfind("shown 0", second), std::string::npos);  // the first run kept
   EXPECT_THAT(log.substr(second), HasSubstr("shown 1"));
   EXPECT_THAT(log.substr(second), Not(HasSubstr("OS: ")));
+
+  // A fresh start truncates the log again.
+  ASSERT_EQ(Run().status, 0);
+  EXPECT_THAT(Log(), Not(HasSubstr("Relaunched")));
 }
 
 TEST_F(Start, AWaitingPredecessorKeepsTheWindowHiddenUntilTheHandoverFinishesOnce) {
