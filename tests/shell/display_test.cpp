@@ -16,6 +16,7 @@
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
 #include "runtime/app/window/window.h"
+#include "runtime/gpu/backend/create.h"
 #include "runtime/input/pad.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/shell/x_server.h"
@@ -104,6 +105,16 @@ TEST_F(OnX, F1OpensTheMenuTheGameGetsNoInputAndF1ClosesIt) {
   EXPECT_FALSE(cfgmenu::Open());
   Key(SDL_KEYDOWN, SDLK_RETURN);
   EXPECT_EQ(Port0().buttons & input::kStart, input::kStart);
+}
+
+TEST_F(OnX, F3RequestsACaptureUnlessTheMenuTakesTheKey) {
+  gpu::g_capture = false;
+  Key(SDL_KEYDOWN, SDLK_F1);
+  Key(SDL_KEYDOWN, SDLK_F3);
+  EXPECT_FALSE(gpu::g_capture);
+  Key(SDL_KEYDOWN, SDLK_F1);
+  Key(SDL_KEYDOWN, SDLK_F3);  // no guest threads yet: nothing to log, still a capture
+  EXPECT_TRUE(gpu::g_capture);
 }
 
 TEST_F(OnX, LosingTheFocusBlocksTheGamesInput) {
