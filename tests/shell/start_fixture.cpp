@@ -4,6 +4,7 @@
 //   handover         report, finish the hand-over twice, report, close
 //   write-fault      write an uncommitted guest page
 //   abort            abort the process
+//   dump             press F3, stay until the dump has begun, close
 #include <SDL.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/gpu/backend/create.h"
 #include "runtime/kernel/threads/thread.h"
 
 namespace {
@@ -43,6 +45,15 @@ void Entry(X86Context& ctx, uint8_t* base) {
     *reinterpret_cast<volatile uint32_t*>(base + 0x1000) = 1;
   } else if (what == "abort") {
     std::abort();
+  } else if (what == "dump") {
+    SDL_Event f3{};
+    f3.type = SDL_KEYDOWN;
+    f3.key.keysym.sym = SDLK_F3;
+    SDL_PushEvent(&f3);
+    // Stay alive while the window loop lists this thread: the capture
+    // request is the first thing the dump does.
+    for (int i = 0; i < 1000 && !gpu::g_capture; ++i) SDL_Delay(10);
+    SDL_Delay(500);
   } else if (what == "handover") {
     app::FinishHandover();
     app::FinishHandover();

@@ -170,6 +170,17 @@ TEST_F(Start, AWaitingPredecessorKeepsTheWindowHiddenUntilTheHandoverFinishesOnc
                              "handing over 0"));
 }
 
+TEST_F(Start, F3LogsEveryGuestThreadWithItsHeaderAtTheStacksLevel) {
+  PutGame();
+  const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "dump"}});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  const std::string log = Log();
+  const size_t header = log.find("] error: thread 10\n");
+  ASSERT_NE(header, std::string::npos);
+  const size_t next = log.find('\n', header) + 1;
+  EXPECT_THAT(log.substr(next, log.find('\n', next) - next), HasSubstr("] error:   eax "));
+}
+
 TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfTheSignal) {
   PutGame();
   const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "write-fault"}});
