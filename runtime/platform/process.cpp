@@ -69,6 +69,10 @@ bool Resume(SuspendedChild& child) {
   return true;
 }
 
+pid_t ProcessId() {
+  return ::getpid();
+}
+
 std::vector<std::string> OwnArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,6 +22,9 @@ bool SpawnSuspended(const std::string& path, const std::vector<std::string>& arg
 // Lets the child exec; false (errno set) when the program could not be run.
 bool Resume(SuspendedChild& child);
 
+// This process's id.
+pid_t ProcessId();
+
 // This process's own arguments, argv[0] included.
 std::vector<std::string> OwnArguments();
 

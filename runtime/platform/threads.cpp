@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/platform/alt_stack.h"
+
 namespace platform {
 
 namespace {
@@ -16,6 +18,8 @@ void* Trampoline(void* arg) {
   // Owned by this frame so that it is freed whether the body returns or the
   // thread is ended from inside it.
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+  // A crash on this thread must be reportable even when its stack is gone.
+  EnsureAltStack();
   (*body)();
   return nullptr;
 }

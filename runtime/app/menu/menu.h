@@ -12,6 +12,8 @@ void Close();
 bool Blocked();
 // Called by the window loop on focus changes of the game window.
 void SetForeground(bool foreground);
+// True once after each opening: the menu reads the desktop size again.
+bool TakeDeskCapture();
 // Draws the menu while it is open (inside the renderer's UI frame).
 void Draw(double fps);
 

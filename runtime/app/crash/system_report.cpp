@@ -1,0 +1,34 @@
+#include <ctime>
+
+#include "runtime/app/crash/crash.h"
+#include "runtime/app/game_info/game_info.h"
+#include "runtime/app/log.h"
+#include "runtime/app/settings/settings.h"
+#include "runtime/app/shell.h"
+#include "runtime/platform/host_system.h"
+
+namespace app {
+
+void LogSystem() {
+  char when[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
+  logx::Write(logx::kInfo, "%s (%s), %s", kGame.title, "default.xbe", when);
+  logx::Write(logx::kInfo, "Path: %s", ExeDir().string().c_str());
+  logx::Write(logx::kInfo, "OS: %s", platform::OsName().c_str());
+  logx::Write(logx::kInfo, "CPU: %s (%u threads)", platform::CpuBrand().c_str(),
+              platform::LogicalProcessors());
+  logx::Write(logx::kInfo, "RAM: %.1f GB",
+              static_cast<double>(platform::TotalMemoryBytes()) / (1ull << 30));
+  size_t n = 0;
+  for (const platform::Gpu& gpu : platform::Gpus())
+    logx::Write(logx::kInfo, "GPU %zu: %s%s", ++n, gpu.name.c_str(),
+                gpu.primary ? " (primary)" : "");
+  const auto [w, h] = Desktop();
+  logx::Write(logx::kInfo, "Desktop: %ux%u", w, h);
+  LogSettings();
+}
+
+}  // namespace app

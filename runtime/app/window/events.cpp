@@ -1,0 +1,109 @@
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "runtime/app/crash/crash.h"
+#include "runtime/app/display/display.h"
+#include "runtime/app/game_info/game_info.h"
+#include "runtime/app/game_info/messages.h"
+#include "runtime/app/menu/menu.h"
+#include "runtime/app/shell.h"
+#include "runtime/app/splash/splash.h"
+#include "runtime/app/window/window.h"
+#include "runtime/gpu/backend/create.h"
+
+namespace app {
+
+namespace {
+
+// Bits 16..23 of a key message's lParam hold the key's scan code.
+constexpr int kScanCodeShift = 16;
+
+bool OurWindow(uint32_t id) {
+  return Window() && SDL_GetWindowID(Window()) == id;
+}
+
+// The per-title hook sees the window messages the game knows; true when it
+// took the message.
+bool TitleHook(uint32_t message, uint64_t wparam, int64_t lparam) {
+  if (!kGame.on_message) return false;
+  int64_t result = 0;
+  return kGame.on_message(Window(), message, wparam, lparam, &result);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+  if (!OurWindow(e.windowID)) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if ((SDL_GetWindowFlags(Window()) & SDL_WINDOW_MINIMIZED) == 0) gpu::g_window_resized = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      cfgmenu::SetForeground(true);
+      OnActivate(true);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      cfgmenu::SetForeground(false);
+      TitleHook(msg::kKillFocus, 0, 0);
+      OnActivate(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnKey(const SDL_KeyboardEvent& e) {
+  const uint32_t key = VirtualKey(e.keysym.sym);
+  if (key == 0) return;
+  int64_t lparam = static_cast<int64_t>(e.keysym.scancode & 0xFF) << kScanCodeShift;
+  if (e.type == SDL_KEYUP) {
+    TitleHook(msg::kKeyUp, key, lparam);
+    return;
+  }
+  if (e.repeat) lparam |= msg::kRepeatBit;
+  if (TitleHook(msg::kKeyDown, key, lparam)) return;
+  if (key == msg::vk::kF3) DumpThreads();
+}
+
+}  // namespace
+
+bool HandleEvent(const SDL_Event& event) {
+  if (event.type == ApplyDisplayEvent()) {
+    AnswerApplyRequest();
+    return true;
+  }
+  if (event.type == OpenWindowEvent()) {
+    AnswerOpenRequest(event.user.data1);
+    return true;
+  }
+  {
+    // The user-interface library sees every event, but never while a
+    // renderer builds its frame; its answer is not used, since the keys
+    // belong to the game and the menu alike.
+    std::lock_guard<std::recursive_mutex> lock(UiLock());
+    if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_ProcessEvent(&event);
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE && OurWindow(event.window.windowID))
+        return false;
+      OnSplashEvent(event.window);
+      OnWindowEvent(event.window);
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(event.key);
+      return true;
+    default:
+      return true;
+  }
+}
+
+void RunWindowLoop() {
+  SDL_Event event;
+  while (SDL_WaitEvent(&event)) {
+    if (!HandleEvent(event)) return;
+  }
+}
+
+}  // namespace app

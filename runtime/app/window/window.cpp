@@ -1,0 +1,111 @@
+#include "runtime/app/window/window.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "runtime/app/display/display.h"
+#include "runtime/app/log.h"
+#include "runtime/app/shell.h"
+#include "runtime/app/splash/splash.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+SDL_Window* g_window = nullptr;
+std::thread::id g_main_thread;
+
+// One synchronous request to the main thread.
+struct OpenRequest {
+  bool apply = false;
+  std::mutex mutex;
+  std::condition_variable cond;
+  bool done = false;
+};
+
+uint32_t FirstOwnEvent() {
+  static const uint32_t s_first = SDL_RegisterEvents(2);
+  return s_first;
+}
+
+}  // namespace
+
+uint32_t ApplyDisplayEvent() {
+  return FirstOwnEvent();
+}
+uint32_t OpenWindowEvent() {
+  return FirstOwnEvent() + 1;
+}
+
+bool OnMainThread() {
+  return std::this_thread::get_id() == g_main_thread;
+}
+
+SDL_Window* Window() {
+  return g_window;
+}
+
+std::recursive_mutex& UiLock() {
+  static std::recursive_mutex s_m;
+  return s_m;
+}
+
+bool CreateGameWindow(const std::string& caption) {
+  g_main_thread = std::this_thread::get_id();
+  FirstOwnEvent();
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  SDL_Window* window =
+      SDL_CreateWindow(caption.c_str(), 0, 0, kWidth, kHeight, flags | SDL_WINDOW_VULKAN);
+  if (!window) {
+    // Drivers without Vulkan (offscreen, dummy) refuse the flag.
+    window = SDL_CreateWindow(caption.c_str(), 0, 0, kWidth, kHeight, flags);
+  }
+  if (!window) {
+    logx::Write(logx::kError, "window: cannot create the game window: %s", SDL_GetError());
+    return false;
+  }
+  g_window = window;
+  return true;
+}
+
+bool WindowVisible() {
+  return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void ShowGameWindow() {
+  if (!g_window) return;
+  SDL_ShowWindow(g_window);
+  SDL_RaiseWindow(g_window);
+}
+
+void OpenGameWindow(bool apply) {
+  if (!g_window) return;
+  if (OnMainThread()) {
+    CloseSplash();
+    if (apply) ApplyNow();
+    ShowGameWindow();
+    return;
+  }
+  OpenRequest request;
+  request.apply = apply;
+  SDL_Event event{};
+  event.type = OpenWindowEvent();
+  event.user.data1 = &request;
+  if (SDL_PushEvent(&event) != 1) return;
+  std::unique_lock<std::mutex> lock(request.mutex);
+  request.cond.wait(lock, [&] { return request.done; });
+}
+
+// The main thread's side of OpenGameWindow.
+void AnswerOpenRequest(void* data) {
+  auto* request = static_cast<OpenRequest*>(data);
+  OpenGameWindow(request->apply);
+  std::lock_guard<std::mutex> lock(request->mutex);
+  request->done = true;
+  request->cond.notify_all();
+}
+
+}  // namespace app

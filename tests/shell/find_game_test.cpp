@@ -1,0 +1,137 @@
+// Finding the game from a start folder with a digest the test chooses.
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "runtime/app/find_game/find_game.h"
+#include "runtime/app/log.h"
+#include "runtime/kernel/disc/disc.h"
+#include "tests/fixtures/disc_builder.h"
+#include "tests/fixtures/scratch_folder.h"
+#include "tests/harness/guest_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fixtures::Bytes kRelease(100, 0x5A);  // "the" release
+const fixtures::Bytes kOther(100, 0x11);    // another one
+
+class FindGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logx::Init(folder_.path().string(), "find", false);
+    setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
+    kernel::MountDisc(nullptr);
+  }
+  fs::path Assets() {
+    fs::create_directories(folder_ / "assets");
+    return folder_ / "assets";
+  }
+  void Image(const std::string& name, const fixtures::Bytes& xbe) {
+    fixtures::DiscBuilder().File("default.xbe", xbe).WritePlain(Assets() / name);
+  }
+  void Folder(const fixtures::Bytes& xbe) {
+    std::ofstream(Assets() / "default.xbe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(xbe.data()), static_cast<std::streamsize>(xbe.size()));
+  }
+  bool Find(app::GameFiles& files) {
+    return app::FindGameFrom(folder_.path(), app::Sha1Hex(kRelease), files);
+  }
+
+  fixtures::ScratchFolder folder_;
+};
+
+TEST(Sha1Hex, LowerCaseDigits) {
+  const std::string abc = "abc";
+  EXPECT_EQ(app::Sha1Hex({abc.begin(), abc.end()}), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+TEST(FindAssets, SearchesTheStartFolderAndFiveAboveIt) {
+  fixtures::ScratchFolder root;
+  const fs::path deep = root / "a/b/c/d/e/f";
+  fs::create_directories(deep);
+  EXPECT_FALSE(app::FindAssets(deep));
+  fs::create_directories(root / "assets");  // six folders above f: too far
+  EXPECT_FALSE(app::FindAssets(deep));
+  fs::create_directories(root / "a/assets");  // five above
+  EXPECT_EQ(app::FindAssets(deep), root / "a/assets");
+  fs::create_directories(root / "a/b/c/d/assets");  // two above
+  EXPECT_EQ(app::FindAssets(deep), root / "a/b/c/d/assets");
+  // A file named assets does not count; the search goes on upward.
+  std::ofstream(root / "a/b/c/d/e/assets") << "x";
+  EXPECT_EQ(app::FindAssets(deep), root / "a/b/c/d/assets");
+}
+
+TEST(DiscImages, ExtensionInAnyCaseOnRegularFilesOnly) {
+  fixtures::ScratchFolder assets;
+  for (const char* name : {"b.ISO", "a.iso", "x.iso.bak", "notes.txt"})
+    std::ofstream(assets / name) << "x";
+  fs::create_directories(assets / "y.iso");
+  EXPECT_THAT(app::DiscImages(assets.path()), ElementsAre(assets / "a.iso", assets / "b.ISO"));
+}
+
+TEST_F(FindGame, AnotherReleaseIsLoggedFirstThenTheMatchingImageIsUsedUnasked) {
+  Image("a.iso", kOther);
+  Image("b.iso", kRelease);
+  setenv("TARNWICK_MESSAGE_ANSWER", "no", 1);  // a question would refuse
+  app::GameFiles files;
+  ASSERT_TRUE(Find(files));
+  EXPECT_EQ(files.xbe, kRelease);
+  EXPECT_EQ(files.path, Assets());
+  ASSERT_NE(kernel::MountedDisc(), nullptr);
+  EXPECT_EQ(kernel::MountedDisc()->image_path(), Assets() / "b.iso");
+  const std::string log = harness::LogText();
+  const size_t other = log.find("a.iso, sha1 " + app::Sha1Hex(kOther) + ", another release");
+  const size_t match = log.find("b.iso, sha1 " + app::Sha1Hex(kRelease) + "\n");
+  ASSERT_NE(other, std::string::npos);
+  ASSERT_NE(match, std::string::npos);
+  EXPECT_LT(other, match);
+}
+
+TEST_F(FindGame, TheFolderFormWinsAndTheImageIsNeverOpened) {
+  Folder(kRelease);
+  Image("game.iso", kRelease);
+  app::GameFiles files;
+  ASSERT_TRUE(Find(files));
+  EXPECT_EQ(files.xbe, kRelease);
+  EXPECT_EQ(kernel::MountedDisc(), nullptr);
+  EXPECT_THAT(harness::LogText(), Not(HasSubstr("game.iso")));
+}
+
+TEST_F(FindGame, OnlyAnotherReleaseAsksAndYesTakesIt) {
+  Folder(kOther);
+  testing::internal::CaptureStderr();
+  app::GameFiles files;
+  ASSERT_TRUE(Find(files));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("assets is a different release of the game than this build was made "
+                        "from, and will most likely crash.\n\nStart it anyway?"));
+  EXPECT_EQ(files.xbe, kOther);
+}
+
+TEST_F(FindGame, OnlyAnotherReleaseAndNoEndsTheStart) {
+  Image("old.iso", kOther);
+  setenv("TARNWICK_MESSAGE_ANSWER", "no", 1);
+  testing::internal::CaptureStderr();
+  app::GameFiles files;
+  EXPECT_FALSE(Find(files));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, HasSubstr("old.iso is a different release"));
+  EXPECT_THAT(said, Not(HasSubstr("Put the game")));
+  EXPECT_EQ(kernel::MountedDisc(), nullptr);
+}
+
+TEST_F(FindGame, NothingReadableShowsTheMissingGameText) {
+  std::ofstream(Assets() / "broken.iso") << "not a disc";
+  testing::internal::CaptureStderr();
+  app::GameFiles files;
+  EXPECT_FALSE(Find(files));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("Put the game in the assets folder"));
+}
+
+}  // namespace
