@@ -26,6 +26,18 @@ int JumpTable::Case(uint32_t index) const {
   return kUnknown;
 }
 
+int JumpTable::Cases() const {
+  if (count_ == 0) return static_cast<int>(bodies_.size());
+  int cases = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint32_t entry = Entry(i);
+    bool seen = false;
+    for (uint32_t j = 0; j < i && !seen; ++j) seen = Entry(j) == entry;
+    if (!seen && entry >= code_begin_ && entry < code_end_) ++cases;
+  }
+  return cases;
+}
+
 void JumpTable::Jump(X86Context& ctx, uint32_t index) const {
   x86_icall(ctx, kernel::g_base, Entry(index));
 }

@@ -63,6 +63,10 @@ class JumpTable {
   // ranked table, its rank), or kUnknown.
   int Case(uint32_t index) const;
 
+  // How many cases the routine can tell apart: its known bodies, or for a
+  // ranked table the distinct entries inside its code.
+  int Cases() const;
+
   // The entry's code runs in place of the rest of the routine: the routine
   // now running must return without popping anything afterwards.
   void Jump(X86Context& ctx, uint32_t index) const;
