@@ -36,14 +36,9 @@ void Silent(X86Context& ctx, uint8_t*) {
 // 1400 ids in the default id table.
 X86Context& Guest() {
   static X86Context* s_ctx = [] {
-    benchsupport::EnsureGuestSpace();
-    mem::ReserveImage(X86ImageBase, X86ImageEnd - X86ImageBase);
-    auto* ctx = new X86Context;
-    cpu::ResetContext(*ctx);
-    ctx->esp = mem::AllocStack(0x10000) - 16;
     cpu::RegisterFunction(kHandler, Handler);
     cpu::RegisterFunction(game::entries::kAppendBuiltinGroup, Silent);
-    dispatch::Init();
+    X86Context* ctx = &benchsupport::NewGuestContext();
 
     uint32_t memory = 0, size = 0x200000;
     mem::AllocateVirtual(memory, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);

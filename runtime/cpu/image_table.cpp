@@ -7,18 +7,24 @@
 
 namespace guest {
 
+// The distinct entries of a ranked table that lie in the routine's code
+// and below `limit`.
+int JumpTable::CountBelow(uint32_t limit) const {
+  int count = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint32_t entry = Entry(i);
+    bool seen = false;
+    for (uint32_t j = 0; j < i && !seen; ++j) seen = Entry(j) == entry;
+    if (!seen && entry >= code_begin_ && entry < code_end_ && entry < limit) ++count;
+  }
+  return count;
+}
+
 int JumpTable::Case(uint32_t index) const {
   const uint32_t target = Entry(index);
   if (count_ != 0) {
     if (target < code_begin_ || target >= code_end_) return kUnknown;
-    int rank = 0;
-    for (uint32_t i = 0; i < count_; ++i) {
-      const uint32_t other = Entry(i);
-      bool seen = false;
-      for (uint32_t j = 0; j < i && !seen; ++j) seen = Entry(j) == other;
-      if (!seen && other >= code_begin_ && other < target) ++rank;
-    }
-    return rank;
+    return CountBelow(target);
   }
   for (size_t i = 0; i < bodies_.size(); ++i) {
     if (bodies_[i] == target) return static_cast<int>(i);
@@ -27,15 +33,7 @@ int JumpTable::Case(uint32_t index) const {
 }
 
 int JumpTable::Cases() const {
-  if (count_ == 0) return static_cast<int>(bodies_.size());
-  int cases = 0;
-  for (uint32_t i = 0; i < count_; ++i) {
-    const uint32_t entry = Entry(i);
-    bool seen = false;
-    for (uint32_t j = 0; j < i && !seen; ++j) seen = Entry(j) == entry;
-    if (!seen && entry >= code_begin_ && entry < code_end_) ++cases;
-  }
-  return cases;
+  return count_ == 0 ? static_cast<int>(bodies_.size()) : CountBelow(code_end_);
 }
 
 void JumpTable::Jump(X86Context& ctx, uint32_t index) const {

@@ -80,6 +80,8 @@ class JumpTable {
   uint32_t address() const { return address_; }
 
  private:
+  int CountBelow(uint32_t limit) const;
+
   const char* name_;
   uint32_t address_;
   std::span<const uint32_t> bodies_;
