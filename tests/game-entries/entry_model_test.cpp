@@ -1,12 +1,16 @@
 // A randomised run of creations, registrations, relinks, destructions and
 // order-list moves, checked after every step against a plain host model of
 // the primary lists, the layers, the walk lists, their cells and every
-// entry's node chain; every few steps a walk must visit exactly the model's
-// walk order.
+// entry's node chain. Every few steps a walk: a quiet one must visit exactly
+// the model's walk order; in one whose handlers register, destroy and relink
+// as they run, no node runs twice or after it is gone, and the lists end as
+// the model has them.
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "tests/game-entries/entry_fixture.h"
 
@@ -94,15 +98,12 @@ class EntryModel : public testing_entries::EntryListsTest {
   }
 
   void Run(uint32_t seed, int steps) {
+    uint32_t handler_address = 0;
     Setup();  // fresh lists and pools for each seed
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     Model m;
     std::vector<uint32_t> visited;
-    const uint32_t handler = Routine([&](X86Context&, uint32_t entry, uint32_t) {
-      EXPECT_EQ(Node{guest::Read32(game::entries::kRunningNode)}.entry(), entry);
-      visited.push_back(guest::Read32(game::entries::kRunningNode));
-    });
     auto any_entry = [&]() {
       auto it = m.place.begin();
       std::advance(it, pick(static_cast<uint32_t>(m.place.size())));
@@ -110,6 +111,89 @@ class EntryModel : public testing_entries::EntryListsTest {
     };
     auto key_list = [&](uint32_t e) { return m.Priority(e); };
     auto key_layer = [&](uint32_t e) { return m.OrderPriority(e); };
+
+    // Every node ever registered gets a serial, so a node freed and made again
+    // at the same address counts as a new one.
+    std::map<uint32_t, int> serial;
+    int next_serial = 0;
+    auto model_register = [&](uint32_t e, uint8_t w, uint32_t n) {
+      m.nodes[e].push_back(n);
+      m.walk_of[n] = w;
+      serial[n] = next_serial++;
+    };
+    auto model_destroy_node = [&](uint32_t e, uint32_t n) {
+      Model::Erase(m.nodes.at(e), n);
+      m.walk_of.erase(n);
+    };
+    auto model_destroy_entry = [&](uint32_t e) {
+      Model::Erase(m.lists[m.place.at(e).first], e);
+      if (m.order.count(e)) Model::Erase(m.layers[m.order.at(e).first], e);
+      for (uint32_t n : m.nodes.at(e)) m.walk_of.erase(n);
+      m.nodes.erase(e);
+      m.place.erase(e);
+      m.order.erase(e);
+    };
+    auto model_relink = [&](uint32_t e, uint32_t mode, uint32_t list, uint8_t priority,
+                            uint32_t ref) {
+      Model::Erase(m.lists[m.place.at(e).first], e);
+      m.place[e] = {list, priority};
+      if (mode == 0) Model::AfterLower(m.lists[list], e, priority, key_list);
+      if (mode == 1) Model::BeforeHigher(m.lists[list], e, priority, key_list);
+      if (mode >= 2) Model::NextTo(m.lists[list], e, ref, mode == 2);
+    };
+
+    // A walk's handler; in a mutating walk it sometimes registers, destroys
+    // or relinks, and what it asks for its own entry or node is carried out
+    // (in the model too) once it has returned.
+    bool mutate = false;
+    std::function<void()> pending;
+    std::set<int> ran;
+    const uint32_t handler = Routine([&](X86Context& ctx, uint32_t entry, uint32_t) {
+      if (pending) std::exchange(pending, nullptr)();
+      const uint32_t node = guest::Read32(game::entries::kRunningNode);
+      ASSERT_EQ(Node{node}.entry(), entry);
+      ASSERT_TRUE(m.walk_of.count(node)) << "a node that is gone ran";
+      EXPECT_TRUE(ran.insert(serial.at(node)).second) << "a node ran twice in one walk";
+      visited.push_back(node);
+      if (!mutate || pick(3) != 0) return;
+      switch (pick(5)) {
+        case 0: {
+          if (m.walk_of.size() >= 150) break;
+          const uint32_t e = any_entry();
+          const uint8_t w = static_cast<uint8_t>(pick(kWalks));
+          model_register(e, w, guest::Call(ctx, sub_000283B0, {e, handler_address, w}));
+          break;
+        }
+        case 1:
+          guest::Call(ctx, sub_00028000, {entry});
+          pending = [&, entry] { model_destroy_entry(entry); };
+          break;
+        case 2: {
+          const uint32_t mode = pick(2), list = pick(kLists);
+          const uint8_t priority = static_cast<uint8_t>(pick(5));
+          guest::Call(ctx, sub_000280A0, {mode, entry, list, priority, 0});
+          pending = [&, entry, mode, list, priority] {
+            model_relink(entry, mode, list, priority, 0);
+          };
+          break;
+        }
+        case 3:
+          guest::Call(ctx, sub_000283F0, {node});
+          pending = [&, entry, node] { model_destroy_node(entry, node); };
+          break;
+        default: {
+          auto it = m.walk_of.begin();
+          std::advance(it, pick(static_cast<uint32_t>(m.walk_of.size())));
+          const uint32_t other = it->first;
+          if (other == node) break;
+          const uint32_t owner = Node{other}.entry();
+          guest::Call(ctx, sub_000283F0, {other});
+          model_destroy_node(owner, other);
+          break;
+        }
+      }
+    });
+    handler_address = handler;
 
     for (int step = 0; step < steps; ++step) {
       const uint32_t op = m.place.empty()                             ? 0
@@ -136,9 +220,7 @@ class EntryModel : public testing_entries::EntryListsTest {
       } else if (op <= 3) {  // register
         const uint32_t e = any_entry();
         const uint8_t w = static_cast<uint8_t>(pick(kWalks));
-        const uint32_t n = Register(e, handler, w);
-        m.nodes[e].push_back(n);
-        m.walk_of[n] = w;
+        model_register(e, w, Register(e, handler, w));
       } else if (op <= 5) {  // relink
         const uint32_t e = any_entry();
         uint32_t mode = pick(4), ref = 0;
@@ -150,28 +232,18 @@ class EntryModel : public testing_entries::EntryListsTest {
         const uint8_t priority = static_cast<uint8_t>(pick(5));
         if (mode >= 2) list = m.place.at(ref).first;
         CallCdecl(sub_000280A0, {mode, e, list, priority, ref});
-        Model::Erase(m.lists[m.place.at(e).first], e);
-        m.place[e] = {list, priority};
-        if (mode == 0) Model::AfterLower(m.lists[list], e, priority, key_list);
-        if (mode == 1) Model::BeforeHigher(m.lists[list], e, priority, key_list);
-        if (mode >= 2) Model::NextTo(m.lists[list], e, ref, mode == 2);
+        model_relink(e, mode, list, priority, ref);
       } else if (op == 6) {  // destroy an entry
         const uint32_t e = any_entry();
         CallCdecl(sub_00028000, {e});
-        Model::Erase(m.lists[m.place.at(e).first], e);
-        if (m.order.count(e)) Model::Erase(m.layers[m.order.at(e).first], e);
-        for (uint32_t n : m.nodes.at(e)) m.walk_of.erase(n);
-        m.nodes.erase(e);
-        m.place.erase(e);
-        m.order.erase(e);
+        model_destroy_entry(e);
       } else if (op == 7) {  // destroy a node
         const uint32_t e = any_entry();
         auto& nodes = m.nodes.at(e);
         if (!nodes.empty()) {
           const uint32_t n = nodes[pick(static_cast<uint32_t>(nodes.size()))];
           CallCdecl(sub_000283F0, {n});
-          Model::Erase(nodes, n);
-          m.walk_of.erase(n);
+          model_destroy_node(e, n);
         }
       } else if (op == 8) {  // order list: link, move or unlink
         const uint32_t e = any_entry();
@@ -194,15 +266,23 @@ class EntryModel : public testing_entries::EntryListsTest {
           (after ? Model::AfterLower : Model::BeforeHigher)(m.layers[layer], e, priority,
                                                             key_layer);
         }
-      } else {  // one walk visits the model's walk order
-        visited.clear();
-        CallCdecl(sub_000274B0);
+      } else {  // a walk: a quiet one visits exactly the model's walk order
         std::vector<uint32_t> expected;
         for (uint32_t w = 0; w < kWalks; ++w) {
           const auto order = m.WalkOrder(w);
           expected.insert(expected.end(), order.begin(), order.end());
         }
-        ASSERT_EQ(visited, expected) << "walk at step " << step;
+        visited.clear();
+        ran.clear();
+        mutate = pick(2) == 0;
+        CallCdecl(sub_000274B0);
+        if (pending) std::exchange(pending, nullptr)();
+        if (HasFatalFailure()) return;
+        if (!mutate) {
+          ASSERT_EQ(visited, expected) << "walk at step " << step;
+        }
+        mutate = false;
+        if (m.place.empty()) continue;
       }
       Check(m, step);
       if (HasFatalFailure()) return;
