@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "runtime/gpu/vulkan/setup.h"
+
+namespace {
+
+using namespace gpu::vulkan;
+
+TEST(VulkanSetup, Placeholder) {}
+
+}  // namespace
