@@ -33,6 +33,10 @@ constexpr uint64_t kNoRoom = ~0ull;
 // Depth, plus stencil for the formats that have it.
 VkImageAspectFlags DepthAspect(VkFormat format);
 
+// A texture's content hash: its size, then every byte up to 64 KB, or 64
+// samples of 64 bytes spread over a bigger one.
+uint64_t ContentHash(const uint8_t* data, uint32_t bytes);
+
 // How the renderer is hosted. The game passes nothing; tests choose.
 struct Options {
   // The window to present to; null takes the shell's game window.

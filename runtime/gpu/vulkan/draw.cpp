@@ -13,22 +13,11 @@ namespace gpu::vulkan {
 namespace {
 
 constexpr uint32_t kVertexConstantBytes = 3072;
-constexpr uint32_t kMBlendSource = 0x344, kMBlendDestination = 0x348, kMBlendColor = 0x34C,
-                   kMStencilReference = 0x368;
+constexpr uint32_t kMStencilReference = 0x368;
 constexpr uint64_t kLoggedDraws = 3;
 
-bool ConstantAlpha(uint32_t f) {
-  return f == 14 || f == 0x8001 || f == 0x8003 || f == 0x8004;
-}
-
-}  // namespace
-
-void BlendConstants(const State& state, float* out) {
-  ColorOf(state.Method(kMBlendColor), out);
-  if (ConstantAlpha(state.Method(kMBlendSource)) || ConstantAlpha(state.Method(kMBlendDestination)))
-    out[0] = out[1] = out[2] = out[3];
-}
-
+// The viewport's rectangle, narrowed by the first scissor rectangle, at the
+// target's scale.
 VkRect2D DrawScissor(const State& state, const Target& color) {
   const float s = static_cast<float>(color.scaled_width) / static_cast<float>(color.width);
   const Viewport& v = state.viewport;
@@ -50,6 +39,8 @@ VkRect2D DrawScissor(const State& state, const Target& color) {
           {static_cast<uint32_t>(std::max<int64_t>(r - l, 0)),
            static_cast<uint32_t>(std::max<int64_t>(b - t, 0))}};
 }
+
+}  // namespace
 
 void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
                          const uint16_t* indices) {

@@ -13,10 +13,10 @@ namespace {
 constexpr unsigned kRsZEnable = 143, kRsStencilEnable = 144, kRsStencilFail = 145,
                    kRsCullMode = 147;
 constexpr uint32_t kMBlendEnable = 0x304, kMDepthTest = 0x30C, kMBlendSource = 0x344,
-                   kMBlendDestination = 0x348, kMBlendEquation = 0x350, kMDepthFunction = 0x354,
-                   kMWriteMask = 0x358, kMDepthWrite = 0x35C, kMStencilWriteMask = 0x360,
-                   kMStencilFunction = 0x364, kMStencilReadMask = 0x36C, kMStencilEnable = 0x370,
-                   kMStencilDepthFail = 0x374, kMStencilPass = 0x378;
+                   kMBlendDestination = 0x348, kMBlendColor = 0x34C, kMBlendEquation = 0x350,
+                   kMDepthFunction = 0x354, kMWriteMask = 0x358, kMDepthWrite = 0x35C,
+                   kMStencilWriteMask = 0x360, kMStencilFunction = 0x364, kMStencilReadMask = 0x36C,
+                   kMStencilEnable = 0x370, kMStencilDepthFail = 0x374, kMStencilPass = 0x378;
 
 }  // namespace
 
@@ -71,6 +71,35 @@ PipelineKey MakePipelineKey(const State& state, const Assembled& a, bool has_dep
   for (unsigned s = 0; s < std::min<uint32_t>(a.stream_count, 16); ++s)
     k.stream_strides[s] = a.streams[s].stride;
   return k;
+}
+
+std::vector<VkVertexInputAttributeDescription> VertexAttributes(const PipelineKey& key) {
+  std::vector<VkVertexInputAttributeDescription> attributes;
+  for (uint32_t r = 0; r < 16; ++r) {
+    if (!(key.attribute_mask & (1u << r))) continue;
+    attributes.push_back({static_cast<uint32_t>(attributes.size()), key.attribute_streams[r],
+                          AttributeFormat(key.attribute_formats[r]), key.attribute_offsets[r]});
+  }
+  return attributes;
+}
+
+namespace {
+
+bool ReadsConstantAlpha(uint32_t f) {
+  return f == 14 || f == 0x8001 || f == 0x8003 || f == 0x8004;
+}
+
+}  // namespace
+
+void BlendConstants(const State& state, float* out) {
+  const uint32_t c = state.Method(kMBlendColor);
+  out[0] = ((c >> 16) & 0xFF) / 255.0f;
+  out[1] = ((c >> 8) & 0xFF) / 255.0f;
+  out[2] = (c & 0xFF) / 255.0f;
+  out[3] = (c >> 24) / 255.0f;
+  if (ReadsConstantAlpha(state.Method(kMBlendSource)) ||
+      ReadsConstantAlpha(state.Method(kMBlendDestination)))
+    out[0] = out[1] = out[2] = out[3];
 }
 
 VkFormat AttributeFormat(uint32_t dxgi) {

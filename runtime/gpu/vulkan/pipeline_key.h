@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "runtime/gpu/vulkan/vk.h"
 
@@ -55,5 +56,11 @@ VkBlendOp BlendOp(uint32_t v);
 VkBlendFactor BlendFactor(uint32_t factor, bool alpha);
 // The console's colour write mask (either packing) as Vulkan's four bits.
 uint32_t WriteMask(uint32_t method);
+// One attribute per fed register in register order; locations count the fed
+// registers (0, 1, 2, ...), as the generated shaders declare their inputs.
+std::vector<VkVertexInputAttributeDescription> VertexAttributes(const PipelineKey& key);
+// The blend colour (R, G, B, A) / 255; all four the alpha when a blend
+// factor reads the constant alpha.
+void BlendConstants(const State& state, float* out);
 
 }  // namespace gpu::vulkan

@@ -78,12 +78,7 @@ VkPipeline VulkanBackend::EnsurePipeline(const PipelineKey& key, const State& st
   std::vector<VkVertexInputBindingDescription> bindings;
   for (uint32_t s = 0; s < assembled_.stream_count && s < 16; ++s)
     bindings.push_back({s, key.stream_strides[s], VK_VERTEX_INPUT_RATE_VERTEX});
-  std::vector<VkVertexInputAttributeDescription> attributes;
-  for (uint32_t r = 0; r < 16; ++r) {
-    if (!(key.attribute_mask & (1u << r))) continue;
-    attributes.push_back({static_cast<uint32_t>(attributes.size()), key.attribute_streams[r],
-                          AttributeFormat(key.attribute_formats[r]), key.attribute_offsets[r]});
-  }
+  const std::vector<VkVertexInputAttributeDescription> attributes = VertexAttributes(key);
   VkPipelineVertexInputStateCreateInfo input{
       VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
   input.vertexBindingDescriptionCount = static_cast<uint32_t>(bindings.size());

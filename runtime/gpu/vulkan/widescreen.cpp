@@ -4,8 +4,10 @@ namespace gpu::vulkan {
 
 std::string NarrowForWidescreen(std::string text) {
   if (text.size() <= 8) return text;
-  const size_t at = text.rfind("return o;");
+  size_t at = text.rfind("return o;");
   if (at == std::string::npos) return text;
+  // At the start of the return's line, so both lines keep their indentation.
+  while (at > 0 && text[at - 1] == ' ') --at;
   text.insert(at, "    if (abs(o.pos.w - 1.0f) > 0.005f) { o.pos.x *= 0.75f; }\n");
   return text;
 }
