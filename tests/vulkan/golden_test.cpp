@@ -11,7 +11,7 @@ using GoldenFrames = RendererTest;
 TEST_F(GoldenFrames, SceneAndCpuFrontBufferMatchStoredPictures) {
   auto r = Make(Offscreen());
   const Scene scene = MakeScene(*heap_);
-  DrawScene(*r, *heap_, scene);
+  DrawScene(*r, scene);
   EXPECT_TRUE(MatchesGolden(PresentAndRead(*r, scene.target), "scene"));
   EXPECT_TRUE(MatchesGolden(PresentAndRead(*r, scene.cpu_front), "cpu_front"));
 }
@@ -34,7 +34,7 @@ TEST_F(GoldenFrames, UiWindowIsDrawnThroughTheTitleCallback) {
     const Scene scene = MakeScene(*heap_);
     Picture p;
     for (int frame = 0; frame < 3; ++frame) {
-      DrawScene(*r, *heap_, scene);
+      DrawScene(*r, scene);
       p = PresentAndRead(*r, scene.target);
     }
     EXPECT_EQ(calls, 3);

@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 
 #include "runtime/app/settings/settings.h"
@@ -39,6 +40,12 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFl
   std::lock_guard<std::mutex> lock(s_lock);
   s_messages.emplace_back(data && data->pMessage ? data->pMessage : "(no text)");
   return VK_FALSE;
+}
+
+uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y) {
+  uint32_t v = 0;
+  if (x < p.width && y < p.height) std::memcpy(&v, p.bgra.data() + 4ull * (y * p.width + x), 4);
+  return v;
 }
 
 ::testing::AssertionResult MatchesGolden(const Picture& picture, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/gpu/vulkan/backend.h"
@@ -13,6 +14,12 @@
 
 namespace vulkan_test {
 
+// A picture as B, G, R, A bytes.
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> bgra;
+};
+
 // Messages the validation layer sent since the last call, emptied.
 std::vector<std::string> TakeMessages();
 VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
@@ -20,16 +27,42 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFl
                                                    const VkDebugUtilsMessengerCallbackDataEXT*,
                                                    void*);
 
-// A picture as B, G, R, A bytes.
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> bgra;
-};
-
 // Compares with the stored picture tests/vulkan/golden/<name>.png; with
 // TARNWICK_UPDATE_GOLDEN set, stores the picture instead. Writes the actual
 // picture beside the test's temporary folder when they differ.
 ::testing::AssertionResult MatchesGolden(const Picture& picture, const std::string& name);
+
+// Counts the calls of one Vulkan entry point while alive, passing them on.
+// Make it after the renderer's Init, which fetches the entry points.
+template <auto* Slot>
+inline uint64_t g_calls = 0;
+template <auto* Slot>
+inline std::remove_pointer_t<decltype(Slot)> g_real = nullptr;
+template <auto* Slot, class F>
+struct Counting;
+template <auto* Slot, class R, class... A>
+struct Counting<Slot, R(VKAPI_PTR*)(A...)> {
+  static R VKAPI_PTR Call(A... a) {
+    ++g_calls<Slot>;
+    return g_real<Slot>(a...);
+  }
+};
+template <auto* Slot>
+class CallCounter {
+ public:
+  CallCounter() {
+    g_real<Slot> = *Slot;
+    g_calls<Slot> = 0;
+    *Slot = &Counting<Slot, std::remove_pointer_t<decltype(Slot)>>::Call;
+  }
+  ~CallCounter() { *Slot = g_real<Slot>; }
+  CallCounter(const CallCounter&) = delete;
+  CallCounter& operator=(const CallCounter&) = delete;
+  uint64_t calls() const { return g_calls<Slot>; }
+};
+
+// A pixel of a picture as 0xAARRGGBB.
+uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y);
 
 class RendererTest : public harness::GuestTest {
  protected:

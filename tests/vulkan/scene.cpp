@@ -30,27 +30,28 @@ Scene MakeScene(GuestHeap& heap) {
       guest::Write32(s.cpu_front.data + y * 1280 + 4 * x,
                      0xFF000000u | (x * 255 / 319) << 16 | (y * 255 / 239) << 8 | 0x60);
   gpu::MarkDirty(s.cpu_front.resource);
-  return s;
-}
-
-void DrawScene(gpu::Backend& r, GuestHeap& heap, const Scene& scene) {
-  gpu::State base = BaseState(scene.target, scene.depth);
-  r.Clear(base, 0, nullptr, 0xF3, 0xFF203040, 1.0f, 0);
+  s.base = BaseState(s.target, s.depth);
+  const gpu::State& base = s.base;
+  const Scene& scene = s;
+  auto add = [&s](const gpu::State& state, unsigned type, unsigned count) {
+    s.draws.push_back(state);
+    s.primitives.emplace_back(type, count);
+  };
 
   gpu::State swizzled = base;
   ScreenQuad(swizzled, heap, 40, 40, 160, 160, 0xFFFFFFFF);
   ModulateStage0(swizzled, SwizzledChecker(heap));
-  r.Draw(swizzled, gpu::kTriangleStrip, 0, 4, nullptr);
+  add(swizzled, gpu::kTriangleStrip, 4);
 
   gpu::State dxt = base;
   ScreenQuad(dxt, heap, 240, 40, 160, 160, 0xFFFFFFFF);
   ModulateStage0(dxt, Dxt1Blocks(heap));
-  r.Draw(dxt, gpu::kTriangleStrip, 0, 4, nullptr);
+  add(dxt, gpu::kTriangleStrip, 4);
 
   gpu::State palette = base;
   ScreenQuad(palette, heap, 440, 40, 160, 160, 0xFFC0FFC0);
   ModulateStage0(palette, P8Stripes(heap), Palette(heap, 11));
-  r.Draw(palette, gpu::kTriangleStrip, 0, 4, nullptr);
+  add(palette, gpu::kTriangleStrip, 4);
 
   gpu::State lit = base;
   lit.vs_handle = kFvfXyz | kFvfNormal;
@@ -70,10 +71,9 @@ void DrawScene(gpu::Backend& r, GuestHeap& heap, const Scene& scene) {
   lit.lights[0].direction = {0.0f, 0.0f, 1.0f};
   lit.material.diffuse = {1, 1, 1, 1};
   lit.material.ambient = {1, 1, 1, 1};
-  r.Draw(lit, gpu::kTriangles, 0, 3, nullptr);
+  add(lit, gpu::kTriangles, 3);
 
   gpu::State combiner = base;
-  ScreenQuad(combiner, heap, 240, 260, 160, 160, 0xFFFFFFFF);
   combiner.vs_handle = kFvfXyzRhw | kFvfDiffuse;
   BindVertices(combiner, heap, {240, 260, 0.5f, 1, 0, 400, 260, 0.5f, 1, 0,  //
                                 240, 420, 0.5f, 1, 0, 400, 420, 0.5f, 1, 0},
@@ -89,14 +89,21 @@ void DrawScene(gpu::Backend& r, GuestHeap& heap, const Scene& scene) {
   def[kDefAlphaIn] = (kRegV0 | kAlphaBit) << 24 | (0 | kInvert) << 16;  // v0.a * 1
   def[kDefAlphaOut] = kRegR0 << 4;
   combiner.Method(0xA60) = 0xFF80FF40;
-  r.Draw(combiner, gpu::kTriangleStrip, 0, 4, nullptr);
+  add(combiner, gpu::kTriangleStrip, 4);
 
   // The target itself as a texture of the quad drawn into it.
   gpu::State own = base;
   const gpu::Surface view = LinearSurface(heap, 640, 480, 0x12, scene.target.data);
   ScreenQuad(own, heap, 440, 260, 160, 120, 0xFFFFFFFF, 640, 480);
   ModulateStage0(own, view.resource);
-  r.Draw(own, gpu::kTriangleStrip, 0, 4, nullptr);
+  add(own, gpu::kTriangleStrip, 4);
+  return s;
+}
+
+void DrawScene(gpu::Backend& r, const Scene& scene) {
+  r.Clear(scene.base, 0, nullptr, 0xF3, 0xFF203040, 1.0f, 0);
+  for (size_t i = 0; i < scene.draws.size(); ++i)
+    r.Draw(scene.draws[i], scene.primitives[i].first, 0, scene.primitives[i].second, nullptr);
 }
 
 }  // namespace vulkan_test

@@ -4,6 +4,9 @@
 // CPU wrote.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "runtime/gpu/backend/backend.h"
 #include "tests/vulkan/guest_scene.h"
 
@@ -12,10 +15,14 @@ namespace vulkan_test {
 struct Scene {
   gpu::Surface target, depth;  // 640x480 guest back buffer and its depth
   gpu::Surface cpu_front;      // 320x240, written by the CPU
+  gpu::State base;             // draws into target and depth
+  std::vector<gpu::State> draws;
+  std::vector<std::pair<unsigned, unsigned>> primitives;  // type, vertex count
 };
 
+// Writes every resource of the scene into guest memory once.
 Scene MakeScene(GuestHeap& heap);
-// Records the first frame's clears and draws (no present).
-void DrawScene(gpu::Backend& r, GuestHeap& heap, const Scene& scene);
+// Records the frame's clears and draws (no present); repeatable.
+void DrawScene(gpu::Backend& r, const Scene& scene);
 
 }  // namespace vulkan_test

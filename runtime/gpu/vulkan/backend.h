@@ -82,6 +82,7 @@ struct Texture {
   VkImageView view = VK_NULL_HANDLE;
   uint32_t width = 0, height = 0;
   VkFormat format = VK_FORMAT_UNDEFINED;
+  uint32_t guest_format = 0;  // two guest formats may decode to one Vulkan format
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
   uint64_t content_key = 0;
   uint64_t palette_hash = 0;

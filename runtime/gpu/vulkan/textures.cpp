@@ -109,11 +109,11 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
                                          uint64_t palette_hash) {
   const VkFormat format = TextureFormat(desc.format);
   auto it = textures_.find(key);
-  // Reuse needs the same size and the same Vulkan format: a texture whose
-  // format changed at the same address needs another image.
+  // Reuse needs the same size and the same format: a texture whose format
+  // changed at the same address needs another image and other texels.
   const bool reusable = it != textures_.end() && it->second.image &&
                         it->second.width == desc.width && it->second.height == desc.height &&
-                        it->second.format == format;
+                        it->second.format == format && it->second.guest_format == desc.format;
   if (reusable && it->second.last_validated == present_number_ &&
       it->second.palette_hash == palette_hash)
     return it->second.view;
@@ -146,6 +146,7 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
     fresh.width = desc.width;
     fresh.height = desc.height;
     fresh.format = format;
+    fresh.guest_format = desc.format;
     it = textures_.emplace(key, fresh).first;
   }
   Texture& tex = it->second;
