@@ -74,7 +74,7 @@ void BM_SceneFrame(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations());  // frames
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareClearAndPresent(benchmark::State& st) {
   World& w = Guest();
@@ -86,7 +86,7 @@ void BM_BareClearAndPresent(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(BM_BareClearAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame's command buffer, taken from the renderer's first draw call.
 VkCommandBuffer s_cmd = VK_NULL_HANDLE;
@@ -161,11 +161,11 @@ void StartUp(benchmark::State& st, bool warm) {
 void BM_StartUpCold(benchmark::State& st) {
   StartUp(st, false);
 }
-BENCHMARK(BM_StartUpCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_StartUpWarm(benchmark::State& st) {
   StartUp(st, true);
 }
-BENCHMARK(BM_StartUpWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpWarm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

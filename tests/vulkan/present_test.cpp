@@ -71,6 +71,15 @@ TEST_F(Presents, RenderScaleChangeRebuildsTargets) {
   EXPECT_EQ(Pixel(p, 640, 700), 0xFF203040u);  // the clear colour, downscaled
 }
 
+TEST_F(Presents, WithoutAWindowInitFailsAndCleansUp) {
+  // The shell has made no window: Init fails and the fallback renderer runs.
+  Options o = Offscreen();
+  o.offscreen = false;
+  VulkanBackend r(o);
+  EXPECT_FALSE(r.Init(640, 480));
+  r.Present(gpu::Surface{});  // harmless after a failed Init
+}
+
 VkImageAspectFlags s_cleared = 0;
 PFN_vkCmdClearDepthStencilImage s_real_clear = nullptr;
 VKAPI_ATTR void VKAPI_CALL RecordClear(VkCommandBuffer cmd, VkImage image, VkImageLayout layout,

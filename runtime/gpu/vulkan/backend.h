@@ -33,6 +33,10 @@ constexpr uint64_t kNoRoom = ~0ull;
 // Depth, plus stencil for the formats that have it.
 VkImageAspectFlags DepthAspect(VkFormat format);
 
+// False, with a line in the log (the first few times), unless `result` is
+// success.
+bool Check(VkResult result, const char* what);
+
 // A texture's content hash: its size, then every byte up to 64 KB, or 64
 // samples of 64 bytes spread over a bigger one.
 uint64_t ContentHash(const uint8_t* data, uint32_t bytes);

@@ -87,6 +87,11 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   const VkPipeline pipeline = EnsurePipeline(pkey, state);
   if (!pipeline) return;
 
+  // Before any upload: a full descriptor pool submits the frame, and this
+  // draw's bytes must not sit in a region that starts over after them.
+  const VkDescriptorSet set = EnsureDescriptorSet(dkey);
+  if (!set) return;
+
   // Every byte this draw uploads is reserved at once, so a frame whose
   // region fills up is submitted before, never between, the draw's uploads.
   uint64_t total = 2ull * uniform_alignment_ + kVertexConstantBytes + sizeof(DrawConstants) + 4;
@@ -129,9 +134,6 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
     index_offset = Allocate(index_bytes, 4);
     std::memcpy(dynamic_mapped_ + index_offset, a.indices, index_bytes);
   }
-  const VkDescriptorSet set = EnsureDescriptorSet(dkey);
-  if (!set) return;
-
   VkCommandBuffer cmd = commands_[frame_];
   if (!open_pass_ || open_framebuffer_ != framebuffer) {
     EndRenderPass();

@@ -49,13 +49,21 @@ bool VulkanBackend::CreateDynamicBuffer() {
   return true;
 }
 
+bool Check(VkResult result, const char* what) {
+  if (result == VK_SUCCESS) return true;
+  static std::atomic<uint32_t> s_logged{0};
+  if (logx::FirstFew(s_logged, 16))
+    logx::Write(logx::kError, "vulkan: %s failed (%d)", what, result);
+  return false;
+}
+
 void VulkanBackend::BeginFrame() {
   if (frame_begun_) return;
-  vkWaitForFences(device_, 1, &in_flight_[frame_], VK_TRUE, UINT64_MAX);
-  vkResetFences(device_, 1, &in_flight_[frame_]);
-  vkResetCommandBuffer(commands_[frame_], 0);
+  Check(vkWaitForFences(device_, 1, &in_flight_[frame_], VK_TRUE, UINT64_MAX), "frame fence wait");
+  Check(vkResetFences(device_, 1, &in_flight_[frame_]), "frame fence reset");
+  Check(vkResetCommandBuffer(commands_[frame_], 0), "command buffer reset");
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-  vkBeginCommandBuffer(commands_[frame_], &begin);
+  Check(vkBeginCommandBuffer(commands_[frame_], &begin), "command buffer begin");
   dynamic_offset_ = frame_ * kRegionSize;
   ++upload_generation_;
   open_pass_ = VK_NULL_HANDLE;
@@ -76,18 +84,18 @@ void VulkanBackend::SubmitAndRestart() {
   // can start over without overwriting bytes a recorded command still reads.
   EndRenderPass();
   VkCommandBuffer cmd = commands_[frame_];
-  vkEndCommandBuffer(cmd);
+  Check(vkEndCommandBuffer(cmd), "command buffer end");
   VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &cmd;
-  if (vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]) == VK_SUCCESS)
-    vkWaitForFences(device_, 1, &in_flight_[frame_], VK_TRUE, UINT64_MAX);
+  if (Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "mid-frame submit"))
+    Check(vkWaitForFences(device_, 1, &in_flight_[frame_], VK_TRUE, UINT64_MAX), "mid-frame wait");
   else
-    vkQueueWaitIdle(queue_);
-  vkResetFences(device_, 1, &in_flight_[frame_]);
-  vkResetCommandBuffer(cmd, 0);
+    Check(vkQueueWaitIdle(queue_), "queue wait");
+  Check(vkResetFences(device_, 1, &in_flight_[frame_]), "frame fence reset");
+  Check(vkResetCommandBuffer(cmd, 0), "command buffer reset");
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-  vkBeginCommandBuffer(cmd, &begin);
+  Check(vkBeginCommandBuffer(cmd, &begin), "command buffer begin");
   dynamic_offset_ = frame_ * kRegionSize;
   ++upload_generation_;
   ++counters_.mid_frame_submits;

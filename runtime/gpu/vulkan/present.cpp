@@ -190,11 +190,11 @@ void VulkanBackend::Present(const Surface& front) {
   if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR) {
     // Nothing reaches the screen this frame; what was recorded still runs,
     // so every layout the targets carry stays true.
-    vkEndCommandBuffer(cmd);
+    Check(vkEndCommandBuffer(cmd), "command buffer end");
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &cmd;
-    vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]);
+    Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "frame submit");
     frame_begun_ = false;
     return;
   }
@@ -237,7 +237,7 @@ void VulkanBackend::Present(const Surface& front) {
     RecordCapture(cmd, dest);
   }
 
-  vkEndCommandBuffer(cmd);
+  Check(vkEndCommandBuffer(cmd), "command buffer end");
   const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
   VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
   submit.commandBufferCount = 1;
@@ -249,10 +249,14 @@ void VulkanBackend::Present(const Surface& front) {
     submit.signalSemaphoreCount = 1;
     submit.pSignalSemaphores = &render_finished_[frame_];
   }
-  const VkResult submitted = vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]);
-  if (submitted != VK_SUCCESS)
-    logx::Write(logx::kError, "vulkan: vkQueueSubmit failed (%d)", submitted);
-  if (!options_.offscreen && submitted == VK_SUCCESS) {
+  const bool submitted =
+      Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "frame submit");
+  if (!submitted) {
+    // The fence must still signal, or the frame's next begin waits forever.
+    const VkSubmitInfo empty{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    Check(vkQueueSubmit(queue_, 1, &empty, in_flight_[frame_]), "empty submit");
+  }
+  if (!options_.offscreen && submitted) {
     VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     present.waitSemaphoreCount = 1;
     present.pWaitSemaphores = &render_finished_[frame_];
