@@ -12,7 +12,22 @@ namespace {
 using namespace gpu::vulkan;
 namespace fs = std::filesystem;
 
-using Caches = RendererTest;
+class Caches : public RendererTest {
+ protected:
+  // A first run in the empty folder: shaders compiled, caches saved at the
+  // end. Returns the number of compiles.
+  uint64_t FirstRun(const Scene& scene, bool check_nothing_written = false) {
+    auto r = Make(Offscreen());
+    DrawScene(*r, scene);
+    r->Present(scene.target);
+    if (check_nothing_written) {
+      // Nothing is written before the renderer goes away (or the 600th present).
+      EXPECT_FALSE(fs::exists(folder_ / "vk_shader.cache"));
+      EXPECT_FALSE(fs::exists(folder_ / "vk_pipeline.cache"));
+    }
+    return r->counters().compiles;
+  }
+};
 
 std::vector<uint8_t> Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,17 +36,7 @@ std::vector<uint8_t> Read(const fs::path& path) {
 
 TEST_F(Caches, SecondRunCompilesNothing) {
   const Scene scene = MakeScene(*heap_);
-  uint64_t first = 0;
-  {
-    auto r = Make(Offscreen());
-    DrawScene(*r, scene);
-    r->Present(scene.target);
-    first = r->counters().compiles;
-    EXPECT_GT(first, 0u);
-    // Nothing is written before the renderer goes away (or the 600th present).
-    EXPECT_FALSE(fs::exists(folder_ / "vk_shader.cache"));
-    EXPECT_FALSE(fs::exists(folder_ / "vk_pipeline.cache"));
-  }
+  EXPECT_GT(FirstRun(scene, true), 0u);
   const std::vector<uint8_t> file = Read(folder_ / "vk_shader.cache");
   ASSERT_GE(file.size(), 8u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "VSK1");
@@ -46,13 +51,7 @@ TEST_F(Caches, SecondRunCompilesNothing) {
 
 TEST_F(Caches, ChangedTextUnderTheSameKeyRecompiles) {
   const Scene scene = MakeScene(*heap_);
-  uint64_t first = 0;
-  {
-    auto r = Make(Offscreen());
-    DrawScene(*r, scene);
-    r->Present(scene.target);
-    first = r->counters().compiles;
-  }
+  const uint64_t first = FirstRun(scene);
   // As if the generators now wrote other text for every key.
   std::unordered_map<uint64_t, SpirvEntry> cache;
   ASSERT_TRUE(ParseSpirvCache(Read(folder_ / "vk_shader.cache"), cache));

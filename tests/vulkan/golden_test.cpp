@@ -21,25 +21,12 @@ TEST_F(GoldenFrames, UiWindowIsDrawnThroughTheTitleCallback) {
   ImGui::GetIO().IniFilename = nullptr;
   int calls = 0;
   gpu::vulkan::Options o = Offscreen();
-  o.ui = [&calls](double) {
+  o.ui = [&calls](double fps) {
     ++calls;
-    ImGui::SetNextWindowPos(ImVec2(40, 40));
-    ImGui::SetNextWindowSize(ImVec2(320, 120));
-    ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    ImGui::Text("Render scale 1x");
-    ImGui::End();
+    DrawSettingsWindow(fps);
   };
-  {
-    auto r = Make(o);
-    const Scene scene = MakeScene(*heap_);
-    Picture p;
-    for (int frame = 0; frame < 3; ++frame) {
-      DrawScene(*r, scene);
-      p = PresentAndRead(*r, scene.target);
-    }
-    EXPECT_EQ(calls, 3);
-    EXPECT_TRUE(MatchesGolden(p, "scene_ui"));
-  }
+  EXPECT_TRUE(MatchesGolden(SceneForThreeFrames(o), "scene_ui"));
+  EXPECT_EQ(calls, 3);
   ImGui::DestroyContext();
 }
 

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#include <imgui.h>
+
 #include "runtime/app/settings/settings.h"
+#include "tests/vulkan/scene.h"
 
 namespace vulkan_test {
 namespace {
@@ -70,6 +73,25 @@ uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y) {
   return ::testing::AssertionFailure()
          << name << ": " << w << "x" << h << " against " << gw << "x" << gh << ", " << differing
          << " bytes differ; actual picture in " << actual;
+}
+
+void DrawSettingsWindow(double) {
+  ImGui::SetNextWindowPos(ImVec2(40, 40));
+  ImGui::SetNextWindowSize(ImVec2(320, 120));
+  ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Text("Render scale 1x");
+  ImGui::End();
+}
+
+Picture RendererTest::SceneForThreeFrames(gpu::vulkan::Options options) {
+  auto r = Make(std::move(options));
+  const Scene scene = MakeScene(*heap_);
+  Picture p;
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawScene(*r, scene);
+    p = PresentAndRead(*r, scene.target);
+  }
+  return p;
 }
 
 void RendererTest::SetUp() {

@@ -64,6 +64,9 @@ class CallCounter {
 // A pixel of a picture as 0xAARRGGBB.
 uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y);
 
+// The UI callback of the UI pictures: one fixed settings window.
+void DrawSettingsWindow(double fps);
+
 class RendererTest : public harness::GuestTest {
  protected:
   void SetUp() override;
@@ -75,6 +78,9 @@ class RendererTest : public harness::GuestTest {
   gpu::vulkan::Options Offscreen() const;
   // Presents `front` and returns the window picture.
   Picture PresentAndRead(gpu::vulkan::VulkanBackend& r, const gpu::Surface& front);
+  // A renderer for `options` showing the scene for three frames (ImGui
+  // shows a new window from its second frame); the last frame's picture.
+  Picture SceneForThreeFrames(gpu::vulkan::Options options);
 
   std::filesystem::path folder_;  // a fresh working folder for cache files
   std::unique_ptr<GuestHeap> heap_;

@@ -61,23 +61,8 @@ TEST_F(Window, UiLayerThroughTheSdlPlatformLayer) {
   ImGui::GetIO().IniFilename = nullptr;
   ImGui_ImplSDL2_InitForVulkan(window_);
   Options o = OnWindow();
-  o.ui = [](double) {
-    ImGui::SetNextWindowPos(ImVec2(40, 40));
-    ImGui::SetNextWindowSize(ImVec2(320, 120));
-    ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    ImGui::Text("Render scale 1x");
-    ImGui::End();
-  };
-  {
-    auto r = Make(o);
-    const Scene scene = MakeScene(*heap_);
-    Picture p;
-    for (int frame = 0; frame < 3; ++frame) {
-      DrawScene(*r, scene);
-      p = PresentAndRead(*r, scene.target);
-    }
-    EXPECT_TRUE(MatchesGolden(p, "scene_ui"));
-  }
+  o.ui = DrawSettingsWindow;
+  EXPECT_TRUE(MatchesGolden(SceneForThreeFrames(o), "scene_ui"));
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
 }
