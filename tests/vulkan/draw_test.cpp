@@ -111,6 +111,29 @@ TEST_F(Draws, AFullFrameIsSubmittedBeforeItsRegionStartsOver) {
   r_->Present(scene_.target);
 }
 
+TEST_F(Draws, AFullDescriptorPoolIsResetOnceAfterTheFrameRan) {
+  gpu::State s = Quad(10, 0xFFFFFFFF);
+  CallCounter<&gpu::vulkan::vkResetDescriptorPool> resets;
+  // More distinct sampler pairs than the pool has sets: address modes and
+  // filters of stages 0 and 1 make 256 x 256 sampler keys.
+  for (uint32_t k = 0; k < 8300; ++k) {
+    const uint32_t k0 = k & 0xFF, k1 = (k >> 8) & 0xFF;
+    for (int stage = 0; stage < 2; ++stage) {
+      const uint32_t key = stage ? k1 : k0;
+      auto& ts = s.texture_states[stage];
+      ts[0] = key & 7;
+      ts[1] = (key >> 3) & 7;
+      ts[4] = (key >> 6) & 1 ? 2 : 1;
+      ts[3] = (key >> 7) & 1 ? 2 : 1;
+    }
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+  }
+  EXPECT_EQ(resets.calls(), 1u);
+  EXPECT_EQ(r_->counters().mid_frame_submits, 1u);
+  EXPECT_EQ(harness::LogText().find("vkAllocateDescriptorSets failed"), std::string::npos);
+  r_->Present(scene_.target);
+}
+
 TEST_F(Draws, AnUploadOverAThirdIsRefused) {
   GuestHeap big(0x1A00000);
   const gpu::Surface texels = LinearSurface(big, 4096, 1600);  // 25 MB

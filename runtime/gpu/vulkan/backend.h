@@ -29,6 +29,7 @@ constexpr uint32_t kFrames = 3;
 constexpr uint64_t kDynamicSize = 0x4000000;
 constexpr uint64_t kRegionSize = kDynamicSize / kFrames;
 constexpr uint64_t kNoRoom = ~0ull;
+constexpr uint32_t kMaxDescriptorSets = 8192;
 
 // Depth, plus stencil for the formats that have it.
 VkImageAspectFlags DepthAspect(VkFormat format);
@@ -324,6 +325,7 @@ class VulkanBackend final : public Backend {
   std::unordered_map<DescriptorKey, VkDescriptorSet, DescriptorKeyHash> sets_;
   DescriptorKey last_set_key_{};
   VkDescriptorSet last_set_ = VK_NULL_HANDLE;
+  uint32_t sets_allocated_ = 0;  // since the pool was last reset
   std::unordered_map<PipelineKey, VkPipeline, PipelineKeyHash> pipelines_;
   std::unordered_set<PipelineKey, PipelineKeyHash> failed_pipelines_;
 

@@ -8,12 +8,6 @@
 #include "runtime/gpu/vulkan/backend.h"
 
 namespace gpu::vulkan {
-namespace {
-
-constexpr uint32_t kMaxSets = 8192;
-
-}  // namespace
-
 bool VulkanBackend::CreateTargetRenderPasses() {
   VkAttachmentDescription a[2]{};
   a[0].format = VK_FORMAT_B8G8R8A8_UNORM;
@@ -86,12 +80,12 @@ bool VulkanBackend::CreateDrawDescriptorLayout() {
     return false;
   }
   const VkDescriptorPoolSize sizes[] = {
-      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kMaxSets},
-      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4 * kMaxSets},
-      {VK_DESCRIPTOR_TYPE_SAMPLER, 4 * kMaxSets},
+      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kMaxDescriptorSets},
+      {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4 * kMaxDescriptorSets},
+      {VK_DESCRIPTOR_TYPE_SAMPLER, 4 * kMaxDescriptorSets},
   };
   VkDescriptorPoolCreateInfo pool{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-  pool.maxSets = kMaxSets;
+  pool.maxSets = kMaxDescriptorSets;
   pool.poolSizeCount = 3;
   pool.pPoolSizes = sizes;
   if (vkCreateDescriptorPool(device_, &pool, nullptr, &descriptor_pool_) != VK_SUCCESS) {

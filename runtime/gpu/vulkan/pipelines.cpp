@@ -199,8 +199,11 @@ VkDescriptorSet VulkanBackend::EnsureDescriptorSet(const DescriptorKey& key) {
   alloc.descriptorPool = descriptor_pool_;
   alloc.descriptorSetCount = 1;
   alloc.pSetLayouts = &set_layout_;
-  VkDescriptorSet set;
-  if (vkAllocateDescriptorSets(device_, &alloc, &set) != VK_SUCCESS) {
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  // Some drivers hand out sets past the pool's size; the pool is taken as
+  // full at its size all the same, so every driver behaves alike.
+  if (sets_allocated_ >= kMaxDescriptorSets ||
+      vkAllocateDescriptorSets(device_, &alloc, &set) != VK_SUCCESS) {
     // The pool is full: what this frame recorded runs first, and every
     // frame in flight finishes, before the sets they use are recycled.
     SubmitAndRestart();
@@ -208,12 +211,14 @@ VkDescriptorSet VulkanBackend::EnsureDescriptorSet(const DescriptorKey& key) {
     sets_.clear();
     last_set_ = VK_NULL_HANDLE;
     last_set_key_ = {};
-    vkResetDescriptorPool(device_, descriptor_pool_, 0);
+    Check(vkResetDescriptorPool(device_, descriptor_pool_, 0), "descriptor pool reset");
+    sets_allocated_ = 0;
     if (vkAllocateDescriptorSets(device_, &alloc, &set) != VK_SUCCESS) {
       logx::Write(logx::kInfo, "vulkan: vkAllocateDescriptorSets failed");
       return VK_NULL_HANDLE;
     }
   }
+  ++sets_allocated_;
   VkDescriptorBufferInfo buffers[2] = {{dynamic_, 0, kVertexConstantBytes},
                                        {dynamic_, 0, sizeof(DrawConstants)}};
   VkDescriptorImageInfo images[4], samplers[4];

@@ -295,7 +295,8 @@ void VulkanBackend::ApplyRenderScale() {
   sets_.clear();
   last_set_ = VK_NULL_HANDLE;
   last_set_key_ = {};
-  vkResetDescriptorPool(device_, descriptor_pool_, 0);
+  Check(vkResetDescriptorPool(device_, descriptor_pool_, 0), "descriptor pool reset");
+  sets_allocated_ = 0;
   render_scale_ = s;
   logx::Write(logx::kInfo, "vulkan: render scale now %.3fx", s);
 }
