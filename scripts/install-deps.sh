@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-tools
   libshaderc-dev glslang-tools glslang-dev spirv-tools
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev
-  xvfb xauth
+  xvfb xauth vulkan-validationlayers
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

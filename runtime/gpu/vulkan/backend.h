@@ -1,0 +1,353 @@
+// The Vulkan renderer: one device, a swap chain on the game window (or, for
+// tests, images of its own), three frames in flight, and the guest's render
+// targets and textures as Vulkan images. Only the recorder's render thread
+// calls it after Init; Init and destruction run on the creating thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/gpu/assembly/assembly.h"
+#include "runtime/gpu/backend/backend.h"
+#include "runtime/gpu/shaders/keys.h"
+#include "runtime/gpu/vulkan/pipeline_key.h"
+#include "runtime/gpu/vulkan/shader_cache.h"
+#include "runtime/gpu/vulkan/vk.h"
+
+struct SDL_Window;
+
+namespace gpu::vulkan {
+
+constexpr uint32_t kFrames = 3;
+constexpr uint64_t kDynamicSize = 0x4000000;
+constexpr uint64_t kRegionSize = kDynamicSize / kFrames;
+constexpr uint64_t kNoRoom = ~0ull;
+constexpr uint32_t kMaxDescriptorSets = 8192;
+
+// Depth, plus stencil for the formats that have it.
+VkImageAspectFlags DepthAspect(VkFormat format);
+
+// False, with a line in the log (the first few times), unless `result` is
+// success.
+bool Check(VkResult result, const char* what);
+
+// A texture's content hash: its size, then every byte up to 64 KB, or 64
+// samples of 64 bytes spread over a bigger one.
+uint64_t ContentHash(const uint8_t* data, uint32_t bytes);
+
+// How the renderer is hosted. The game passes nothing; tests choose.
+struct Options {
+  // The window to present to; null takes the shell's game window.
+  SDL_Window* window = nullptr;
+  // No window and no swap chain: each present lands in an image of its own
+  // of `width` x `height`, which CaptureNextPresent can read back.
+  bool offscreen = false;
+  uint32_t width = 1280, height = 720;
+  // Turns on the validation layer and routes its messages here.
+  PFN_vkDebugUtilsMessengerCallbackEXT messenger = nullptr;
+  void* messenger_user = nullptr;
+  // The user-interface callback drawn in the ImGui frame; unset uses the
+  // title's own.
+  std::function<void(double)> ui;
+  // The working folder's cache files; tests point these elsewhere.
+  std::string shader_cache = "vk_shader.cache";
+  std::string pipeline_cache = "vk_pipeline.cache";
+};
+
+// A guest render target or depth buffer as a Vulkan image.
+struct Target {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  bool depth = false;
+  uint32_t width = 0, height = 0;                // guest size
+  uint32_t scaled_width = 0, scaled_height = 0;  // host size at the render scale
+  uint32_t data = 0;                             // guest virtual address
+  bool written = false;
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  uint64_t epoch = 0;
+  // A private copy sampled while the target itself is being drawn into.
+  VkImage copy_image = VK_NULL_HANDLE;
+  VkDeviceMemory copy_memory = VK_NULL_HANDLE;
+  VkImageView copy_view = VK_NULL_HANDLE;
+  VkImageLayout copy_layout = VK_IMAGE_LAYOUT_UNDEFINED;
+};
+
+struct Texture {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  uint32_t width = 0, height = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  uint32_t guest_format = 0;  // two guest formats may decode to one Vulkan format
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  uint64_t content_key = 0;
+  uint64_t palette_hash = 0;
+  uint64_t last_validated = 0;
+};
+
+// One stage's binding for a draw.
+struct StageBinding {
+  VkImageView view;
+  VkSampler sampler;
+  TexInfo info;
+};
+
+struct DescriptorKey {
+  std::array<VkImageView, 4> views{};
+  std::array<VkSampler, 4> samplers{};
+  bool operator==(const DescriptorKey& o) const {
+    return views == o.views && samplers == o.samplers;
+  }
+};
+struct DescriptorKeyHash {
+  size_t operator()(const DescriptorKey& k) const;
+};
+
+// What the renderer did, for tests and the performance lines.
+struct Counters {
+  uint64_t compiles = 0;  // shaders handed to the compiler
+  uint64_t pipelines_created = 0;
+  uint64_t texture_uploads = 0;
+  uint64_t texture_hashes = 0;    // content checks
+  uint64_t constant_uploads = 0;  // vertex-constant and draw-constant blocks
+  uint64_t mid_frame_submits = 0;
+};
+
+class VulkanBackend final : public Backend {
+ public:
+  explicit VulkanBackend(Options options = {});
+  ~VulkanBackend() override;
+
+  bool Init(uint32_t width, uint32_t height) override;
+  void Clear(const State& state, uint32_t count, const void* rects, uint32_t flags, uint32_t color,
+             float depth, uint32_t stencil) override;
+  void Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
+            const uint16_t* indices) override;
+  void Copy(const Surface& source, const Surface& destination, uint32_t count, uint32_t rects,
+            uint32_t points) override;
+  void Present(const Surface& front) override;
+  void Sync(uint32_t address, uint32_t size) override;
+  void SyncLate(uint32_t) override {}
+  void Flush() override;
+  void SetGamma(const uint8_t* ramp) override;
+
+  // The next Present copies the finished window picture (what the swap chain
+  // image or the offscreen image holds after the UI layer) for ReadCapture.
+  void CaptureNextPresent() { capture_requested_ = true; }
+  // Waits for the device and returns that picture as B, G, R, A bytes.
+  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+
+  const Counters& counters() const { return counters_; }
+  double fps() const { return fps_; }
+  float render_scale() const { return render_scale_; }
+  VkExtent2D extent() const { return {swap_width_, swap_height_}; }
+  VkFormat depth_format() const { return depth_format_; }
+  uint64_t present_number() const { return present_number_; }
+  // The target kept for a surface, or null.
+  const Target* FindTarget(const Surface& surface, bool depth) const;
+  const Texture* FindTexture(uint32_t data, uint32_t palette_data) const;
+
+ private:
+  friend class ShaderCache;
+
+  // Set-up steps.
+  bool CreateInstance();
+  bool CreateSurface();
+  bool PickPhysicalDevice();
+  bool CreateDevice();
+  bool CreateSwapchain();
+  bool CreateRenderPass();
+  bool CreateFramebuffers();
+  bool CreateCommandBuffers();
+  bool CreateSyncObjects();
+  bool CreateDynamicBuffer();
+  bool CreateTargetRenderPasses();
+  bool CreateDrawDescriptorLayout();
+  bool CreateDummyTextureAndSampler();
+  void CreatePipelineCache();
+  void InitImGui();
+  void ShutdownImGui();
+  void DestroySwapchain();
+  void RecreateSwapchain();
+
+  // Memory and one-off helpers.
+  uint32_t MemoryType(uint32_t allowed, VkMemoryPropertyFlags wanted) const;
+  bool CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage,
+                   VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
+                   VkImageView* view);
+  bool CreateHostBuffer(uint64_t size, VkBufferUsageFlags usage, VkBuffer& buffer,
+                        VkDeviceMemory& memory, void*& mapped);
+  bool EnsureStagingBuffer(uint64_t size);
+  void Transition(VkCommandBuffer cmd, VkImage image, VkImageLayout from, VkImageLayout to,
+                  VkImageAspectFlags aspect);
+  bool RunOnce(const std::function<void(VkCommandBuffer)>& record);
+
+  // Frames.
+  void BeginFrame();
+  void EndRenderPass();
+  void SubmitAndRestart();
+  bool Room(uint64_t bytes);
+  uint64_t Allocate(uint64_t bytes, uint64_t alignment);
+  void Retire(VkImage image, VkDeviceMemory memory, VkImageView view);
+  void ReleaseRetired(bool all);
+  void ForgetView(VkImageView view);
+
+  // Targets, textures, samplers.
+  Target* EnsureTarget(const Surface& surface, bool depth);
+  VkFramebuffer EnsureFramebuffer(const Target& color, const Target* depth);
+  StageBinding BindStage(unsigned stage, const State& state, Target* color);
+  void CopyOwnTarget(Target& target);
+  VkImageView UploadTexture(uint64_t key, const TextureDesc& desc, uint32_t palette_address,
+                            const uint32_t* palette, uint64_t palette_hash);
+  VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min);
+  void DestroyTarget(Target& target, bool deferred);
+  void DropTargets();
+
+  // Draw.
+  VkShaderModule VertexModule(const State& state);
+  VkShaderModule PixelModule(const State& state, const TexInfo* tex);
+  VkPipeline EnsurePipeline(const PipelineKey& key, const State& state);
+  VkDescriptorSet EnsureDescriptorSet(const DescriptorKey& key);
+
+  // Present.
+  void BlitToSwapchain(VkImage source, uint32_t w, uint32_t h, VkImage dest);
+  void ClearSwapchain(VkImage dest);
+  void PresentFromMemory(const Surface& front, VkImage dest);
+  void DrawUi(VkCommandBuffer cmd);
+  void RecordCapture(VkCommandBuffer cmd, VkImage image);
+  void ApplyRenderScale();
+  void CheckResize();
+
+  Options options_;
+  SDL_Window* window_ = nullptr;
+
+  VkInstance instance_ = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+  VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+  VkPhysicalDevice physical_ = VK_NULL_HANDLE;
+  VkDevice device_ = VK_NULL_HANDLE;
+  VkQueue queue_ = VK_NULL_HANDLE;
+  uint32_t family_ = 0;
+  VkPhysicalDeviceMemoryProperties memory_props_{};
+
+  VkSwapchainKHR swapchain_ = VK_NULL_HANDLE;
+  VkFormat swap_format_ = VK_FORMAT_B8G8R8A8_UNORM;
+  uint32_t swap_width_ = 0, swap_height_ = 0;
+  bool swap_readable_ = false;  // images allow transfer reads (captures)
+  std::vector<VkImage> swap_images_;
+  std::vector<VkDeviceMemory> swap_memory_;  // offscreen images only
+  std::vector<VkImageView> swap_views_;
+  std::vector<VkFramebuffer> swap_framebuffers_;
+  VkRenderPass present_pass_ = VK_NULL_HANDLE;
+
+  VkCommandPool command_pool_ = VK_NULL_HANDLE;
+  std::array<VkCommandBuffer, kFrames> commands_{};
+  std::array<VkSemaphore, kFrames> image_available_{};
+  std::array<VkSemaphore, kFrames> render_finished_{};
+  std::array<VkFence, kFrames> in_flight_{};
+  uint32_t frame_ = 0;
+  uint32_t requested_width_ = 640, requested_height_ = 480;
+  float render_scale_ = 1.0f;
+  std::array<uint8_t, 768> gamma_{};
+  uint32_t acquired_ = 0;
+  uint32_t offscreen_next_ = 0;
+  bool frame_begun_ = false;
+  bool depth_clamp_ = false;
+  bool mirror_clamp_ = false;
+  VkFormat depth_format_ = VK_FORMAT_D32_SFLOAT_S8_UINT;
+  double fps_ = 60.0;
+  uint64_t fps_frames_ = 0;
+  std::chrono::steady_clock::time_point fps_since_;
+  uint64_t present_number_ = 0;
+  // Advances whenever this frame's uploads may start over (a new frame or a
+  // mid-frame submit), so reused constant blocks never point at stale bytes.
+  uint64_t upload_generation_ = 1;
+  uint64_t frames_submitted_ = 0;
+
+  VkPipelineCache pipeline_cache_ = VK_NULL_HANDLE;
+  std::unique_ptr<ShaderCache> shaders_;
+
+  VkBuffer staging_ = VK_NULL_HANDLE;
+  VkDeviceMemory staging_memory_ = VK_NULL_HANDLE;
+  void* staging_mapped_ = nullptr;
+  uint64_t staging_size_ = 0;
+  int staging_frame_ = -1;  // frame index whose commands last read the staging buffer
+  VkImage present_image_ = VK_NULL_HANDLE;
+  VkDeviceMemory present_memory_ = VK_NULL_HANDLE;
+  uint32_t present_width_ = 0, present_height_ = 0;
+
+  VkBuffer dynamic_ = VK_NULL_HANDLE;
+  VkDeviceMemory dynamic_memory_ = VK_NULL_HANDLE;
+  uint8_t* dynamic_mapped_ = nullptr;
+  uint64_t dynamic_offset_ = 0;
+  uint32_t uniform_alignment_ = 256;
+
+  VkRenderPass depth_pass_ = VK_NULL_HANDLE, color_pass_ = VK_NULL_HANDLE;
+  VkRenderPass open_pass_ = VK_NULL_HANDLE;
+  VkFramebuffer open_framebuffer_ = VK_NULL_HANDLE;
+  struct FramebufferEntry {
+    VkImageView color, depth;
+    VkFramebuffer framebuffer;
+  };
+  std::unordered_multimap<uint64_t, FramebufferEntry> framebuffers_;
+
+  VkImage dummy_image_ = VK_NULL_HANDLE;
+  VkDeviceMemory dummy_memory_ = VK_NULL_HANDLE;
+  VkImageView dummy_view_ = VK_NULL_HANDLE;
+  VkSampler default_sampler_ = VK_NULL_HANDLE;
+  std::unordered_map<uint32_t, VkSampler> samplers_;
+  uint32_t last_sampler_key_ = ~0u;
+  VkSampler last_sampler_ = VK_NULL_HANDLE;
+
+  std::unordered_map<uint64_t, Target> targets_;
+  std::unordered_map<uint64_t, Texture> textures_;
+  struct Retired {
+    VkImage image;
+    VkDeviceMemory memory;
+    VkImageView view;
+    VkFramebuffer framebuffer;
+    uint64_t after;  // destroyable once this many frames were submitted
+  };
+  std::vector<Retired> retired_;
+
+  VkDescriptorSetLayout set_layout_ = VK_NULL_HANDLE;
+  VkPipelineLayout pipeline_layout_ = VK_NULL_HANDLE;
+  VkDescriptorPool descriptor_pool_ = VK_NULL_HANDLE;
+  std::unordered_map<DescriptorKey, VkDescriptorSet, DescriptorKeyHash> sets_;
+  DescriptorKey last_set_key_{};
+  VkDescriptorSet last_set_ = VK_NULL_HANDLE;
+  uint32_t sets_allocated_ = 0;  // since the pool was last reset
+  std::unordered_map<PipelineKey, VkPipeline, PipelineKeyHash> pipelines_;
+  std::unordered_set<PipelineKey, PipelineKeyHash> failed_pipelines_;
+
+  VkDescriptorPool imgui_pool_ = VK_NULL_HANDLE;
+  bool imgui_ = false;
+
+  // Where the vertex constants and the draw constants were last uploaded.
+  uint64_t vsc_epoch_ = 0, vsc_generation_ = 0, dc_generation_ = 0;
+  uint64_t vsc_offset_ = 0, dc_offset_ = 0;
+  std::vector<uint8_t> last_dc_;
+  uint64_t draw_count_ = 0, clear_count_ = 0, copy_count_ = 0;
+  Assembled assembled_;
+  std::vector<uint8_t> decoded_;
+
+  bool capture_requested_ = false;
+  VkBuffer capture_ = VK_NULL_HANDLE;
+  VkDeviceMemory capture_memory_ = VK_NULL_HANDLE;
+  void* capture_mapped_ = nullptr;
+  uint32_t capture_width_ = 0, capture_height_ = 0;
+  bool captured_ = false;
+
+  Counters counters_;
+};
+
+}  // namespace gpu::vulkan

@@ -1,0 +1,206 @@
+// Each draw's four texture stages: a guest render target sampled directly (or
+// through a copy when the draw renders into it), or a texture decoded from
+// guest memory and uploaded again only when the guest may have changed it.
+#include <cstring>
+
+#include "runtime/cpu/guest_memory.h"
+#include "runtime/gpu/dirty/dirty.h"
+#include "runtime/gpu/formats/format_table.h"
+#include "runtime/gpu/shaders/hash.h"
+#include "runtime/gpu/texture/decode.h"
+#include "runtime/gpu/vulkan/backend.h"
+#include "runtime/kernel/memory.h"
+
+namespace gpu::vulkan {
+namespace {
+
+constexpr uint32_t kWholeHashLimit = 0x10000;
+constexpr unsigned kSamples = 64;
+constexpr unsigned kTsAddressU = 0, kTsAddressV = 1, kTsMagFilter = 3, kTsMinFilter = 4;
+
+VkFormat TextureFormat(unsigned code) {
+  switch (Format(code).kind) {
+    case kKindDxt1:
+      return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case kKindDxt3:
+      return VK_FORMAT_BC2_UNORM_BLOCK;
+    case kKindDxt5:
+      return VK_FORMAT_BC3_UNORM_BLOCK;
+    case kKindDepth:
+      return VK_FORMAT_R32_SFLOAT;
+    default:
+      return VK_FORMAT_B8G8R8A8_UNORM;
+  }
+}
+
+}  // namespace
+
+uint64_t ContentHash(const uint8_t* data, uint32_t n) {
+  uint64_t h = Hash(&n, 4, kHashSeed);
+  if (n <= kWholeHashLimit) return Hash(data, n, h);
+  // Big textures are sampled at 64 places; the dirty epoch catches writes
+  // that the samples miss.
+  const uint32_t step = (n - kSamples) / (kSamples - 1);
+  for (unsigned k = 0; k < kSamples; ++k) h = Hash(data + k * step, kSamples, h);
+  return h;
+}
+
+const Texture* VulkanBackend::FindTexture(uint32_t data, uint32_t palette_data) const {
+  const auto it = textures_.find(static_cast<uint64_t>(palette_data) << 32 | data);
+  return it == textures_.end() ? nullptr : &it->second;
+}
+
+StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target* color) {
+  StageBinding b{dummy_view_, default_sampler_, {}};
+  const auto& ts = state.texture_states[stage];
+  const VkSampler sampler =
+      GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV], ts[kTsMagFilter], ts[kTsMinFilter]);
+  b.sampler = sampler;
+  const uint32_t t = state.textures[stage];
+  TextureDesc desc;
+  desc.width = desc.height = desc.depth = desc.levels = 1;
+  if (t == 0 || !Describe(t, desc)) return b;
+  b.info.kind = desc.cube ? TexInfo::kCube : desc.depth >= 2 ? TexInfo::kVolume : TexInfo::k2D;
+  b.info.linear = desc.linear;
+
+  const auto rt = targets_.find(desc.data);
+  if (rt != targets_.end() && rt->second.image && !desc.cube && desc.depth == 1 &&
+      !Format(desc.format).compressed) {
+    Target& target = rt->second;
+    if (&target == color) {
+      CopyOwnTarget(target);
+      if (target.copy_view) b.view = target.copy_view;
+      return b;
+    }
+    if (target.layout != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) {
+      EndRenderPass();
+      Transition(commands_[frame_], target.image, target.layout,
+                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+      target.layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    }
+    b.view = target.view;
+    return b;
+  }
+  if (desc.data == 0) return b;
+
+  uint32_t palette_address = 0;
+  uint64_t palette_hash = 0;
+  uint32_t palette[256] = {};
+  const uint32_t p = state.palettes[stage];
+  if (desc.format == kFormatP8 && p != 0 && guest::Fits(p, 8)) {
+    const uint32_t common = guest::Read32(p);
+    const uint32_t entries = 256u >> (common >> 30);
+    palette_address = mem::VirtualFromPhysical(guest::Read32(p + 4));
+    if (guest::Fits(palette_address, 4ull * entries)) {
+      std::memcpy(palette, guest::Host(palette_address), 4 * entries);
+      palette_hash = Hash(palette, sizeof palette, kHashSeed);
+    } else {
+      palette_address = 0;
+    }
+  }
+  if (VkImageView view = UploadTexture(static_cast<uint64_t>(palette_address) << 32 | desc.data,
+                                       desc, palette_address, palette, palette_hash))
+    b.view = view;
+  return b;
+}
+
+VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
+                                         uint32_t palette_address, const uint32_t* palette,
+                                         uint64_t palette_hash) {
+  const VkFormat format = TextureFormat(desc.format);
+  auto it = textures_.find(key);
+  // Reuse needs the same size and the same format: a texture whose format
+  // changed at the same address needs another image and other texels.
+  const bool reusable = it != textures_.end() && it->second.image &&
+                        it->second.width == desc.width && it->second.height == desc.height &&
+                        it->second.format == format && it->second.guest_format == desc.format;
+  if (reusable && it->second.last_validated == present_number_ &&
+      it->second.palette_hash == palette_hash)
+    return it->second.view;
+
+  const uint32_t n = TotalSize(desc);
+  if (!guest::Fits(desc.data, n)) return VK_NULL_HANDLE;
+  ++counters_.texture_hashes;
+  const uint64_t content =
+      DirtyEpoch(desc.data) ^ ContentHash(guest::Host(desc.data), n) ^ palette_hash;
+  if (reusable && it->second.content_key == content && it->second.palette_hash == palette_hash) {
+    it->second.last_validated = present_number_;
+    return it->second.view;
+  }
+  unsigned pitch = 0;
+  if (!DecodeLevel(desc, 0, 0, guest::Host(desc.data), palette_address ? palette : nullptr,
+                   decoded_, pitch) ||
+      decoded_.empty())
+    return VK_NULL_HANDLE;
+  if (!reusable) {
+    if (it != textures_.end()) {
+      ForgetView(it->second.view);
+      Retire(it->second.image, it->second.memory, it->second.view);
+      textures_.erase(it);
+    }
+    Texture fresh;
+    if (!CreateImage(format, desc.width, desc.height,
+                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                     VK_IMAGE_ASPECT_COLOR_BIT, fresh.image, fresh.memory, &fresh.view))
+      return VK_NULL_HANDLE;
+    fresh.width = desc.width;
+    fresh.height = desc.height;
+    fresh.format = format;
+    fresh.guest_format = desc.format;
+    it = textures_.emplace(key, fresh).first;
+  }
+  Texture& tex = it->second;
+  const uint64_t offset = Allocate(decoded_.size(), 256);
+  if (offset == kNoRoom) return VK_NULL_HANDLE;
+  tex.content_key = content;
+  tex.palette_hash = palette_hash;
+  tex.last_validated = present_number_;
+  std::memcpy(dynamic_mapped_ + offset, decoded_.data(), decoded_.size());
+  EndRenderPass();
+  VkCommandBuffer cmd = commands_[frame_];
+  Transition(cmd, tex.image, tex.layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+             VK_IMAGE_ASPECT_COLOR_BIT);
+  VkBufferImageCopy copy{};
+  copy.bufferOffset = offset;
+  copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  copy.imageExtent = {desc.width, desc.height, 1};
+  vkCmdCopyBufferToImage(cmd, dynamic_, tex.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+  Transition(cmd, tex.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+             VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+  tex.layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  ++counters_.texture_uploads;
+  return tex.view;
+}
+
+VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min) {
+  const uint32_t key = (mag > 1) << 7 | (min > 1) << 6 | (v & 7) << 3 | (u & 7);
+  if (key == last_sampler_key_ && last_sampler_) return last_sampler_;
+  if (auto it = samplers_.find(key); it != samplers_.end()) {
+    last_sampler_key_ = key;
+    last_sampler_ = it->second;
+    return it->second;
+  }
+  auto mode = [this](uint32_t guest) {
+    const uint32_t m = guest - 1;  // 0 wraps above 4
+    if (m > 4) return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    if (m == 4 && !mirror_clamp_) return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    return static_cast<VkSamplerAddressMode>(m);
+  };
+  VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  s.magFilter = mag > 1 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+  s.minFilter = min > 1 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+  s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+  s.addressModeU = mode(u & 7);
+  s.addressModeV = mode(v & 7);
+  s.addressModeW = s.addressModeU;
+  s.maxLod = 1000.0f;
+  s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+  VkSampler sampler;
+  if (vkCreateSampler(device_, &s, nullptr, &sampler) != VK_SUCCESS) return default_sampler_;
+  samplers_.emplace(key, sampler);
+  last_sampler_key_ = key;
+  last_sampler_ = sampler;
+  return sampler;
+}
+
+}  // namespace gpu::vulkan

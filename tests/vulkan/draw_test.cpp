@@ -1,0 +1,149 @@
+#include "runtime/app/settings/settings.h"
+#include "runtime/gpu/assembly/assembly.h"
+#include "tests/vulkan/renderer_fixture.h"
+#include "tests/vulkan/scene.h"
+
+namespace vulkan_test {
+namespace {
+
+using namespace gpu::vulkan;
+
+class Draws : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    r_ = Make(Offscreen());
+    scene_ = MakeScene(*heap_);
+  }
+  void TearDown() override {
+    r_.reset();
+    RendererTest::TearDown();
+  }
+  gpu::State Quad(float x, uint32_t argb) {
+    gpu::State s = scene_.base;
+    ScreenQuad(s, *heap_, x, 10, 50, 50, argb);
+    return s;
+  }
+
+  std::unique_ptr<VulkanBackend> r_;
+  Scene scene_;
+};
+
+TEST_F(Draws, OneFramebufferKeepsOneRenderPass) {
+  const gpu::State a = Quad(10, 0xFFFF0000), b = Quad(70, 0xFF00FF00);
+  CallCounter<&gpu::vulkan::vkCmdBeginRenderPass> begins;
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  r_->Draw(b, gpu::kTriangleStrip, 0, 4, nullptr);
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(begins.calls(), 1u);
+  // A texture upload in between ends the pass.
+  r_->Draw(scene_.draws[0], gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(begins.calls(), 2u);
+  r_->Present(scene_.target);
+}
+
+TEST_F(Draws, IdenticalDrawsUploadTheirConstantsOnce) {
+  gpu::State a = Quad(10, 0xFFFF0000);
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().constant_uploads, 2u);  // the vertex and the draw constants
+  a.render_states[148] = 0xFF808080;               // the texture factor is a draw constant
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().constant_uploads, 3u);
+  r_->Present(scene_.target);
+  // A new frame uploads again: the old bytes belong to another frame.
+  r_->Draw(a, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().constant_uploads, 5u);
+  r_->Present(scene_.target);
+}
+
+TEST_F(Draws, WidescreenNarrowsOnlyTransformedVertices) {
+  const gpu::State& pretransformed = scene_.draws[0];
+  const gpu::State& lit = scene_.draws[3];
+  r_->Draw(pretransformed, gpu::kTriangleStrip, 0, 4, nullptr);
+  r_->Draw(lit, gpu::kTriangles, 0, 3, nullptr);
+  const uint64_t narrow = r_->counters().compiles;
+  app::Get().width = 1920;
+  app::Get().height = 1080;
+  r_->Draw(pretransformed, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().compiles, narrow);
+  r_->Draw(lit, gpu::kTriangles, 0, 3, nullptr);
+  EXPECT_EQ(r_->counters().compiles, narrow + 1);  // the lit vertex shader's wide variant
+  r_->Present(scene_.target);
+}
+
+TEST_F(Draws, AfterWarmUpAFrameMakesNoVulkanObject) {
+  for (int frame = 0; frame < 4; ++frame) {
+    DrawScene(*r_, scene_);
+    r_->Present(scene_.target);
+    r_->Present(scene_.cpu_front);
+  }
+  CallCounter<&gpu::vulkan::vkCreateImage> images;
+  CallCounter<&gpu::vulkan::vkCreateImageView> views;
+  CallCounter<&gpu::vulkan::vkCreateBuffer> buffers;
+  CallCounter<&gpu::vulkan::vkAllocateMemory> memory;
+  CallCounter<&gpu::vulkan::vkCreateFramebuffer> framebuffers;
+  CallCounter<&gpu::vulkan::vkCreateGraphicsPipelines> pipelines;
+  CallCounter<&gpu::vulkan::vkAllocateDescriptorSets> sets;
+  CallCounter<&gpu::vulkan::vkCreateSampler> samplers;
+  CallCounter<&gpu::vulkan::vkCreateShaderModule> modules;
+  DrawScene(*r_, scene_);
+  r_->Present(scene_.target);
+  r_->Present(scene_.cpu_front);
+  EXPECT_EQ(images.calls() + views.calls() + buffers.calls() + memory.calls() +
+                framebuffers.calls() + pipelines.calls() + sets.calls() + samplers.calls() +
+                modules.calls(),
+            0u);
+}
+
+TEST_F(Draws, AFullFrameIsSubmittedBeforeItsRegionStartsOver) {
+  // 16 MB of texels, uploaded twice in one frame under two formats.
+  GuestHeap big(0x1100000);
+  const gpu::Surface texels = LinearSurface(big, 2048, 2048);
+  gpu::State s = Quad(10, 0xFFFFFFFF);
+  ModulateStage0(s, LinearSurface(*heap_, 2048, 2048, 0x12, texels.data).resource);
+  r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().mid_frame_submits, 0u);
+  ModulateStage0(s, LinearSurface(*heap_, 2048, 2048, 0x1E, texels.data).resource);
+  r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().mid_frame_submits, 1u);
+  EXPECT_EQ(r_->counters().texture_uploads, 2u);
+  r_->Present(scene_.target);
+}
+
+TEST_F(Draws, AFullDescriptorPoolIsResetOnceAfterTheFrameRan) {
+  gpu::State s = Quad(10, 0xFFFFFFFF);
+  CallCounter<&gpu::vulkan::vkResetDescriptorPool> resets;
+  // More distinct sampler pairs than the pool has sets: address modes and
+  // filters of stages 0 and 1 make 256 x 256 sampler keys.
+  for (uint32_t k = 0; k < 8300; ++k) {
+    const uint32_t k0 = k & 0xFF, k1 = (k >> 8) & 0xFF;
+    for (int stage = 0; stage < 2; ++stage) {
+      const uint32_t key = stage ? k1 : k0;
+      auto& ts = s.texture_states[stage];
+      ts[0] = key & 7;
+      ts[1] = (key >> 3) & 7;
+      ts[4] = (key >> 6) & 1 ? 2 : 1;
+      ts[3] = (key >> 7) & 1 ? 2 : 1;
+    }
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+  }
+  EXPECT_EQ(resets.calls(), 1u);
+  EXPECT_EQ(r_->counters().mid_frame_submits, 1u);
+  EXPECT_EQ(harness::LogText().find("vkAllocateDescriptorSets failed"), std::string::npos);
+  r_->Present(scene_.target);
+}
+
+TEST_F(Draws, AnUploadOverAThirdIsRefused) {
+  GuestHeap big(0x1A00000);
+  const gpu::Surface texels = LinearSurface(big, 4096, 1600);  // 25 MB
+  gpu::State s = Quad(10, 0xFFFFFFFF);
+  ModulateStage0(s, texels.resource);
+  r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().texture_uploads, 0u);
+  EXPECT_NE(harness::LogText().find("over a frame's third; refused"), std::string::npos);
+  r_->Present(scene_.target);
+}
+
+}  // namespace
+}  // namespace vulkan_test
