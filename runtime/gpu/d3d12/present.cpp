@@ -64,7 +64,7 @@ void D3D12Backend::DrawFullScreen(ID3D12PipelineState* pipeline,
 
 ID3D12PipelineState* D3D12Backend::FullScreenPipeline(uint64_t key, const char* hlsl,
                                                       const char* pixel_entry, DXGI_FORMAT format,
-                                                      bool blend) {
+                                                      PassBlend blend) {
   const auto it = full_screen_.find(key);
   if (it != full_screen_.end() && it->second) return it->second.Get();
   uint64_t vs_key = 0, ps_key = 0;
@@ -77,7 +77,13 @@ ID3D12PipelineState* D3D12Backend::FullScreenPipeline(uint64_t key, const char* 
   d.PS = {ps->GetBufferPointer(), ps->GetBufferSize()};
   D3D12_RENDER_TARGET_BLEND_DESC& rt = d.BlendState.RenderTarget[0];
   rt.RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
-  if (blend) {
+  if (blend == PassBlend::kFactor) {
+    // factor × result + (1 − factor) × target, for colour and alpha alike.
+    rt.BlendEnable = TRUE;
+    rt.SrcBlend = rt.SrcBlendAlpha = D3D12_BLEND_BLEND_FACTOR;
+    rt.DestBlend = rt.DestBlendAlpha = D3D12_BLEND_INV_BLEND_FACTOR;
+    rt.BlendOp = rt.BlendOpAlpha = D3D12_BLEND_OP_ADD;
+  } else if (blend == PassBlend::kOver) {
     rt.BlendEnable = TRUE;
     rt.SrcBlend = D3D12_BLEND_ONE;
     rt.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
@@ -128,7 +134,8 @@ void D3D12Backend::BlitWith(ID3D12Resource* source, DXGI_FORMAT view_format, con
                               o.brightness};
   std::memcpy(area.cpu, constants, sizeof constants);
   const uint64_t key = (o.blend ? 1ull : 0ull) << 32 | static_cast<uint64_t>(o.format);
-  ID3D12PipelineState* pipeline = FullScreenPipeline(key, kBlitHlsl, "psmain", o.format, o.blend);
+  ID3D12PipelineState* pipeline = FullScreenPipeline(key, kBlitHlsl, "psmain", o.format,
+                                                     o.blend ? PassBlend::kOver : PassBlend::kNone);
   if (!pipeline) return;
   DrawFullScreen(pipeline, area.gpu, first, sampler);
 }
@@ -148,7 +155,8 @@ void D3D12Backend::Pass(const char* hlsl, const char* pixel_entry, DXGI_FORMAT f
   uint64_t key =
       Hash(hlsl, std::strlen(hlsl), static_cast<uint64_t>(format) * 2 + (blending ? 1 : 0));
   key = Hash(pixel_entry, std::strlen(pixel_entry), key);
-  ID3D12PipelineState* pipeline = FullScreenPipeline(key, hlsl, pixel_entry, format, blending);
+  ID3D12PipelineState* pipeline = FullScreenPipeline(
+      key, hlsl, pixel_entry, format, blending ? PassBlend::kFactor : PassBlend::kNone);
   if (!pipeline) return;
   const uint32_t first = AllocSrvSlots(4);
   for (uint32_t i = 0; i < 4; ++i) {

@@ -216,8 +216,11 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   uint32_t EnsureBlitSamplers();
   void DrawFullScreen(ID3D12PipelineState* pipeline, D3D12_GPU_VIRTUAL_ADDRESS constants,
                       uint32_t first_srv, uint32_t sampler);
+  // How a full-screen pass meets the target: replacing it, drawn over it
+  // (premultiplied, the blit's blend), or mixed with it by the blend factor.
+  enum class PassBlend { kNone, kOver, kFactor };
   ID3D12PipelineState* FullScreenPipeline(uint64_t key, const char* hlsl, const char* pixel_entry,
-                                          DXGI_FORMAT format, bool blend);
+                                          DXGI_FORMAT format, PassBlend blend);
   void ResizeIfNeeded();
   void DrawMenu();
   void DestroyTargets();
