@@ -31,6 +31,7 @@ std::vector<D3D12_RECT> HostRects(const std::vector<IntRect>& rects) {
 
 void D3D12Backend::Clear(const State& state, uint32_t count, const void* rects, uint32_t flags,
                          uint32_t color, float depth, uint32_t stencil) {
+  MakeRoom(nullptr);
   if (Capturing()) {
     CapStep(state.render_target);
     std::fprintf(capture_file_, "%04u clear rt %08X ds %08X flags %X color %08X z %.3f\n",

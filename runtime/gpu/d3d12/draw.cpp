@@ -313,11 +313,12 @@ void D3D12Backend::SetBlendFactorStencilRef(const State& state) {
 void D3D12Backend::Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
                         const uint16_t* indices) {
   if (Capturing()) CapStep(state.render_target);
+  MakeRoom(&state);
   if (DepthCopyShortcut(state)) return;
   if (!Assemble(state, primitive, start, count, reinterpret_cast<const unsigned char*>(indices),
-                assembled_))
+                assembled_)) {
     return;
-  MakeRoom(&state);
+  }
   if (!BindTargets(state)) return;
 
   DrawShaders shaders;

@@ -117,6 +117,7 @@ bool D3D12Backend::ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t h
 }
 
 void D3D12Backend::Sync(uint32_t address, uint32_t) {
+  MakeRoom(nullptr);
   Target* t = ColorTargetAt(address);
   if (!t || !t->drawn || !RecentlyUsed(contexts_.Counter(), StampOf(address))) return;
   if (t->pitch == 0) {
@@ -139,6 +140,7 @@ void D3D12Backend::SyncLate(uint32_t address) {
 }
 
 void D3D12Backend::RecordLate(uint32_t address) {
+  MakeRoom(nullptr);
   Target* t = ColorTargetAt(address);
   if (!t || !RecentlyUsed(contexts_.Counter(), StampOf(address)) || t->pitch == 0) return;
   t->hash = ContentHash(t->data, t->bytes);

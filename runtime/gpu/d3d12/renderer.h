@@ -269,10 +269,11 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   uint32_t BeginCountedDraw(const State& state);
   void EndCountedDraw(uint32_t index);
   bool EnsureQueries();
-  // Submits (and waits) first when the frame's upload buffer, descriptor
-  // ring or sampler ring is nearly used up, or a report still needs the next
-  // query index, so that nothing in use is handed out again and no
-  // submission falls between the binding and the draw of one operation.
+  // Called at the start of every operation that records work: submits (and
+  // waits) first when the frame's upload buffer, descriptor ring or sampler
+  // ring is nearly used up, or a report still needs the next query index,
+  // so that nothing in use is handed out again and no submission falls
+  // between the binding and the draw of one operation.
   void MakeRoom(const State* state);
   void RetireReports();
 
