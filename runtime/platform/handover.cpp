@@ -48,7 +48,7 @@ HandoverWaiter::~HandoverWaiter() {
   ::close(listen_fd_);
 }
 
-bool HandoverWaiter::Wait(ProcessId successor, int timeout_ms) {
+bool HandoverWaiter::Wait(Pid successor, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int peer = -1;

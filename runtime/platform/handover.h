@@ -18,7 +18,7 @@ class HandoverWaiter {
   ~HandoverWaiter();
   // Returns when the successor signals, when it ends, or after `timeout_ms`.
   // True only for the signal.
-  bool Wait(ProcessId successor, int timeout_ms);
+  bool Wait(Pid successor, int timeout_ms);
 
  private:
   explicit HandoverWaiter(Descriptor fd) : listen_fd_(fd) {}

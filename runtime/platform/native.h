@@ -7,13 +7,13 @@
 
 #ifdef _WIN32
 namespace platform {
-using ProcessId = unsigned long;
+using Pid = unsigned long;
 using Descriptor = intptr_t;
 }  // namespace platform
 #else
 #include <sys/types.h>
 namespace platform {
-using ProcessId = pid_t;
+using Pid = pid_t;
 using Descriptor = int;
 }  // namespace platform
 #endif

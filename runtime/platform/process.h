@@ -11,7 +11,7 @@ namespace platform {
 // A child process held before exec until Resume, so that whatever it will
 // look for (the hand-over signal) exists before it starts.
 struct SuspendedChild {
-  ProcessId pid = static_cast<ProcessId>(-1);
+  Pid pid = static_cast<Pid>(-1);
   Descriptor resume_fd = kNoDescriptor;
   Descriptor exec_error_fd = kNoDescriptor;  // closed by a successful exec; carries errno otherwise
 };

@@ -24,7 +24,7 @@ HandoverWaiter::~HandoverWaiter() {
   CloseHandle(reinterpret_cast<HANDLE>(listen_fd_));
 }
 
-bool HandoverWaiter::Wait(ProcessId successor, int timeout_ms) {
+bool HandoverWaiter::Wait(Pid successor, int timeout_ms) {
   HANDLE event = reinterpret_cast<HANDLE>(listen_fd_);
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, successor);
   HANDLE handles[2] = {event, process};
