@@ -221,16 +221,7 @@ void D3D12Backend::DrawDepthCopy(Target& source, Target& destination,
   Transition(destination.resource.Get(), destination.state, D3D12_RESOURCE_STATE_DEPTH_WRITE);
   const D3D12_CPU_DESCRIPTOR_HANDLE dsv = Cpu(dsv_heap_.Get(), destination.view, dsv_step_);
   list_->OMSetRenderTargets(0, nullptr, FALSE, &dsv);
-  const D3D12_VIEWPORT viewport{0,
-                                0,
-                                static_cast<float>(destination.scaled_width),
-                                static_cast<float>(destination.scaled_height),
-                                0,
-                                1};
-  const D3D12_RECT scissor{0, 0, static_cast<LONG>(destination.scaled_width),
-                           static_cast<LONG>(destination.scaled_height)};
-  list_->RSSetViewports(1, &viewport);
-  list_->RSSetScissorRects(1, &scissor);
+  FullTarget(destination.scaled_width, destination.scaled_height);
   const uint32_t slot = AllocSrvSlots(1);
   D3D12_SHADER_RESOURCE_VIEW_DESC view{};
   view.Format = DXGI_FORMAT_R24_UNORM_X8_TYPELESS;

@@ -287,10 +287,9 @@ void D3D12Backend::WaitFor(uint64_t value) {
   WaitForSingleObject(fence_event_, INFINITE);
 }
 
-void D3D12Backend::LogRemoval(HRESULT executed) {
+void D3D12Backend::LogRemoval() {
   const HRESULT reason = device_->GetDeviceRemovedReason();
   if (SUCCEEDED(reason)) return;
-  (void)executed;
   logx::Write(logx::kError, "d3d12: DEVICE REMOVED in Submit! reason=0x%08X",
               static_cast<unsigned>(reason));
   DrainDebugMessages();
@@ -306,13 +305,24 @@ void D3D12Backend::ResetFrame() {
   BindHeaps();
 }
 
-void D3D12Backend::Submit() {
+void D3D12Backend::ExecuteAndSignal() {
   list_->Close();
   ID3D12CommandList* lists[] = {list_.Get()};
   queue_->ExecuteCommandLists(1, lists);
-  LogRemoval(S_OK);
+  LogRemoval();
   queue_->Signal(fence_.Get(), ++last_fence_);
   contexts_.Submitted(last_fence_);
+}
+
+void D3D12Backend::FullTarget(uint32_t width, uint32_t height) {
+  const D3D12_VIEWPORT viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+  const D3D12_RECT scissor{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+  list_->RSSetViewports(1, &viewport);
+  list_->RSSetScissorRects(1, &scissor);
+}
+
+void D3D12Backend::Submit() {
+  ExecuteAndSignal();
   WaitFor(last_fence_);
   ResetFrame();
 }

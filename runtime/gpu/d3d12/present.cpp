@@ -172,10 +172,7 @@ void D3D12Backend::Pass(const char* hlsl, const char* pixel_entry, DXGI_FORMAT f
   std::memcpy(area.cpu, constants, 8 * sizeof(float));
   list_->OMSetRenderTargets(1, &target, FALSE, nullptr);
   Unbind();
-  const D3D12_VIEWPORT viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
-  const D3D12_RECT scissor{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-  list_->RSSetViewports(1, &viewport);
-  list_->RSSetScissorRects(1, &scissor);
+  FullTarget(width, height);
   if (blending) {
     const float factor[4] = {blend, blend, blend, blend};
     list_->OMSetBlendFactor(factor);
@@ -300,12 +297,7 @@ void D3D12Backend::Present(const Surface& front) {
     Transition(back, back_state, D3D12_RESOURCE_STATE_PRESENT);
   }
 
-  list_->Close();
-  ID3D12CommandList* lists[] = {list_.Get()};
-  queue_->ExecuteCommandLists(1, lists);
-  LogRemoval(S_OK);
-  queue_->Signal(fence_.Get(), ++last_fence_);
-  contexts_.Submitted(last_fence_);
+  ExecuteAndSignal();
   RetireReports();
 
   if (can_present && back) {

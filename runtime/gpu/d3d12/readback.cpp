@@ -62,10 +62,7 @@ ComPtr<ID3D12Resource> D3D12Backend::Shrink(ID3D12Resource* source, D3D12_RESOUR
   Transition(source, state, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
   list_->OMSetRenderTargets(1, &view, FALSE, nullptr);
   Unbind();
-  const D3D12_VIEWPORT viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
-  const D3D12_RECT scissor{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-  list_->RSSetViewports(1, &viewport);
-  list_->RSSetScissorRects(1, &scissor);
+  FullTarget(width, height);
   const float whole[4] = {0, 0, 1, 1};
   BlitWith(source, view_format, whole,
            {false, true, o.samples, o.brightness, DXGI_FORMAT_B8G8R8A8_UNORM, false});

@@ -202,7 +202,11 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   uint32_t AllocSrvSlots(uint32_t n);
   void CreateBackBufferViews();
   void DrainDebugMessages();
-  void LogRemoval(HRESULT executed);
+  void LogRemoval();
+  // Closes and executes the list; the fence's next value marks its end.
+  void ExecuteAndSignal();
+  // Viewport and scissor covering width × height from the top-left corner.
+  void FullTarget(uint32_t width, uint32_t height);
   D3D12_CPU_DESCRIPTOR_HANDLE Cpu(ID3D12DescriptorHeap* heap, uint32_t index, uint32_t increment);
   D3D12_GPU_DESCRIPTOR_HANDLE Gpu(ID3D12DescriptorHeap* heap, uint32_t index, uint32_t increment);
   ComPtr<ID3D12Resource> MakeBuffer(D3D12_HEAP_TYPE heap, uint64_t size,

@@ -163,13 +163,7 @@ void D3D12Backend::UploadTarget(Target& target, const Surface& surface) {
   const D3D12_CPU_DESCRIPTOR_HANDLE view = View(target);
   list_->OMSetRenderTargets(1, &view, FALSE, nullptr);
   Unbind();
-  const D3D12_VIEWPORT viewport{
-      0, 0, static_cast<float>(target.scaled_width), static_cast<float>(target.scaled_height),
-      0, 1};
-  const D3D12_RECT scissor{0, 0, static_cast<LONG>(target.scaled_width),
-                           static_cast<LONG>(target.scaled_height)};
-  list_->RSSetViewports(1, &viewport);
-  list_->RSSetScissorRects(1, &scissor);
+  FullTarget(target.scaled_width, target.scaled_height);
   const float whole[4] = {0, 0, 1, 1};
   BlitWith(temporary.Get(), DXGI_FORMAT_B8G8R8A8_UNORM, whole,
            {false, true, 1, 1.0f / target.scale, target.format, blend});

@@ -1,5 +1,6 @@
 #include "runtime/gpu/d3d12/logic/draw_constants.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -12,12 +13,6 @@ namespace gpu::d3d12 {
 namespace {
 
 using M = std::array<float, 16>;  // row-major, acting on row vectors
-
-float AsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 M Mul(const M& a, const M& b) {
   M r{};
@@ -80,8 +75,8 @@ void FillDrawConstants(const State& state, const ConstantInputs& in, DrawConstan
     if (in.program && rs[kRsFogMode] == 0) {
       Put(c.fogp, {1, 0, 0, 3});
     } else {
-      Put(c.fogp, {AsFloat(rs[kRsFogStart]), AsFloat(rs[kRsFogEnd]), AsFloat(rs[kRsFogDensity]),
-                   static_cast<float>(rs[kRsFogMode])});
+      Put(c.fogp, {std::bit_cast<float>(rs[kRsFogStart]), std::bit_cast<float>(rs[kRsFogEnd]),
+                   std::bit_cast<float>(rs[kRsFogDensity]), static_cast<float>(rs[kRsFogMode])});
     }
   }
   Put(c.fogcolor, ColorOf(rs[kRsFogColor]));
@@ -115,8 +110,9 @@ void FillDrawConstants(const State& state, const ConstantInputs& in, DrawConstan
       }
     }
     const auto& t = state.texture_states[s];
-    Put(c.bumpmat[s], {AsFloat(t[22]), AsFloat(t[23]), AsFloat(t[25]), AsFloat(t[24])});
-    Put(c.bumplum[s], {AsFloat(t[26]), AsFloat(t[27]), 0, 0});
+    Put(c.bumpmat[s], {std::bit_cast<float>(t[22]), std::bit_cast<float>(t[23]),
+                       std::bit_cast<float>(t[25]), std::bit_cast<float>(t[24])});
+    Put(c.bumplum[s], {std::bit_cast<float>(t[26]), std::bit_cast<float>(t[27]), 0, 0});
   }
   if (!in.transform) return;
 

@@ -1,6 +1,7 @@
 #include "runtime/gpu/d3d12/logic/draw_rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -10,12 +11,6 @@
 
 namespace gpu::d3d12 {
 namespace {
-
-float AsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 int32_t Clamp(int64_t v, int64_t high) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, high));
@@ -116,7 +111,7 @@ SamplerDesc StageSampler(const State& state, unsigned stage, const TexInfo& info
   d.address_u = clamp && t[kTsAddressU] == 1 ? kAddressClamp : AddressModeOf(t[kTsAddressU]);
   d.address_v = clamp && t[kTsAddressV] == 1 ? kAddressClamp : AddressModeOf(t[kTsAddressV]);
   d.address_w = AddressModeOf(t[kTsAddressW]);
-  const float bias = AsFloat(t[kTsMipBias]);
+  const float bias = std::bit_cast<float>(t[kTsMipBias]);
   d.mip_bias = std::isfinite(bias) ? std::clamp(bias, -16.0f, 15.99f) : 0.0f;
   const std::array<float, 4> border = ColorOf(t[kTsBorder]);
   std::copy(border.begin(), border.end(), d.border);

@@ -1,5 +1,6 @@
 #include "runtime/gpu/d3d12/logic/pipeline_key.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -7,16 +8,6 @@
 #include "runtime/gpu/shaders/hash.h"
 
 namespace gpu::d3d12 {
-namespace {
-
-float AsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-}  // namespace
-
 uint32_t ColorWriteMask(uint32_t guest) {
   if (guest < 16) return guest;
   return ((guest >> 16) & 1) | ((guest >> 8) & 1) << 1 | (guest & 1) << 2 |
@@ -71,12 +62,12 @@ PsoKey MakePsoKey(const State& state, const Assembled& assembled, const BoundTar
   k.front_ccw = cull == 0x900 || cull == 2 ? 1 : 0;
   k.fill = state.render_states[kRsFillMode];
   if (targets.depth && triangles && state.Method(kMethodBiasEnable) != 0) {
-    k.depth_bias = static_cast<int32_t>(
-        std::lroundf(AsFloat(state.Method(kMethodBias)) * 16777215.0f / state.z_scale));
+    k.depth_bias = static_cast<int32_t>(std::lroundf(
+        std::bit_cast<float>(state.Method(kMethodBias)) * 16777215.0f / state.z_scale));
     const float ratio = targets.depth_width != 0 ? static_cast<float>(targets.depth_scaled_width) /
                                                        static_cast<float>(targets.depth_width)
                                                  : 1.0f;
-    k.slope_bias = ratio * AsFloat(state.Method(kMethodSlopeBias));
+    k.slope_bias = ratio * std::bit_cast<float>(state.Method(kMethodSlopeBias));
   }
   k.color_format = targets.color ? targets.color_format : 0;
   return k;
