@@ -10,6 +10,7 @@ packages=(
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev
   xvfb xauth vulkan-validationlayers
   libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <string>
 
+// MinGW's plain printf archetype is Microsoft's, which knows no %zu or %llu;
+// the run-time library used there formats as GNU does.
+#ifdef __MINGW32__
+#define LOGX_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define LOGX_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#endif
+
 namespace logx {
 
 // 1 trace and 2 warning are never written; 3 error; 4 information.
@@ -16,7 +24,7 @@ enum Level : int { kTrace = 1, kWarning = 2, kError = 3, kInfo = 4 };
 void Init(const std::string& dir, const std::string& name, bool append);
 
 // One line "[%9.3f] %s%s\n": seconds since start, "error: " for level 3, the message.
-void Write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Write(int level, const char* format, ...) LOGX_PRINTF_FORMAT(2, 3);
 
 void Flush();
 

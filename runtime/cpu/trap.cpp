@@ -11,6 +11,9 @@ void x86_trap(X86Context& ctx, uint32_t address, const char* reason) {
   kernel::LogGuestStack(ctx, 64);
   logx::Flush();
   // Without a debugger the breakpoint reaches the crash handler.
+  // (Windows has no SIGTRAP; abort ends in the same crash path there.)
+#ifdef SIGTRAP
   std::raise(SIGTRAP);
+#endif
   std::abort();
 }

@@ -48,7 +48,7 @@ HandoverWaiter::~HandoverWaiter() {
   ::close(listen_fd_);
 }
 
-bool HandoverWaiter::Wait(pid_t successor, int timeout_ms) {
+bool HandoverWaiter::Wait(Pid successor, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int peer = -1;
@@ -80,7 +80,7 @@ bool HandoverWaiter::Wait(pid_t successor, int timeout_ms) {
   return signalled;
 }
 
-int OpenHandover(const std::string& name) {
+Descriptor OpenHandover(const std::string& name) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_un addr;
@@ -92,7 +92,7 @@ int OpenHandover(const std::string& name) {
   return fd;
 }
 
-void SignalHandover(int handle) {
+void SignalHandover(Descriptor handle) {
   if (handle < 0) return;
   const char done = 1;
   (void)::write(handle, &done, 1);

@@ -3,9 +3,10 @@
 // first frames. Carried by an abstract local socket named after the event.
 #pragma once
 
-#include <sys/types.h>
 #include <memory>
 #include <string>
+
+#include "runtime/platform/native.h"
 
 namespace platform {
 
@@ -17,16 +18,16 @@ class HandoverWaiter {
   ~HandoverWaiter();
   // Returns when the successor signals, when it ends, or after `timeout_ms`.
   // True only for the signal.
-  bool Wait(pid_t successor, int timeout_ms);
+  bool Wait(Pid successor, int timeout_ms);
 
  private:
-  explicit HandoverWaiter(int fd) : listen_fd_(fd) {}
-  int listen_fd_;
+  explicit HandoverWaiter(Descriptor fd) : listen_fd_(fd) {}
+  Descriptor listen_fd_;
 };
 
-// The successor's side: Open finds a waiting predecessor (-1 when none),
+// The successor's side: Open finds a waiting predecessor (kNoDescriptor when none),
 // Signal releases it.
-int OpenHandover(const std::string& name);
-void SignalHandover(int handle);
+Descriptor OpenHandover(const std::string& name);
+void SignalHandover(Descriptor handle);
 
 }  // namespace platform

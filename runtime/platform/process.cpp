@@ -69,7 +69,7 @@ bool Resume(SuspendedChild& child) {
   return true;
 }
 
-pid_t ProcessId() {
+Pid ProcessId() {
   return ::getpid();
 }
 

@@ -1,18 +1,19 @@
 // Starting a successor process and ending this one.
 #pragma once
 
-#include <sys/types.h>
 #include <string>
 #include <vector>
+
+#include "runtime/platform/native.h"
 
 namespace platform {
 
 // A child process held before exec until Resume, so that whatever it will
 // look for (the hand-over signal) exists before it starts.
 struct SuspendedChild {
-  pid_t pid = -1;
-  int resume_fd = -1;
-  int exec_error_fd = -1;  // closed by a successful exec; carries errno otherwise
+  Pid pid = static_cast<Pid>(-1);
+  Descriptor resume_fd = kNoDescriptor;
+  Descriptor exec_error_fd = kNoDescriptor;  // closed by a successful exec; carries errno otherwise
 };
 
 // Forks and prepares to exec `path` with `argv` (argv[0] included). Returns
@@ -23,7 +24,7 @@ bool SpawnSuspended(const std::string& path, const std::vector<std::string>& arg
 bool Resume(SuspendedChild& child);
 
 // This process's id.
-pid_t ProcessId();
+Pid ProcessId();
 
 // This process's own arguments, argv[0] included.
 std::vector<std::string> OwnArguments();

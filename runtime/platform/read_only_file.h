@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "runtime/platform/native.h"
+
 namespace platform {
 
 class ReadOnlyFile {
@@ -20,14 +22,14 @@ class ReadOnlyFile {
   // An existing regular file or device; false when it cannot be opened.
   bool Open(const std::filesystem::path& path);
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ != kNoDescriptor; }
 
   // Reads up to count bytes at offset, retrying short and interrupted reads;
   // returns the bytes read (fewer at the end of the file or on an error).
   uint64_t ReadAt(uint64_t offset, void* buffer, uint64_t count) const;
 
  private:
-  int fd_ = -1;
+  Descriptor fd_ = kNoDescriptor;
 };
 
 }  // namespace platform

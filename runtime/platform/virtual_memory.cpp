@@ -21,7 +21,7 @@ void Release(void* at, size_t size) {
   ::munmap(at, size);
 }
 
-int CreateSection(size_t size) {
+Descriptor CreateSection(size_t size) {
   int fd = ::memfd_create("guest-physical", MFD_CLOEXEC);
   if (fd < 0) return -1;
   if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
@@ -31,7 +31,7 @@ int CreateSection(size_t size) {
   return fd;
 }
 
-bool MapSection(int section, void* at, size_t size) {
+bool MapSection(Descriptor section, void* at, size_t size) {
   void* p = ::mmap(at, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, section, 0);
   return p == at;
 }

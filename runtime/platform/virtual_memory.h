@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/platform/native.h"
+
 namespace platform {
 
 // Reserves size bytes with no access at exactly `at` (or anywhere when `at`
@@ -12,10 +14,11 @@ namespace platform {
 void* Reserve(void* at, size_t size);
 void Release(void* at, size_t size);
 
-// An anonymous shared memory section; returns its descriptor or -1.
-int CreateSection(size_t size);
+// An anonymous shared memory section; returns its descriptor or
+// kNoDescriptor.
+Descriptor CreateSection(size_t size);
 // Maps the section read-write at exactly `at`, over part of a reservation.
-bool MapSection(int section, void* at, size_t size);
+bool MapSection(Descriptor section, void* at, size_t size);
 
 // Makes pages readable and writable (zero on first touch).
 bool Commit(void* at, size_t size);

@@ -1,0 +1,60 @@
+#include "runtime/gpu/d3d12/logic/hlsl_texts.h"
+
+namespace gpu::d3d12 {
+
+// uvrect: source offset (xy) and extent (zw) in texture coordinates.
+// opts: x > 0 applies the gamma table, y > 0 keeps the source alpha,
+// z samples per axis, w brightness.
+const char kBlitHlsl[] = R"(cbuffer B : register(b1) {
+  float4 uvrect;
+  float4 opts;
+};
+Texture2D img : register(t0);
+Texture2D lut : register(t1);
+SamplerState ls : register(s0);
+SamplerState ps : register(s1);
+struct O {
+  float4 p : SV_Position;
+  float2 uv : TEXCOORD0;
+};
+O vs(uint id : SV_VertexID) {
+  O o;
+  float2 t = float2((id << 1) & 2, id & 2);
+  o.p = float4(2.0 * t.x - 1.0, 1.0 - 2.0 * t.y, 0.0, 1.0);
+  o.uv = uvrect.xy + t * uvrect.zw;
+  return o;
+}
+float4 psmain(O i) : SV_Target {
+  int n = max(int(opts.z), 1);
+  float2 d = fwidth(i.uv);
+  float4 c = float4(0.0, 0.0, 0.0, 0.0);
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      float2 at = i.uv + d * ((float2(x, y) + 0.5) / float(n) - 0.5);
+      c += img.SampleLevel(ls, at, 0);
+    }
+  }
+  c /= float(n * n);
+  c.rgb *= opts.w;
+  if (opts.x > 0.0) {
+    c.r = lut.SampleLevel(ps, float2(c.r, 0.5), 0).r;
+    c.g = lut.SampleLevel(ps, float2(c.g, 0.5), 0).g;
+    c.b = lut.SampleLevel(ps, float2(c.b, 0.5), 0).b;
+  }
+  return float4(c.rgb, opts.y > 0.0 ? c.a : 1.0);
+}
+)";
+
+const char kDepthCopyHlsl[] = R"(Texture2D<float> img : register(t0);
+SamplerState ps : register(s1);
+struct O { float4 p : SV_Position; float2 uv : TEXCOORD0; };
+O vs(uint id : SV_VertexID) {
+  O o;
+  o.uv = float2((id << 1) & 2, id & 2);
+  o.p = float4(o.uv * float2(2, -2) + float2(-1, 1), 0, 1);
+  return o;
+}
+float psmain(O i) : SV_Depth { return img.SampleLevel(ps, i.uv, 0); }
+)";
+
+}  // namespace gpu::d3d12
