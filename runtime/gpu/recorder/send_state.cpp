@@ -73,6 +73,8 @@ void Threaded::SendState(const State& state) {
   const uint8_t* now = Bytes(state);
   uint8_t* shadow = Bytes(shadow_);
   for (const StateRange& range : ranges_) {
+    // Most spans are unchanged: one comparison of the whole span decides.
+    if (!Differs(now + range.offset, shadow + range.offset, range.length)) continue;
     size_t at = range.offset;
     const size_t end = range.offset + range.length;
     for (; at + kBlock <= end; at += kBlock) {
