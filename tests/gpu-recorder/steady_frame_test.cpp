@@ -1,8 +1,10 @@
 // A steady frame allocates nothing on the recording thread: batches, their
 // arrays and the maps are all reused.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "tests/gpu-recorder/recorder_fixture.h"
 
@@ -49,7 +51,19 @@ TEST_F(SteadyFrame, AllocatesNothingOnTheRecordingThread) {
     rec().Sync(0x80300000, 0);
     rec().Present(back);
   };
-  for (int i = 0; i < 10; ++i) frame();
+  for (int i = 0; i < 3; ++i) frame();
+  // One frame with the renderer held until its read-back: every batch of the
+  // frame is in flight at once, so the pool reaches the most a frame needs
+  // whatever the machine's speed.
+  journal_->HoldNext("Draw");
+  std::thread release([&] {
+    journal_->WaitHeld();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    journal_->Release();
+  });
+  frame();
+  release.join();
+  for (int i = 0; i < 3; ++i) frame();
   t_counting = true;
   const uint64_t before = g_allocations.load();
   for (int i = 0; i < 3; ++i) frame();
