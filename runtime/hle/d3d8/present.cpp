@@ -79,10 +79,6 @@ void SpreadBackBuffer() {
 
 }  // namespace
 
-uint32_t Presents() {
-  return g_presents.load();
-}
-
 uint32_t hle_D3DDevice_Swap() {
   g_last_swap_time = platform::MonotonicNs();
   app::SplashFirstFrame();

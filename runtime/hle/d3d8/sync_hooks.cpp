@@ -7,6 +7,7 @@
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/cpu/guest_range.h"
 #include "runtime/gpu/dirty/dirty.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/frame.h"
@@ -36,7 +37,7 @@ uint32_t Referenced(uint32_t surface) {
 }  // namespace
 
 void hle_D3D_BlockOnResource(uint32_t resource) {
-  if (resource != 0) {
+  if (resource != 0 && guest::CheckRange(resource, 8, "d3d: blocked resource")) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     if (g_backend) {
       if ((guest::Read32(resource) & kTypeMask) == kTextureOrSurface) {
@@ -69,7 +70,8 @@ GUEST_REPLACEMENT(000EFF00) {
 GUEST_REPLACEMENT(000F09E0) {
   const kernel::Args args(ctx);
   const uint32_t resource = args[0];
-  if (resource != 0 && (args[5] & d3d::kLockNoOverwrite) != 0) {
+  if (resource != 0 && (args[5] & d3d::kLockNoOverwrite) != 0 &&
+      guest::CheckRange(resource, 8, "d3d: locked resource")) {
     std::lock_guard<std::recursive_mutex> lock(d3d::g_lock);
     if (d3d::g_backend) {
       d3d::g_backend->SyncLate(mem::VirtualFromPhysical(guest::Read32(resource + 4)));
