@@ -32,7 +32,7 @@ uint32_t g_scratch_size = 0;
 uint32_t g_walk = 0;
 std::unique_ptr<gpu::Backend> (*g_create_renderer)() = &gpu::CreateBackend;
 
-void StartVerticalBlank();
+void StartVerticalBlank(X86Context& ctx);
 
 namespace {
 
@@ -159,7 +159,7 @@ void hle_Direct3D_CreateDevice(X86Context& ctx, uint32_t parameters, uint32_t de
   g_state.render_target = SurfaceOf(g_buffers[1]);
   g_state.depth_surface = SurfaceOf(g_depth);
   FillDevice(p);
-  StartVerticalBlank();
+  StartVerticalBlank(ctx);
   UpdateViewportConstants();
   kernel::CallGuest(ctx, kFinishDeviceSetup, nullptr, 0);
   if (device_out != 0) guest::Write32(device_out, kDevice);

@@ -26,10 +26,7 @@ constexpr int64_t kPulseNs = 1'000'000;
 
 bool s_started = false;
 
-void VerticalBlank(X86Context& ctx) {
-  // The callback's argument: {vertical-blank count, swap count, 1 when the
-  // swap count changed since the previous tick}.
-  const uint32_t record = Need(ctx, mem::AllocSystem(12, 16), "the vertical-blank record");
+void VerticalBlank(X86Context& ctx, uint32_t record) {
   int64_t deadline = platform::MonotonicNs();
   uint32_t previous = 0;
   for (;;) {
@@ -57,10 +54,16 @@ void VerticalBlank(X86Context& ctx) {
 }  // namespace
 
 // Called under g_lock by device creation; the thread runs for the rest of the
-// process.
-void StartVerticalBlank() {
+// process. Its record is made here, on the game's thread: the thread itself
+// allocates nothing, so it never races the end of the process inside the
+// allocators.
+void StartVerticalBlank(X86Context& ctx) {
   if (s_started) return;
-  s_started = kernel::StartHostThread("vertical blank", VerticalBlank);
+  // The callback's argument: {vertical-blank count, swap count, 1 when the
+  // swap count changed since the previous tick}.
+  const uint32_t record = Need(ctx, mem::AllocSystem(12, 16), "the vertical-blank record");
+  s_started = kernel::StartHostThread("vertical blank",
+                                      [record](X86Context& own) { VerticalBlank(own, record); });
 }
 
 }  // namespace d3d
