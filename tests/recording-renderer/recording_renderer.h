@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,10 @@ struct Call {
 class Journal {
  public:
   // Copies of the state are 46 KB each; a test of speed or allocation turns
-  // them off.
-  bool keep_states = true;
+  // them off (also while the render thread runs).
+  std::atomic<bool> keep_states{true};
   // What DeliverLate answers.
-  bool deliver_late = false;
+  std::atomic<bool> deliver_late{false};
 
   std::vector<Call> Calls();
   std::vector<std::string> Names();
