@@ -108,12 +108,16 @@ void RenderLoop(std::shared_ptr<Shared> shared) {
     }
     s.done.notify_all();
   }
+  // The wrapped renderer ends on the thread that used it, before the thread
+  // reports that it has ended: a recorder destroyed in time returns only
+  // after the renderer is gone.
+  s.inner.reset();
+  s.replay = State{};
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.exited = true;
   }
   s.done.notify_all();
-  // The last reference may be this one: then the wrapped renderer ends here.
 }
 
 }  // namespace gpu::recorder

@@ -129,6 +129,7 @@ void Threaded::Clear(const State& state, uint32_t count, const void* rects, uint
   Use(state.render_target.resource);
   Use(state.depth_surface.resource);
   if ((flags & 0xF0) != 0 && state.render_target.resource != 0) MarkWritten(state.render_target);
+  op_parts_ = 0;
 }
 
 void Threaded::Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
@@ -152,6 +153,7 @@ void Threaded::Draw(const State& state, uint32_t primitive, uint32_t start, uint
   Use(state.render_target.resource);
   Use(state.depth_surface.resource);
   if (state.render_target.resource != 0) MarkWritten(state.render_target);
+  op_parts_ = 0;
   if (current_->commands.size() > kBatchCommandLimit) Submit();
 }
 
@@ -181,6 +183,7 @@ void Threaded::CopyPart(const Surface& source, const Surface& destination, uint3
   Use(source.resource);
   Use(destination.resource);
   if (destination.resource != 0) MarkWritten(destination);
+  op_parts_ = 0;
 }
 
 void Threaded::Copy(const Surface& source, const Surface& destination, uint32_t count,
@@ -221,6 +224,7 @@ void Threaded::Present(const Surface& front) {
   surface.resource = Header(front.resource);
   Add(CmdKind::kPresent).first = surface;
   Use(front.resource);
+  op_parts_ = 0;
   const uint64_t number = Submit();
   timer.Stop();
   // The game runs at most one frame ahead of the screen.

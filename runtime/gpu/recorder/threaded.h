@@ -12,7 +12,9 @@
 //  - Everything the render thread touches (the wrapped renderer, the replay
 //    state, the queue, the pool, the lock) sits in one shared block that
 //    lives until both sides have let go, so a recorder destroyed while the
-//    render thread is stuck never frees what that thread still uses.
+//    render thread is stuck never frees what that thread still uses. The
+//    render thread destroys the wrapped renderer as it ends; the destructor
+//    waits up to 500 ms for that.
 #pragma once
 
 #include <array>
