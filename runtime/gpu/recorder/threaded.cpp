@@ -1,5 +1,6 @@
 #include "runtime/gpu/recorder/threaded.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -286,6 +287,8 @@ void Threaded::WaitResource(uint32_t resource) {
 
 uint64_t Threaded::Submit() {
   const uint64_t number = current_->number;
+  largest_data_ = std::max(largest_data_, current_->data.size());
+  largest_commands_ = std::max(largest_commands_, current_->commands.size());
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->queue.push_back(std::move(current_));
@@ -299,6 +302,10 @@ uint64_t Threaded::Submit() {
     }
   }
   if (!current_) current_ = NewBatch();
+  // A batch that so far only took the quiet part of a frame gets room for the
+  // busiest batch seen, so it does not grow later in a steady frame.
+  current_->data.reserve(largest_data_);
+  current_->commands.reserve(largest_commands_);
   current_->number = ++batch_counter_;
   // The operation being recorded now puts its command into this batch.
   for (uint32_t parts = op_parts_; parts != 0; parts &= parts - 1) {
