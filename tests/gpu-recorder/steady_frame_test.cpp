@@ -52,15 +52,17 @@ TEST_F(SteadyFrame, AllocatesNothingOnTheRecordingThread) {
     rec().Present(back);
   };
   for (int i = 0; i < 3; ++i) frame();
-  // One frame with the renderer held until its read-back: every batch of the
-  // frame is in flight at once, so the pool reaches the most a frame needs
-  // whatever the machine's speed.
-  journal_->HoldNext("Draw");
+  // The renderer is held on one frame's present while the next frame is
+  // recorded up to its read-back: the most batches a steady frame can have in
+  // flight are in flight at once, so the pool reaches that size whatever the
+  // machine's speed.
+  journal_->HoldNext("Present");
   std::thread release([&] {
     journal_->WaitHeld();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     journal_->Release();
   });
+  frame();
   frame();
   release.join();
   for (int i = 0; i < 3; ++i) frame();

@@ -289,6 +289,8 @@ uint64_t Threaded::Submit() {
   const uint64_t number = current_->number;
   largest_data_ = std::max(largest_data_, current_->data.size());
   largest_commands_ = std::max(largest_commands_, current_->commands.size());
+  largest_shaders_ =
+      std::max({largest_shaders_, current_->vertex_shaders.size(), current_->pixel_shaders.size()});
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->queue.push_back(std::move(current_));
@@ -306,6 +308,8 @@ uint64_t Threaded::Submit() {
   // busiest batch seen, so it does not grow later in a steady frame.
   current_->data.reserve(largest_data_);
   current_->commands.reserve(largest_commands_);
+  current_->vertex_shaders.reserve(largest_shaders_);
+  current_->pixel_shaders.reserve(largest_shaders_);
   current_->number = ++batch_counter_;
   // The operation being recorded now puts its command into this batch.
   for (uint32_t parts = op_parts_; parts != 0; parts &= parts - 1) {

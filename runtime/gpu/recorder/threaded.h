@@ -163,8 +163,10 @@ class Threaded final : public Backend {
   // Surface data the GPU renders into, true until read back. Entries stay
   // once made, so a frame that reads back a surface allocates nothing.
   std::unordered_map<uint32_t, bool> written_;
-  size_t largest_data_ = 0;  // the most data and commands a batch has held
+  // The most data, commands and shader switches a batch has held.
+  size_t largest_data_ = 0;
   size_t largest_commands_ = 0;
+  size_t largest_shaders_ = 0;
   uint64_t batch_counter_ = 0;
   uint64_t previous_present_ = 0;
 };
