@@ -1,6 +1,6 @@
 #include "runtime/hle/xnet/socket_table.h"
 
-#include <unistd.h>
+#include "runtime/platform/sockets.h"
 
 namespace xnet {
 
@@ -10,6 +10,10 @@ uint32_t g_next_socket = 256;
 std::vector<PendingRecv> g_pending;
 
 uint32_t AddSocket(uint64_t host, bool datagram) {
+  // Nothing here ever blocks on the host: blocking guest calls wait in short
+  // steps with the table unlocked. (The host needs no switch for datagram
+  // reset reports; receives read them as "nothing yet".)
+  if (host != kInvalidSocket) platform::MakeNonBlocking(static_cast<int>(host));
   std::lock_guard<std::mutex> lock(g_lock);
   g_sockets.max_load_factor(1.0f);
   const uint32_t id = g_next_socket;
@@ -18,10 +22,16 @@ uint32_t AddSocket(uint64_t host, bool datagram) {
   return id;
 }
 
+SocketEntry Find(uint32_t id) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  const auto it = g_sockets.find(id);
+  return it == g_sockets.end() ? SocketEntry{} : it->second;
+}
+
 void CloseSockets() {
   std::lock_guard<std::mutex> lock(g_lock);
   for (const auto& [id, entry] : g_sockets) {
-    if (entry.host != kInvalidSocket) ::close(static_cast<int>(entry.host));
+    if (entry.host != kInvalidSocket) platform::CloseSocket(HostSocket(entry));
   }
   g_sockets.clear();
   g_pending.clear();

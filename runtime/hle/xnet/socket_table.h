@@ -37,9 +37,18 @@ extern std::unordered_map<uint32_t, SocketEntry> g_sockets;
 extern uint32_t g_next_socket;
 extern std::vector<PendingRecv> g_pending;
 
-// Enters an open host socket; ids start at 256, step by 4 and are never
-// reused within the process.
+// Makes the host socket non-blocking and enters it; ids start at 256, step
+// by 4 and are never reused within the process.
 uint32_t AddSocket(uint64_t host, bool datagram);
+
+// A copy of the entry taken under g_lock; an unknown id gives one whose host
+// socket is kInvalidSocket.
+SocketEntry Find(uint32_t id);
+
+// The host descriptor of an entry.
+inline int HostSocket(const SocketEntry& entry) {
+  return static_cast<int>(entry.host);
+}
 
 // Closes every host socket of the table and forgets them and their pending
 // receives (whose overlapped records are left as they are). Called before a

@@ -1,0 +1,100 @@
+// Host controllers in and out of the four slots, and the event pump that
+// notices them.
+#include "runtime/input/host_pads.h"
+
+#include "runtime/app/log.h"
+#include "runtime/app/shell.h"
+
+namespace input {
+
+Slot g_pads[4];
+std::mutex g_lock;
+bool g_sdl = false;
+
+namespace {
+
+// The device index that holds `id` now, or -1.
+int DeviceIndex(SDL_JoystickID id) {
+  const int n = SDL_NumJoysticks();
+  for (int i = 0; i < n; ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+  }
+  return -1;
+}
+
+const char* OrEmpty(const char* s) {
+  return s ? s : "";
+}
+
+void HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_JOYDEVICEADDED:
+    case SDL_CONTROLLERDEVICEADDED:
+      // Added events carry the device index; slots keep the instance id.
+      AddPad(SDL_JoystickGetDeviceInstanceID(e.jdevice.which));
+      break;
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      RemovePad(e.jdevice.which);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void AddPad(SDL_JoystickID id) {
+  if (id == kNoDevice) return;
+  for (const Slot& s : g_pads) {
+    if (s.id == id) return;
+  }
+  int port = 0;
+  while (port < 4 && !g_pads[port].Free()) ++port;
+  if (port == 4) return;  // a fifth controller is ignored
+  Slot& slot = g_pads[port];
+  slot.id = id;
+  const int index = DeviceIndex(id);
+  if (index >= 0 && SDL_IsGameController(index)) {
+    slot.controller = SDL_GameControllerOpen(index);
+    logx::Write(logx::kInfo, "input: controller %d (gamepad) %s: %s", port + 1,
+                slot.controller ? "plugged in" : "failed to open",
+                slot.controller ? OrEmpty(SDL_GameControllerName(slot.controller))
+                                : OrEmpty(SDL_GetError()));
+  } else {
+    slot.joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    logx::Write(logx::kInfo, "input: controller %d (generic joystick) %s: %s", port + 1,
+                slot.joystick ? "plugged in" : "failed to open",
+                slot.joystick ? OrEmpty(SDL_JoystickName(slot.joystick)) : OrEmpty(SDL_GetError()));
+  }
+}
+
+void RemovePad(SDL_JoystickID id) {
+  for (int port = 0; port < 4; ++port) {
+    Slot& slot = g_pads[port];
+    if (slot.id != id) continue;
+    if (slot.controller) SDL_GameControllerClose(slot.controller);
+    if (slot.joystick) SDL_JoystickClose(slot.joystick);
+    slot = Slot{};
+    logx::Write(logx::kInfo, "input: controller %d unplugged", port + 1);
+  }
+}
+
+void UpdatePads() {
+  static uint64_t s_last_pump = ~uint64_t{0};
+  if (!g_sdl) return;
+  const uint64_t now = SDL_GetTicks64();
+  if (now == s_last_pump) return;
+  s_last_pump = now;
+  SDL_Event e;
+  if (app::Window() == nullptr) {
+    // No window loop: this layer is the queue's only consumer.
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
+  } else {
+    // The window loop pumps and leaves the joystick and controller range here.
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_JOYAXISMOTION, 0x6FF) > 0) HandleEvent(e);
+  }
+}
+
+}  // namespace input
