@@ -13,8 +13,10 @@ using namespace game::scene;
 
 GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
 
-namespace game::scene {
+namespace {
 
+// The class for a template's key: the factory's, else the override, else
+// SceneNodeClass.
 uint32_t TemplateClass(X86Context& ctx, uint32_t tpl) {
   uint32_t cls = 0;
   if (const uint32_t key = guest::Read32(tpl + kTplClassKey)) {
@@ -23,10 +25,6 @@ uint32_t TemplateClass(X86Context& ctx, uint32_t tpl) {
   if (cls == 0) cls = guest::Read32(kNodeClassOverride);
   return cls != 0 ? cls : kSceneNodeClass;
 }
-
-}  // namespace game::scene
-
-namespace {
 
 // A node of the template's class copied from it under `parent`; 0 when the
 // instance cannot be made, which ends that branch of the copy.

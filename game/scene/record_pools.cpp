@@ -6,46 +6,49 @@
 
 using namespace game::scene;
 
+namespace {
+
+void Register(X86Context& ctx, uint32_t pool, uint32_t size) {
+  guest::Call(ctx, sub_0001C520, {pool, size, 4});
+  guest::Return(ctx);
+}
+void Describe(X86Context& ctx, uint32_t pool) {
+  ctx.eax = pool;
+  guest::Return(ctx);
+}
+void Take(X86Context& ctx, uint32_t pool) {
+  ctx.eax = guest::Call(ctx, sub_0001C460, {pool});
+  guest::Return(ctx);
+}
+// A null record is ignored.
+void GiveBack(X86Context& ctx, uint32_t pool) {
+  if (const uint32_t record = guest::Arg(ctx, 0)) guest::Call(ctx, sub_0001C500, {pool, record});
+  guest::Return(ctx);
+}
+
+}  // namespace
+
 GUEST_FUNCTION(0001BE60) {
-  guest::Call(ctx, sub_0001C520, {kWorldScalePool, 12, 4});
-  guest::Return(ctx);
+  Register(ctx, kWorldScalePool, 12);
 }
-
 GUEST_FUNCTION(0001BE50) {
-  ctx.eax = kWorldScalePool;
-  guest::Return(ctx);
+  Describe(ctx, kWorldScalePool);
 }
-
 GUEST_FUNCTION(0001C1F0) {
-  ctx.eax = guest::Call(ctx, sub_0001C460, {kWorldScalePool});
-  guest::Return(ctx);
+  Take(ctx, kWorldScalePool);
 }
-
 GUEST_FUNCTION(0001C200) {
-  if (const uint32_t record = guest::Arg(ctx, 0)) {
-    guest::Call(ctx, sub_0001C500, {kWorldScalePool, record});
-  }
-  guest::Return(ctx);
+  GiveBack(ctx, kWorldScalePool);
 }
-
 GUEST_FUNCTION(0001BE90) {
-  guest::Call(ctx, sub_0001C520, {kMatrixRecordPool, 48, 4});
-  guest::Return(ctx);
+  Register(ctx, kMatrixRecordPool, 48);
 }
-
 GUEST_FUNCTION(0001BE80) {
-  ctx.eax = kMatrixRecordPool;
-  guest::Return(ctx);
+  Describe(ctx, kMatrixRecordPool);
 }
-
 GUEST_FUNCTION(0001C220) {
-  ctx.eax = guest::Call(ctx, sub_0001C460, {kMatrixRecordPool});
-  guest::Return(ctx);
+  Take(ctx, kMatrixRecordPool);
 }
-
 GUEST_FUNCTION(0001C230) {
-  if (const uint32_t record = guest::Arg(ctx, 0)) {
-    guest::Call(ctx, sub_0001C500, {kMatrixRecordPool, record});
-  }
-  guest::Return(ctx);
+  GiveBack(ctx, kMatrixRecordPool);
 }

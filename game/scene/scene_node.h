@@ -111,10 +111,6 @@ inline uint32_t SlotOf(uint32_t instance, uint32_t k) {
   return guest::Read32(guest::Read32(instance) + 40 + 4 * k);
 }
 
-// The class for a template's key: the factory's, else the override, else
-// SceneNodeClass.
-uint32_t TemplateClass(X86Context& ctx, uint32_t tpl);
-
 }  // namespace game::scene
 
 GUEST_DECLARE(00019010);  // SceneNodeClassRegister()

@@ -19,14 +19,15 @@
 #include "game/scene/curves.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
+#include "tests/game-core/maths_image.h"
 #include "tests/game-memory/engine_arena.h"
 
 namespace scene_test {
 
 using namespace game::scene;
 
-constexpr uint16_t kSinglePrecision = 0x07F;
-constexpr uint16_t kDoublePrecision = 0x27F;
+using game_core::kDoublePrecision;
+using game_core::kSinglePrecision;
 
 // What the fakes saw, as "name(argument)" lines.
 inline std::vector<std::string>& Calls() {
