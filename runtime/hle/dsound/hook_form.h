@@ -1,0 +1,49 @@
+// The shape every sound hook shares: stdcall arguments from guest esp + 4, a
+// status in eax, and object methods that look their voice up under g_lock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+
+#include "runtime/cpu/guest_call.h"
+#include "runtime/hle/dsound/completion.h"
+#include "runtime/hle/dsound/state.h"
+#include "runtime/kernel/args.h"
+
+// A hook under a synthetic id: the library functions this title's code never
+// reaches. No guest address maps to them, so they are not in the function map.
+#define SOUND_SYNTHETIC_HOOK(ID) \
+  extern "C" void sub_##ID(X86Context& ctx, [[maybe_unused]] uint8_t* base)
+
+namespace dsound {
+
+// Runs `body` on the voice of `object` under g_lock and answers its status
+// (kOk for a body without one); kNoVoice, with nothing changed, when the
+// object has no voice.
+template <class Body>
+uint32_t OnVoice(uint32_t object, Body&& body) {
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  Voice* voice = Find(object);
+  if (!voice) return kNoVoice;
+  if constexpr (std::is_void_v<decltype(body(*voice))>) {
+    body(*voice);
+    return kOk;
+  } else {
+    return body(*voice);
+  }
+}
+
+// A buffer or device hook's return: eax and `slots` argument words popped.
+inline void Finish(X86Context& ctx, uint32_t slots, uint32_t status) {
+  kernel::ReturnStdcall(ctx, slots, status);
+}
+
+// A stream hook's return: completions a flush on this thread produced run
+// first, with g_lock released, so they have all run when the game resumes.
+inline void FinishStream(X86Context& ctx, uint32_t slots, uint32_t status) {
+  DeliverFlushed(ctx);
+  kernel::ReturnStdcall(ctx, slots, status);
+}
+
+}  // namespace dsound
