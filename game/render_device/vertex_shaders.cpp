@@ -136,7 +136,7 @@ GUEST_FUNCTION(000DCE30) {
   const uint32_t index = guest::Arg(ctx, 0);
   if (index >= guest::Read32(kCount)) {
     if (logx::FirstFew(s_bad_index, 1)) {
-      logx::Write(logx::kWarning, "vertex shaders: index %u is past the table", index);
+      logx::Write(logx::kError, "vertex shaders: index %u is past the table", index);
     }
     ctx.eax = 0;
     return guest::Return(ctx);
