@@ -92,7 +92,7 @@ TEST_F(VertexShadersTest, SelectionByIndexAndPastTheTable) {
   const std::string log = harness::LogText();
   const auto first = log.find("vertex shaders: index 69 is past the table");
   EXPECT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("is past the table", first + 1), std::string::npos);
+  EXPECT_EQ(log.find("vertex shaders: index", first + 1), std::string::npos);
 }
 
 TEST_F(VertexShadersTest, ClearingLeavesTheColourCacheForTheNextPartialUpdate) {
