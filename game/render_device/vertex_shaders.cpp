@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/maths/guest_floats.h"
+#include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"
@@ -33,20 +34,6 @@ constexpr uint32_t kBiasConstant = 0x14A38C;
 constexpr float kDepthScale24 = 16777215.0f;
 
 std::atomic<uint32_t> s_bad_index{0};
-
-// Guest stack room for a routine's locals.
-class Locals {
- public:
-  Locals(X86Context& ctx, uint32_t bytes) : ctx_(ctx), bytes_((bytes + 15) & ~15u) {
-    ctx_.esp -= bytes_;
-  }
-  ~Locals() { ctx_.esp += bytes_; }
-  uint32_t at() const { return ctx_.esp; }
-
- private:
-  X86Context& ctx_;
-  uint32_t bytes_;
-};
 
 void Floats(uint32_t at, std::initializer_list<float> values) {
   for (float v : values) {

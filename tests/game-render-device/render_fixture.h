@@ -24,6 +24,10 @@ struct Call {
 };
 std::vector<Call>& Calls();
 std::vector<Call> CallsTo(uint32_t address);
+// The first `n` arguments of a call (fakes record as many as the longest call passes).
+inline std::vector<uint32_t> Args(const Call& c, size_t n) {
+  return {c.args.begin(), c.args.begin() + static_cast<std::ptrdiff_t>(n)};
+}
 
 // What the recording renderer was asked to do.
 std::vector<std::string>& BackendCalls();

@@ -194,8 +194,8 @@ TEST_F(StateCacheTest, PendingRecordsAreServedWithTheirCodesAndCleared) {
   CallCdecl(sub_000204C0);
   const auto notes = CallsTo(kNoOp);
   ASSERT_EQ(notes.size(), 2u);
-  EXPECT_THAT(notes[0].args, ElementsAre(2u, 10u, 11u));
-  EXPECT_THAT(notes[1].args, ElementsAre(0u, 30u, 31u));
+  EXPECT_THAT(Args(notes[0], 3), ElementsAre(2u, 10u, 11u));
+  EXPECT_THAT(Args(notes[1], 3), ElementsAre(0u, 30u, 31u));
   EXPECT_EQ(guest::Read32(0x9A20F0), 0u);
   EXPECT_EQ(guest::Read32(0x9A2108), 0u);
 
