@@ -203,6 +203,9 @@ GUEST_DECLARE(0001FFD0);
 GUEST_DECLARE(0001FFE0);
 GUEST_DECLARE(0001FFF0);
 
+// The node base class.
+GUEST_DECLARE(0001C570);  // registers NodeBaseClass -> RegisterClass's result
+
 // The vertex-shader table.
 GUEST_DECLARE(000DCE50);  // creates the shaders, fills the constant block
 GUEST_DECLARE(000DCE78);  // the creation loop of 000DCE50
