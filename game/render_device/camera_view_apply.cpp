@@ -96,6 +96,26 @@ void Frustum(const X86Context& ctx, uint32_t view, Real& t, Real& s) {
   s = t * F32(ctx, view, kP0 + 4);
 }
 
+// The projection of the visible part `part` of a band, the upper one taken
+// from the view's top edge down, the lower one from its bottom edge up.
+void BandProjection(X86Context& ctx, uint32_t v, Real part, bool upper) {
+  const Real one = Fld(ctx, kOne), two(ctx, 2.0);
+  if (guest::Read8(v + kKind) == 1) {
+    Real t(ctx, 0), s(ctx, 0);
+    Frustum(ctx, v, t, s);
+    if (upper) {
+      ProjectBand(ctx, v, t, t * (one - two * part), -s, s);
+    } else {
+      ProjectBand(ctx, v, t * (two * part - one), -t, -s, s);
+    }
+  } else if (HasProjection(v)) {
+    const Real p0 = F32(ctx, v, kP0), p1 = F32(ctx, v, kP0 + 4);
+    const Real top = upper ? p0 : (p0 - p1) * part + p1;
+    const Real bottom = upper ? p0 - (p0 - p1) * part : p1;
+    ProjectBand(ctx, v, top, bottom, F32(ctx, v, kP0 + 8), F32(ctx, v, kP0 + 12));
+  }
+}
+
 uint32_t DisplayHeight() {
   return guest::Read16(display::kHeight);
 }
@@ -179,17 +199,7 @@ GUEST_FUNCTION(00013860) {
   const Real cut = h <= b ? h : b;
   Clip(ctx, Int(ctx, l), Int(ctx, t), Int(ctx, r - l), Int(ctx, cut - t));
   Viewport(ctx, l, t, r - l, cut - t);
-  const Real part = (cut - t) / (b - t);
-  const Real one = Fld(ctx, kOne), two(ctx, 2.0);
-  const uint8_t kind = guest::Read8(v + kKind);
-  if (kind == 1) {
-    Real ft(ctx, 0), fs(ctx, 0);
-    Frustum(ctx, v, ft, fs);
-    ProjectBand(ctx, v, ft, ft * (one - two * part), -fs, fs);
-  } else if (HasProjection(v)) {
-    const Real p0 = F32(ctx, v, kP0), p1 = F32(ctx, v, kP0 + 4);
-    ProjectBand(ctx, v, p0, p0 - (p0 - p1) * part, F32(ctx, v, kP0 + 8), F32(ctx, v, kP0 + 12));
-  }
+  BandProjection(ctx, v, (cut - t) / (b - t), true);
   ctx.eax = 1;
   guest::Return(ctx);
 }
@@ -211,17 +221,7 @@ GUEST_FUNCTION(00013A80) {
   Clip(ctx, cl, ct2, cr - cl, cb2 - ct2);
   const Real from = t <= band ? band : t;
   Viewport(ctx, l, from - band, r - l, b - from);
-  const Real part = (b - from) / (b - t);
-  const Real one = Fld(ctx, kOne), two(ctx, 2.0);
-  const uint8_t kind = guest::Read8(v + kKind);
-  if (kind == 1) {
-    Real ft(ctx, 0), fs(ctx, 0);
-    Frustum(ctx, v, ft, fs);
-    ProjectBand(ctx, v, ft * (two * part - one), -ft, -fs, fs);
-  } else if (HasProjection(v)) {
-    const Real p0 = F32(ctx, v, kP0), p1 = F32(ctx, v, kP0 + 4);
-    ProjectBand(ctx, v, (p0 - p1) * part + p1, p1, F32(ctx, v, kP0 + 8), F32(ctx, v, kP0 + 12));
-  }
+  BandProjection(ctx, v, (b - from) / (b - t), false);
   ctx.eax = 1;
   guest::Return(ctx);
 }

@@ -4,7 +4,9 @@
 // fakes at their guest addresses, written from what the views rely on.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/classes/class_registry.h"
 #include "game/render_device/camera_view.h"
@@ -439,6 +441,68 @@ TEST_F(CameraViewTest, CreationFromARecordAndItsFailure) {
   s_instance = 0;
   EXPECT_EQ(CallCdecl(sub_00013600, {record}), 0u);
   EXPECT_TRUE(CallsTo(kPositionFromRecord).empty());
+}
+
+TEST_F(CameraViewTest, DisplayScaledViewAndTheKeptViewport) {
+  guest::Write16(display::kWidth, 1280);
+  guest::Write16(display::kHeight, 960);
+  const uint32_t v = NewView(10, 330, 20, 260);
+  CallCdecl(sub_00013470, {v, 1, 5, 2, 9});
+  EXPECT_EQ(Apply(v, 1), 1u);
+  EXPECT_EQ(Cached(0), 20);
+  EXPECT_EQ(Cached(1), 40);
+  EXPECT_EQ(Cached(2), 640);
+  EXPECT_EQ(Cached(3), 480);
+  EXPECT_THAT(Args(CallsTo(kNoOp).back(), 4), ElementsAre(2u, 4u, 8u, 14u));
+
+  // The present parameters ask the views to leave the viewport cache alone.
+  guest::Write8(display::kKeepViewport, 1);
+  WriteFloats(v + kLeft, {0, 100, 0, 100});
+  Calls().clear();
+  EXPECT_EQ(Apply(v, 1), 1u);
+  EXPECT_EQ(Cached(2), 640);
+  EXPECT_EQ(CallsTo(kZeroRoutine).size(), 1u);
+  const auto notes = CallsTo(kNoOp);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_THAT(Args(notes[0], 6), ElementsAre(F(0), F(0), F(200), F(200), F(0), F(1)));
+}
+
+TEST_F(CameraViewTest, PropertiesByNumber) {
+  // Numbers 1..12: eye x, y, z, target x, roll, p0, near, far, then empty.
+  for (uint32_t i = 0; i < 12; ++i)
+    guest::Write32(0x142FC + 4 * i, 0x14210 + 0x10 * std::min(i, 8u));
+  const uint32_t v = NewView(0, 640, 0, 480);
+  Kind1(v, 60, 1);
+  const uint32_t eye = guest::Read32(v + kEye), target = guest::Read32(v + kTarget);
+  const uint32_t value = Data(4);
+  const auto set = [&](uint32_t number, float f) {
+    guest::WriteF32(value, f);
+    CallCdecl(sub_00014200, {v, number, value});
+  };
+  guest::Write32(eye + 8, 0);
+  set(2, 5.0f);
+  EXPECT_EQ(guest::ReadF32(eye + 16), 5.0f);
+  EXPECT_EQ(guest::ReadF32(eye + 20), 10.0f);
+  EXPECT_EQ(guest::Read32(eye + 8) & 2, 2u);
+  set(4, -3.0f);
+  EXPECT_EQ(guest::ReadF32(target + 12), -3.0f);
+  set(5, 0.25f);
+  EXPECT_EQ(guest::ReadF32(v + kRoll), 0.25f);
+  set(6, 45.0f);
+  EXPECT_EQ(guest::ReadF32(v + kP0), 45.0f);
+  set(7, 2.0f);
+  set(8, 300.0f);
+  EXPECT_EQ(guest::ReadF32(v + kNear), 2.0f);
+  EXPECT_EQ(guest::ReadF32(v + kFar), 300.0f);
+
+  uint8_t before[140], after[140];
+  guest::ReadBytes(v, before, sizeof before);
+  for (uint32_t number : {0u, 9u, 12u, 13u}) set(number, 77.0f);
+  guest::Write8(v + kKind, 2);
+  before[kKind] = 2;
+  set(6, 77.0f);  // p0 only for a kind-1 view
+  guest::ReadBytes(v, after, sizeof after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
 }
 
 }  // namespace
