@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/engine/engine_start.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::render_device {
@@ -38,7 +39,7 @@ constexpr uint32_t kByteToUnit = 0x140ACC;
 constexpr uint32_t kByteScale = 0x140BEC;
 
 // The clear mode that ClearScreen stores and the frame code reads back.
-constexpr uint32_t kClearMode = 0x9A1D18;
+using game::engine::kClearMode;
 
 // RenderStateCache: the values last handed to each wrapper.
 namespace cache {
