@@ -1,18 +1,13 @@
-// The hooks that continue into a translated body end in the guest trap,
+// A hook that continues into a translated body ends in the guest trap,
 // naming it, when this program has no such body.
 #include "tests/gpu-frame/frame_fixture.h"
 
-D3D_HOOK(00016C50);
 D3D_HOOK(000F09E0);
 
 namespace frametest {
 namespace {
 
 using MissingBodyDeathTest = FrameTest;
-
-TEST_F(MissingBodyDeathTest, ScreenClearWithoutTheGameRoutineTraps) {
-  EXPECT_DEATH(CallCdecl(&sub_00016C50, {0}), "__imp__sub_00016C50");
-}
 
 TEST_F(MissingBodyDeathTest, ResourceLockWithoutTheLibraryBodyTraps) {
   EXPECT_DEATH(CallStdcall(&sub_000F09E0, {0, 0, 0, 0, 0, 0}), "__imp__sub_000F09E0");

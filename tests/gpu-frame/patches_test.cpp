@@ -1,22 +1,12 @@
 // The title's patches: routines that waited on the graphics chip return at
-// once, and the screen-clear wrapper runs the game's routine once per call.
+// once, and the screen-clear wrapper runs the game's routine once per call
+// (the game's own screen clear, which clears through the clear hook).
 #include "tests/gpu-frame/frame_fixture.h"
 
 D3D_HOOK(000EF960);
 D3D_HOOK(000EFAA0);
 D3D_HOOK(000EB640);
 D3D_HOOK(00016C50);
-
-namespace {
-int g_clears = 0;
-}  // namespace
-
-// A stand-in for the game's screen clear: stores the mode as the game's does.
-extern "C" void __imp__sub_00016C50(X86Context& ctx, uint8_t*) {
-  ++g_clears;
-  guest::Write32(0x9A1D18, guest::Arg(ctx, 0));
-  guest::Return(ctx);
-}
 
 namespace frametest {
 namespace {
@@ -41,11 +31,13 @@ TEST_F(Patches, ChipWaitsReturnAtOnce) {
 }
 
 TEST_F(Patches, ScreenClearRunsTheGameRoutineOncePerCall) {
+  CreateDevice();
   for (uint32_t i = 0; i < 12; ++i) {
     CallCdecl(&sub_00016C50, {i % 3});
-    EXPECT_EQ(g_clears, static_cast<int>(i + 1));
     EXPECT_EQ(guest::Read32(0x9A1D18), i % 3);
   }
+  Drain();
+  EXPECT_EQ(journal()->Count("Clear"), 12u);
 }
 
 }  // namespace
