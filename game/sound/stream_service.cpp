@@ -104,6 +104,9 @@ GUEST_FUNCTION(000DDA10) {
         const uint32_t slot = guest::Read32(slot_word);
         const bool read = Field(Slot(self, slot), kSlotPhase) == 1;
         guest::Call(ctx, read ? sub_000DD7E0 : sub_000DD950, {slot}, {.ecx = self});
+        // A refused read leaves its slot ready to read again: it is retried
+        // at the next service rather than spun on now.
+        if (read && Field(Slot(self, slot), kSlotPhase) == 1) break;
       }
     }
     ctx.esp += 8;

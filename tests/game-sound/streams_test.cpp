@@ -200,6 +200,22 @@ TEST_F(Streams, ALoopNoLongerThanAPacketIsReportedAndRemoved) {
   EXPECT_TRUE(g_packets.empty());
 }
 
+TEST_F(Streams, AFailedReadIsRetriedWithThePassUnchanged) {
+  // The pass runs past the end of the file: the read there fails (end of
+  // file) and the slot goes back to reading, the counters as they were.
+  WriteBank({{kStereo16, 0, 0x20000, 0, 0x20000}}, 1, 3 * 18432);
+  Post(0, 0);
+  Service(3);
+  ASSERT_EQ(Count(), 1u);
+  const uint32_t s = Stream(0);
+  const uint32_t to_read = guest::Read32(s + st::kToRead);
+  EXPECT_EQ(to_read, 0x20000u - 3 * 18432u);
+  Service(2);
+  EXPECT_EQ(guest::Read32(s + st::kToRead), to_read);
+  EXPECT_EQ(g_packets.size(), 3u);
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(guest::Read32(s + st::kSlots + 12 * i + 4), 1u);
+}
+
 TEST_F(Streams, PostsFromSeveralThreadsDuringDrainsLoseNothing) {
   std::atomic<uint32_t> started{0};
   static std::atomic<uint32_t> s_seen{0};
