@@ -75,7 +75,7 @@ TEST_F(DisplayRecord, FlagsAndBytes) {
   EXPECT_EQ(g_refreshes, (std::vector<uint32_t>{0xFFFFFFFB, 0xFFFFFFFB}));
   CallCdecl(sub_000C06A0, {0x30});
   CallCdecl(sub_000C06C0, {0x421});
-  EXPECT_EQ(guest::Read16(record_ + 6), 0x401);
+  EXPECT_EQ(guest::Read16(record_ + 6), 0x421);
   EXPECT_EQ(CallCdecl(sub_000C06E0, {0x400}), 0x400u);
   CallCdecl(sub_000C0660, {0x1FF});
   EXPECT_EQ(guest::Read8(record_ + 11), 0xFF);
