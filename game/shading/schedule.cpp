@@ -241,7 +241,7 @@ int ScheduleGraph(uint32_t root, std::array<uint32_t, kMaxStages>& order, uint32
   if (!stages.overflow && OrderStages(stages, order, plan)) return stages.n;
   if (!*reported) {
     *reported = true;
-    logx::Write(logx::kWarning,
+    logx::Write(logx::kError,
                 stages.overflow ? "shading graph %08X: more than %d stages; the root alone is kept"
                                 : "shading graph %08X: no stage order fits four registers (%d "
                                   "stages); the root alone is kept",

@@ -270,7 +270,7 @@ TEST_F(MergeTest, WideChildIsNeverMergedThroughA) {
 
 TEST_F(MergeTest, ClampedWideChildThroughDOnlyRescaled) {
   const uint32_t w = Stage();
-  ColourOp(w, kOpN, 0, 1, 1);
+  ColourOp(w, 1, 0, 1, 1);
   Colour(w, {1, kTextureInput, 8, 0, 2, kTextureInput, 7, 0});
   StageNode{w}.range(kColour) = 1;
   const uint32_t n = Stage();
