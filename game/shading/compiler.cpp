@@ -98,12 +98,11 @@ uint32_t CompileStages(X86Context& ctx, uint32_t root, uint32_t record_list, uin
   AddRef(root, 5);
   Simplify(ctx, root);
 
-  bool reported = false;
   std::array<uint32_t, kMaxStages> order{};
-  int n = ScheduleGraph(root, order, plan, &reported);
+  int n = ScheduleGraph(root, order, plan);
   for (int k = 0; k < n; ++k) PlaceConstants(order[k], plan);
   for (int k = n - 1; k >= 0; --k) BypassPassThroughs(order[k]);
-  n = ScheduleGraph(root, order, plan, &reported);
+  n = ScheduleGraph(root, order, plan);
 
   // Records are made in execution order, each put at the head of the list,
   // so the list runs from the root's record to the first stage's.

@@ -9,6 +9,8 @@
 
 namespace game::shading {
 
+uint64_t g_orders_evaluated = 0;
+
 namespace {
 
 // The stages a stage reads: colour operands A..D, then alpha operands A..D.
@@ -54,6 +56,7 @@ struct Search {
   int best_cost;
 
   void Evaluate() {
+    ++g_orders_evaluated;
     uint32_t placed[kMaxStages];
     for (int k = 0; k < n; ++k) placed[k] = nodes[order[k]];
     const int cost = OrderCost(placed, n);
@@ -235,17 +238,23 @@ bool OrderStages(const Stages& stages, std::array<uint32_t, kMaxStages>& order, 
   return true;
 }
 
-int ScheduleGraph(uint32_t root, std::array<uint32_t, kMaxStages>& order, uint32_t plan,
-                  bool* reported) {
+int ScheduleGraph(uint32_t root, std::array<uint32_t, kMaxStages>& order, uint32_t plan) {
   const Stages stages = CollectStages(root);
   if (!stages.overflow && OrderStages(stages, order, plan)) return stages.n;
-  if (!*reported) {
-    *reported = true;
-    logx::Write(logx::kError,
-                stages.overflow ? "shading graph %08X: more than %d stages; the root alone is kept"
-                                : "shading graph %08X: no stage order fits four registers (%d "
-                                  "stages); the root alone is kept",
-                root, stages.overflow ? kMaxStages : stages.n);
+  // Each kind of graph the combiner cannot run is reported once a run.
+  static bool s_overflow_reported = false, s_no_order_reported = false;
+  bool& reported = stages.overflow ? s_overflow_reported : s_no_order_reported;
+  if (!reported) {
+    reported = true;
+    if (stages.overflow) {
+      logx::Write(logx::kError, "shading graph %08X: more than %d stages; the root alone is kept",
+                  root, kMaxStages);
+    } else {
+      logx::Write(logx::kError,
+                  "shading graph %08X: no stage order fits four registers (%d stages); the root "
+                  "alone is kept",
+                  root, stages.n);
+    }
   }
   order[0] = root;
   OrderCost(order.data(), 1);

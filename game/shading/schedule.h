@@ -29,6 +29,10 @@ constexpr uint32_t kOutputColourCodes = 0x14C634;  // by source colour register
 constexpr uint32_t kOutputAlphaCodes = 0x14C644;   // colour operand reading an alpha result
 constexpr uint32_t kAlphaOperandCodes = 0x14C654;  // alpha operand, by source alpha register
 
+// Orders evaluated by every search so far (the search's cost, for
+// measurements).
+extern uint64_t g_orders_evaluated;
+
 struct ScheduleEntry {
   uint32_t node = 0;
   uint8_t index = 0;
@@ -60,10 +64,9 @@ int OrderCost(const uint32_t* nodes, int n);
 void WriteRegisters(const uint32_t* order, int n, uint32_t plan);
 
 // Both of the above as the compiler uses them: falls back to the root alone
-// (logged once per compilation through `*reported`) when the graph is too
-// large or no order fits. Returns the number of stages ordered.
-int ScheduleGraph(uint32_t root, std::array<uint32_t, kMaxStages>& order, uint32_t plan,
-                  bool* reported);
+// when the graph is too large or no order fits (logged once a run for each).
+// Returns the number of stages ordered.
+int ScheduleGraph(uint32_t root, std::array<uint32_t, kMaxStages>& order, uint32_t plan);
 
 }  // namespace game::shading
 

@@ -141,11 +141,9 @@ TEST_F(ScheduleTest, NoOrderWithinFourRegistersKeepsTheRootAlone) {
   CallCdecl(sub_00020600, {root, 1});
   CallCdecl(sub_00020600, {root, 2});
   std::array<uint32_t, kMaxStages> order{};
-  bool reported = false;
-  EXPECT_EQ(ScheduleGraph(root, order, plan_, &reported), 1);
-  EXPECT_TRUE(reported);
+  EXPECT_EQ(ScheduleGraph(root, order, plan_), 1);
   EXPECT_EQ(order[0], root);
-  EXPECT_EQ(ScheduleGraph(root, order, plan_, &reported), 1);
+  EXPECT_EQ(ScheduleGraph(root, order, plan_), 1);
   const std::string log = harness::LogText();
   EXPECT_EQ(log.find("no stage order fits four registers"),
             log.rfind("no stage order fits four registers"));
@@ -160,8 +158,7 @@ TEST_F(ScheduleTest, MoreThanThirtyTwoStagesKeepTheRootAlone) {
   EXPECT_TRUE(st.overflow);
   EXPECT_EQ(st.n, kMaxStages);
   std::array<uint32_t, kMaxStages> order{};
-  bool reported = false;
-  EXPECT_EQ(ScheduleGraph(link, order, plan_, &reported), 1);
+  EXPECT_EQ(ScheduleGraph(link, order, plan_), 1);
   EXPECT_NE(harness::LogText().find("more than 32 stages"), std::string::npos);
 }
 
