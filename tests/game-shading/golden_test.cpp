@@ -136,4 +136,78 @@ TEST_F(GoldenTest, FlagFourWithOneMaterial) {
   EXPECT_EQ(ConstNode{c2}.uses(), 1);
 }
 
+TEST_F(GoldenTest, FlagEightWithTwoMaterials) {
+  // Flags Y = 1, flag 8, alpha mode 0x2000; no material of texture kind 4
+  // (X is the constant input); the first material in pass 1, the second in
+  // pass 2.
+  constexpr uint32_t kFirst = kMaterial, kSecond = kMaterial + 0x100;
+  uint32_t cc = S1(), ca = cc;
+  MaterialStage(kFirst, &cc, &ca);
+  const uint32_t first = cc;
+  const uint32_t c4 = Const(kColourRecord + 8, 1, 0);
+  const uint32_t s4 = Stage();
+  Standard(s4, true);
+  Colour(s4, {Z, 0, Z, 0, Z, 0, 1, c4});
+  uint32_t g = s4;
+  MaterialStage(kSecond, &g, &ca);
+  const uint32_t second = g;
+  const uint32_t s5 = Stage();
+  Bind(s5, 0, 5);
+  Standard(s5, true);
+  Colour(s5, {Z, 0, 1, g, 1, K, Z, 0});
+  const uint32_t s6 = Stage();
+  Standard(s6, true);
+  Colour(s6, {1, s5, Z, 0, Z, 0, 1, cc});
+  const uint32_t s7 = Stage();  // H = S6 is not the alpha node
+  Standard(s7, true);
+  Colour(s7, {Z, 0, Z, 0, Z, 0, 1, s6});
+  Standard(s7, false);
+  Alpha(s7, {Z, 0, Z, 0, Z, 0, 5, ca});
+  const uint32_t c1 = C1(), c2 = C2();
+
+  // S5 merges into S6 through A, S6 (clamped, wide) into S7 through D, and
+  // the second material's alpha into S7 through D exchanged into A: three
+  // records, the first material's stage running first.
+  ASSERT_EQ(Compile(s7), 3u);
+  const std::vector<uint32_t> r = Records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_THAT(Words(r[0], 20, 48),
+              ElementsAre(5, 0, 15, ColourReadCode(2), 10, ColourReadCode(3), 0, 0));
+  EXPECT_EQ(guest::Read32(r[0] + 8), 2u);
+  EXPECT_EQ(guest::Read32(r[0] + 56), Out(3));
+  EXPECT_THAT(Words(r[0], 60, 84), ElementsAre(0, 7, AlphaOperandCode(3), 4, 7, 0, 0));
+  EXPECT_EQ(guest::Read8(r[0] + 88), 1);
+  EXPECT_EQ(guest::Read32(r[0] + 92), Out(3));
+  EXPECT_THAT(Words(r[0], 96, 116), ElementsAre(0, 0, 0, 0, 0, kSecond));
+
+  // The second material's stage: its colour reads colour 2 through the
+  // selector; its alpha half has no reader, so it is the first absent one.
+  EXPECT_EQ(guest::Read32(r[1] + 8), 1u);
+  EXPECT_THAT(Words(r[1], 20, 48), ElementsAre(255, 0, 15, 14, 8, 15, 0, 0));
+  EXPECT_EQ(guest::Read32(r[1] + 56), Out(2));
+  EXPECT_THAT(Words(r[1], 60, 84), ElementsAre(0, 7, 7, 7, 7, 0, 0));
+  EXPECT_EQ(guest::Read8(r[1] + 88), 0);
+  EXPECT_EQ(guest::Read32(r[1] + 92), 0u);
+  EXPECT_THAT(Words(r[1], 96, 116), ElementsAre(0, 0, 0, RegisterSelector(0), 0, kSecond));
+
+  // The first material's stage, with S1 folded in.
+  EXPECT_EQ(guest::Read32(r[2]), 0u);
+  EXPECT_EQ(guest::Read32(r[2] + 8), 0u);
+  EXPECT_THAT(Words(r[2], 20, 48), ElementsAre(255, 0, 15, 14, 8, 15, 0, 0));
+  EXPECT_EQ(guest::Read32(r[2] + 56), Out(3));
+  EXPECT_THAT(Words(r[2], 60, 84), ElementsAre(0, 7, 6, 4, 7, 0, 0));
+  EXPECT_EQ(guest::Read32(r[2] + 92), Out(3));
+  EXPECT_THAT(Words(r[2], 96, 116),
+              ElementsAre(0, 0, 0, RegisterSelector(1), AlphaSelector(1, 3), kFirst));
+
+  EXPECT_THAT(Nodes(), ElementsAre(c4, c2, c1));
+  EXPECT_EQ(ConstNode{c4}.reg(), 0);
+  EXPECT_EQ(ConstNode{c1}.reg(), 1);
+  EXPECT_EQ(ConstNode{c2}.reg(), 1);
+  EXPECT_EQ(ConstNode{c2}.component(), 3);
+  for (uint32_t k : {c1, c2, c4}) EXPECT_EQ(ConstNode{k}.uses(), 1);
+  (void)first;
+  (void)second;
+}
+
 }  // namespace
