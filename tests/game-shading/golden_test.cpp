@@ -210,4 +210,73 @@ TEST_F(GoldenTest, FlagEightWithTwoMaterials) {
   (void)second;
 }
 
+TEST_F(GoldenTest, MaterialWithACombinerBlock) {
+  // A model from S1 (Y = 1, alpha mode 0x2000) and one material in pass 1
+  // whose combiner block builds both halves: colour operation 5 of (1, C0),
+  // the texture, (6, S16) and a pass stage of (1, C1); alpha operation 5 of
+  // (6, S17), (5, texture), (6, S16) and zero. The material's own stage is
+  // colour mode 0x10000 and alpha mode 0x100000 over S1 and the block stage.
+  constexpr uint32_t kBlock = kMaterial + 168;
+  const uint32_t s1 = S1();
+  const uint32_t n = Stage();
+  const uint32_t c0 = Const(kBlock + 16, 1, 0);
+  const uint32_t s16 = Const(kBlock + 16, 6, 0);
+  const uint32_t s17 = Const(kBlock + 17, 6, 0);
+  const uint32_t c1b = Const(kBlock + 20, 1, 0);
+  const uint32_t n1 = Stage();
+  Bind(n1, kMaterial, 255);
+  const uint32_t x = Stage();
+  Bind(x, 0, 255);
+  Standard(x, true);
+  Colour(x, {Z, 0, Z, 0, Z, 0, 1, c1b});
+  ColourOp(n1, 5, 0, 0, 1);
+  Colour(n1, {1, c0, 1, T, 6, s16, 1, x});
+  AlphaOp(n1, 5, 0, 0, 1);
+  Alpha(n1, {6, s17, 5, T, 6, s16, Z, 0});
+  Bind(n, kMaterial, 255);
+  Standard(n, true);
+  Colour(n, {1, s1, 1, n1, 5, n1, Z, 0});
+  Standard(n, false);
+  Alpha(n, {5, s1, 5, n1, 5, n1, Z, 0});
+  const uint32_t c1 = C1(), c2 = C2();
+
+  ASSERT_EQ(Compile(n), 2u);
+  const std::vector<uint32_t> r = Records();
+  ASSERT_EQ(r.size(), 2u);
+  // The material's stage: S1 folded into A, no texture operand left, so it
+  // lost its bound object; it reads the block stage's colour and alpha.
+  EXPECT_THAT(Words(r[0], 4, 48), ElementsAre(1, 1, 255, 255, 255, 0, 14, ColourReadCode(3),
+                                              AlphaReadCode(3), 15, 0, 0));
+  EXPECT_EQ(guest::Read32(r[0] + 56), Out(3));
+  EXPECT_THAT(Words(r[0], 60, 84),
+              ElementsAre(0, 6, AlphaOperandCode(3), AlphaOperandCode(3), 7, 0, 0));
+  EXPECT_EQ(guest::Read32(r[0] + 92), Out(3));
+  EXPECT_THAT(Words(r[0], 96, 116),
+              ElementsAre(0, 0, 0, RegisterSelector(0), AlphaSelector(1, 3), 0));
+  // The block stage: C0 through the colour selector; S16 and C1 cannot share
+  // it and go to temporary 4 (S16 in its alpha byte, which the alpha half
+  // then reads as a register); S17 through the alpha selector.
+  EXPECT_EQ(guest::Read32(r[1] + 8), 0u);
+  EXPECT_THAT(Words(r[1], 20, 48),
+              ElementsAre(255, 5, 14, 8, ScalarTemporaryCode(4), ColourTemporaryCode(4), 0, 0));
+  EXPECT_EQ(guest::Read8(r[1] + 52), 1);
+  EXPECT_EQ(guest::Read32(r[1] + 56), Out(3));
+  EXPECT_THAT(Words(r[1], 60, 84), ElementsAre(5, 6, 4, AlphaTemporaryCode(4), 7, 0, 0));
+  EXPECT_EQ(guest::Read32(r[1] + 92), Out(3));
+  EXPECT_THAT(Words(r[1], 96, 116),
+              ElementsAre(0, 0, 0, RegisterSelector(1), AlphaSelector(2, 3), kMaterial));
+
+  EXPECT_THAT(Nodes(), ElementsAre(c1b, s17, s16, c0, c2, c1));
+  struct Place {
+    uint32_t node;
+    int reg, component, uses;
+  };
+  for (const Place& p : {Place{c1, 0, 0, 1}, Place{c2, 1, 3, 1}, Place{c0, 1, 0, 1},
+                         Place{s16, 4, 3, 2}, Place{c1b, 4, 0, 1}, Place{s17, 2, 3, 1}}) {
+    EXPECT_EQ(ConstNode{p.node}.reg(), p.reg);
+    EXPECT_EQ(ConstNode{p.node}.component(), p.component);
+    EXPECT_EQ(ConstNode{p.node}.uses(), p.uses);
+  }
+}
+
 }  // namespace
