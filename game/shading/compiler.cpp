@@ -2,12 +2,10 @@
 
 #include <array>
 
-#include "game/classes/instance_alloc.h"
 #include "game/shading/constants.h"
 #include "game/shading/nodes.h"
 #include "game/shading/schedule.h"
 #include "game/shading/simplify.h"
-#include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace game::shading {
@@ -47,14 +45,6 @@ void FillHalf(uint32_t r, StageNode n, int h, bool present, uint32_t flag) {
   guest::Write32(at + 24, 0);
   guest::Write8(at + 28, 0);
   guest::Write32(at + 32, 0);
-}
-
-uint32_t NewRecord(X86Context& ctx, uint32_t return_address) {
-  const uint32_t r = guest::Call(ctx, sub_000130E0, {kRecordBytes});
-  if (r == 0) {
-    x86_trap(ctx, return_address, "sub_00021970: no StageRecord from the instance allocator");
-  }
-  return r;
 }
 
 }  // namespace
@@ -108,7 +98,8 @@ uint32_t CompileStages(X86Context& ctx, uint32_t root, uint32_t record_list, uin
   // so the list runs from the root's record to the first stage's.
   guest::Write32(record_list, 0);
   for (int i = 0; i < n; ++i) {
-    const uint32_t r = NewRecord(ctx, return_address);
+    const uint32_t r = AllocateOrTrap(ctx, kRecordBytes, return_address,
+                                      "sub_00021970: no StageRecord from the instance allocator");
     const uint32_t slot = guest::CallAddress(ctx, kStageSlot, {static_cast<uint32_t>(i)});
     guest::Write32(r + 8, slot);
     FillRecord(r, order[n - 1 - i], colour_flag, alpha_flag);

@@ -45,6 +45,26 @@ void Take(Plan plan, Place p, ConstNode k) {
   k.component() = static_cast<uint8_t>(p.component);
 }
 
+// The temporary register 4..7 of K: a placed K keeps its register when that
+// is a temporary (-1 otherwise); else the first whose alpha byte (component
+// 3) or whose colour (component 0) is free, or -1.
+int Temporary(Plan plan, ConstNode k, bool alpha_byte) {
+  if (k.reg() != kNone) return k.reg() >= 4 ? k.reg() : -1;
+  for (int r = 4; r <= 7; ++r) {
+    if (alpha_byte) {
+      if (plan.alpha(r) != 0) continue;
+      plan.alpha(r) = 1;
+    } else {
+      if (plan.colour(r) != 0) continue;
+      plan.colour(r) = 3;
+    }
+    k.reg() = static_cast<uint8_t>(r);
+    k.component() = alpha_byte ? 3 : 0;
+    return r;
+  }
+  return -1;
+}
+
 // A half's selector reads one constant: a second constant with another code
 // cannot share it.
 bool SelectorTaken(guest::Ref<uint8_t> selector, uint8_t code) {
@@ -56,29 +76,11 @@ bool SelectorTaken(guest::Ref<uint8_t> selector, uint8_t code) {
 int PlaceColourTemporary(uint32_t stage, int index, uint32_t plan_at) {
   const Operand o = StageNode{stage}.operand(kColour, index);
   const ConstNode k{o.source()};
-  const Plan plan{plan_at};
   const bool scalar = k.kind() == kScalarKind;
-  const uint32_t table = scalar ? kScalarTemporaryCodes : kColourTemporaryCodes;
-  uint8_t reg = k.reg();
-  if (reg != kNone) {
-    if (reg < 4) return -1;
-  } else {
-    for (int r = 4; r <= 7 && reg == kNone; ++r) {
-      if (scalar && plan.alpha(r) == 0) {
-        plan.alpha(r) = 1;
-        k.component() = 3;
-        reg = static_cast<uint8_t>(r);
-      } else if (!scalar && plan.colour(r) == 0) {
-        plan.colour(r) = 3;
-        k.component() = 0;
-        reg = static_cast<uint8_t>(r);
-      }
-    }
-    if (reg == kNone) return -1;
-    k.reg() = reg;
-  }
+  const int reg = Temporary(Plan{plan_at}, k, scalar);
+  if (reg < 0) return -1;
   o.kind() = kRegister;
-  o.reg() = Code(table, reg);
+  o.reg() = Code(scalar ? kScalarTemporaryCodes : kColourTemporaryCodes, reg);
   return 0;
 }
 
@@ -118,21 +120,8 @@ int PlaceColourSelector(uint32_t stage, int index, uint32_t plan_at) {
 
 int PlaceAlphaTemporary(uint32_t stage, int index, uint32_t plan_at) {
   const Operand o = StageNode{stage}.operand(kAlpha, index);
-  const ConstNode k{o.source()};
-  const Plan plan{plan_at};
-  uint8_t reg = k.reg();
-  if (reg != kNone) {
-    if (reg < 4) return -1;
-  } else {
-    for (int r = 4; r <= 7 && reg == kNone; ++r) {
-      if (plan.alpha(r) != 0) continue;
-      plan.alpha(r) = 1;
-      reg = static_cast<uint8_t>(r);
-      k.reg() = reg;
-      k.component() = 3;
-    }
-    if (reg == kNone) return -1;
-  }
+  const int reg = Temporary(Plan{plan_at}, ConstNode{o.source()}, true);
+  if (reg < 0) return -1;
   o.kind() = kRegister;
   o.reg() = Code(kAlphaTemporaryCodes, reg);
   return 0;

@@ -11,21 +11,22 @@ namespace game::shading {
 
 namespace {
 
-uint32_t Allocate(X86Context& ctx, uint32_t bytes, const char* what) {
-  const uint32_t at = guest::Call(ctx, sub_000130E0, {bytes});
-  if (at == 0) x86_trap(ctx, guest::Read32(ctx.esp), what);
-  return at;
-}
-
 uint32_t NodeBytes(uint32_t type) {
   return type == kStageType ? kStageBytes : kConstBytes;
 }
 
 }  // namespace
 
+uint32_t AllocateOrTrap(X86Context& ctx, uint32_t bytes, uint32_t return_address,
+                        const char* what) {
+  const uint32_t at = guest::Call(ctx, sub_000130E0, {bytes});
+  if (at == 0) x86_trap(ctx, return_address, what);
+  return at;
+}
+
 uint32_t MakeStage(X86Context& ctx, uint32_t head) {
-  const uint32_t at =
-      Allocate(ctx, kStageBytes, "sub_000208D0: no StageNode from the instance allocator");
+  const uint32_t at = AllocateOrTrap(ctx, kStageBytes, guest::Read32(ctx.esp),
+                                     "sub_000208D0: no StageNode from the instance allocator");
   guest::Fill(at, 0xFF, kStageBytes);
   const StageNode s{at};
   s.type() = kStageType;
@@ -47,8 +48,8 @@ uint32_t FindOrMakeConst(X86Context& ctx, uint32_t key, uint8_t kind, uint8_t fo
     if (c.type() == kConstType && c.key() == key && c.kind() == kind) return n;
   }
   if (kind == 7) return 0;
-  const uint32_t at =
-      Allocate(ctx, kConstBytes, "sub_00020920: no ConstNode from the instance allocator");
+  const uint32_t at = AllocateOrTrap(ctx, kConstBytes, guest::Read32(ctx.esp),
+                                     "sub_00020920: no ConstNode from the instance allocator");
   const ConstNode c{at};
   c.type() = kConstType;
   c.next() = guest::Read32(head);

@@ -118,6 +118,10 @@ void AddRef(uint32_t handle, uint32_t channel);
 void Release(uint32_t handle, uint32_t channel);
 bool IsStage(uint32_t handle);
 
+// A block of the instance allocator for the graph; one it cannot give ends
+// the run in the guest trap (reported at `return_address`, naming `what`):
+// a graph cannot be built or compiled without it.
+uint32_t AllocateOrTrap(X86Context& ctx, uint32_t bytes, uint32_t return_address, const char* what);
 uint32_t MakeStage(X86Context& ctx, uint32_t head);
 uint32_t FindOrMakeConst(X86Context& ctx, uint32_t key, uint8_t kind, uint8_t format,
                          uint32_t head);

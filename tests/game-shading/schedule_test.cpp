@@ -116,6 +116,17 @@ TEST_F(ScheduleTest, ColourOperandReadingAnAlphaResult) {
   EXPECT_EQ(StageNode{root}.operand(kAlpha, 0).reg(), AlphaOperandCode(3));
 }
 
+TEST_F(ScheduleTest, SourceWithoutARegisterHoldsNoCounter) {
+  const uint32_t x = Worker();
+  const uint32_t y = Worker(x);
+  CallCdecl(sub_00020600, {y, 1});
+  StageNode{x}.uses(kColour) = 0;  // x finds no register: it keeps 255
+  const uint32_t order[] = {y, x};
+  EXPECT_EQ(OrderCost(order, 2), 1);
+  EXPECT_EQ(StageNode{x}.reg(kColour), kNone);
+  EXPECT_EQ(StageNode{y}.reg(kColour), 3);
+}
+
 TEST_F(ScheduleTest, GuestEntriesRoundTrip) {
   const uint32_t y = Worker();
   const uint32_t root = Worker(y);
