@@ -15,21 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Run(const fuzz::Bytes& input) {
+void Replay(const fuzz::Bytes& input) {
   // libFuzzer never hands a target a null pointer for an empty input.
   static const uint8_t kEmpty = 0;
   LLVMFuzzerTestOneInput(input.empty() ? &kEmpty : input.data(), input.size());
 }
 
 TEST(FuzzReplay, TARNWICK_FUZZ_TARGET) {
-  for (const fuzz::Bytes& seed : fuzz::Seeds()) Run(seed);
+  for (const fuzz::Bytes& seed : fuzz::Seeds()) Replay(seed);
   const fs::path kept = fs::path(TARNWICK_FUZZ_REGRESSIONS);
   if (!fs::is_directory(kept)) return;
   for (const fs::directory_entry& e : fs::directory_iterator(kept)) {
     if (!e.is_regular_file()) continue;
     SCOPED_TRACE(e.path().string());
     std::ifstream in(e.path(), std::ios::binary);
-    Run(fuzz::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    Replay(fuzz::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 }
 

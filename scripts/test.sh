@@ -6,10 +6,10 @@ bash scripts/install-deps.sh
 # Paths relative to the checkout, so every clone shares one compiler cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${CI_JOBS:-$(nproc)}"
 # Headless runs: no screen, no sound card.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export VK_DRIVER_FILES="${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}"
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "${CI_JOBS:-$(nproc)}" --timeout 300
