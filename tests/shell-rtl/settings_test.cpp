@@ -80,6 +80,7 @@ TEST_F(SettingsFile, RenderScaleClampsAndFallsBackToPercent) {
       {"render_percent = 150", 2},
       {"render_percent = 1550", 16},
       {"render_percent = 99999", 16},
+      {"render_percent = 9223372036854775807", 16},
       {"render_scale = 2.5", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text).render_scale, c.scale) << c.text;
