@@ -2,7 +2,9 @@
 # Builds every fuzz target (clang's libFuzzer, with AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one in turn.
 #   scripts/fuzz.sh [seconds-per-target]   run each target that long (default 60)
-#   scripts/fuzz.sh --runs N               run each target on N inputs (CI)
+#   scripts/fuzz.sh --runs N               run each target on N inputs, at most a
+#                                          minute each (CI: the shader compiler
+#                                          makes one target far slower)
 # Each target starts from its seeds (written by the target itself), its kept
 # regression inputs (fuzz/regressions/<target>) and the corpus grown by
 # earlier runs (build-fuzz/corpus/<target>). A crash leaves its input in
@@ -12,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 limit=(-max_total_time="${1:-60}")
-if [ "${1:-}" = "--runs" ]; then limit=(-runs="${2:?--runs needs a count}"); fi
+if [ "${1:-}" = "--runs" ]; then limit=(-runs="${2:?--runs needs a count}" -max_total_time=60); fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
