@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
+  clang libclang-rt-14-dev
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-tools
   libshaderc-dev glslang-tools glslang-dev spirv-tools
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev

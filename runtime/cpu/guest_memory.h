@@ -3,6 +3,8 @@
 // goes through these helpers.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -26,9 +28,45 @@ inline bool Fits(uint32_t address, uint64_t length) {
   return length <= kSpaceSize - address;
 }
 
+// Host threads share guest words (the clock thread's tick and time words,
+// waiters and dispatch, critical sections), and some update them with atomic
+// operations. So a naturally aligned value of 1, 2, 4 or 8 bytes is read and
+// written with relaxed atomic operations: race-free by the language's rules,
+// and on x86-64 the same single moves as plain accesses. Values that straddle
+// their alignment stay byte copies.
+template <size_t N>
+struct SharedWord {};
+template <>
+struct SharedWord<1> {
+  using type = uint8_t;
+};
+template <>
+struct SharedWord<2> {
+  using type = uint16_t;
+};
+template <>
+struct SharedWord<4> {
+  using type = uint32_t;
+};
+template <>
+struct SharedWord<8> {
+  using type = uint64_t;
+};
+
+template <class T>
+inline constexpr bool kWordSized = sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 ||
+                                   sizeof(T) == 8;
+
 template <class T>
 inline T Read(uint32_t address) {
   static_assert(std::is_trivially_copyable_v<T>);
+  if constexpr (kWordSized<T>) {
+    if ((address & (sizeof(T) - 1)) == 0) {
+      using W = typename SharedWord<sizeof(T)>::type;
+      return std::bit_cast<T>(
+          __atomic_load_n(reinterpret_cast<W*>(Host(address)), __ATOMIC_RELAXED));
+    }
+  }
   T v;
   std::memcpy(&v, Host(address), sizeof(T));
   return v;
@@ -37,6 +75,14 @@ inline T Read(uint32_t address) {
 template <class T>
 inline void Write(uint32_t address, T value) {
   static_assert(std::is_trivially_copyable_v<T>);
+  if constexpr (kWordSized<T>) {
+    if ((address & (sizeof(T) - 1)) == 0) {
+      using W = typename SharedWord<sizeof(T)>::type;
+      __atomic_store_n(reinterpret_cast<W*>(Host(address)), std::bit_cast<W>(value),
+                       __ATOMIC_RELAXED);
+      return;
+    }
+  }
   std::memcpy(Host(address), &value, sizeof(T));
 }
 

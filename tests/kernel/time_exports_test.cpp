@@ -84,15 +84,19 @@ TEST(Calendar, RoundTripsEveryDayAcrossCenturies) {
 TEST_F(TimeExportsTest, ClocksCountInTheirUnits) {
   CallStdcall(Export(127));
   EXPECT_EQ(Result64(), 3375000u);
+  // Both clocks come from the host's steady clock, not from the clock thread,
+  // so they advance by at least the time slept however loaded the machine.
   CallStdcall(Export(126));
   const uint64_t first = Result64();
+  CallStdcall(Export(125));
+  const uint64_t first_interrupt = Result64();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CallStdcall(Export(126));
   const uint64_t ticks = Result64() - first;
   EXPECT_GE(ticks, 3375000u / 20);  // at least 50 ms worth
-  EXPECT_LT(ticks, 3375000u * 5);
+  EXPECT_LT(ticks, 3375000u * 60);
   CallStdcall(Export(125));
-  EXPECT_GT(Result64(), 0u);
+  EXPECT_GE(Result64() - first_interrupt, 500000u);  // 50 ms in 100 ns units
   const uint32_t out = Scratch();
   CallStdcall(Export(128), {out});
   EXPECT_LT(std::llabs(static_cast<int64_t>(guest::Read64(out)) - kernel::Now100ns()), 10000000LL);

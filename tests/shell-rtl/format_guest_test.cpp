@@ -104,6 +104,10 @@ TEST_F(FormatGuestTest, UnknownConversionsAreShownAndStepOverOneSlot) {
 TEST_F(FormatGuestTest, HugeWidthsAreCutAtTheBuffer) {
   EXPECT_EQ(Format("%600d", Slots().u32(1)).size(), 511u);
   EXPECT_EQ(Format("%.600f", Slots().f64(1.0)).size(), 511u);
+  // Fields far past the buffer are capped before the host builds them.
+  EXPECT_EQ(Format("%.999999999f", Slots().f64(1.0)), "1." + std::string(509, '0'));
+  EXPECT_EQ(Format("%5155555555lf|", Slots().f64(2.5)), std::string(511, ' ') + "|");
+  EXPECT_EQ(Format("%-099999d|", Slots().u32(7)), "7" + std::string(510, ' ') + "|");
 }
 
 TEST_F(FormatGuestTest, TrimRemovesTrailingLineBreaksOnly) {

@@ -55,6 +55,12 @@ TEST_F(SettingsFile, DefaultsStayWithoutAReadableFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.toml"));
 }
 
+TEST_F(SettingsFile, AccentedLettersAreReadOrRefusedSafely) {
+  EXPECT_EQ(Load("render_scale = 2\nwidth\xC3\xA9 = 5").render_scale, 1u);  // malformed
+  EXPECT_EQ(Load("render_scale = 2 # resoluci\xC3\xB3n\njoin_ip = '\xC3\xA9'").render_scale, 2u);
+  EXPECT_EQ(app::Get().join_ip, "\xC3\xA9");
+}
+
 TEST_F(SettingsFile, RenderScaleClampsAndFallsBackToPercent) {
   struct Case {
     const char* text;
@@ -74,6 +80,7 @@ TEST_F(SettingsFile, RenderScaleClampsAndFallsBackToPercent) {
       {"render_percent = 150", 2},
       {"render_percent = 1550", 16},
       {"render_percent = 99999", 16},
+      {"render_percent = 9223372036854775807", 16},
       {"render_scale = 2.5", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text).render_scale, c.scale) << c.text;

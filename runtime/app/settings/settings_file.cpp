@@ -69,7 +69,7 @@ void ReadTable(toml::table& t, Settings& s) {
     s.render_scale = static_cast<uint32_t>(std::clamp<int64_t>(*scale, 1, 16));
   } else if (const auto percent = Numeric(t.get("render_percent"))) {
     s.render_scale =
-        *percent < 50 ? 1 : static_cast<uint32_t>(std::min<int64_t>((*percent + 50) / 100, 16));
+        *percent < 50 ? 1 : static_cast<uint32_t>((std::min<int64_t>(*percent, 1600) + 50) / 100);
   }
 
   // Not the user's to choose: the title is paced at 60 frames with vsync.

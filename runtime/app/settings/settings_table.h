@@ -3,7 +3,7 @@
 // include this only where a hook needs it.
 #pragma once
 
-#include <toml++/toml.h>
+#include "runtime/app/settings/toml.h"
 
 namespace app {
 

@@ -1,6 +1,7 @@
 #include "runtime/kernel/rtl/format_guest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -40,9 +41,34 @@ std::string WithoutSizeLetters(const std::string& spec, bool floating) {
   return out;
 }
 
+// The host's printf builds a field of any width or precision in full before
+// it is cut at the piece buffer, so "%.999999999f" from the guest would cost
+// seconds and a gigabyte. No field past this size changes the piece's first
+// kPieceBuffer characters (a double's exact decimal digits end well before).
+constexpr unsigned long kMaxField = 4096;
+
+std::string CappedFields(const std::string& spec) {
+  std::string out;
+  size_t i = 0;
+  while (i < spec.size()) {
+    if (!std::isdigit(static_cast<unsigned char>(spec[i]))) {
+      out += spec[i++];
+      continue;
+    }
+    while (i < spec.size() && spec[i] == '0') out += spec[i++];  // flags, or leading zeros
+    size_t end = i;
+    while (end < spec.size() && std::isdigit(static_cast<unsigned char>(spec[end]))) ++end;
+    const bool too_big =
+        end - i > 4 || (end > i && std::stoul(spec.substr(i, end - i)) > kMaxField);
+    out += too_big ? std::to_string(kMaxField) : spec.substr(i, end - i);
+    i = end;
+  }
+  return out;
+}
+
 void AppendFormatted(std::string& out, const std::string& host_format, auto value) {
   char buffer[kPieceBuffer];
-  const int n = std::snprintf(buffer, sizeof buffer, host_format.c_str(), value);
+  const int n = std::snprintf(buffer, sizeof buffer, CappedFields(host_format).c_str(), value);
   if (n <= 0) return;
   out.append(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
