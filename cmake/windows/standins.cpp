@@ -1,7 +1,7 @@
 // Stand-ins for what the Windows tree cannot build here: Dear ImGui's core
 // and its Win32 and Direct3D 12 back ends (Debian ships them only as headers
 // and a Linux library), the settings menu drawn with it, and the shell's
-// window handle, folder and user-interface lock. Linked only into the
+// window handle, folder and user-interface lock, and the pad layer. Linked only into the
 // checking programs, never the product.
 #include <d3d12.h>
 #include <windows.h>
@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "runtime/app/game_info/game_info.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/shell.h"
+#include "runtime/input/pad.h"
 
 namespace app {
 
@@ -33,6 +35,21 @@ std::filesystem::path ExeDir() {
 }
 
 }  // namespace app
+
+namespace input {
+
+// No host pads: the per-title hooks still see every poll and rumble.
+void Init() {}
+Pad Poll(int slot) {
+  Pad pad;
+  if (app::kGame.on_pad) app::kGame.on_pad(slot, pad);
+  return pad;
+}
+void Rumble(int slot, uint16_t left, uint16_t right) {
+  if (app::kGame.on_rumble) app::kGame.on_rumble(slot, left, right);
+}
+
+}  // namespace input
 
 namespace cfgmenu {
 
