@@ -2,7 +2,7 @@
 // compile).
 #include "runtime/app/enhancements.h"
 
-#include <toml++/toml.h>
+#include "runtime/app/settings/toml.h"
 
 #include <cerrno>
 #include <cstring>
