@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "game/pads/pad_driver.h"
-#include "game/pads/truncate.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 using namespace pads;
 using x87::Real;
@@ -114,11 +114,6 @@ void BuildSnapshot(const X86Context& ctx, int port, uint32_t cur, uint32_t prev,
 
 namespace pads {
 
-int32_t Truncate(X86Context& ctx, double value) {
-  x87::Push(ctx, value);
-  return static_cast<int32_t>(guest::Call(ctx, sub_000E3930));
-}
-
 uint32_t CurrentSnapshot(int port) {
   return RingRecord(static_cast<int32_t>(guest::Read32(kRingSlot)), port);
 }
@@ -201,14 +196,14 @@ GUEST_FUNCTION(00035980) {
   if (out) {
     const Real fx = Fld(ctx, kCompactFactorX), fy = Fld(ctx, kCompactFactorY);
     guest::Write16(out, static_cast<uint16_t>(guest::Read32(s + snap::kHeld)));
-    guest::Write8(out + 2,
-                  static_cast<uint8_t>(Truncate(ctx, (Fld(ctx, s + snap::kLeftX) * fx).value())));
-    guest::Write8(out + 3,
-                  static_cast<uint8_t>(Truncate(ctx, (Fld(ctx, s + snap::kLeftY) * fy).value())));
-    guest::Write8(out + 4,
-                  static_cast<uint8_t>(Truncate(ctx, (Fld(ctx, s + snap::kRightX) * fx).value())));
-    guest::Write8(out + 5,
-                  static_cast<uint8_t>(Truncate(ctx, (Fld(ctx, s + snap::kRightY) * fy).value())));
+    guest::Write8(out + 2, static_cast<uint8_t>(crt::TruncateToSigned(
+                               ctx, (Fld(ctx, s + snap::kLeftX) * fx).value())));
+    guest::Write8(out + 3, static_cast<uint8_t>(crt::TruncateToSigned(
+                               ctx, (Fld(ctx, s + snap::kLeftY) * fy).value())));
+    guest::Write8(out + 4, static_cast<uint8_t>(crt::TruncateToSigned(
+                               ctx, (Fld(ctx, s + snap::kRightX) * fx).value())));
+    guest::Write8(out + 5, static_cast<uint8_t>(crt::TruncateToSigned(
+                               ctx, (Fld(ctx, s + snap::kRightY) * fy).value())));
     guest::Write8(out + 6, guest::Read8(s + snap::kThumbs));
     guest::Write8(out + 7, guest::Read8(s + snap::kThumbs + 1));
     guest::Write8(out + 10, guest::Read8(s + snap::kStatus));

@@ -1,8 +1,8 @@
 // One field of a port's snapshot for the rest of the game, the handle of a
 // port, the number of open ports, and the two device callback words.
 #include "game/pads/pad_driver.h"
-#include "game/pads/truncate.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 using namespace pads;
 
@@ -28,7 +28,7 @@ void ReturnWord(X86Context& ctx, uint32_t offset) {
 
 void ReturnTruncated(X86Context& ctx, uint32_t offset) {
   const uint32_t s = Snapshot(ctx);
-  ctx.eax = static_cast<uint32_t>(Truncate(ctx, guest::ReadF32(s + offset)));
+  ctx.eax = static_cast<uint32_t>(crt::TruncateToSigned(ctx, guest::ReadF32(s + offset)));
   guest::Return(ctx);
 }
 

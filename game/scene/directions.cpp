@@ -2,8 +2,8 @@
 // directions, and orientations built around a direction.
 #include "game/angles/angle_tables.h"
 #include "game/maths/guest_floats.h"
-#include "game/pads/truncate.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 using namespace maths;
 
@@ -93,8 +93,8 @@ GUEST_FUNCTION(0009D930) {
 // truncated toward zero.
 GUEST_FUNCTION(0009D830) {
   const Real scale = Fld(ctx, kFloatAngleScale);
-  const int32_t b = pads::Truncate(ctx, (FloatArg(ctx, 1) * scale).value());
-  const int32_t c = pads::Truncate(ctx, (FloatArg(ctx, 2) * scale).value());
+  const int32_t b = crt::TruncateToSigned(ctx, (FloatArg(ctx, 1) * scale).value());
+  const int32_t c = crt::TruncateToSigned(ctx, (FloatArg(ctx, 2) * scale).value());
   guest::Call(ctx, sub_0009D8C0,
               {guest::Arg(ctx, 0), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
   guest::Return(ctx);
@@ -104,8 +104,8 @@ GUEST_FUNCTION(0009D830) {
 // word 3 is copied as it is.
 GUEST_FUNCTION(0009D9A0) {
   const uint32_t out = guest::Arg(ctx, 0), src = guest::Arg(ctx, 1);
-  const uint32_t c = static_cast<uint32_t>(pads::Truncate(ctx, guest::ReadF32(src)));
-  const uint32_t h = static_cast<uint32_t>(pads::Truncate(ctx, guest::ReadF32(src + 4)));
+  const uint32_t c = static_cast<uint32_t>(crt::TruncateToSigned(ctx, guest::ReadF32(src)));
+  const uint32_t h = static_cast<uint32_t>(crt::TruncateToSigned(ctx, guest::ReadF32(src + 4)));
   const Real sc = Sin(ctx, c);
   StoreVec3(out, {Sin(ctx, h) * sc, Cos(ctx, c), -sc * Cos(ctx, h)});
   guest::Write32(out + 12, guest::Read32(src + 12));

@@ -3,11 +3,11 @@
 // the parameter becomes a point of the kind's shape. The shape of each kind
 // is chosen through two case tables of the image.
 #include "game/maths/guest_floats.h"
-#include "game/pads/truncate.h"
 #include "game/scene/curves.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 using namespace maths;
 using namespace game::scene::curve;
@@ -101,7 +101,7 @@ GUEST_FUNCTION(0001F050) {
   if (u < Fld(ctx, kLow) || u > one || kind > kLastKind) return guest::Return(ctx);
   if (u < one) {
     const Real scaled = u * Real(ctx, n - 1);
-    const int32_t i = pads::Truncate(ctx, scaled.value());
+    const int32_t i = crt::TruncateToSigned(ctx, scaled.value());
     const uint32_t f = guest::F((scaled - Real(ctx, i)).f32());
     switch (kShapes.Case(kind)) {
       case kLinear: {

@@ -17,5 +17,8 @@ inline uint32_t TruncateToInt(X86Context& ctx, double v) {
   x87::Push(ctx, v);
   return guest::Call(ctx, sub_000E3930);
 }
+inline int32_t TruncateToSigned(X86Context& ctx, double v) {
+  return static_cast<int32_t>(TruncateToInt(ctx, v));
+}
 
 }  // namespace crt
