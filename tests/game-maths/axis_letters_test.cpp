@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "runtime/cpu/guest_function.h"
-#include "tests/harness/guest_test.h"
+#include "tests/game-maths/maths_fixture.h"
 
 GUEST_DECLARE(000BFEA0);
 GUEST_DECLARE(000C0230);
@@ -14,14 +14,10 @@ namespace {
 
 constexpr uint32_t kZero = 0x13FC68, kOne = 0x13FD18;
 
-class AxisLetters : public harness::GuestTest {
+class AxisLetters : public maths_test::MathsTest {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    v_ = Scratch();
-    out_ = Scratch() + 0x100;
-    m_ = Scratch() + 0x200;
+    MathsTest::SetUp();
     // Each routine's jump table names its four bodies in code order (axis
     // 0, 1, 2, none); the byte tables send X/x, Y/y, Z/z to the axes and
     // every other letter from 'X' to 'z' to none.
@@ -38,10 +34,6 @@ class AxisLetters : public harness::GuestTest {
     WriteFloats(kZero, {0.0f});
     WriteFloats(kOne, {1.0f});
   }
-  std::vector<float> Read(uint32_t at) {
-    return {guest::ReadF32(at), guest::ReadF32(at + 4), guest::ReadF32(at + 8)};
-  }
-  uint32_t v_ = 0, out_ = 0, m_ = 0;
 };
 
 TEST_F(AxisLetters, ALetterPicksARotationColumn) {
