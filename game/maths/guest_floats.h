@@ -22,6 +22,10 @@ inline void Fstp(uint32_t address, Real v) {
 inline Real FloatArg(const X86Context& ctx, int i) {
   return Real(ctx, guest::ArgF32(ctx, i));
 }
+// fabs changes only the sign: exact at any precision.
+inline Real Abs(Real a) {
+  return a.value() < 0 ? -a : a;
+}
 
 // Vector3: x, y, z as 32-bit floats.
 struct Vec3 {

@@ -51,11 +51,6 @@ void Clamp(X86Context& ctx, int first) {
   guest::Return(ctx);
 }
 
-// fabs changes only the sign: exact at any precision.
-Real Abs(Real a) {
-  return a.value() < 0 ? -a : a;
-}
-
 bool IsZeroSum(const X86Context& ctx, uint32_t v) {
   const Vec3 p = LoadVec3(ctx, v);
   const Real s = Abs(p.z) + Abs(p.y) + Abs(p.x);

@@ -72,3 +72,5 @@ GUEST_DECLARE(000DD3EA);  // its destroy loop, as an entry
 GUEST_DECLARE(000DCFD0);  // (handle, buffer, size, offset, overlapped or 0) -> status
 GUEST_DECLARE(000EAA80);  // registers the handle's closing for exit
 GUEST_DECLARE(000EAAA0);  // closes the shared handle
+GUEST_DECLARE(000EAA40);  // ebp the start's frame: frees the SoundStream under construction
+GUEST_DECLARE(000EAA4B);  // the stream start's exception frame handler

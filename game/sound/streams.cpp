@@ -10,6 +10,7 @@
 #include "game/sound/stream_parts.h"
 #include "game/sound/voices.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/crt/exit_list.h"
 #include "runtime/hle/crt/heap.h"
 #include "runtime/hle/dsound/file_source.h"
 #include "runtime/hle/dsound/stream_volume.h"
@@ -83,6 +84,20 @@ uint32_t PacketSize(uint32_t format) {
   return RoundUp(guest::Read32(format + 8) * 100 / 1000, unit);
 }
 
+// The block under construction sits in the start's frame, where the start's
+// unwind step finds it if a guest exception leaves the construction.
+constexpr uint32_t kConstructedBlock = 4;  // below the frame pointer
+constexpr uint32_t kStartExceptionDescription = 0x14B524;
+
+void Construct(X86Context& ctx, uint32_t object) {
+  guest::Push(ctx, ctx.ebp);
+  ctx.ebp = ctx.esp;
+  guest::Push(ctx, object);
+  guest::Call(ctx, sub_000DD560, {}, {.ecx = object});
+  ctx.esp = ctx.ebp;
+  ctx.ebp = guest::Pop(ctx);
+}
+
 uint32_t Start(X86Context& ctx, uint32_t name, uint32_t record) {
   uint32_t handle = guest::Read32(kStreamHandle);
   if (handle == xapi::kInvalidHandle) {
@@ -126,7 +141,7 @@ uint32_t Start(X86Context& ctx, uint32_t name, uint32_t record) {
     Free(ctx, header);
     return s != 0 || count >= kMaxStreams ? s : status::kOutOfMemory;
   }
-  guest::Call(ctx, sub_000DD560, {}, {.ecx = object});
+  Construct(ctx, object);
   const uint32_t result = guest::Call(
       ctx, sub_000DD5F0, {handle, header, entry, head, packet, 0, track, code == 1 ? 1u : 0u},
       {.ecx = object});
@@ -141,6 +156,20 @@ uint32_t Start(X86Context& ctx, uint32_t name, uint32_t record) {
 GUEST_FUNCTION(000DD0A0) {
   ctx.eax = Start(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
   guest::Return(ctx);
+}
+
+// The start's unwind step, with ebp the start's frame: frees the block whose
+// construction an exception left.
+GUEST_FUNCTION(000EAA40) {
+  Free(ctx, guest::Read32(ctx.ebp - kConstructedBlock));
+  guest::Return(ctx);
+}
+
+// The start's exception frame handler: the run-time library's handler with
+// the start's description in eax.
+GUEST_FUNCTION(000EAA4B) {
+  ctx.eax = kStartExceptionDescription;
+  sub_000E420D(ctx, base);
 }
 
 // ecx = this -> this.

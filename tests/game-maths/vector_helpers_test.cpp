@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/cpu/guest_function.h"
-#include "tests/harness/guest_test.h"
+#include "tests/game-maths/maths_fixture.h"
 
 GUEST_DECLARE(000BFE60);
 GUEST_DECLARE(000C0080);
@@ -16,22 +16,7 @@ GUEST_DECLARE(000C00E0);
 
 namespace {
 
-class VectorHelpers : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    v_ = Scratch();
-    out_ = Scratch() + 0x100;
-    m_ = Scratch() + 0x200;
-  }
-  std::vector<float> Read(uint32_t at, int n) {
-    std::vector<float> f;
-    for (int i = 0; i < n; ++i) f.push_back(guest::ReadF32(at + 4 * i));
-    return f;
-  }
-  uint32_t v_ = 0, out_ = 0, m_ = 0;
-};
+using VectorHelpers = maths_test::MathsTest;
 
 TEST_F(VectorHelpers, FillsAndTheTranslationColumn) {
   WriteFloats(v_, {9, 9, 9, 9});

@@ -8,6 +8,8 @@
 
 #include "game/sound/music.h"
 #include "runtime/cpu/dispatch.h"
+#include "runtime/hle/crt/heap.h"
+#include "runtime/kernel/memory.h"
 #include "tests/files/file_export_test.h"
 #include "tests/game-sound/sound_fixture.h"
 
@@ -155,6 +157,25 @@ TEST_F(Streams, AStopThenAStartInOneDrain) {
   EXPECT_EQ(g_released_streams, std::vector<uint32_t>{first});
   EXPECT_EQ(guest::Read32(Stream(0) + st::kStream), g_streams.at(1));
   EXPECT_EQ(guest::Read32(Stream(0) + st::kLooping), 1u);
+}
+
+TEST_F(Streams, AnExceptionLeavingTheConstructionFreesTheBlock) {
+  // The start keeps the caller's frame pointer.
+  WriteBank({{kStereo16, 0, 0x20000}});
+  ctx().ebp = 0x12345678;
+  Post(0, 0);
+  Service();
+  ASSERT_EQ(Count(), 1u);
+  EXPECT_EQ(ctx().ebp, 0x12345678u);
+  // The unwind step frees the block the start's frame holds.
+  const uint32_t block = CallCdecl(sub_000E40E1, {st::kSize});
+  ASSERT_NE(mem::AllocationSize(block), 0u);
+  ctx().ebp = Scratch() + 0xA1000;
+  guest::Write32(ctx().ebp - 4, block);
+  CallCdecl(sub_000EAA40);
+  EXPECT_EQ(mem::AllocationSize(block), 0u);
+  // The frame handler hands over to the run-time library's, which traps.
+  EXPECT_DEATH(CallCdecl(sub_000EAA4B, {0, 0, 0, 0}), "run-time exception frame handler reached");
 }
 
 TEST_F(Streams, AFifthStreamIsDropped) {
