@@ -202,7 +202,8 @@ TEST_F(Teardown, GivesEverythingBackInOrder) {
   EXPECT_THAT(Calls(), ElementsAre("free " + Hex(pool), "free " + Hex(values), "free " + Hex(ids),
                                    "entries B000", "entries 4000", "fade flags 2", "fade run",
                                    "free " + Hex(buffer_)));
-  for (uint32_t word : {kPoolBase, kPoolTop, kPoolUsed, kPoolCount}) EXPECT_EQ(guest::Read32(word), 0u);
+  for (uint32_t word : {kPoolBase, kPoolTop, kPoolUsed, kPoolCount})
+    EXPECT_EQ(guest::Read32(word), 0u);
   EXPECT_EQ(ReadBytes(kRegistry, 12), Bytes(12, 0));
   EXPECT_EQ(ReadBytes(kOverlayWordsFirst, 32), Bytes(32, 0));
   EXPECT_EQ(ReadBytes(kViewSlots, 16), Bytes(16, 0));

@@ -28,7 +28,8 @@ class Sprites : public OverlayTest {
   }
   static std::vector<uint32_t> Layer(uint32_t head_word) {
     std::vector<uint32_t> items;
-    for (uint32_t at = guest::Read32(head_word); at != 0; at = guest::Read32(at)) items.push_back(at);
+    for (uint32_t at = guest::Read32(head_word); at != 0; at = guest::Read32(at))
+      items.push_back(at);
     return items;
   }
   static uint32_t Current() { return guest::Read32(kSpriteCurrent); }
