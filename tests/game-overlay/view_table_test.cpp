@@ -42,8 +42,7 @@ TEST_F(ViewTable, The129thViewIsMadeAndReturnedButNotRecorded) {
 
 TEST_F(ViewTable, TheQuantizerTruncatesOrSnapsToTheCodesStep) {
   // Entry k: scale k + 1 and step 1 / (k + 1), so code c snaps to 1/c.
-  for (uint32_t k = 0; k < 8; ++k)
-    WriteFloats(kSteps + 8 * k, {float(k + 1), 1.0f / float(k + 1)});
+  for (uint32_t k = 0; k < 8; ++k) WriteFloats(kSteps + 8 * k, {float(k + 1), 1.0f / float(k + 1)});
   WriteFloats(kSteps + 8 * 7, {4.0f, 0.25f});
   const uint32_t in = Scratch() + 0xE0000, out = in + 16;
   WriteFloats(in, {1.7f, -1.7f, 0.2f});
@@ -57,7 +56,7 @@ TEST_F(ViewTable, TheQuantizerTruncatesOrSnapsToTheCodesStep) {
   EXPECT_EQ(guest::ReadF32(out + 4), -1.5f);
   for (uint32_t code : {8u, 200u}) {
     CallCdecl(sub_000C0FE0, {in, code, in});  // in place
-    EXPECT_EQ(guest::ReadF32(in), 1.5f);       // quarters of entry 7
+    EXPECT_EQ(guest::ReadF32(in), 1.5f);      // quarters of entry 7
     EXPECT_EQ(guest::ReadF32(in + 4), -1.5f);
     EXPECT_EQ(guest::ReadF32(in + 8), 0.0f);
     WriteFloats(in, {1.7f, -1.7f, 0.2f});
