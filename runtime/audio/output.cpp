@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,27 @@ constexpr auto kWakeLimit = std::chrono::milliseconds(25);
 constexpr int64_t kBlockNs = 20'000'000;
 
 std::atomic<uint64_t> g_buffers_ended{0};
+
+// The game ends the process at once, but a host that returns from main (a
+// test program) destroys the state the mixing function reads while the
+// feeder still runs. The exit handler waits for a mix in progress and turns
+// every later one into silence.
+std::mutex g_mixing;
+bool g_stopped = false;
+
+void StopMixing() {
+  std::lock_guard<std::mutex> lock(g_mixing);
+  g_stopped = true;
+}
+
+void MixOrSilence(const MixFunction& mix, float* out) {
+  std::lock_guard<std::mutex> lock(g_mixing);
+  if (g_stopped) {
+    std::fill(out, out + 2 * kBlockFrames, 0.0f);
+    return;
+  }
+  mix(out, kBlockFrames);
+}
 
 // The source voice's callback: a finished buffer wakes the feeder early.
 // FAudio calls it through the embedded C struct, which must come first.
@@ -88,7 +110,7 @@ void Close(Device& device) {
   std::vector<float> block(2 * kBlockFrames);
   int64_t due = platform::MonotonicNs();
   for (;;) {
-    mix(block.data(), kBlockFrames);
+    MixOrSilence(mix, block.data());
     due = std::max(due + kBlockNs, platform::MonotonicNs());
     platform::SleepUntilNs(due);
   }
@@ -115,7 +137,7 @@ void Close(Device& device) {
       continue;
     }
     float* block = ring.data() + static_cast<size_t>(submitted % kRingBlocks) * kBlockFrames * 2;
-    mix(block, kBlockFrames);
+    MixOrSilence(mix, block);
     FAudioBuffer buffer{};
     buffer.AudioBytes = kBlockFrames * 2 * sizeof(float);
     buffer.pAudioData = reinterpret_cast<const uint8_t*>(block);
@@ -127,6 +149,8 @@ void Close(Device& device) {
 }  // namespace
 
 void StartOutput(MixFunction mix) {
+  static std::once_flag s_exit_handler;
+  std::call_once(s_exit_handler, [] { std::atexit(StopMixing); });
   platform::StartThread(platform::kSmallHostStack, [mix = std::move(mix)] { Feed(mix); });
 }
 

@@ -22,7 +22,8 @@ using MixFunction = std::function<void(float* out, uint32_t frames)>;
 // Starts the feeder thread with its own copy of `mix` and returns at once.
 // Without a usable device it logs "audio: FAudio unavailable, no sound" and
 // keeps calling `mix` every 20 ms, dropping the blocks, so that everything
-// that waits on mixing progress (stream packets) still advances.
+// that waits on mixing progress (stream packets) still advances. Once the
+// process runs its exit handlers, `mix` is never called again.
 void StartOutput(MixFunction mix);
 
 // Blocks the device reported finished since the process started.

@@ -54,6 +54,32 @@ TEST(OutputTest, MixesWholeBlocksAndKeepsFiveToSixQueued) {
   EXPECT_LE(calls, ended + 7);
 }
 
+// Stands for the state a mixing function reads: it is destroyed on the way
+// out of a process that returns from main, slowly enough that a mix running
+// at that time would see it gone.
+struct MixedState {
+  std::atomic<bool> alive{true};
+  ~MixedState() {
+    alive = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+} g_mixed_state;
+
+TEST(OutputTest, NothingIsMixedAfterTheProcessStartsToExit) {
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio::StartOutput([](float* out, uint32_t frames) {
+          if (!g_mixed_state.alive) std::_Exit(3);
+          std::fill(out, out + 2 * frames, 0.0f);
+          ++g_calls;
+        });
+        WaitFor([] { return g_calls >= 2; }, std::chrono::seconds(5));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 class DeviceOutputTest : public SoundTest {
  protected:
   void SetUp() override {
