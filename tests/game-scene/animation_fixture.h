@@ -87,6 +87,9 @@ class AnimationTest : public SceneTest {
     WriteTrackTables();
     ResetQueue();
     InstallRecorders();
+    // Value nodes go back to their pool with the scene nodes that own them.
+    RegisterGuest(kValueNodeFree, sub_000119C0);
+    WriteFloats(kFakeView + walks::kViewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   }
 
   void TearDown() override {
@@ -110,6 +113,10 @@ class AnimationTest : public SceneTest {
     guest::Write8(values::kReaderOfType + 0x20, 0);
     guest::Write8(values::kReaderOfType + 0x40, 2);
     guest::Write8(values::kReaderOfType + 0x60, 4);
+    // The property setter: id 4 sets translation x, every other id nothing.
+    WriteTable(0x18538, {0x1852D, 0x18272});
+    guest::Fill(0x18593, 0, 58);
+    guest::Write8(0x18593 + 4, 1);
   }
 
   static void ResetQueue() {
@@ -206,8 +213,13 @@ class AnimationTest : public SceneTest {
   }
   static float TrackF(uint32_t track, uint32_t field) { return guest::ReadF32(track + field); }
 
-  // A view matrix record of the tests' own.
-  uint32_t Matrix(std::initializer_list<float> m) { return Put(m); }
+  // A draw-list item of a node's attached chain: +4 next, +20 flags.
+  uint32_t Item(uint32_t flags, uint32_t next = 0) {
+    const uint32_t item = Alloc(24);
+    guest::Write32(item + 4, next);
+    guest::Write32(item + 20, flags);
+    return item;
+  }
   static void SetWorld(uint32_t node, std::initializer_list<float> m) {
     WriteFloats(node + kWorld, m);
     guest::Write32(node + kFlags, guest::Read32(node + kFlags) & ~kDirty);
