@@ -65,6 +65,15 @@ inline constexpr Fake kFakes[] = {
     {draw::kLightsForNode, "lights", 1},
     {draw::kMeshGlobalsSet, "mesh globals", 2},
     {draw::kDrawListDraw, "draw", 4},
+    {0x1A7A0, "owner lights", 1},
+    {0x19FC0, "upload lights", 1},
+    {0x13520, "view rectangle", 5},
+    {0x13470, "view clip", 5},
+    {0x24E70, "free block", 1},
+    {0x24E30, "delete material", 1},
+    {0x1B290, "model list", 1},
+    {0x13B810, "release view", 1},
+    {0x13B814, "delete view", 1},
 };
 template <size_t I>
 void Record(X86Context& ctx, uint8_t*) {
