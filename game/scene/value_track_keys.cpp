@@ -14,14 +14,6 @@ using maths::Real;
 
 namespace {
 
-enum Command { kKey, kKeyAgain, kKeyShiftingTangent, kKeyAndTangent, kTangentOnly, kDeferredMode };
-constexpr uint32_t kCommandBodies[] = {0x15CD0, 0x15CD8, 0x15CE0, 0x15CE8, 0x15CF0, 0x15D0E};
-constexpr guest::JumpTable kCommands{"value track commands", kCommandCases, kCommandBodies};
-
-enum Shape { kHold, kStepShape, kLinear, kHermite };
-constexpr uint32_t kShapeBodies[] = {0x15D60, 0x15D7C, 0x15DA2, 0x15DF6};
-constexpr guest::JumpTable kShapes{"value track shapes", kShapeCases, kShapeBodies};
-
 constexpr uint32_t kCommandCount = 6;
 constexpr uint8_t kNoTangentShift = 5;  // a key in this mode keeps its tangents
 

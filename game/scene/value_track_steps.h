@@ -8,9 +8,28 @@
 #include "game/scene/animated_values.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87_real.h"
 
 namespace game::scene::values {
+
+// The switches of the track code on tables of the image, with their case
+// bodies in the routines' order.
+enum StepCase { kNextKey, kNextSegment, kTimeCheck, kToLaterKey, kFinalEmit, kStop };
+inline constexpr uint32_t kStepBodies[] = {0x15EC3, 0x15ECE, 0x15EE7, 0x15F1D, 0x15F2E, 0x15F60};
+inline constexpr guest::JumpTable kSteps{"value track steps", kStepCases, kStepBodies};
+
+enum Command { kKey, kKeyAgain, kKeyShiftingTangent, kKeyAndTangent, kTangentOnly, kDeferredMode };
+inline constexpr uint32_t kCommandBodies[] = {0x15CD0, 0x15CD8, 0x15CE0, 0x15CE8, 0x15CF0, 0x15D0E};
+inline constexpr guest::JumpTable kCommands{"value track commands", kCommandCases, kCommandBodies};
+
+enum Shape { kHold, kStepShape, kLinear, kHermite };
+inline constexpr uint32_t kShapeBodies[] = {0x15D60, 0x15D7C, 0x15DA2, 0x15DF6};
+inline constexpr guest::JumpTable kShapes{"value track shapes", kShapeCases, kShapeBodies};
+
+enum Reader { kSigned8, kUnsigned8, kSigned16, kUnsigned16, kConstant };
+inline constexpr uint32_t kReaderBodies[] = {0x15943, 0x1595C, 0x15975, 0x15999, 0x159BB};
+inline constexpr guest::JumpTable kReaders{"value readers", kReaderCases, kReaderBodies};
 
 // Step results and stored step states.
 constexpr uint32_t kBadCommand = 0, kRestartedState = 1, kLengthRead = 2, kFirstKey = 3,

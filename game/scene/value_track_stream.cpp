@@ -10,10 +10,6 @@ using maths::Real;
 
 namespace {
 
-enum Reader { kSigned8, kUnsigned8, kSigned16, kUnsigned16, kConstant };
-constexpr uint32_t kReaderBodies[] = {0x15943, 0x1595C, 0x15975, 0x15999, 0x159BB};
-constexpr guest::JumpTable kReaders{"value readers", kReaderCases, kReaderBodies};
-
 constexpr uint8_t kRawFloat = 0x00;
 constexpr uint8_t kTypeMask = 0xE0, kShiftMask = 0x1F;
 constexpr uint8_t kFirstType = 0x20, kTypeSpan = 0x60;

@@ -15,9 +15,6 @@ using maths::Real;
 
 namespace {
 
-enum StepCase { kNextKey, kNextSegment, kTimeCheck, kToLaterKey, kFinalEmit, kStop };
-constexpr uint32_t kStepBodies[] = {0x15EC3, 0x15ECE, 0x15EE7, 0x15F1D, 0x15F2E, 0x15F60};
-constexpr guest::JumpTable kSteps{"value track steps", kStepCases, kStepBodies};
 constexpr uint32_t kLastStep = 6;
 
 uint32_t Build(X86Context& ctx, uint32_t tpl) {
