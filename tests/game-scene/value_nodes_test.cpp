@@ -184,5 +184,36 @@ TEST_F(ValueNodes, FloatRemainderKeepsTheSignOfTheDividend) {
   EXPECT_TRUE(std::isnan(x87::Pop(ctx())));
 }
 
+// A wrap's time is rounded as the precision control in force says; the
+// remainder itself is exact.
+class ValueNodePrecision : public ValueNodes, public testing::WithParamInterface<uint16_t> {};
+
+TEST_P(ValueNodePrecision, WrappedTimeFollowsThePrecisionControl) {
+  ctx().fpu_control = GetParam();
+  const float start = 0.3f, end = 1.3f, step = 0.7f, from = 0.65f;
+  const uint32_t n = Node(values::kLoop, end);
+  guest::WriteF32(n + values::kLoopStart, start);
+  guest::WriteF32(n + values::kStep, step);
+  Restart(n, from);
+  Update(n);
+  Update(n);
+  const float time = from + step;  // 1.35: one store, the same in both precisions
+  float expected;
+  if (GetParam() == kSinglePrecision) {
+    const float r = static_cast<float>(
+        std::fmod(static_cast<double>(time - start), static_cast<double>(end - start)));
+    expected = start + r;
+  } else {
+    const double r = std::fmod(static_cast<double>(time) - static_cast<double>(start),
+                               static_cast<double>(end) - static_cast<double>(start));
+    expected = static_cast<float>(static_cast<double>(start) + r);
+  }
+  EXPECT_EQ(Time(n), expected);
+  CallCdecl(sub_000119C0, {n});
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision, ValueNodePrecision,
+                         testing::Values(kSinglePrecision, kDoublePrecision));
+
 }  // namespace
 }  // namespace scene_test

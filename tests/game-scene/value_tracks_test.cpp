@@ -227,6 +227,23 @@ TEST_F(ValueTracks, HermiteSegmentUsesTheCurveOfTheKeysAndTangents) {
   CallCdecl(sub_00016000, {track});
 }
 
+// A table that starts a stream with a length (step 1 through the step that
+// moves to state 4) runs its first segment before any key set a mode: that
+// segment, like any mode outside 1..6, hands on the start value.
+TEST_F(ValueTracks, SegmentWithoutAModeHandsOnTheStartValue) {
+  guest::Write32(values::kStepCases + 4, 0x15F1D);
+  const uint32_t track = CallCdecl(sub_00016030, {TrackTemplate(Stream({3, 0x01}), 2)});
+  Restart(track, 0);
+  Advance(track, 0);
+  EXPECT_EQ(guest::Read8(track + values::kState), 0x25);  // segment new, running
+  EXPECT_EQ(guest::Read16(track + values::kFrames), 3);
+  guest::WriteF32(track + values::kStart, 4.5f);
+  guest::Write8(track + values::kMode, 7);
+  Advance(track, 1);
+  EXPECT_THAT(Emits(), ElementsAre(Emitted{0xC0, 7, 0.0f}, Emitted{0xC0, 7, 4.5f}));
+  CallCdecl(sub_00016000, {track});
+}
+
 TEST_F(ValueTracks, AnUnknownStepEntryRunsAsCode) {
   static uint32_t s_track = 0;
   RegisterGuest(0x13B600, [](X86Context& ctx, uint8_t*) {
