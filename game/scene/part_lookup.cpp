@@ -6,8 +6,8 @@
 // while facing. Remap table: s16 count, then count s16 node indices.
 #include "game/model/model_instance.h"
 #include "game/scene/scene_node.h"
-#include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/guest_call.h"
 
 using namespace game::model;
 
