@@ -13,15 +13,6 @@
 using namespace game::scene;
 using game::classes::Descriptor;
 
-namespace {
-
-void Destroy(X86Context& ctx, uint32_t x) {
-  guest::CallAddress(ctx, SlotOf(x, game::classes::kRelease), {x});
-  guest::CallAddress(ctx, SlotOf(x, game::classes::kDelete), {x});
-}
-
-}  // namespace
-
 GUEST_FUNCTION(000174E0) {
   const uint32_t x = guest::Arg(ctx, 0);
   if (x == 0) return guest::Return(ctx);
@@ -35,14 +26,14 @@ GUEST_FUNCTION(000174E0) {
     refs = kReleased;
   }
   if (locks == 0) {
-    Destroy(ctx, x);
+    DestroyInstance(ctx, x);
   } else {
     // Slot 9 runs under a lock of its own, so nothing it releases can
     // destroy x under it.
     locks += 1;
     guest::CallAddress(ctx, SlotOf(x, kClear), {x});
     if (locks != 0) locks -= 1;
-    if (locks == 0) Destroy(ctx, x);
+    if (locks == 0) DestroyInstance(ctx, x);
   }
   guest::Return(ctx);
 }
@@ -55,7 +46,7 @@ GUEST_FUNCTION(00017560) {
     locks -= 1;
     if (locks != 0) return guest::Return(ctx);
   }
-  if (guest::Read16(x + kRefs) == kReleased) Destroy(ctx, x);
+  if (guest::Read16(x + kRefs) == kReleased) DestroyInstance(ctx, x);
   guest::Return(ctx);
 }
 

@@ -111,6 +111,12 @@ inline uint32_t SlotOf(uint32_t instance, uint32_t k) {
   return guest::Read32(guest::Read32(instance) + 40 + 4 * k);
 }
 
+// Destroys a class instance through its class's slots 2 (release) and 3.
+void DestroyInstance(X86Context& ctx, uint32_t instance);
+// Drops one reference to a class instance without the lock protocol; the
+// last holder destroys it through its class's slots 2 and 3. Null is ignored.
+void DropReference(X86Context& ctx, uint32_t instance);
+
 }  // namespace game::scene
 
 GUEST_DECLARE(00019010);  // SceneNodeClassRegister()

@@ -1,0 +1,43 @@
+// TextureViewRecord: what drawing a view into a 256 x 256 texture needs.
+//
+// (40 bytes) +0 chain of link nodes {+0 next, +4 object} of attached
+// objects, +4 CameraView, +8 Material, +12 0.5, +16 -0.5, +20 0.5, +24 0.5
+// (clip -1..1 to texture 0..1, the vertical turned over), +28 non-zero: the
+// material goes to the model-list routine first on release, +32 byte, +36.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_function.h"
+
+namespace game::scene::texture_view {
+
+constexpr uint32_t kPool = 0x9A1FC8;
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kChain = 0, kView = 4, kMaterial = 8, kScaleX = 12, kScaleY = 16, kOffsetX = 20,
+                   kOffsetY = 24, kModelListed = 28, kByte = 32;
+constexpr uint32_t kSide = 256;
+
+// Material fields written here; the texture block: +0 memory, +4 u16 width,
+// +6 u16 height, +8.
+constexpr uint32_t kMaterialWord16 = 16, kMaterialWord64 = 64, kMaterialWord68 = 68,
+                   kMaterialWord76 = 76, kMaterialTexture = 88;
+constexpr uint32_t kMaterialState = 0x540103;
+
+// Neighbours reached by guest address.
+constexpr uint32_t kViewCreate = 0x135E0;        // () -> CameraView
+constexpr uint32_t kViewRectangle = 0x13520;     // (view, four floats)
+constexpr uint32_t kViewClip = 0x13470;          // (view, four words)
+constexpr uint32_t kMaterialCreate = 0x24E10;    // () -> Material
+constexpr uint32_t kTextureBlockNew = 0x24E50;   // () -> zeroed 24-byte block
+constexpr uint32_t kTextureBlockFree = 0x24E70;  // (block)
+constexpr uint32_t kMaterialDelete = 0x24E30;    // (instance)
+constexpr uint32_t kLinkFree = 0x19160;          // (link) -> next
+constexpr uint32_t kModelListRemove = 0x1B290;   // (material)
+
+}  // namespace game::scene::texture_view
+
+GUEST_DECLARE(0001EAD0);  // registers the pool
+GUEST_DECLARE(0001EAC0);  // -> the pool
+GUEST_DECLARE(0001EAF0);  // () -> record or 0
+GUEST_DECLARE(0001EBB0);  // (record or 0)
