@@ -10,6 +10,7 @@
 #include "game/heap/engine_heap.h"
 #include "game/resources/package.h"
 #include "runtime/hle/xapi/files.h"
+#include "runtime/kernel/guest_strings.h"
 #include "tests/files/file_export_test.h"
 
 namespace testing_resources {
@@ -109,8 +110,9 @@ class PackageTest : public files_test::FileExportTest {
   // The plain file wrappers over the system library, on the mounted game.
   static void FakeFileWrappers() {
     RegisterGuest(game::resources::kFileOpen, [](X86Context& ctx, uint8_t*) {
-      const uint32_t name = guest::Arg(ctx, 0), record = guest::Arg(ctx, 1);
+      const uint32_t record = guest::Arg(ctx, 1);
       guest::Fill(record, 0, game::resources::kFileRecordSize);
+      const uint32_t name = DiscPath(guest::Arg(ctx, 0));
       const uint32_t handle = guest::Call(ctx, sub_000DDED0, {name, 0x80000000, 1, 0, 3, 0x80, 0},
                                           {}, guest::Convention::kStdcall);
       guest::Write32(record + 40, handle);
@@ -133,19 +135,31 @@ class PackageTest : public files_test::FileExportTest {
       const uint32_t handle = guest::Read32(guest::Arg(ctx, 0) + 40);
       const uint32_t buffer = guest::Arg(ctx, 1), bytes = guest::Arg(ctx, 2);
       const uint32_t offset = guest::Arg(ctx, 3);
-      ctx.eax = 0xFFFFFFFF;
+      uint32_t result = 0xFFFFFFFF;
       if (guest::Call(ctx, sub_000DF042, {handle, offset, 0, 0}, {}, guest::Convention::kStdcall) ==
           offset) {
         ctx.esp -= 16;
         const uint32_t done = ctx.esp;
         if (guest::Call(ctx, sub_000DEDFB, {handle, buffer, bytes, done, 0}, {},
                         guest::Convention::kStdcall))
-          ctx.eax = guest::Read32(done);
+          result = guest::Read32(done);
         ctx.esp += 16;
       }
+      ctx.eax = result;
       guest::Return(ctx);
     });
   }
+  // As the file layer makes names into disc paths: a name without a drive
+  // lies on d:, with '\' for '/'. The result is in a buffer of its own.
+  static uint32_t DiscPath(uint32_t name) {
+    std::string text = kernel::ReadCString(name, 255);
+    if (text.find(':') == std::string::npos) text = "d:\\" + text;
+    for (char& c : text)
+      if (c == '/') c = '\\';
+    WriteString(Scratch() + 0x6F000, text);
+    return Scratch() + 0x6F000;
+  }
+
   // Files opened by the fake wrappers and not closed.
   static int& Opens() {
     static int s_opens = 0;
