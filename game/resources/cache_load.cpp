@@ -54,6 +54,13 @@ uint32_t NewRecord(X86Context& ctx, uint32_t path) {
   return guest::Call(ctx, sub_00074E00, {}, {.eax = path});
 }
 
+// A record for a loaded block; at capacity the block goes back.
+uint32_t RecordFor(X86Context& ctx, uint32_t path, uint32_t block) {
+  const uint32_t record = NewRecord(ctx, path);
+  if (record == 0) HeapFree(ctx, block);
+  return record;
+}
+
 // The companion's offset list up to its 0 word, and the two words of each
 // record it names, must lie in the block before anything is changed.
 bool RelocateCompanion(X86Context& ctx, uint32_t block) {
@@ -108,11 +115,8 @@ uint32_t LoadMotion(X86Context& ctx, uint32_t path, uint32_t flags) {
   const uint32_t block = Load(ctx, flags, path, false);
   if (block == 0) return 0;
   guest::CallAddress(ctx, kMotionPrepare, {block});
-  const uint32_t record = NewRecord(ctx, path);
-  if (record == 0) {
-    HeapFree(ctx, block);
-    return 0;
-  }
+  const uint32_t record = RecordFor(ctx, path, block);
+  if (record == 0) return 0;
   guest::Write32(record + rec::kMotionBank, block);
   guest::Write32(record + rec::kFlags, flags);
   return record;
@@ -153,11 +157,8 @@ uint32_t LoadTextures(X86Context& ctx, uint32_t path, uint32_t flags) {
     HeapFree(ctx, block);
     return 0;
   }
-  const uint32_t record = NewRecord(ctx, path);
-  if (record == 0) {
-    HeapFree(ctx, block);
-    return 0;
-  }
+  const uint32_t record = RecordFor(ctx, path, block);
+  if (record == 0) return 0;
   guest::Write32(record + rec::kTextureBlock, block);
   guest::Write32(record + rec::kTextureGroup, group);
   guest::Call(ctx, sub_00075CD0, {group, 0});
@@ -167,12 +168,8 @@ uint32_t LoadTextures(X86Context& ctx, uint32_t path, uint32_t flags) {
 
 uint32_t LoadSequence(X86Context& ctx, uint32_t path, uint32_t flags) {
   const uint32_t block = Load(ctx, flags, path, false);
-  if (block == 0) return 0;
-  const uint32_t record = NewRecord(ctx, path);
-  if (record == 0) {
-    HeapFree(ctx, block);
-    return 0;
-  }
+  const uint32_t record = block ? RecordFor(ctx, path, block) : 0;
+  if (record == 0) return 0;
   guest::Write32(record + rec::kSequence, block);
   guest::Write32(record + rec::kFlags, flags);
   return record;

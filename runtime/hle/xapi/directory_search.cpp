@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "runtime/hle/xapi/files.h"
+#include "runtime/hle/xapi/folders.h"
 #include "runtime/hle/xapi/kernel_call.h"
 #include "runtime/hle/xapi/last_error.h"
 #include "runtime/hle/xapi/object_name.h"
@@ -14,10 +15,6 @@ namespace {
 
 namespace fr = xapi::find_record;
 
-constexpr uint32_t kListDirectory = 1;
-constexpr uint32_t kSynchronize = 0x00100000;
-constexpr uint32_t kShareReadWrite = 3;
-constexpr uint32_t kSynchronousIo = 0x20;
 constexpr uint32_t kDirectoryClass = 1;
 // The kernel's entry: +8 four file times, +40 size, +56 attributes, +60 name
 // length, +64 the name.
@@ -62,16 +59,6 @@ uint32_t Query(X86Context& ctx, uint32_t handle, const std::string& mask, uint32
   return status;
 }
 
-uint32_t OpenFolder(X86Context& ctx, const std::string& folder, uint32_t& status) {
-  xapi::StackRecords records(ctx, 16 + xapi::kObjectNameBytes);
-  const uint32_t handle_out = records.at(0), status_block = records.at(4);
-  const uint32_t attributes = xapi::PutObjectName(records.at(16), folder);
-  status = xapi::CallKernel(ctx, xapi::ordinal::kNtOpenFile,
-                            {handle_out, kListDirectory | kSynchronize, attributes, status_block,
-                             kShareReadWrite, kernel::kFileDirectoryFile | kSynchronousIo});
-  return xapi::Succeeded(status) ? guest::Read32(handle_out) : 0;
-}
-
 uint32_t FindFirst(X86Context& ctx, uint32_t pattern_address, uint32_t record) {
   const std::string pattern =
       pattern_address ? kernel::ReadCString(pattern_address, xapi::kMaxPath + 1) : std::string();
@@ -84,7 +71,7 @@ uint32_t FindFirst(X86Context& ctx, uint32_t pattern_address, uint32_t record) {
   // "X:\" names the drive's own folder; "X:\a\*" the folder "X:\a".
   const std::string folder = pattern.substr(0, cut == 2 && pattern[1] == ':' ? cut + 1 : cut);
   uint32_t status = 0;
-  const uint32_t handle = OpenFolder(ctx, folder, status);
+  const uint32_t handle = xapi::OpenFolder(ctx, folder, kernel::kFileOpen, status);
   if (handle == 0) {
     xapi::SetLastErrorFromStatus(ctx, status);
     return xapi::kInvalidHandle;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "runtime/hle/xapi/files.h"
+#include "runtime/hle/xapi/folders.h"
 #include "runtime/hle/xapi/kernel_call.h"
 #include "runtime/hle/xapi/last_error.h"
 #include "runtime/hle/xapi/object_name.h"
@@ -15,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kListDirectory = 1;
-constexpr uint32_t kSynchronize = 0x00100000;
-constexpr uint32_t kShareReadWrite = 3;
-constexpr uint32_t kSynchronousIo = 0x20;
 constexpr uint32_t kNameUnits = 128;
 
 std::string Root(uint32_t address) {
@@ -37,25 +34,11 @@ std::u16string WideName(uint32_t address) {
   return name;
 }
 
-// Opens (or with `create`, makes) the folder at `path`; 0 with `status`
-// set when it fails.
-uint32_t OpenFolder(X86Context& ctx, const std::string& path, uint32_t disposition,
-                    uint32_t& status) {
-  xapi::StackRecords records(ctx, 16 + xapi::kObjectNameBytes);
-  const uint32_t handle_out = records.at(0), status_block = records.at(4);
-  const uint32_t attributes = xapi::PutObjectName(records.at(16), path);
-  status = xapi::CallKernel(ctx, xapi::ordinal::kNtCreateFile,
-                            {handle_out, kListDirectory | kSynchronize, attributes, status_block, 0,
-                             xapi::kFileAttributeDirectory, kShareReadWrite, disposition,
-                             kernel::kFileDirectoryFile | kSynchronousIo});
-  return xapi::Succeeded(status) ? guest::Read32(handle_out) : 0;
-}
-
 // A volume record of `cls` for the volume of `root`, into `record`.
 bool QueryVolume(X86Context& ctx, const std::string& root, uint32_t cls, uint32_t record,
                  uint32_t length) {
   uint32_t status = 0;
-  const uint32_t handle = OpenFolder(ctx, root, kernel::kFileOpen, status);
+  const uint32_t handle = xapi::OpenFolder(ctx, root, kernel::kFileOpen, status);
   if (handle == 0) {
     xapi::SetLastErrorFromStatus(ctx, status);
     return false;
@@ -106,7 +89,7 @@ uint32_t Create(X86Context& ctx, uint32_t root_address, uint32_t name_address, u
                                : creation == 3 ? kernel::kFileOpen
                                                : kernel::kFileOpenIf;
   uint32_t status = 0;
-  const uint32_t handle = OpenFolder(ctx, path, disposition, status);
+  const uint32_t handle = xapi::OpenFolder(ctx, path, disposition, status);
   uint32_t result = 0;
   if (handle != 0) {
     xapi::CallKernel(ctx, xapi::ordinal::kNtClose, {handle});
