@@ -104,7 +104,10 @@ int32_t Close(X86Context& ctx, uint32_t record_address) {
     return kSystemFailed;
   }
   guest::Write32(record_address + record::kHandle, 0);
-  keeper::NoteClosed(handle, file, guest::Read32(kClusterSize));
+  // Without a reset before, the cluster size is asked for here.
+  uint32_t cluster = guest::Read32(kClusterSize);
+  if (cluster == 0) cluster = System(ctx, system::kClusterSizeOf, {kRootPath});
+  keeper::NoteClosed(handle, file, cluster);
   return kOk;
 }
 

@@ -202,7 +202,7 @@ void NoteClosed(uint32_t handle, const fs::path& file, uint32_t cluster) {
   g_new_save = 0;
   std::error_code ec;
   const uintmax_t size = file.empty() ? 0 : fs::file_size(file, ec);
-  if (ec || size != cluster || !platform::SyncPath(file) || !platform::SyncPath(file.parent_path()))
+  if (ec || cluster == 0 || size != cluster || !platform::SyncPath(file) || !platform::SyncPath(file.parent_path()))
     return;
   Drop();
 }
