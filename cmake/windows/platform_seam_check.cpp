@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/platform/desktop.h"
+#include "runtime/platform/durable_files.h"
 #include "runtime/platform/handover.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/program_path.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   unsigned char buffer[16];
   if (file.Open(ProgramPath())) ok = file.ReadAt(0, buffer, sizeof buffer) == sizeof buffer && ok;
   file.Close();
+  ok = SyncPath(ProgramPath()) && ok;
 
   auto waiter = HandoverWaiter::Create("Local\\TarnwickHandover-check");
   SuspendedChild child;

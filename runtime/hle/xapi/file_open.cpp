@@ -4,17 +4,14 @@
 #include "runtime/hle/xapi/files.h"
 #include "runtime/hle/xapi/kernel_call.h"
 #include "runtime/hle/xapi/last_error.h"
+#include "runtime/hle/xapi/object_name.h"
 #include "runtime/kernel/files/file_status.h"
 #include "runtime/kernel/guest_strings.h"
 
 namespace {
 
-// The longest name the library takes, as its callers' buffers are sized.
-constexpr uint32_t kMaxPath = 260;
-
 constexpr uint32_t kSynchronize = 0x00100000;
 constexpr uint32_t kReadAttributes = 0x0080;
-constexpr uint32_t kObjectCaseInsensitive = 0x40;
 
 // Create options of the kernel.
 constexpr uint32_t kWriteThrough = 0x2;
@@ -80,23 +77,16 @@ GUEST_FUNCTION(000DDED0) {
   const uint32_t creation = guest::Arg(ctx, 4);
   const uint32_t flags = guest::Arg(ctx, 5);
   const uint32_t disposition = Disposition(creation);
-  const std::string text = name ? kernel::ReadCString(name, kMaxPath + 1) : std::string();
+  const std::string text = name ? kernel::ReadCString(name, xapi::kMaxPath + 1) : std::string();
   if (disposition == 0xFFFFFFFF || name == 0) {
     Fail(ctx, xapi::kErrorInvalidParameter);
-  } else if (text.size() > kMaxPath) {
+  } else if (text.size() > xapi::kMaxPath) {
     Fail(ctx, xapi::kErrorFilenameTooLong);
   } else {
-    // Records: handle word, status block, object attributes, name string,
-    // then the characters.
-    xapi::StackRecords records(ctx, 48 + kMaxPath + 4);
+    // Records: handle word, status block, then the name's records.
+    xapi::StackRecords records(ctx, 16 + xapi::kObjectNameBytes);
     const uint32_t handle_out = records.at(0), status_block = records.at(4);
-    const uint32_t attributes = records.at(16), string = records.at(28), chars = records.at(48);
-    guest::WriteBytes(chars, text.data(), text.size());
-    guest::Write16(string, static_cast<uint16_t>(text.size()));
-    guest::Write16(string + 2, static_cast<uint16_t>(text.size() + 1));
-    guest::Write32(string + 4, chars);
-    guest::Write32(attributes + 4, string);
-    guest::Write32(attributes + 8, kObjectCaseInsensitive);
+    const uint32_t attributes = xapi::PutObjectName(records.at(16), text);
     const uint32_t status = xapi::CallKernel(
         ctx, xapi::ordinal::kNtCreateFile,
         {handle_out, access | kSynchronize | kReadAttributes, attributes, status_block, 0,

@@ -25,10 +25,38 @@ GUEST_DECLARE(000DF269);
 // stdcall SetFilePointer(handle, distance, high distance in/out, method) ->
 // new position's low word, -1 on failure.
 GUEST_DECLARE(000DF042);
+// stdcall WriteFile(handle, buffer, count, bytes-written out, overlapped 0)
+// -> non-zero when every byte was written.
+GUEST_DECLARE(000DEEE8);
+// stdcall FlushFileBuffers(handle) -> non-zero on success.
+GUEST_DECLARE(000DF204);
+// stdcall DeleteFileA(path) -> non-zero on success. A symbolic link of the
+// host goes itself, never what it points at.
+GUEST_DECLARE(000DDE42);
+// stdcall RemoveDirectoryA(path) -> non-zero when the empty folder is gone.
+GUEST_DECLARE(000DDBCC);
+// stdcall FindFirstFileA(pattern, find record) -> search handle, or -1 with
+// the last error set; FindNextFileA(handle, find record) -> non-zero while
+// an entry was found. CloseHandle ends a search. Find record: +0
+// attributes, +4 three file times, +28 size high, +32 size low, +44 name.
+// A host symbolic link is reported as a file, so that a walk that deletes
+// folders never follows one out of the tree it deletes.
+GUEST_DECLARE(000DDCE4);
+GUEST_DECLARE(000DDDF1);
 
 namespace xapi {
 
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFF;
+constexpr uint32_t kFileAttributeDirectory = 0x10;
+constexpr uint32_t kFileAttributeNormal = 0x80;
+
+namespace find_record {
+constexpr uint32_t kAttributes = 0;
+constexpr uint32_t kSizeHigh = 28;
+constexpr uint32_t kSizeLow = 32;
+constexpr uint32_t kName = 44;
+constexpr uint32_t kSize = 320;
+}  // namespace find_record
 
 // The overlapped record: the kernel writes its status block into the first
 // two words.

@@ -12,7 +12,12 @@ GUEST_DECLARE(000DF2A4);
 
 namespace xapi {
 
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorPathNotFound = 3;
+constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr uint32_t kErrorNoMoreFiles = 18;
+constexpr uint32_t kErrorCannotMake = 82;
 constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorHandleEof = 38;
 constexpr uint32_t kErrorFilenameTooLong = 206;

@@ -10,6 +10,7 @@
 #include "runtime/kernel/boot/launch_data.h"
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/files/paths.h"
+#include "runtime/kernel/files/title_drives.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/memory.h"
 #include "runtime/kernel/running_image.h"
@@ -104,6 +105,7 @@ bool Boot(std::vector<unsigned char> xbe, const std::string& name, const std::st
   dispatch::Init();
   ResolveImports(image.kernel_thunk);
   MountDefaults(game, hdd);
+  LinkTitleDrives(image.title_id);
 
   g_launch_file = hdd + "/launch.bin";
   TakeOverLaunchData();
