@@ -138,8 +138,13 @@ uint32_t ReadPlain(X86Context& ctx, uint32_t name, uint32_t dest, uint32_t offse
 }  // namespace
 
 GUEST_FUNCTION(00077010) {
-  IndexLookup lookup(ctx, guest::Arg(ctx, 0));
-  ctx.eax = lookup.entry() ? guest::Read32(lookup.entry() + bank::kEntrySizeWord) : 0;
+  const uint32_t name = guest::Arg(ctx, 0);
+  uint32_t size = 0;
+  {
+    IndexLookup lookup(ctx, name);
+    if (lookup.entry()) size = guest::Read32(lookup.entry() + bank::kEntrySizeWord);
+  }
+  ctx.eax = size;
   guest::Return(ctx);
 }
 

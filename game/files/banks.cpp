@@ -76,6 +76,11 @@ bool WholeBankFits(uint32_t image, uint32_t bytes) {
   return true;
 }
 
+void ReturnNothing(X86Context& ctx) {
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
 void CheckRoom(X86Context& ctx) {
   if (Count() + 1 > Capacity()) Violation(ctx, "files: every bank slot is in use");
 }
@@ -127,7 +132,7 @@ GUEST_FUNCTION(00077BF0) {
   CheckRoom(ctx);
   ctx.eax = 0;
   const uint32_t file_size = guest::Call(ctx, sub_00077520, {name});
-  if (file_size == 0) return guest::Return(ctx);
+  if (file_size == 0) return ReturnNothing(ctx);
 
   const uint32_t header = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, 64});
   if (header == 0) Violation(ctx, "files: no GameHeap block for a bank header");
@@ -138,7 +143,7 @@ GUEST_FUNCTION(00077BF0) {
   const uint64_t table_bytes = bank::kHeaderSize + uint64_t{bank::kEntrySize} * count;
   if (got < 16 || !TableFits(count, bank::kHeaderSize, file_size, "bank header") ||
       !TableFits(count, table, table_bytes, "bank header"))
-    return guest::Return(ctx);
+    return ReturnNothing(ctx);
   const uint32_t bytes = static_cast<uint32_t>(table_bytes);
 
   const uint32_t kind = kind_word & 15;
@@ -162,7 +167,7 @@ GUEST_FUNCTION(00077BF0) {
   }
   if (!fits) {
     FreeImage(ctx, kind, image);
-    return guest::Return(ctx);
+    return ReturnNothing(ctx);
   }
   guest::Write32(image + bank::kTable, image + table);
   Register(kind_word | kHeaderOnly, image, name);

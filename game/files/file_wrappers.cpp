@@ -122,16 +122,15 @@ GUEST_FUNCTION(00034BE0) {
   const uint32_t bytes = guest::Arg(ctx, 2);
   const uint32_t offset = guest::Arg(ctx, 3);
   const uint32_t handle = guest::Read32(record + file_record::kHandle);
-  ctx.eax = 0xFFFFFFFF;
+  uint32_t result = 0xFFFFFFFF;
   if (Seek(ctx, handle, offset)) {
     Locals locals(ctx, 16);
     const uint32_t done = locals.at(0);
     guest::Write32(done, 0);
     if (guest::Call(ctx, sub_000DEDFB, {handle, buffer, bytes, done, 0}, {}, kStd) != 0)
-      ctx.eax = guest::Read32(done);
-    else
-      ctx.eax = 0xFFFFFFFF;
+      result = guest::Read32(done);
   }
+  ctx.eax = result;
   guest::Return(ctx);
 }
 
@@ -144,7 +143,7 @@ GUEST_FUNCTION(00034C40) {
   const uint32_t bytes = guest::Arg(ctx, 2);
   const uint32_t offset = guest::Arg(ctx, 3);
   const uint32_t handle = guest::Read32(record + file_record::kHandle);
-  ctx.eax = 0xFFFFFFFF;
+  uint32_t result = 0xFFFFFFFF;
   if (Seek(ctx, handle, offset)) {
     Locals locals(ctx, 16);
     const uint32_t done = locals.at(0);
@@ -153,11 +152,10 @@ GUEST_FUNCTION(00034C40) {
     if (Pending(guest::Call(ctx, sub_000DF2A4, {}, {}, kStd))) {
       guest::Write32(record + file_record::kPending,
                      guest::Read32(record + file_record::kFileSize));
-      ctx.eax = 0;
-    } else {
-      ctx.eax = 0xFFFFFFFF;
+      result = 0;
     }
   }
+  ctx.eax = result;
   guest::Return(ctx);
 }
 
@@ -206,7 +204,8 @@ GUEST_FUNCTION(00076EE0) {
     if (s_reported.insert(text).second)
       logx::Write(3, "files: \"%s\" is not on the disc", text.c_str());
   }
-  ctx.eax = guest::Call(ctx, sub_000DF269, {handle, 0}, {}, kStd);
+  const uint32_t size = guest::Call(ctx, sub_000DF269, {handle, 0}, {}, kStd);
   guest::Call(ctx, sub_000DDC5A, {handle}, {}, kStd);
+  ctx.eax = size;
   guest::Return(ctx);
 }

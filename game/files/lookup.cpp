@@ -55,6 +55,7 @@ GUEST_FUNCTION(00076C00) {
   }
   if (count == guest::Read16(kDirectoryCapacity)) {
     guest::Call(ctx, sub_00076A20);
+    ctx.eax = kNoDirectory;
     return guest::Return(ctx);
   }
   // The directory only serves the names it has to the unsupported modes.

@@ -54,7 +54,10 @@ GUEST_FUNCTION(000795E0) {
     region = guest::Read32(locals.at(0));
   }
   const uint32_t mib = static_cast<uint32_t>((uint64_t{guest::Read32(record)} + 0xFFFFF) >> kMiB);
-  if (mib == 0) return guest::Return(ctx);
+  if (mib == 0) {
+    ctx.eax = 0;
+    return guest::Return(ctx);
+  }
   guest::Write32(kBarRecord, kBarList);
   guest::Write32(kBarRecord + 4, 1);
   guest::Write32(kBarRecord + 8, mib);
