@@ -27,6 +27,7 @@ void FilesTest::SetUp() {
   RegisterGuest(game::files::kZeroQuery, Zero);
   WriteString(game::files::kDiscPathFormat, "d:\\%s");
   WriteString(game::files::kBankExtension, kExtension);
+  WriteStatusTables();
 
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x1200000});
@@ -34,6 +35,11 @@ void FilesTest::SetUp() {
   CallCdecl(sub_00033C70, {table, table + 0x100 + kEngineArenaBytes, 4});
   const uint32_t arena = CallCdecl(sub_00033CE0, {table + 0x100, table + 0x100 + kEngineArenaBytes});
   guest::Write32(game::engine_heap::kMainArena, arena);
+}
+
+void FilesTest::WriteStatusTables(const uint8_t (&outcomes)[13]) {
+  for (uint32_t i = 0; i < 7; ++i) guest::Write32(game::files::queue::kOutcomes + 4 * i, kOutcomeBodies[i]);
+  for (uint32_t i = 0; i < 13; ++i) guest::Write8(game::files::queue::kStatusBytes - 1 + i, outcomes[i]);
 }
 
 void FilesTest::Mount(const fixtures::DiscBuilder& game, bool as_folder) {

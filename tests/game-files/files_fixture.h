@@ -30,6 +30,13 @@ class FilesTest : public files_test::FileExportTest {
   // The bank index: each bank file name followed by its members' names.
   void WriteIndex(const std::vector<std::string>& names);
 
+  // The disc status tables: the outcome bodies in code order (busy, none,
+  // error kinds 0 to 3, fatal) and the outcome of each status -1..11.
+  static constexpr uint32_t kOutcomeBodies[7] = {0x76CD0, 0x76CE0, 0x76CF0, 0x76D00,
+                                                 0x76D10, 0x76D20, 0x76D30};
+  static constexpr uint8_t kStatusOutcomes[13] = {2, 1, 0, 1, 3, 4, 5, 6, 1, 1, 1, 1, 1};
+  void WriteStatusTables(const uint8_t (&outcomes)[13] = kStatusOutcomes);
+
   // A guest copy of a text (a ring of 64 slots of 512 bytes).
   uint32_t Text(const std::string& text);
   // Guest memory for data: 4 MiB from the GameHeap, zeroed.
