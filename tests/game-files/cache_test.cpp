@@ -16,8 +16,9 @@ class CacheTest : public files_fixture::FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     fixtures::DiscBuilder game = SmallGame();
-    game.File("menu.bnk", fixtures::WriteBank({{"title.tex", Pattern(300, 1), {}},
-                                               fixtures::PackedMember("/font.dat", Pattern(90, 2))}))
+    game.File("menu.bnk",
+              fixtures::WriteBank({{"title.tex", Pattern(300, 1), {}},
+                                   fixtures::PackedMember("/font.dat", Pattern(90, 2))}))
         .File("data/k100.bin", Pattern(100, 3));
     Mount(game);
   }
@@ -39,8 +40,7 @@ class CacheTest : public files_fixture::FilesTest {
 };
 
 TEST_F(CacheTest, HoldsOneRecordFewerThanItsCapacity) {
-  for (int i = 0; i < 199; ++i)
-    ASSERT_NE(AddPattern("f" + std::to_string(i), 32, 1), 0u) << i;
+  for (int i = 0; i < 199; ++i) ASSERT_NE(AddPattern("f" + std::to_string(i), 32, 1), 0u) << i;
   EXPECT_EQ(AddPattern("f199", 32, 1), 0u);
   EXPECT_EQ(Records(), 199u);
 }

@@ -33,13 +33,16 @@ void FilesTest::SetUp() {
   CallCdecl(sub_00079530, {0x1200000});
   const uint32_t table = CallCdecl(sub_00034060, {0x100 + kEngineArenaBytes, 32});
   CallCdecl(sub_00033C70, {table, table + 0x100 + kEngineArenaBytes, 4});
-  const uint32_t arena = CallCdecl(sub_00033CE0, {table + 0x100, table + 0x100 + kEngineArenaBytes});
+  const uint32_t arena =
+      CallCdecl(sub_00033CE0, {table + 0x100, table + 0x100 + kEngineArenaBytes});
   guest::Write32(game::engine_heap::kMainArena, arena);
 }
 
 void FilesTest::WriteStatusTables(const uint8_t (&outcomes)[13]) {
-  for (uint32_t i = 0; i < 7; ++i) guest::Write32(game::files::queue::kOutcomes + 4 * i, kOutcomeBodies[i]);
-  for (uint32_t i = 0; i < 13; ++i) guest::Write8(game::files::queue::kStatusBytes - 1 + i, outcomes[i]);
+  for (uint32_t i = 0; i < 7; ++i)
+    guest::Write32(game::files::queue::kOutcomes + 4 * i, kOutcomeBodies[i]);
+  for (uint32_t i = 0; i < 13; ++i)
+    guest::Write8(game::files::queue::kStatusBytes - 1 + i, outcomes[i]);
 }
 
 void FilesTest::Mount(const fixtures::DiscBuilder& game, bool as_folder) {
@@ -52,7 +55,8 @@ void FilesTest::Mount(const fixtures::DiscBuilder& game, bool as_folder) {
 }
 
 void FilesTest::WriteIndex(const std::vector<std::string>& names) {
-  guest::Fill(game::files::kBankIndex, 0, game::files::kIndexEntries * game::files::kIndexEntrySize);
+  guest::Fill(game::files::kBankIndex, 0,
+              game::files::kIndexEntries * game::files::kIndexEntrySize);
   for (size_t i = 0; i < names.size(); ++i)
     WriteString(game::files::kBankIndex + static_cast<uint32_t>(i) * game::files::kIndexEntrySize,
                 names[i]);

@@ -26,7 +26,10 @@ TEST(Unpack, FollowsTheStreamAndRefusesWhatDoesNotFit) {
   const UnpackCase cases[] = {
       {"short copy", two_literals_and_copy, 4, 4, {0x41, 0x42, 0x41, 0x42}},
       {"size too large", two_literals_and_copy, 5, 0, {0x41, 0x42, 0x41, 0x42, 0xEE}},
-      {"size too small: writes stop at size", two_literals_and_copy, 3, 0,
+      {"size too small: writes stop at size",
+       two_literals_and_copy,
+       3,
+       0,
        {0x41, 0x42, 0xEE, 0xEE}},
       {"long copy repeats", long_copy, 10, 10, Bytes(10, 0x7A)},
       {"no end code", {0xC0, 0x41, 0x42}, 2, 0, {0x41, 0x42}},
@@ -77,8 +80,9 @@ class IndexTest : public files_fixture::FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     fixtures::DiscBuilder game = SmallGame();
-    game.File("data/one.bnk", fixtures::WriteBank({{"plain.dat", Pattern(100, 1), {}},
-                                                   fixtures::PackedMember("packed.dat", Pattern(500, 2))}))
+    game.File("data/one.bnk",
+              fixtures::WriteBank({{"plain.dat", Pattern(100, 1), {}},
+                                   fixtures::PackedMember("packed.dat", Pattern(500, 2))}))
         .File("data/plain.bin", Pattern(200, 5));
     Bytes damaged = fixtures::WriteBank({{"far.dat", Pattern(64, 6), {}}});
     damaged[32 + 20] = 0xF0;  // the member's offset points past the file

@@ -36,8 +36,8 @@ class ServicesTest : public files_fixture::FilesTest {
                                                PackedMember("long_member_xyz", Pattern(90, 2))}))
         .File("stage.bnk", fixtures::WriteBank({{"floor.mdl", Pattern(64, 3), {}}}))
         .File("extra.bnk", fixtures::WriteBank({{"extra.dat", Pattern(33, 4), {}}}))
-        .File("deep.bnk", fixtures::WriteBank({{"x", Pattern(8, 5), {}},
-                                               PackedMember("odd.dat", Pattern(77, 6))}))
+        .File("deep.bnk", fixtures::WriteBank(
+                              {{"x", Pattern(8, 5), {}}, PackedMember("odd.dat", Pattern(77, 6))}))
         .File("data/k1000.bin", Pattern(1000, 7))
         .File("data/k32.bin", Pattern(32, 8))
         .File("disc.dat", Pattern(40, 9));
