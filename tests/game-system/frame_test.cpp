@@ -333,3 +333,17 @@ TEST_F(FrameTest, GameHaltNeverReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, TheLoadingScreenHookDrawsAFrameWhenItsBitAloneIsSet) {
+  StartGameSide();
+  for (uint8_t flags : {0x00, 0x04, 0x14, 0x10, 0x11}) {
+    g_calls.clear();
+    guest::Write8(kGameFlags, flags);
+    CallCdecl(sub_000795B0);
+    EXPECT_EQ(Calls("present frame").size(), (flags & 0x14) == 0x10 ? 1u : 0u) << int(flags);
+  }
+}
+
+}  // namespace
