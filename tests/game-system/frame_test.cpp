@@ -82,7 +82,7 @@ constexpr char kController[] = "controller", kCreate[] = "create device", kBack[
                kDevice267A0[] = "267A0", kOption[] = "present option", kVibration[] = "vibration",
                kViewCreate[] = "view create", kBatchMode[] = "batch mode",
                kBatchAdd[] = "batch add", kBatchRemove[] = "batch remove", kViewCall[] = "view",
-               kRelease[] = "release", kDelete[] = "delete";
+               kRelease[] = "release", kDrawNow[] = "draw now", kDelete[] = "delete";
 
 class FrameTest : public harness::GuestTest {
  protected:
@@ -129,6 +129,8 @@ class FrameTest : public harness::GuestTest {
     RegisterGuest(kTaskHandler, DrawingTask);
     // Empty layers for the layer walk.
     guest::Write32(game::entries::kLayerHeads, Scratch() + 0x8000);
+    guest::Write32(game::entries::kListHeads, Scratch() + 0x9000);
+    RegisterGuest(0xB9FC0, Fake<kDrawNow, 2, 0, 0>);
   }
 
   // The game memory block with the GameHeap and the task ring.
@@ -343,6 +345,9 @@ TEST_F(FrameTest, TheLoadingScreenHookDrawsAFrameWhenItsBitAloneIsSet) {
     guest::Write8(kGameFlags, flags);
     CallCdecl(sub_000795B0);
     EXPECT_EQ(Calls("present frame").size(), (flags & 0x14) == 0x10 ? 1u : 0u) << int(flags);
+    // With bit 0 the layer is the display list, drawn at once.
+    EXPECT_EQ(Calls("draw now"), flags == 0x11 ? std::vector<std::string>{"draw now 0 2"}
+                                               : std::vector<std::string>{});
   }
 }
 
