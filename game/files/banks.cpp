@@ -106,7 +106,10 @@ GUEST_FUNCTION(00077A50) {
   const uint32_t image = guest::Call(ctx, kLoaders[kind], {path});
   ctx.eax = image;
   if (image == 0 || image == kStillLoading) return guest::Return(ctx);
-  if (!WholeBankFits(image, BlockBytes(ctx, kind, image))) {
+  // The bytes read are the file's, at most the block's.
+  const uint32_t bytes =
+      std::min(BlockBytes(ctx, kind, image), guest::Call(ctx, sub_00077520, {path}));
+  if (!WholeBankFits(image, bytes)) {
     FreeImage(ctx, kind, image);
     ctx.eax = 0;
     return guest::Return(ctx);

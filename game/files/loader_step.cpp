@@ -108,14 +108,10 @@ void Step(X86Context& ctx, uint32_t state) {
                        RoundUp(guest::Read32(record + file_record::kFileSize), kSectorSize));
       const uint32_t data = AllocateData(ctx, bits, guest::Read32(r + kSize));
       guest::Write32(r + kData, data);
-      if (data == 0) {
-        // No room for the data: the request ends without any.
-        guest::Call(ctx, sub_00034BC0, {record});
-        guest::Write32(r + kSize, 0);
-        Finish(state, r);
-        return;
-      }
-      guest::Write32(r + kPhase, 2);
+      // Without room for the data the request goes on to its close and ends
+      // without any.
+      if (data == 0) guest::Write32(r + kSize, 0);
+      guest::Write32(r + kPhase, data == 0 ? 4 : 2);
       return;
     }
     case 2:
@@ -132,7 +128,7 @@ void Step(X86Context& ctx, uint32_t state) {
       guest::Write32(r + kPhase, 5);
       [[fallthrough]];
     case 5:
-      if (bits & kIntoCache) {
+      if ((bits & kIntoCache) && guest::Read32(r + kData) != 0) {
         guest::Call(ctx, sub_00078910,
                     {r + kName, guest::Read32(r + kData), guest::Read32(r + kSize),
                      guest::Read32(r + kGroup)});

@@ -158,6 +158,16 @@ TEST_F(LoaderTest, AMissingFileEndsItsRequestWithoutData) {
   EXPECT_EQ(GameBlocksUsed(), used);
 }
 
+TEST_F(LoaderTest, ARequestWithoutRoomForItsDataEndsWithoutData) {
+  const uint32_t largest = CallCdecl(sub_0007A140, {game::heap::kGameHeap});
+  ASSERT_NE(CallCdecl(sub_0007A060, {game::heap::kGameHeap, largest - 2048}), 0u);
+  EXPECT_EQ(LoadGame("data/a.bin"), kStill);
+  EXPECT_LE(StepUntilDone(), 6);
+  EXPECT_EQ(LoadGame("data/a.bin"), 0u);
+  EXPECT_EQ(InUse(), 0u);
+  EXPECT_EQ(Opens().size(), 1u);
+}
+
 TEST_F(LoaderTest, ASeventeenthRequestWaitsOutsideTheQueue) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(LoadGame("many/" + std::to_string(i)), kStill);
   EXPECT_EQ(LoadGame("many/16"), kStill);

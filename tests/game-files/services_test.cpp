@@ -41,6 +41,11 @@ class ServicesTest : public files_fixture::FilesTest {
         .File("data/k1000.bin", Pattern(1000, 7))
         .File("data/k32.bin", Pattern(32, 8))
         .File("disc.dat", Pattern(40, 9));
+    Bytes wide = fixtures::WriteBank({{"w.dat", Pattern(40, 1), {}}});
+    wide[4] = 9;  // nine entries in a table of one
+    Bytes far = fixtures::WriteBank({{"f.dat", Pattern(40, 1), {}}});
+    far[32 + 24] = 0xFF;  // stored bytes past the file
+    game.File("wide.bnk", wide).File("far.bnk", far);
     Mount(game);
     WriteIndex({"indexed.bnk", "inside.dat"});
     g_game_requests.clear();
@@ -164,6 +169,20 @@ TEST_F(ServicesTest, AMissingFileLoadsNothingAndRaisesTheDiscError) {
   EXPECT_EQ(GameBlocksUsed(), used);
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(LoaderFlags() & kDiscError, kDiscError);
+}
+
+TEST_F(ServicesTest, DamagedBanksAreNotRegistered) {
+  const uint32_t used = GameBlocksUsed();
+  for (const char* name : {"wide.bnk", "far.bnk"}) {
+    EXPECT_EQ(Open(name, 1), 0u) << name;
+    EXPECT_EQ(Open(name, 3), kStill) << name;
+    for (int i = 0; i < 8; ++i) Step();
+    EXPECT_EQ(Open(name, 3), 0u) << name;
+    EXPECT_EQ(OpenHeader(name, 1), 0u) << name;
+  }
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(GameBlocksUsed(), used);
+  EXPECT_NE(harness::LogText().find("bank: a member runs past its bank"), std::string::npos);
 }
 
 TEST_F(ServicesTest, TheOtherSourcesHaveNothing) {
