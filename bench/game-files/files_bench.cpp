@@ -35,32 +35,11 @@ uint32_t Memory() {
 // The packed forms: every byte a literal, or one literal block of 256 bytes
 // followed by long copies of 256 bytes from 256 back.
 std::vector<uint8_t> CopyStream() {
-  std::vector<uint8_t> out;
-  size_t control = 0;
-  int used = 8;
-  const auto bit = [&](int b) {
-    if (used == 8) {
-      control = out.size();
-      out.push_back(0);
-      used = 0;
-    }
-    if (b) out[control] |= static_cast<uint8_t>(0x80 >> used);
-    ++used;
-  };
-  for (int i = 0; i < 256; ++i) {
-    bit(1);
-    out.push_back(static_cast<uint8_t>(i * 7));
-  }
-  const uint32_t word = (8192 - 256) << 3;  // distance 256, length from the third byte
-  for (uint32_t done = 256; done < kMember; done += 256) {
-    bit(0), bit(1);
-    out.push_back(static_cast<uint8_t>(word >> 8));
-    out.push_back(static_cast<uint8_t>(word));
-    out.push_back(255);  // length 256
-  }
-  bit(0), bit(1);
-  out.insert(out.end(), {0, 0, 0});
-  return out;
+  fixtures::PackedStream w;
+  for (int i = 0; i < 256; ++i) w.Literal(static_cast<uint8_t>(i * 7));
+  for (uint32_t done = 256; done < kMember; done += 256) w.LongCopy(256, 256);
+  w.End();
+  return w.Take();
 }
 
 void Unpack(benchmark::State& state, const std::vector<uint8_t>& stream) {

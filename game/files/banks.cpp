@@ -76,6 +76,17 @@ bool WholeBankFits(uint32_t image, uint32_t bytes) {
   return true;
 }
 
+// The first slot whose stored name is `name`, among the slots in use only
+// when `in_use`; -1 when none.
+int32_t SlotNamed(const std::string& name, bool in_use) {
+  for (int32_t i = 0; i < Capacity(); ++i) {
+    const uint32_t slot = Slot(static_cast<uint32_t>(i));
+    if (in_use && guest::Read32(slot + hr::kImage) == 0) continue;
+    if (kernel::ReadCString(slot + hr::kName, hr::kNameBytes) == name) return i;
+  }
+  return -1;
+}
+
 void ReturnNothing(X86Context& ctx) {
   ctx.eax = 0;
   guest::Return(ctx);
@@ -213,14 +224,7 @@ GUEST_FUNCTION(00077D60) {
 }
 
 GUEST_FUNCTION(000779E0) {
-  const std::string name = ReadName(guest::Arg(ctx, 0));
-  ctx.eax = 0xFFFFFFFF;
-  for (int32_t i = 0; i < Capacity(); ++i) {
-    if (kernel::ReadCString(Slot(static_cast<uint32_t>(i)) + hr::kName, hr::kNameBytes) == name) {
-      ctx.eax = static_cast<uint32_t>(i);
-      break;
-    }
-  }
+  ctx.eax = static_cast<uint32_t>(SlotNamed(ReadName(guest::Arg(ctx, 0)), false));
   guest::Return(ctx);
 }
 
@@ -253,14 +257,9 @@ GUEST_FUNCTION(00078030) {
 
 GUEST_FUNCTION(00078050) {
   const uint32_t name = guest::Arg(ctx, 0);
-  const std::string text = ReadName(name);
-  for (int32_t i = 0; i < Capacity(); ++i) {
-    const uint32_t slot = Slot(static_cast<uint32_t>(i));
-    if (guest::Read32(slot + hr::kImage) != 0 &&
-        kernel::ReadCString(slot + hr::kName, hr::kNameBytes) == text) {
-      ctx.eax = 32;
-      return guest::Return(ctx);
-    }
+  if (SlotNamed(ReadName(name), true) >= 0) {
+    ctx.eax = 32;
+    return guest::Return(ctx);
   }
   const uint32_t entry = guest::Call(ctx, sub_00077F20, {name});
   ctx.eax = entry ? RoundUp(guest::Read32(entry + bank::kEntrySizeWord), 32) : 0;
@@ -284,20 +283,12 @@ GUEST_FUNCTION(00078260) {
   const uint64_t wanted = (uint64_t{stored} + 63) & ~uint64_t{31};
   if (wanted > 0xFFFFFFFFu) return guest::Return(ctx);
   const uint32_t bytes = static_cast<uint32_t>(wanted);
-  bool engine = true;
-  uint32_t scratch = guest::Call(ctx, sub_00076F70, {bytes});
-  if (scratch == 0) {
-    engine = false;
-    scratch = guest::Call(ctx, sub_0007A060, {game::heap::kGameHeap, bytes});
+  uint32_t result = 0;
+  {
+    ScratchBlock scratch(ctx, bytes, true);
+    guest::Call(ctx, sub_000778B0, {record + hr::kName, scratch.at(), data & ~31u, bytes});
+    result = guest::Call(ctx, sub_000780E0, {dest, scratch.at() + (data & 31), stored, size});
   }
-  if (scratch == 0) Violation(ctx, "files: no scratch block for a bank member");
-  guest::Call(ctx, sub_000778B0, {record + hr::kName, scratch, data & ~31u, bytes});
-  const uint32_t result =
-      guest::Call(ctx, sub_000780E0, {dest, scratch + (data & 31), stored, size});
-  if (engine)
-    guest::Call(ctx, sub_00076FA0, {scratch});
-  else
-    guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, scratch});
   ctx.eax = result;
   guest::Return(ctx);
 }

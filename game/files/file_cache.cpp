@@ -23,16 +23,9 @@ uint32_t Base() {
   return guest::Read32(kAreaBase);
 }
 
-// Records from the head, the next one taken before `visit` runs, so that it
-// may release the record it is given.
 template <class Visit>
 void ForEachRecord(Visit visit) {
-  if (guest::Read32(kPool) == 0) return;
-  for (uint32_t node = list::Next(kMarker); !list::IsMarker(node);) {
-    const uint32_t next = list::Next(node);
-    if (!visit(list::Owner(node))) return;
-    node = next;
-  }
+  if (guest::Read32(kPool) != 0) list::ForEach(kMarker, visit);
 }
 
 // The member of the cached bank `record` that `name` names, or 0. The bank
@@ -221,21 +214,14 @@ GUEST_FUNCTION(00078590) {
     return guest::Return(ctx);
   }
   const uint32_t member = guest::Read32(record + kFound);
-  const uint32_t bytes = (member + 63) & ~31u;
-  bool engine = true;
-  uint32_t scratch = guest::Call(ctx, sub_00076F70, {bytes});
-  if (scratch == 0) {
-    engine = false;
-    scratch = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, bytes});
+  uint32_t copied = 0;
+  {
+    ScratchBlock scratch(ctx, (member + 63) & ~31u, false);
+    const uint32_t got =
+        guest::Call(ctx, sub_00078210,
+                    {guest::Read32(record + kImage), guest::Read32(record + kEntry), scratch.at()});
+    copied = part(scratch.at(), got);
   }
-  if (scratch == 0) Violation(ctx, "files: no scratch block for a cached member");
-  const uint32_t got = guest::Call(
-      ctx, sub_00078210, {guest::Read32(record + kImage), guest::Read32(record + kEntry), scratch});
-  const uint32_t copied = part(scratch, got);
-  if (engine)
-    guest::Call(ctx, sub_00076FA0, {scratch});
-  else
-    guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, scratch});
   ctx.eax = copied;
   guest::Return(ctx);
 }

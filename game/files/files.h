@@ -117,6 +117,23 @@ void Diagnostic(X86Context& ctx, std::initializer_list<uint32_t> args);
 // Ends the game in the guest trap: an invariant of the services broke.
 [[noreturn]] void Violation(X86Context& ctx, const char* reason);
 
+// A scratch block for one read: from the EngineHeap (counted) or, when it
+// has no room, from the GameHeap (next fit, or the top end); with neither
+// the game stops. Given back when it goes out of scope.
+class ScratchBlock {
+ public:
+  ScratchBlock(X86Context& ctx, uint32_t bytes, bool top_end);
+  ~ScratchBlock();
+  ScratchBlock(const ScratchBlock&) = delete;
+  ScratchBlock& operator=(const ScratchBlock&) = delete;
+  uint32_t at() const { return at_; }
+
+ private:
+  X86Context& ctx_;
+  uint32_t at_ = 0;
+  bool engine_ = true;
+};
+
 // The member unpacker on host memory: the bytes delivered into dest (at most
 // size), or 0 when the stream ends early, runs past stored bytes, would write
 // past size or reaches back before the output.

@@ -24,12 +24,7 @@ int16_t InUse() {
 
 template <class Visit>
 void ForEachRequest(Visit visit) {
-  if (guest::Read32(kPool) == 0) return;
-  for (uint32_t node = list::Next(kMarker); !list::IsMarker(node);) {
-    const uint32_t next = list::Next(node);
-    if (!visit(list::Owner(node))) return;
-    node = next;
-  }
+  if (guest::Read32(kPool) != 0) list::ForEach(kMarker, visit);
 }
 
 // Collects a finished request (its data, or for the cache kind its size) or

@@ -40,10 +40,14 @@ void SetFlags(uint8_t flags) {
 }
 
 uint32_t FirstUnfinished() {
-  if (guest::Read32(kPool) == 0) return 0;
-  for (uint32_t node = list::Next(kMarker); !list::IsMarker(node); node = list::Next(node))
-    if ((guest::Read32(list::Owner(node) + kBits) & kDone) == 0) return list::Owner(node);
-  return 0;
+  uint32_t found = 0;
+  if (guest::Read32(kPool) != 0) {
+    list::ForEach(kMarker, [&](uint32_t r) {
+      if ((guest::Read32(r + kBits) & kDone) == 0) found = r;
+      return found == 0;
+    });
+  }
+  return found;
 }
 
 void Finish(uint32_t state, uint32_t r) {

@@ -48,6 +48,18 @@ inline void LinkAtTail(uint32_t marker, uint32_t node, uint32_t owner) {
   guest::Write32(PrevField(marker), node);
 }
 
+// Calls visit(owner) for each record from the head; the next node is taken
+// before the call, so visit may unlink the record it is given. A visit that
+// returns false ends the walk.
+template <class Visit>
+void ForEach(uint32_t marker, Visit visit) {
+  for (uint32_t node = Next(marker); !IsMarker(node);) {
+    const uint32_t next = Next(node);
+    if (!visit(Owner(node))) return;
+    node = next;
+  }
+}
+
 inline void Unlink(uint32_t node) {
   const uint32_t next = Next(node), prev = Prev(node);
   guest::Write32(NextField(prev), next);
