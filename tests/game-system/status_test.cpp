@@ -71,11 +71,6 @@ class StatusTest : public harness::GuestTest {
   void Level(int16_t level) { guest::Write16(kDebugLevel, static_cast<uint16_t>(level)); }
 };
 
-std::vector<std::string> Without(std::vector<std::string> calls, const std::string& name) {
-  calls.erase(std::remove(calls.begin(), calls.end(), name), calls.end());
-  return calls;
-}
-
 TEST_F(StatusTest, AtLevelZeroTheReportOnlyChecksTheHeaps) {
   Level(0);
   EXPECT_EQ(CallCdecl(sub_000798B0, {0}), 7u);
