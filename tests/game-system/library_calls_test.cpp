@@ -26,8 +26,7 @@ TEST_F(LibraryCalls, StringSearchesFindTheFirstOccurrence) {
     uint32_t at;
   } chars[] = {{'.', 10}, {'d', 0}, {'z', 0xFFFFFFFF}, {0, 17}, {0x12E, 10}};
   for (const auto& c : chars)
-    EXPECT_EQ(CallCdecl(sub_000E34C0, {text, c.character}),
-              c.at == 0xFFFFFFFF ? 0u : text + c.at)
+    EXPECT_EQ(CallCdecl(sub_000E34C0, {text, c.character}), c.at == 0xFFFFFFFF ? 0u : text + c.at)
         << c.character;
   const struct {
     const char* sub;
