@@ -1,7 +1,17 @@
 #include "runtime/hle/crt/strings.h"
 
+#include <string>
+
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/kernel/guest_strings.h"
+
+namespace {
+
+// Longer texts than this are not the game's.
+constexpr uint64_t kLongestText = 1 << 20;
+
+}  // namespace
 
 GUEST_REPLACEMENT(000E34C0) {
   uint32_t at = guest::Arg(ctx, 0);
@@ -41,4 +51,12 @@ GUEST_REPLACEMENT(000E3BC0) {
   ctx.eax = static_cast<uint32_t>(quotient);
   ctx.edx = static_cast<uint32_t>(quotient >> 32);
   guest::Return(ctx, 16);
+}
+
+GUEST_REPLACEMENT(000E3C60) {
+  const uint32_t text = guest::Arg(ctx, 0);
+  const std::string s = kernel::ReadCString(text, kLongestText);
+  const size_t at = s.find(kernel::ReadCString(guest::Arg(ctx, 1), kLongestText));
+  ctx.eax = at == std::string::npos ? 0 : text + static_cast<uint32_t>(at);
+  guest::Return(ctx);
 }

@@ -1,5 +1,5 @@
-// The run-time library's character and 64-bit integer helpers that the game
-// calls as routines of its own image.
+// The run-time library's character, string-search and 64-bit integer helpers
+// that the game calls as routines of its own image.
 #pragma once
 
 #include "runtime/cpu/guest_function.h"
@@ -7,6 +7,8 @@
 // cdecl strchr(string, character) -> the first occurrence, or 0. Searching
 // for 0 finds the terminator.
 GUEST_DECLARE(000E34C0);
+// cdecl strstr(string, substring) -> the first occurrence, or 0.
+GUEST_DECLARE(000E3C60);
 // cdecl tolower(character) -> 'A'..'Z' lowered; anything else unchanged.
 GUEST_DECLARE(000E3C28);
 // Unsigned 64-bit division (dividend low, high, divisor low, high) -> the
