@@ -18,20 +18,23 @@ using game::classes::Descriptor;
 using game::classes::kNodeBaseClass;
 using maths::Real;
 
-namespace {
+namespace game::lights {
 
 // Set-up bodies by template type, in code order.
-constexpr uint32_t kTypeCases = 0x1A5FC;
-const guest::JumpTable kTypeTable =
-    guest::JumpTable::Ranked("light template types", kTypeCases, 4, 0x1A4C0, kTypeCases);
-enum TypeBody { kSetDirectional, kSetPoint, kSetSpot, kSetAmbient };
-
+const guest::JumpTable kTemplateTypeTable =
+    guest::JumpTable::Ranked("light template types", 0x1A5FC, 4, 0x1A4C0, 0x1A5FC);
 // Property bodies for ids 9..22, in code order; ranks past the last body are
 // the routine's end.
-constexpr uint32_t kPropertyCases = 0x1934C;
+const guest::JumpTable kPropertyTable =
+    guest::JumpTable::Ranked("light properties", 0x1934C, 14, 0x19230, 0x1934C);
+
+}  // namespace game::lights
+
+namespace {
+
+enum TypeBody { kSetDirectional, kSetPoint, kSetSpot, kSetAmbient };
+
 constexpr uint32_t kFirstProperty = 9, kProperties = 14;
-const guest::JumpTable kPropertyTable = guest::JumpTable::Ranked(
-    "light properties", kPropertyCases, kProperties, 0x19230, kPropertyCases);
 enum PropertyBody {
   kOnOff,
   kSetConeAngle,
@@ -114,7 +117,7 @@ GUEST_FUNCTION(0001A4C0) {
     const uint32_t o = guest::CallAddress(ctx, kVectorFromId, {guest::Read32(t + kTplPosition)});
     guest::Call(ctx, sub_0001A420, {light, o});
   };
-  switch (CaseOrTrap(ctx, kTypeTable, tpl_flags & kTypeMask)) {
+  switch (CaseOrTrap(ctx, kTemplateTypeTable, tpl_flags & kTypeMask)) {
     case kSetDirectional:
       position();
       break;

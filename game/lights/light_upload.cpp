@@ -21,10 +21,6 @@ using maths::Real;
 
 namespace {
 
-// Set-up bodies by light type, in code order.
-constexpr uint32_t kTypeCases = 0x1A254;
-const guest::JumpTable kTypeTable =
-    guest::JumpTable::Ranked("light types", kTypeCases, 4, 0x19FC0, kTypeCases);
 enum TypeBody { kDirectionalBody, kPointBody, kSpotBody, kAmbientBody };
 
 constexpr uint32_t kCameraMatrix = 84;
@@ -80,6 +76,10 @@ void UploadBlock(X86Context& ctx, uint32_t light, uint32_t u) {
 
 namespace game::lights {
 
+// Set-up bodies by light type, in code order.
+const guest::JumpTable kUploadTypeTable =
+    guest::JumpTable::Ranked("light types", 0x1A254, 4, 0x19FC0, 0x1A254);
+
 void PositionOf(X86Context& ctx, uint32_t light, uint32_t out) {
   guest::Fill(out, 0, 12);
   if (const uint32_t object = guest::Read32(light + kPosition)) {
@@ -106,8 +106,8 @@ GUEST_FUNCTION(00019FC0) {
     if (light != 0 && (flags & kOff) == 0 && (flags & (kDiffuse | kSpecular | kAlphaLight))) {
       guest::Call(ctx, sub_000197D0, {light});
       guest::Write32(light + kSpecularBit, 0);
-      const int body = kTypeTable.Case(flags & kTypeMask);
-      if (body == guest::JumpTable::kUnknown) kTypeTable.Trap(ctx, flags & kTypeMask);
+      const int body = kUploadTypeTable.Case(flags & kTypeMask);
+      if (body == guest::JumpTable::kUnknown) kUploadTypeTable.Trap(ctx, flags & kTypeMask);
       bool bookkeeping = true;
       switch (body) {
         case kDirectionalBody:

@@ -265,7 +265,7 @@ GUEST_FUNCTION(00020020) {
     Report(ctx, {m, enable, guest::Read32(block + kSource), guest::Read32(block + kSecondSource),
                  guest::Read32(block + kValue32), guest::Read32(block + kValue36),
                  guest::Read32(block + kValue40)});
-    for (uint32_t to : {rec, m >= 4 ? Record(r + 2) : 0u}) {
+    for (uint32_t to : {rec, m == 4 || m == 5 ? Record(r + 2) : 0u}) {
       if (to == 0) continue;
       guest::Write8(to + kEnable, enable);
       for (uint32_t f = kSource; f <= kValue40; f += 4)

@@ -23,6 +23,7 @@
 
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::lights {
 
@@ -138,6 +139,11 @@ struct Light {
 inline uint32_t TableSlot(uint32_t i) {
   return kTable + 4 * i;
 }
+
+// The image's case tables the light routines switch on: template types and
+// upload types (bodies directional, point, spot, ambient) and the property
+// ids 9..22 (eleven bodies, then the routine's end).
+extern const guest::JumpTable kTemplateTypeTable, kUploadTypeTable, kPropertyTable;
 
 // A light's position object's value, or (0, 0, 0) for a light without one.
 void PositionOf(X86Context& ctx, uint32_t light, uint32_t out);

@@ -33,10 +33,8 @@ constexpr uint8_t kConstantKind[kConstants] = {1, 6, 6, 6, 6, 1, 6, 1, 6};
 
 constexpr uint32_t kColourScanBodies[] = {0x242C8, 0x242CF, 0x242D6, 0x242DD, 0x242E7,
                                           0x242F1, 0x242FB, 0x24305, 0x2430F};
-constexpr guest::JumpTable kColourScan{"combiner colour pre-scan", 0x2487C, kColourScanBodies};
 constexpr Constant kColourScanMarks[] = {kC0, kS16, kS17, kS18, kS19, kC1, kS23, kC2, kS27};
 constexpr uint32_t kAlphaScanBodies[] = {0x24338, 0x2433F, 0x24346, 0x24350, 0x2435A, 0x24364};
-constexpr guest::JumpTable kAlphaScan{"combiner alpha pre-scan", 0x248A0, kAlphaScanBodies};
 constexpr Constant kAlphaScanMarks[] = {kS16, kS17, kS18, kS19, kS23, kS27};
 
 constexpr uint32_t kColourBodies[] = {0x24501, 0x24512, 0x24523, 0x24534, 0x24541,
@@ -57,8 +55,6 @@ enum ColourBody {
   kColourPassS27,
   kColourNotSet,
 };
-constexpr guest::JumpTable kColourOperands{"combiner colour operands", 0x248B8, kColourBodies};
-constexpr uint32_t kColourSelectors = 0x248EC;
 constexpr uint32_t kAlphaBodies[] = {0x2471F, 0x24734, 0x24741, 0x24756, 0x2476B,
                                      0x24780, 0x24792, 0x247BB, 0x2480C};
 enum AlphaBody {
@@ -70,8 +66,6 @@ enum AlphaBody {
   kAlphaPassS27,
   kAlphaNotSet,
 };
-constexpr guest::JumpTable kAlphaOperands{"combiner alpha operands", 0x24978, kAlphaBodies};
-constexpr uint32_t kAlphaSelectors = 0x24998;
 
 int CaseOrTrap(X86Context& ctx, const guest::JumpTable& table, uint32_t index) {
   const int c = table.Case(index);
@@ -111,6 +105,13 @@ uint32_t PassStage(X86Context& ctx, uint32_t head, bool alpha, Operand v) {
 
 }  // namespace
 
+namespace game::materials {
+const guest::JumpTable kColourScanTable{"combiner colour pre-scan", 0x2487C, kColourScanBodies};
+const guest::JumpTable kAlphaScanTable{"combiner alpha pre-scan", 0x248A0, kAlphaScanBodies};
+const guest::JumpTable kColourOperandTable{"combiner colour operands", 0x248B8, kColourBodies};
+const guest::JumpTable kAlphaOperandTable{"combiner alpha operands", 0x24978, kAlphaBodies};
+}  // namespace game::materials
+
 // eax material, ebx list head; (-, colour output, alpha output).
 GUEST_FUNCTION(00024250) {
   const uint32_t m = ctx.eax, head = ctx.ebx;
@@ -121,12 +122,12 @@ GUEST_FUNCTION(00024250) {
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t s = guest::Read8(b + 8 + i);
     if (s >= 0x80 && s <= 0x88)
-      needed[kColourScanMarks[CaseOrTrap(ctx, kColourScan, s - 0x80)]] = true;
+      needed[kColourScanMarks[CaseOrTrap(ctx, kColourScanTable, s - 0x80)]] = true;
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t s = guest::Read8(b + 12 + i);
     if (s >= 0x40 && s <= 0x45)
-      needed[kAlphaScanMarks[CaseOrTrap(ctx, kAlphaScan, s - 0x40)]] = true;
+      needed[kAlphaScanMarks[CaseOrTrap(ctx, kAlphaScanTable, s - 0x40)]] = true;
   }
   uint32_t node[kConstants] = {};
   for (int c = 0; c < kConstants; ++c) {
@@ -142,7 +143,8 @@ GUEST_FUNCTION(00024250) {
     for (uint32_t i = 0; i < 4; ++i) {
       const uint32_t s = guest::Read8(b + 8 + i);
       if (s < 8 || s > 136) continue;
-      const int body = CaseOrTrap(ctx, kColourOperands, guest::ByteTableEntry(kColourSelectors, s));
+      const int body =
+          CaseOrTrap(ctx, kColourOperandTable, guest::ByteTableEntry(kColourSelectorBytes, s));
       switch (body) {
         case kColourZero:
           o[i] = {7, 0};
@@ -191,7 +193,8 @@ GUEST_FUNCTION(00024250) {
     for (uint32_t i = 0; i < 4; ++i) {
       const uint32_t s = guest::Read8(b + 12 + i);
       if (s < 4 || s > 69) continue;
-      const int body = CaseOrTrap(ctx, kAlphaOperands, guest::ByteTableEntry(kAlphaSelectors, s));
+      const int body =
+          CaseOrTrap(ctx, kAlphaOperandTable, guest::ByteTableEntry(kAlphaSelectorBytes, s));
       switch (body) {
         case kAlphaZero:
           o[i] = {7, 0};

@@ -33,11 +33,7 @@ enum Body {
   kCombinerByte11 = kCombinerByte0 + 11,
   kFactorBody,
 };
-constexpr uint32_t kCaseTable = 0x23EAC;
-constexpr guest::JumpTable kCases{"material properties", kCaseTable, kBodies};
 constexpr uint32_t kProperties = 24;
-// Past the last body, up to the table, lies the routine's end.
-constexpr uint32_t kRoutineEnd = 0x23E9F;
 
 // The field each matrix body writes.
 constexpr uint32_t kMatrixFields[] = {kAngleX,  kAngleY,   kAngleZ,  kUOffset,
@@ -45,15 +41,18 @@ constexpr uint32_t kMatrixFields[] = {kAngleX,  kAngleY,   kAngleZ,  kUOffset,
 
 }  // namespace
 
+const guest::JumpTable game::materials::kPropertyTable{"material properties", 0x23EAC, kBodies};
+
 GUEST_FUNCTION(00023C00) {
   const Material m{guest::Arg(ctx, 0)};
   const uint32_t id = guest::Arg(ctx, 1), at = guest::Arg(ctx, 2);
   if (id - 1 >= kProperties) return guest::Return(ctx);
-  const int body = kCases.Case(id - 1);
+  const int body = kPropertyTable.Case(id - 1);
   if (body == guest::JumpTable::kUnknown) {
-    const uint32_t entry = kCases.Entry(id - 1);
-    if (entry > kRoutineEnd && entry < kCaseTable) return guest::Return(ctx);
-    kCases.Trap(ctx, id - 1);
+    const uint32_t entry = kPropertyTable.Entry(id - 1);
+    // Past the last body, up to the table, lies the routine's end.
+    if (entry > kPropertyLastBody && entry < kPropertyTable.address()) return guest::Return(ctx);
+    kPropertyTable.Trap(ctx, id - 1);
   }
   const uint32_t word = guest::Read32(at);
   const auto integer = [&] {

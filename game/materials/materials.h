@@ -29,6 +29,7 @@
 
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::materials {
 
@@ -113,6 +114,17 @@ constexpr uint32_t kFactorScale = 0x1409C4;  // float: unit to byte
 constexpr uint32_t kValueNodeMake = 0x11900;  // (source) -> node
 constexpr uint32_t kValueNodeFree = 0x119C0;  // (node or 0)
 constexpr uint32_t kNoOp = 0x5A1F0;           // the empty routine
+
+// The image's case tables the material routines switch on: property ids
+// 1..24 (an entry past the last body, before the table, is the routine's
+// end), the stage numbers and constant bases of counters 0..7, and the
+// combiner block's selector pre-scans and operand bodies (reached through the
+// byte tables at kColourSelectorBytes and kAlphaSelectorBytes).
+extern const guest::JumpTable kPropertyTable, kStageNumberTable, kConstantBaseTable;
+extern const guest::JumpTable kColourScanTable, kAlphaScanTable, kColourOperandTable,
+    kAlphaOperandTable;
+constexpr uint32_t kPropertyLastBody = 0x23E9F;
+constexpr uint32_t kColourSelectorBytes = 0x248EC, kAlphaSelectorBytes = 0x24998;
 
 struct Material {
   uint32_t at;

@@ -39,10 +39,10 @@ constexpr uint32_t kThreeRegisters = 0, kTwoRegisters = 1;
 
 constexpr uint32_t kCounterBodies[] = {0x24DC0, 0x24DC6, 0x24DCC, 0x24DD2,
                                        0x24DD8, 0x24DDE, 0x24DE4, 0x24DEA};
-constexpr guest::JumpTable kCounterCases{"stage numbers", 0x24DF0, kCounterBodies};
+
 constexpr uint32_t kBaseBodies[] = {0x23F8C, 0x23F92, 0x23F98, 0x23F9E,
                                     0x23FA4, 0x23FAA, 0x23FB0, 0x23FB6};
-constexpr guest::JumpTable kBaseCases{"constant bases", 0x23FD8, kBaseBodies};
+
 constexpr uint32_t kBaseAssertSource = 0x140C54, kBaseAssertText = 0x140C80, kBaseAssertLine = 599;
 
 constexpr uint32_t kStages = 8;
@@ -128,6 +128,9 @@ void UploadConstants(X86Context& ctx, uint32_t m, uint32_t reg, uint32_t no_ligh
 
 }  // namespace
 
+const guest::JumpTable game::materials::kStageNumberTable{"stage numbers", 0x24DF0, kCounterBodies};
+const guest::JumpTable game::materials::kConstantBaseTable{"constant bases", 0x23FD8, kBaseBodies};
+
 // Slot 5 (material): translation, then rotation, then scale.
 GUEST_FUNCTION(00024000) {
   const uint32_t m = guest::Arg(ctx, 0);
@@ -178,8 +181,8 @@ GUEST_FUNCTION(00024DB0) {
   const uint32_t n = guest::Arg(ctx, 0);
   ctx.eax = 0;
   if (n < kStages) {
-    const int body = kCounterCases.Case(n);
-    if (body == guest::JumpTable::kUnknown) kCounterCases.Trap(ctx, n);
+    const int body = kStageNumberTable.Case(n);
+    if (body == guest::JumpTable::kUnknown) kStageNumberTable.Trap(ctx, n);
     ctx.eax = body < 7 ? static_cast<uint32_t>(body) + 1 : 0;
   }
   guest::Return(ctx);
@@ -193,8 +196,8 @@ GUEST_FUNCTION(00023F80) {
     ctx.eax = 0;
     return guest::Return(ctx);
   }
-  const int body = kBaseCases.Case(n);
-  if (body == guest::JumpTable::kUnknown) kBaseCases.Trap(ctx, n);
+  const int body = kConstantBaseTable.Case(n);
+  if (body == guest::JumpTable::kUnknown) kConstantBaseTable.Trap(ctx, n);
   ctx.eax = 64 + 3 * static_cast<uint32_t>(body);
   guest::Return(ctx);
 }
