@@ -55,12 +55,6 @@ uint32_t ParentSlot(uint32_t slot) {
   return Descriptor{kNodeBaseClass}.slot(slot);
 }
 
-int CaseOrTrap(X86Context& ctx, const guest::JumpTable& table, uint32_t index) {
-  const int c = table.Case(index);
-  if (c == guest::JumpTable::kUnknown) table.Trap(ctx, index);
-  return c;
-}
-
 void SetObject(X86Context& ctx, uint32_t light, uint32_t field, uint32_t object) {
   game::classes::ReleaseHolder(ctx, guest::Read32(light + field));
   guest::Write32(light + field, object);
@@ -117,7 +111,7 @@ GUEST_FUNCTION(0001A4C0) {
     const uint32_t o = guest::CallAddress(ctx, kVectorFromId, {guest::Read32(t + kTplPosition)});
     guest::Call(ctx, sub_0001A420, {light, o});
   };
-  switch (CaseOrTrap(ctx, kTemplateTypeTable, tpl_flags & kTypeMask)) {
+  switch (kTemplateTypeTable.CaseOrTrap(ctx, tpl_flags & kTypeMask)) {
     case kSetDirectional:
       position();
       break;
@@ -160,7 +154,7 @@ GUEST_FUNCTION(00019230) {
   const uint32_t light = guest::Arg(ctx, 0), id = guest::Arg(ctx, 1);
   const uint32_t at = guest::Arg(ctx, 2);
   if (light == 0 || id - kFirstProperty >= kProperties) return guest::Return(ctx);
-  const int body = CaseOrTrap(ctx, kPropertyTable, id - kFirstProperty);
+  const int body = kPropertyTable.CaseOrTrap(ctx, id - kFirstProperty);
   const Light l{light};
   const uint32_t word = guest::Read32(at);
   const bool raw = (l.flags() & kRaw) != 0;

@@ -106,8 +106,7 @@ GUEST_FUNCTION(00019FC0) {
     if (light != 0 && (flags & kOff) == 0 && (flags & (kDiffuse | kSpecular | kAlphaLight))) {
       guest::Call(ctx, sub_000197D0, {light});
       guest::Write32(light + kSpecularBit, 0);
-      const int body = kUploadTypeTable.Case(flags & kTypeMask);
-      if (body == guest::JumpTable::kUnknown) kUploadTypeTable.Trap(ctx, flags & kTypeMask);
+      const int body = kUploadTypeTable.CaseOrTrap(ctx, flags & kTypeMask);
       bool bookkeeping = true;
       switch (body) {
         case kDirectionalBody:

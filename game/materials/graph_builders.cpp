@@ -67,12 +67,6 @@ enum AlphaBody {
   kAlphaNotSet,
 };
 
-int CaseOrTrap(X86Context& ctx, const guest::JumpTable& table, uint32_t index) {
-  const int c = table.Case(index);
-  if (c == guest::JumpTable::kUnknown) table.Trap(ctx, index);
-  return c;
-}
-
 uint32_t NewStage(X86Context& ctx, uint32_t head, uint32_t object) {
   const uint32_t s = guest::Call(ctx, sub_000208D0, {head});
   guest::Call(ctx, sub_00020E80, {s, object, kNoSlot});
@@ -122,12 +116,12 @@ GUEST_FUNCTION(00024250) {
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t s = guest::Read8(b + 8 + i);
     if (s >= 0x80 && s <= 0x88)
-      needed[kColourScanMarks[CaseOrTrap(ctx, kColourScanTable, s - 0x80)]] = true;
+      needed[kColourScanMarks[kColourScanTable.CaseOrTrap(ctx, s - 0x80)]] = true;
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t s = guest::Read8(b + 12 + i);
     if (s >= 0x40 && s <= 0x45)
-      needed[kAlphaScanMarks[CaseOrTrap(ctx, kAlphaScanTable, s - 0x40)]] = true;
+      needed[kAlphaScanMarks[kAlphaScanTable.CaseOrTrap(ctx, s - 0x40)]] = true;
   }
   uint32_t node[kConstants] = {};
   for (int c = 0; c < kConstants; ++c) {
@@ -144,7 +138,7 @@ GUEST_FUNCTION(00024250) {
       const uint32_t s = guest::Read8(b + 8 + i);
       if (s < 8 || s > 136) continue;
       const int body =
-          CaseOrTrap(ctx, kColourOperandTable, guest::ByteTableEntry(kColourSelectorBytes, s));
+          kColourOperandTable.CaseOrTrap(ctx, guest::ByteTableEntry(kColourSelectorBytes, s));
       switch (body) {
         case kColourZero:
           o[i] = {7, 0};
@@ -194,7 +188,7 @@ GUEST_FUNCTION(00024250) {
       const uint32_t s = guest::Read8(b + 12 + i);
       if (s < 4 || s > 69) continue;
       const int body =
-          CaseOrTrap(ctx, kAlphaOperandTable, guest::ByteTableEntry(kAlphaSelectorBytes, s));
+          kAlphaOperandTable.CaseOrTrap(ctx, guest::ByteTableEntry(kAlphaSelectorBytes, s));
       switch (body) {
         case kAlphaZero:
           o[i] = {7, 0};

@@ -28,7 +28,7 @@ enum Body {
   kVOffsetBody,
   kUDivisorBody,
   kVDivisorBody,
-  kLodBias,
+  kLodBiasBody,
   kCombinerByte0,
   kCombinerByte11 = kCombinerByte0 + 11,
   kFactorBody,
@@ -73,7 +73,7 @@ GUEST_FUNCTION(00023C00) {
         guest::Write8(m.at + kPaletteIndex, static_cast<uint8_t>(integer()));
       }
       break;
-    case kLodBias:
+    case kLodBiasBody:
       if (const uint32_t sampler = m.word(kSampler)) guest::Write32(sampler + 4, word);
       break;
     case kFactorBody:

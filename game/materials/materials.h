@@ -107,6 +107,27 @@ enum BlockField : uint32_t { kMarker = 28, kData = 32 };
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kCombinerFlags = 28;
 
+// Texture-stage states the stages write (the library keeps 32 words a stage).
+enum StageState : uint32_t {
+  kAddressU = 0,
+  kAddressV = 1,
+  kMagFilter = 3,
+  kMinFilter = 4,
+  kMipFilter = 5,
+  kLodBias = 6,
+  kMaxMip = 7,
+  kColourOp = 12,
+  kColourArg0 = 13,
+  kColourArg1 = 14,
+  kColourArg2 = 15,
+  kAlphaOp = 16,
+  kAlphaArg0 = 17,
+  kAlphaArg1 = 18,
+  kAlphaArg2 = 19,
+  kResultArg = 20,
+  kCoordinateIndex = 28,
+};
+
 // Game-image values.
 constexpr uint32_t kFactorScale = 0x1409C4;  // float: unit to byte
 

@@ -181,8 +181,7 @@ GUEST_FUNCTION(00024DB0) {
   const uint32_t n = guest::Arg(ctx, 0);
   ctx.eax = 0;
   if (n < kStages) {
-    const int body = kStageNumberTable.Case(n);
-    if (body == guest::JumpTable::kUnknown) kStageNumberTable.Trap(ctx, n);
+    const int body = kStageNumberTable.CaseOrTrap(ctx, n);
     ctx.eax = body < 7 ? static_cast<uint32_t>(body) + 1 : 0;
   }
   guest::Return(ctx);
@@ -196,8 +195,7 @@ GUEST_FUNCTION(00023F80) {
     ctx.eax = 0;
     return guest::Return(ctx);
   }
-  const int body = kConstantBaseTable.Case(n);
-  if (body == guest::JumpTable::kUnknown) kConstantBaseTable.Trap(ctx, n);
+  const int body = kConstantBaseTable.CaseOrTrap(ctx, n);
   ctx.eax = 64 + 3 * static_cast<uint32_t>(body);
   guest::Return(ctx);
 }

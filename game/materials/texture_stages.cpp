@@ -28,25 +28,6 @@ namespace {
 
 constexpr auto kStd = guest::Convention::kStdcall;
 
-// Texture-stage states.
-enum State : uint32_t {
-  kAddressU = 0,
-  kAddressV = 1,
-  kMagFilter = 3,
-  kMinFilter = 4,
-  kMipFilter = 5,
-  kLodBias = 6,
-  kMaxMip = 7,
-  kColourOp = 12,
-  kColourArg0 = 13,
-  kColourArg1 = 14,
-  kColourArg2 = 15,
-  kAlphaOp = 16,
-  kAlphaArg0 = 17,
-  kAlphaArg1 = 18,
-  kAlphaArg2 = 19,
-  kResultArg = 20,
-};
 // Operations and arguments.
 enum : uint32_t {
   kDisable = 1,

@@ -145,6 +145,18 @@ TEST_F(LightingBlocksTest, AmbientAndAlphaLightsColourTheirBlocks) {
   EXPECT_EQ(guest::Read8(kAlphaBlock + 19), 0xFF);
 }
 
+TEST_F(LightingBlocksTest, DrawStateSetUpEndsWithTheLighting) {
+  namespace cache = game::render_device::cache;
+  guest::Write32(cache::kStageCounter, 3);
+  guest::Write32(0x9A20E4, 7);
+  CallCdecl(sub_0001FDF0, {0});
+  EXPECT_EQ(guest::Read32(cache::kStageCounter), 0u);
+  EXPECT_EQ(guest::Read32(0x9A20E4), 0u);
+  ASSERT_GE(ColourCalls().size(), 2u);
+  EXPECT_EQ(ColourCalls()[ColourCalls().size() - 2], "retire 5");
+  EXPECT_EQ(ColourCalls().back(), "cache 1");
+}
+
 TEST_F(LightingBlocksTest, ThreeByteComparison) {
   const uint32_t a = Alloc(16), b = Alloc(16);
   WriteTable(a, {0x00332211});

@@ -17,20 +17,6 @@ using d3d::guest_data::kDirtyFlags;
 using d3d::guest_data::StageShadow;
 using testing::HasSubstr;
 
-enum : uint32_t {
-  kMip = 5,
-  kLod = 6,
-  kMaxMip = 7,
-  kColourOp = 12,
-  kColourArg0 = 13,
-  kColourArg1 = 14,
-  kColourArg2 = 15,
-  kAlphaOp = 16,
-  kAlphaArg1 = 18,
-  kAlphaArg2 = 19,
-  kCoordinates = 28,
-};
-
 class TextureStagesTest : public MaterialsTest {
  protected:
   static uint32_t Stage(uint32_t s, uint32_t state) { return guest::Read32(StageShadow(s, state)); }
@@ -64,8 +50,8 @@ TEST_F(TextureStagesTest, APlainMaterialOnTheBaseStage) {
   EXPECT_EQ(Stage(0, kColourArg2), 1u);
   EXPECT_EQ(Stage(0, kAlphaOp), 2u);
   EXPECT_EQ(Stage(0, kAlphaArg1), 1u);
-  EXPECT_EQ(Stage(0, kMip), 0u) << "no mip levels";
-  EXPECT_EQ(Stage(0, kCoordinates), 0u);
+  EXPECT_EQ(Stage(0, kMipFilter), 0u) << "no mip levels";
+  EXPECT_EQ(Stage(0, kCoordinateIndex), 0u);
   EXPECT_EQ(Stage(1, kColourOp), 1u);
   EXPECT_EQ(d3d::g_state.textures[0], guest::Read32(t + kTexBlock));
   EXPECT_EQ(guest::Read32(kDirtyFlags) & 0x801u, 0x801u);
@@ -82,7 +68,7 @@ TEST_F(TextureStagesTest, TheFactorModeSetsRenderState148) {
   EXPECT_EQ(Stage(1, kColourArg0), 3u);
   EXPECT_EQ(d3d::g_state.render_states[148], 127u << 24);
   EXPECT_EQ(Stage(2, kColourOp), 1u);
-  EXPECT_EQ(Stage(1, kCoordinates), 1u);
+  EXPECT_EQ(Stage(1, kCoordinateIndex), 1u);
 }
 
 TEST_F(TextureStagesTest, TextureHeadersArePowersOfTwoAndMadeOnce) {
@@ -108,9 +94,9 @@ TEST_F(TextureStagesTest, TextureHeadersArePowersOfTwoAndMadeOnce) {
     Apply(m);
     EXPECT_EQ(guest::Read32(block + 4), data) << "registered once";
     if (c.levels != 0) {
-      EXPECT_EQ(Stage(0, kMip), 2u);
+      EXPECT_EQ(Stage(0, kMipFilter), 2u);
       EXPECT_EQ(Stage(0, kMaxMip), 0u);
-      EXPECT_EQ(Stage(0, kLod), 3u) << "the default sampler's bias";
+      EXPECT_EQ(Stage(0, kLodBias), 3u) << "the default sampler's bias";
     }
   }
 }
@@ -172,7 +158,7 @@ TEST_F(TextureStagesTest, AMultiStageMaterialAddsItsStages) {
   EXPECT_EQ(d3d::g_state.render_states[148], 51u << 24);
   EXPECT_EQ(Stage(3, kColourOp), 15u);
   EXPECT_EQ(Stage(3, kColourArg0), 3u);
-  EXPECT_EQ(Stage(3, kCoordinates), 2u);
+  EXPECT_EQ(Stage(3, kCoordinateIndex), 2u);
   EXPECT_EQ(Stage(1, kAlphaOp), 8u);
   EXPECT_EQ(Stage(1, kAlphaArg1), 18u);
   EXPECT_EQ(Stage(2, kColourArg2), 33u);
