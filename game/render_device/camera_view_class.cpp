@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "game/classes/class_registry.h"
+#include "game/classes/release.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
@@ -49,21 +50,6 @@ std::atomic<uint32_t> s_released_current{0};
 
 uint32_t ParentSlot(uint32_t slot) {
   return Descriptor{kNodeBaseClass}.slot(slot);
-}
-
-// One owner count of a position object given up: at the last one (or none
-// left) the object is released and deleted.
-void DropPosition(X86Context& ctx, uint32_t object) {
-  if (object == 0) return;
-  const uint16_t count = guest::Read16(object + 4);
-  if (count != 0 && count != 0xFFFF) {
-    guest::Write16(object + 4, count - 1);
-    return;
-  }
-  guest::Write16(object + 4, 0xFFFF);
-  const Descriptor d{guest::Read32(object)};
-  guest::CallAddress(ctx, d.slot(game::classes::kRelease), {object});
-  guest::CallAddress(ctx, d.slot(game::classes::kDelete), {object});
 }
 
 // A component of the eye or target position replaced and stored back.
@@ -127,8 +113,8 @@ GUEST_FUNCTION(000144F0) {
   if (const uint32_t node = guest::Read32(v + kValueNode)) {
     guest::CallAddress(ctx, kValueNodeFree, {node});
   }
-  DropPosition(ctx, guest::Read32(v + kEye));
-  DropPosition(ctx, guest::Read32(v + kTarget));
+  game::classes::ReleaseHolder(ctx, guest::Read32(v + kEye));
+  game::classes::ReleaseHolder(ctx, guest::Read32(v + kTarget));
   if (const uint32_t inverse = guest::Read32(v + kInverse)) {
     guest::CallAddress(ctx, kRecordGive, {inverse});
   }

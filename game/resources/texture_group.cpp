@@ -6,6 +6,7 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/d3d8/resource_registration.h"
+#include "runtime/hle/xgraphics/resource_headers.h"
 
 using namespace game::resources;
 namespace ts = game::resources::texture_set;

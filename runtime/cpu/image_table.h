@@ -76,6 +76,14 @@ class JumpTable {
 
   [[noreturn]] void Trap(X86Context& ctx, uint32_t index) const;
 
+  // Case(index) for a routine that cannot go on without a known body: an
+  // unknown entry ends in Trap.
+  int CaseOrTrap(X86Context& ctx, uint32_t index) const {
+    const int c = Case(index);
+    if (c == kUnknown) Trap(ctx, index);
+    return c;
+  }
+
   const char* name() const { return name_; }
   uint32_t address() const { return address_; }
 

@@ -1,4 +1,4 @@
-// The graphics library's helpers that make a resource header loaded with
+// The graphics library's helper that makes a resource header loaded with
 // game data point at that data.
 #pragma once
 
@@ -8,6 +8,3 @@
 // the common word's type bits (AND 0x70000) say 0x20000, the sum is kept
 // below 0x10000000.
 GUEST_DECLARE(000ED090);
-// stdcall (size code, header, data word): a palette header: common word
-// size code << 30 | 0x30001, the data word, lock word 0.
-GUEST_DECLARE(000FCB00);
