@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "tests/harness/session_bus.h"
+
 namespace shelltest {
 
 XServer::XServer(int width, int height) {
@@ -35,12 +37,7 @@ XServer::XServer(int width, int height) {
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  // This display has no session bus. Without an address, the D-Bus library
-  // SDL uses would autolaunch one for it: a dbus-daemon left running after
-  // the test where dbus-launch exists, a leak on the failed attempt where it
-  // does not. A bus that is not there fails at once, as on a desktop
-  // without one.
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick-test-bus", 1);
+  harness::UseNoSessionBus();
 }
 
 XServer::~XServer() {
