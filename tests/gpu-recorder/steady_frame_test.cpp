@@ -18,6 +18,12 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The library's temporary buffers come from this form; every form that the
+// replaced deletes free must come from malloc too.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (t_counting) g_allocations.fetch_add(1);
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }

@@ -12,12 +12,20 @@ int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high) {
   static_cast<std::vector<Rumble>*>(userdata)->push_back({low, high});
   return 0;
 }
+// SDL keeps each pad's name and calls back with its rumble list until the
+// process ends: both are kept here, reachable, for as long.
+std::vector<void*>& Kept() {
+  static auto* s_kept = new std::vector<void*>;
+  return *s_kept;
+}
 }  // namespace
 
 VirtualPad VirtualPad::Attach(SDL_VirtualJoystickDesc desc, const std::string& name) {
   VirtualPad pad;
-  pad.name_ = new std::string(name);  // outlives the test: SDL keeps the pointer
+  pad.name_ = new std::string(name);
   pad.rumbles_ = new std::vector<Rumble>;
+  Kept().push_back(pad.name_);
+  Kept().push_back(pad.rumbles_);
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.name = pad.name_->c_str();
   desc.userdata = pad.rumbles_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/gpu/shaders/compile.h"
+#include "tests/harness/vulkan_driver.h"
 
 namespace shaders_test {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 class VulkanRunner : public ComputeRunner {
  public:
   bool Init() {
+    harness::KeepVulkanDriverLoaded();
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_API_VERSION_1_1;
     VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};

@@ -9,6 +9,7 @@
 #include "runtime/gpu/backend/create.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/vulkan_driver.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST(CreateBackend, VulkanForEverySettingWithTheLinesThatSayWhy) {
+  harness::KeepVulkanDriverLoaded();
   fixtures::ScratchFolder folder;
   logx::Init(folder.path().string(), "gpu", false);
   struct Case {

@@ -127,10 +127,10 @@ TEST_F(Start,
        ASplashKeepsTheWindowHiddenAndARelaunchShowsNoneAndAppendsTheLogAFreshStartTruncates) {
   PutGame();
   // Any picture will do; the window stays hidden until a first frame.
-  std::ofstream(bin() / "splash.bmp", std::ios::binary) << std::string(
+  static const char kBmp[] =
       "BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x20\0\0\0\0\0"
-      "\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\xff\x00\x00\xff",
-      70);
+      "\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\xff\x00\x00\xff";
+  std::ofstream(bin() / "splash.bmp", std::ios::binary) << std::string(kBmp, sizeof kBmp - 1);
   ASSERT_EQ(Run().status, 0);
   EXPECT_THAT(Log(), HasSubstr("caption 'Tarnwick', shown 0"));
 

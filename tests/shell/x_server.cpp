@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "tests/harness/session_bus.h"
+
 namespace shelltest {
 
 XServer::XServer(int width, int height) {
@@ -35,6 +37,7 @@ XServer::XServer(int width, int height) {
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  harness::UseNoSessionBus();
 }
 
 XServer::~XServer() {

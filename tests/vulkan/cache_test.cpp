@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -83,6 +85,58 @@ TEST_F(Caches, BackgroundSaveComesWithThe600thPresent) {
   std::unordered_map<uint64_t, SpirvEntry> cache;
   EXPECT_TRUE(ParseSpirvCache(Read(folder_ / "vk_shader.cache"), cache));
   EXPECT_EQ(cache.size(), r->counters().compiles);
+}
+
+TEST(PipelineCacheFile, OnlyThisDevicesHeaderIsHandedToTheDriver) {
+  VkPhysicalDeviceProperties device{};
+  device.vendorID = 0x10005;
+  device.deviceID = 7;
+  for (uint8_t i = 0; i < VK_UUID_SIZE; ++i) device.pipelineCacheUUID[i] = i;
+  auto file = [&](uint32_t length, uint32_t version, uint32_t vendor, uint32_t id, uint8_t uuid0,
+                  size_t size = 64) {
+    std::vector<uint8_t> bytes(size);
+    const uint32_t words[4] = {length, version, vendor, id};
+    std::memcpy(bytes.data(), words, std::min(sizeof words, size));
+    if (size >= 32) {
+      std::memcpy(bytes.data() + 16, device.pipelineCacheUUID, VK_UUID_SIZE);
+      bytes[16] = uuid0;
+    }
+    return bytes;
+  };
+  const uint32_t v1 = VK_PIPELINE_CACHE_HEADER_VERSION_ONE;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool fits;
+  } cases[] = {
+      {"this device's", file(32, v1, 0x10005, 7, 0), true},
+      {"a longer header", file(48, v1, 0x10005, 7, 0), true},
+      {"another vendor", file(32, v1, 0x10DE, 7, 0), false},
+      {"another device", file(32, v1, 0x10005, 8, 0), false},
+      {"another driver build", file(32, v1, 0x10005, 7, 9), false},
+      {"another header version", file(32, v1 + 1, 0x10005, 7, 0), false},
+      {"a header longer than the file", file(65, v1, 0x10005, 7, 0), false},
+      {"a header too short", file(31, v1, 0x10005, 7, 0), false},
+      {"a cut file", file(32, v1, 0x10005, 7, 0, 20), false},
+      {"an empty file", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PipelineCacheFits(c.bytes, device), c.fits) << c.what;
+}
+
+TEST_F(Caches, ADamagedPipelineCacheFileStartsEmpty) {
+  const Scene scene = MakeScene(*heap_);
+  FirstRun(scene);
+  std::vector<uint8_t> damaged = Read(folder_ / "vk_pipeline.cache");
+  ASSERT_GE(damaged.size(), 32u);
+  damaged[20] ^= 0xFF;  // in the cache's UUID
+  ASSERT_TRUE(WriteFileAtomically((folder_ / "vk_pipeline.cache").string(), damaged));
+
+  auto again = Make(Offscreen());
+  DrawScene(*again, scene);
+  EXPECT_TRUE(MatchesGolden(PresentAndRead(*again, scene.target), "scene"));
+  again.reset();
+  // Rewritten at the end by this device.
+  EXPECT_NE(Read(folder_ / "vk_pipeline.cache"), damaged);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "runtime/app/settings/settings.h"
+#include "tests/harness/vulkan_driver.h"
 #include "tests/vulkan/scene.h"
 
 namespace vulkan_test {
@@ -96,6 +97,7 @@ Picture RendererTest::SceneForThreeFrames(gpu::vulkan::Options options) {
 
 void RendererTest::SetUp() {
   GuestTest::SetUp();
+  harness::KeepVulkanDriverLoaded();
   TakeMessages();
   app::Settings& s = app::Get();
   s.width = 1280;  // 4:3 output: no widescreen unless a test asks

@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 
 #include "runtime/gpu/backend/create.h"
+#include "tests/harness/session_bus.h"
 #include "tests/vulkan/renderer_fixture.h"
 #include "tests/vulkan/scene.h"
 
@@ -17,6 +18,7 @@ class Window : public RendererTest {
  protected:
   void SetUp() override {
     RendererTest::SetUp();
+    harness::UseNoSessionBus();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     window_ =
         SDL_CreateWindow("tarnwick test", 0, 0, 1280, 720, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);

@@ -228,8 +228,16 @@ void VulkanBackend::CreatePipelineCache() {
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
       data.insert(data.end(), buffer, buffer + got);
     std::fclose(f);
-    logx::Write(logx::kInfo, "vulkan: loaded %zu bytes from %s", data.size(),
-                options_.pipeline_cache.c_str());
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(physical_, &props);
+    if (PipelineCacheFits(data, props)) {
+      logx::Write(logx::kInfo, "vulkan: loaded %zu bytes from %s", data.size(),
+                  options_.pipeline_cache.c_str());
+    } else {
+      logx::Write(logx::kInfo, "vulkan: %s is not this device's, starting an empty pipeline cache",
+                  options_.pipeline_cache.c_str());
+      data.clear();
+    }
   }
   VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
   info.initialDataSize = data.size();

@@ -103,6 +103,20 @@ std::vector<uint8_t> SerializeSpirvCache(const std::unordered_map<uint64_t, Spir
   return out;
 }
 
+bool PipelineCacheFits(const std::vector<uint8_t>& bytes,
+                       const VkPhysicalDeviceProperties& device) {
+  // The header every driver writes first: length, version, vendor, device
+  // and the cache's UUID.
+  constexpr size_t kHeaderSize = 16 + VK_UUID_SIZE;
+  if (bytes.size() < kHeaderSize) return false;
+  uint32_t words[4];
+  std::memcpy(words, bytes.data(), sizeof words);
+  return words[0] >= kHeaderSize && words[0] <= bytes.size() &&
+         words[1] == VK_PIPELINE_CACHE_HEADER_VERSION_ONE && words[2] == device.vendorID &&
+         words[3] == device.deviceID &&
+         std::memcmp(bytes.data() + 16, device.pipelineCacheUUID, VK_UUID_SIZE) == 0;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return false;
   const std::string tmp = path + ".tmp";

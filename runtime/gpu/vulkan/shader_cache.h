@@ -27,6 +27,11 @@ bool ParseSpirvCache(const std::vector<uint8_t>& bytes,
                      std::unordered_map<uint64_t, SpirvEntry>& out);
 std::vector<uint8_t> SerializeSpirvCache(const std::unordered_map<uint64_t, SpirvEntry>& cache);
 
+// True when a pipeline cache file image was made by this very device and
+// driver (its header names them): only such data may be handed to the
+// driver, which is allowed to trust it.
+bool PipelineCacheFits(const std::vector<uint8_t>& bytes, const VkPhysicalDeviceProperties& device);
+
 // Writes `bytes` to `path` through `path` + ".tmp" and a rename, so a failed
 // write leaves the old file whole. Nothing for empty bytes.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -66,7 +66,8 @@ void ReadProgram(uint32_t address, gpu::VertexShader& shader) {
   if (!guest::CheckRange(address, 4 + 4 * uint64_t{words}, "d3d: vertex program")) return;
   shader.type = header & 0xFFFF;
   shader.program.resize(words);
-  guest::ReadBytes(address + 4, shader.program.data(), 4 * size_t{words});
+  // An empty program has no storage to copy into.
+  if (words != 0) guest::ReadBytes(address + 4, shader.program.data(), 4 * size_t{words});
 }
 
 // Stores `count` constant registers from `reg` on; nothing when the data would
