@@ -66,7 +66,8 @@ GUEST_FUNCTION(0001D0C0) {
 // the chain leaves the remaining meshes as they are.
 GUEST_FUNCTION(0001C5A0) {
   uint32_t mesh = guest::Arg(ctx, 0), entry = guest::Arg(ctx, 1);
-  for (; mesh != 0 && entry != 0; mesh = guest::Read32(mesh + kNext), entry = guest::Read32(entry)) {
+  for (; mesh != 0 && entry != 0;
+       mesh = guest::Read32(mesh + kNext), entry = guest::Read32(entry)) {
     guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(mesh + kValueNode)});
     guest::Write32(mesh + kValueNode,
                    guest::CallAddress(ctx, kValueNodeCreate, {guest::Read32(entry + 4)}));

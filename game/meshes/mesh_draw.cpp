@@ -28,16 +28,13 @@ struct ShaderRow {
   int a0, a1, a3, b;
 };
 constexpr ShaderRow kShaders[] = {
-    {0x200, 2, 20, 34, 50},          {0x600, 3, 21, 35, 51},
-    {0xA00, 4, 22, 36, 52},          {0xE00, 9, 27, 42, 56},
-    {0x2200, 5, 23, 37, 53},         {0x2600, 10, 28, 41, 57},
-    {0x2A00, 11, 29, 44, 58},        {0x2E00, 17, -1, 43, -1},
-    {0x6200, 7, 25, 39, 54},         {0x6600, 12, 30, 45, 59},
-    {0x6A00, 13, 31, 46, 60},        {0x6E00, 18, -1, -1, -1},
-    {0xE200, 8, -1, -1, 55},         {0xE600, 19, 33, 48, 63},
-    {0xEA00, 14, -1, -1, 61},        {0x2002200, 6, 24, 38, -1},
-    {0x2002A00, 15, 15, 47, 62},     {0x2006200, -1, 26, 40, -1},
-    {0x2006A00, 16, -1, -1, -1},     {0x200E200, -1, -1, 49, -1},
+    {0x200, 2, 20, 34, 50},      {0x600, 3, 21, 35, 51},      {0xA00, 4, 22, 36, 52},
+    {0xE00, 9, 27, 42, 56},      {0x2200, 5, 23, 37, 53},     {0x2600, 10, 28, 41, 57},
+    {0x2A00, 11, 29, 44, 58},    {0x2E00, 17, -1, 43, -1},    {0x6200, 7, 25, 39, 54},
+    {0x6600, 12, 30, 45, 59},    {0x6A00, 13, 31, 46, 60},    {0x6E00, 18, -1, -1, -1},
+    {0xE200, 8, -1, -1, 55},     {0xE600, 19, 33, 48, 63},    {0xEA00, 14, -1, -1, 61},
+    {0x2002200, 6, 24, 38, -1},  {0x2002A00, 15, 15, 47, 62}, {0x2006200, -1, 26, 40, -1},
+    {0x2006A00, 16, -1, -1, -1}, {0x200E200, -1, -1, 49, -1},
 };
 
 std::optional<uint32_t> ShaderFor(uint32_t code, bool morph) {
@@ -83,7 +80,8 @@ void DrawRecords(X86Context& ctx, uint32_t count, uint32_t first) {
   uint32_t start = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t prim = first + kPrimitiveBytes * i;
-    const uint32_t type = static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(prim + kPrimType)));
+    const uint32_t type =
+        static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(prim + kPrimType)));
     const uint32_t vertices = VertexCount(prim);
     if (guest::Read8(prim + kPrimIndexed) != 0) {
       if (guest::Read32(prim + kPrimMark) == 0) {

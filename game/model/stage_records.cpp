@@ -36,8 +36,8 @@ uint32_t Clamp255(int64_t v) {
 
 // Scaled and truncated toward zero by the run-time library, as the game does.
 int32_t ScaledFloat(X86Context& ctx, uint32_t address) {
-  const x87::Real v = x87::Real(ctx, guest::ReadF32(address)) *
-                      x87::Real(ctx, guest::ReadF32(kFloatScale));
+  const x87::Real v =
+      x87::Real(ctx, guest::ReadF32(address)) * x87::Real(ctx, guest::ReadF32(kFloatScale));
   return crt::TruncateToSigned(ctx, v.value());
 }
 int32_t ScaledDouble(X86Context& ctx, uint32_t address) {
@@ -166,7 +166,8 @@ GUEST_FUNCTION(00023BD0) {
   const uint32_t first = guest::Arg(ctx, 0), target = guest::Arg(ctx, 1);
   const bool restart = (guest::Arg(ctx, 2) & 0x10) != 0;
   for (uint32_t p = first; p != 0; p = guest::Read32(p + kMatNext)) {
-    if (restart) guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(p + kMatValueNode), target});
+    if (restart)
+      guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(p + kMatValueNode), target});
   }
   guest::Return(ctx);
 }

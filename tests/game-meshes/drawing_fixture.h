@@ -105,11 +105,12 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     });
     RegisterGuest(kLinkGive, [](X86Context& ctx, uint8_t*) {
       const uint32_t node = guest::Arg(ctx, 0);
-      ctx.eax = node != 0 ? guest::Read32(node) : 0;
+      const uint32_t next = node != 0 ? guest::Read32(node) : 0;
       if (node != 0) {
         --LiveLinks();
         guest::Call(ctx, sub_00012DA0, {node, 8});
       }
+      ctx.eax = next;
       guest::Return(ctx);
     });
   }

@@ -29,12 +29,11 @@ TEST_F(MeshDrawTest, CullSelectionSetsTheCachedModeOrSkipsTheMesh) {
     uint32_t mode;  // the cached mode afterwards (a culled mesh leaves it)
     size_t draws;
   };
-  for (const Case c : {Case{0x4000, 0x900, 1}, Case{0x8000, 0x901, 1}, Case{0x0000, 0, 1},
-                       Case{0xC000, 0, 0}}) {
+  for (const Case c :
+       {Case{0x4000, 0x900, 1}, Case{0x8000, 0x901, 1}, Case{0x0000, 0, 1}, Case{0xC000, 0, 0}}) {
     Calls().clear();
     MarkConstants();
-    const uint32_t mesh =
-        Create(Source(c.cull, 0, Prims({{false, kTriangleList, 1, 3}}), 1));
+    const uint32_t mesh = Create(Source(c.cull, 0, Prims({{false, kTriangleList, 1, 3}}), 1));
     Draw(mesh);
     EXPECT_EQ(guest::Read32(game::render_device::cache::kCullMode), c.mode) << c.cull;
     EXPECT_EQ(CallsTo(kDrawVertices).size(), c.draws) << c.cull;
@@ -58,12 +57,12 @@ TEST_F(MeshDrawTest, VertexShaderByFormatWithBothTables) {
     std::vector<uint32_t> shader;  // empty: the earlier shader stays
   };
   const Case cases[] = {
-      {0x200, false, {2}},       {0x201, false, {20}},     {0x203, false, {34}},
-      {0x202, false, {}},        {0x2E01, false, {}},      {0x2E03, false, {43}},
-      {0x2002A00, false, {15}},  {0x2002A01, false, {15}}, {0x2006200, false, {}},
-      {0x200E203, false, {49}},  {0xE600, false, {19}},    {0x200, true, {50}},
-      {0x201, true, {}},         {0x2E00, true, {}},       {0x2002A00, true, {62}},
-      {0xE600, true, {63}},      {0x1234, false, {}},
+      {0x200, false, {2}},      {0x201, false, {20}},     {0x203, false, {34}},
+      {0x202, false, {}},       {0x2E01, false, {}},      {0x2E03, false, {43}},
+      {0x2002A00, false, {15}}, {0x2002A01, false, {15}}, {0x2006200, false, {}},
+      {0x200E203, false, {49}}, {0xE600, false, {19}},    {0x200, true, {50}},
+      {0x201, true, {}},        {0x2E00, true, {}},       {0x2002A00, true, {62}},
+      {0xE600, true, {63}},     {0x1234, false, {}},
   };
   for (const Case& c : cases) {
     Calls().clear();
@@ -94,9 +93,10 @@ TEST_F(MeshDrawTest, PrimitiveLoopAdvancesTheStartOnlyForNonIndexedRecords) {
 
   // Headers in place, marked with their own address; the index header's data
   // is the index data the draw was given.
-  EXPECT_THAT((std::vector<uint32_t>{guest::Read32(indexed), guest::Read32(indexed + 4),
-                                     guest::Read32(indexed + 8), guest::Read32(indexed + kPrimMark)}),
-              ElementsAre(0x10001u, indices, 0u, indexed));
+  EXPECT_THAT(
+      (std::vector<uint32_t>{guest::Read32(indexed), guest::Read32(indexed + 4),
+                             guest::Read32(indexed + 8), guest::Read32(indexed + kPrimMark)}),
+      ElementsAre(0x10001u, indices, 0u, indexed));
   const uint32_t block = guest::Read32(prims + kPrimData);
   EXPECT_EQ(guest::Read32(block), 1u);
   EXPECT_EQ(guest::Read32(block + kBlockMark), block);
@@ -118,12 +118,12 @@ TEST_F(MeshDrawTest, MorphBlendingBindsKeyframesAndLoadsTheBlendRegister) {
   struct Case {
     float t;
     uint16_t count;
-    int i, j;    // keyframes on streams 1 and 2; -1 none
-    float f;     // after the bounds 0.0 and 1.0
+    int i, j;  // keyframes on streams 1 and 2; -1 none
+    float f;   // after the bounds 0.0 and 1.0
   };
-  for (const Case c : {Case{2.7f, 3, 2, 2, 0.7f}, Case{1.25f, 3, 1, 2, 0.25f},
-                       Case{5.5f, 3, 2, 2, 1.0f}, Case{-0.5f, 3, 0, 1, 0.0f},
-                       Case{0.5f, 1, 0, 0, 0.5f}, Case{0.5f, 0, -1, -1, 0.0f}}) {
+  for (const Case c :
+       {Case{2.7f, 3, 2, 2, 0.7f}, Case{1.25f, 3, 1, 2, 0.25f}, Case{5.5f, 3, 2, 2, 1.0f},
+        Case{-0.5f, 3, 0, 1, 0.0f}, Case{0.5f, 1, 0, 0, 0.5f}, Case{0.5f, 0, -1, -1, 0.0f}}) {
     d3d::g_state.streams = {};
     MarkConstants();
     Calls().clear();
@@ -137,8 +137,7 @@ TEST_F(MeshDrawTest, MorphBlendingBindsKeyframesAndLoadsTheBlendRegister) {
     guest::Write16(morph + kMorphFlags, kBlending);
     guest::Write16(morph + kMorphCount, c.count);
     guest::Write32(morph + kMorphKeyframes, table);
-    const uint32_t mesh =
-        Create(Source(kMorph, morph, Prims({{false, kTriangleList, 1, 3}}), 1));
+    const uint32_t mesh = Create(Source(kMorph, morph, Prims({{false, kTriangleList, 1, 3}}), 1));
     guest::WriteF32(guest::Read32(mesh + kKindData) + kMorphValue, c.t);
     Draw(mesh);
 
