@@ -79,18 +79,18 @@ constexpr uint32_t kColourConstants = 0x1FE00;    // (colour 0, 1, 2, value)
 constexpr uint32_t kDrawValue = 0x1F560;          // (value)
 constexpr uint32_t kDrawStateSetUp = 0x1FD80;     // (flags, DrawStateRecord or 0)
 
-// Walks a model's chain for drawing or building: the shared list behind the
-// last material when the flags ask for it, the shared front material in front.
-// Undo() takes the shared list off again.
+// A model's material chain for one build or draw: the shared list behind the
+// last material when the flags ask for it, the shared front material in
+// front. Undo() takes the shared list off again.
 class MaterialChain {
  public:
-  MaterialChain(uint32_t first, uint32_t flags);
+  MaterialChain(uint32_t model, uint32_t flags);
   uint32_t first() const { return first_; }
   void Undo();
 
  private:
   uint32_t first_ = 0;
-  uint32_t linked_tail_ = 0;
+  uint32_t linked_at_ = 0;  // the link word the shared list was stored in
 };
 
 }  // namespace game::model
