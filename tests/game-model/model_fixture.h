@@ -32,6 +32,7 @@ class ModelTest : public DrawingTest {
     });
     // The stage counter's slot table: positions 0..15 give slots 0..15.
     for (uint32_t k = 0; k < 16; ++k) WriteTable(0x20480 + 4 * k, {0x20420 + 4 * k});
+    WriteTable(kScalarFormats, {0x21700, 0x21710, 0x21720, 0x21730});  // formats 0..3
     WriteFloats(kFloatScale, {1.0f});
     guest::WriteF64(kDoubleScale, 255.0);
     CallCdecl(sub_0001B4A0);

@@ -15,8 +15,6 @@ class StageRecordsTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    // The scalar readers of formats 0..3, in code order.
-    WriteTable(kScalarFormats, {0x21700, 0x21710, 0x21720, 0x21730});
     for (uint32_t r = 0; r < 4; ++r) {
       WriteTable(kRegisterIds + 4 * r, {kId + r});
       WriteTable(kTempRegisterIds + 4 * r, {kTempId + r});
