@@ -131,6 +131,16 @@ TEST_F(TransformsTest, SkinnedMeshLoadsTenBonesAtTheirOffsets) {
   EXPECT_THAT(Pairs(), ElementsAreArray({0u, 2u, 0u, 2u}));
 }
 
+TEST_F(TransformsTest, SingleWeightWithoutANodeUsesTheIdentity) {
+  const uint32_t weight = Alloc(kWeightBytes), link = Alloc(8);
+  guest::WriteF32(weight + kWeightValue, 1.0f);
+  guest::Write32(link + kLinkWeights, weight);
+  base_ = Matrix(kObject);
+  SetCurrentNode(Node(kIdentity, game::scene::kFrameRoot));
+  Load(Mesh(kSkinned, link));
+  EXPECT_THAT(Rows(96 + 3), ElementsAreArray(kObject));  // base x identity
+}
+
 TEST_F(TransformsTest, BlendedBoneSumsWeightedNodeMatrices) {
   const std::array<float, 12> reference = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0};
   const uint32_t a = Node({1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0});
