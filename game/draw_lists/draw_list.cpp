@@ -2,6 +2,7 @@
 // animation hooks they pass on to their model and meshes, and release.
 #include <atomic>
 
+#include "game/classes/class_for_key.h"
 #include "game/classes/class_registry.h"
 #include "game/debug/debug_print.h"
 #include "game/draw_lists/draw_list.h"
@@ -22,10 +23,8 @@ uint32_t RootSlot(uint32_t slot) {
 }
 
 uint32_t CreateFrom(X86Context& ctx, uint32_t record) {
-  const uint32_t key = guest::Read32(record + kDataKey);
-  uint32_t cls = key != 0 ? guest::Call(ctx, sub_00012EB0, {key}) : 0;
-  if (cls == 0) cls = guest::Read32(kClassOverride);
-  if (cls == 0) cls = kDrawListClass;
+  const uint32_t cls = game::classes::ClassForKey(ctx, guest::Read32(record + kDataKey),
+                                                  kClassOverride, kDrawListClass);
   const uint32_t list = guest::Call(ctx, sub_00012E50, {cls});
   if (list == 0) {
     if (logx::FirstFew(s_out_of_memory, 1)) {

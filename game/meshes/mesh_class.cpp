@@ -6,6 +6,7 @@
 // built so far stays usable and is released as usual.
 #include <atomic>
 
+#include "game/classes/class_for_key.h"
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
 #include "game/debug/debug_print.h"
@@ -38,10 +39,8 @@ uint32_t ParentSlot(uint32_t slot) {
 // A mesh of the source's class (its key, else the override, else MeshClass)
 // initialised from the source; 0 when no instance could be made.
 uint32_t CreateFrom(X86Context& ctx, uint32_t source) {
-  const uint32_t key = guest::Read32(source + kKey);
-  uint32_t cls = key != 0 ? guest::Call(ctx, sub_00012EB0, {key}) : 0;
-  if (cls == 0) cls = guest::Read32(kClassOverride);
-  if (cls == 0) cls = kMeshClass;
+  const uint32_t cls =
+      game::classes::ClassForKey(ctx, guest::Read32(source + kKey), kClassOverride, kMeshClass);
   const uint32_t mesh = guest::Call(ctx, sub_00012E50, {cls});
   if (mesh == 0) {
     NoteOutOfMemory("a mesh");

@@ -3,6 +3,7 @@
 // and the shared material list.
 #include <atomic>
 
+#include "game/classes/class_for_key.h"
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
 #include "game/model/model.h"
@@ -85,10 +86,8 @@ GUEST_FUNCTION(0001B430) {
   const uint32_t source = guest::Arg(ctx, 0);
   ctx.eax = 0;
   if (source == 0) return guest::Return(ctx);
-  const uint32_t key = guest::Read32(source + kSrcKey);
-  uint32_t cls = key != 0 ? guest::Call(ctx, sub_00012EB0, {key}) : 0;
-  if (cls == 0) cls = guest::Read32(kClassOverride);
-  if (cls == 0) cls = kModelClass;
+  const uint32_t cls =
+      game::classes::ClassForKey(ctx, guest::Read32(source + kSrcKey), kClassOverride, kModelClass);
   const uint32_t model = guest::Call(ctx, sub_00012E50, {cls});
   if (model == 0) {
     NoteOutOfMemory("a model");

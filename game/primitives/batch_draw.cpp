@@ -2,6 +2,7 @@
 // of 60 columns, bars and gauges on lines of their own, with the panel box
 // behind each line when the box colour's alpha switches boxes on.
 #include "game/primitives/primitives.h"
+#include "game/primitives/text_escapes.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 
@@ -70,16 +71,9 @@ class Layout {
         ++n, ++p;
         continue;
       }
-      const uint8_t kind = guest::Read8(p + 1);
-      if (kind == 0) break;
-      if (kind != 'c' && kind != 'C') {
-        p += 2;
-        continue;
-      }
-      uint32_t digits = 0;
-      while (digits < 6 && guest::Read8(p + 2 + digits) != 0) ++digits;
-      if (digits < 6) break;
-      p += 8;
+      const uint32_t bytes = EscapeBytes(p);
+      if (bytes == 0) break;
+      p += bytes;
     }
     return n;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/primitives/primitives.h"
+#include "game/primitives/text_escapes.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
@@ -190,15 +191,12 @@ GUEST_FUNCTION(00029250) {
       ++p;
       continue;
     }
-    const uint8_t kind = guest::Read8(p + 1);
-    if (kind == 0) break;
-    if (kind != 'c' && kind != 'C') {
-      p += 2;
+    const uint32_t bytes = EscapeBytes(p);
+    if (bytes == 0) break;
+    if (bytes != kColourEscapeBytes) {
+      p += bytes;
       continue;
     }
-    uint32_t digits = 0;
-    while (digits < 6 && guest::Read8(p + 2 + digits) != 0) ++digits;
-    if (digits < 6) break;
     uint32_t rgb = 0;
     for (uint32_t k = 0; k < 3; ++k) {
       const uint32_t byte = HexDigit(ctx, guest::Read8(p + 2 + 2 * k)) << 4 |
@@ -206,7 +204,7 @@ GUEST_FUNCTION(00029250) {
       rgb |= byte << (8 * k);
     }
     colour = rgb | 0xFF000000u;
-    p += 8;
+    p += bytes;
   }
   ctx.eax = crt::TruncateToInt(ctx, x.value());
   guest::Return(ctx);

@@ -27,9 +27,11 @@ TEST(PlayerImageSmoke, ModelValueTableNamesTheKnownBodies) {
   xbe::Image image;
   std::string error;
   ASSERT_TRUE(image.Parse(std::move(bytes), error)) << error;
-  const auto section = std::find_if(image.sections.begin(), image.sections.end(), [](const auto& s) {
-    return kValueTable >= s.virtual_address && kValueTable + 52 <= s.virtual_address + s.raw_size;
-  });
+  const auto section =
+      std::find_if(image.sections.begin(), image.sections.end(), [](const auto& s) {
+        return kValueTable >= s.virtual_address &&
+               kValueTable + 52 <= s.virtual_address + s.raw_size;
+      });
   ASSERT_NE(section, image.sections.end());
   std::set<uint32_t> named;
   for (uint32_t i = 0; i < 13; ++i) {
