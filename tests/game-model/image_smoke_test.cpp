@@ -1,0 +1,48 @@
+// Against the player's own game image, when one is unpacked in "assets":
+// the model's value-sink table names the thirteen bodies the sink knows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "runtime/app/find_game/find_game.h"
+#include "runtime/kernel/xbe/image.h"
+
+namespace {
+
+constexpr uint32_t kValueTable = 0x1AA20;
+constexpr uint32_t kBodies[] = {0x1A8D2, 0x1A8EA, 0x1A903, 0x1A91C, 0x1A935, 0x1A94E, 0x1A967,
+                                0x1A97B, 0x1A994, 0x1A9AD, 0x1A9C6, 0x1A9E3, 0x1AA00};
+
+TEST(PlayerImageSmoke, ModelValueTableNamesTheKnownBodies) {
+  const auto assets = app::FindAssets(std::filesystem::current_path());
+  if (!assets || !std::filesystem::exists(*assets / "default.xbe")) {
+    GTEST_SKIP() << "no unpacked game image in assets";
+  }
+  std::ifstream in(*assets / "default.xbe", std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  xbe::Image image;
+  std::string error;
+  ASSERT_TRUE(image.Parse(std::move(bytes), error)) << error;
+  const auto section =
+      std::find_if(image.sections.begin(), image.sections.end(), [](const auto& s) {
+        return kValueTable >= s.virtual_address &&
+               kValueTable + 52 <= s.virtual_address + s.raw_size;
+      });
+  ASSERT_NE(section, image.sections.end());
+  std::set<uint32_t> named;
+  for (uint32_t i = 0; i < 13; ++i) {
+    const size_t at = section->raw_address + (kValueTable - section->virtual_address) + 4 * i;
+    uint32_t word = 0;
+    for (int b = 3; b >= 0; --b) word = word << 8 | image.bytes[at + b];
+    EXPECT_NE(std::find(std::begin(kBodies), std::end(kBodies), word), std::end(kBodies))
+        << "selector " << i + 1 << " names " << std::hex << word;
+    named.insert(word);
+  }
+  EXPECT_EQ(named.size(), 13u);
+}
+
+}  // namespace
