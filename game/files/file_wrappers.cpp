@@ -18,11 +18,6 @@ using game::render_device::Locals;
 namespace {
 
 constexpr auto kStd = guest::Convention::kStdcall;
-constexpr uint32_t kRead = 0x80000000;
-constexpr uint32_t kShareRead = 1;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kNormal = 0x80;
-constexpr uint32_t kOverlappedUnbuffered = 0x60000000;
 
 bool IsDriveName(const std::string& name) {
   return name.size() >= 2 && (name[0] == 'd' || name[0] == 'D') && name[1] == ':';
@@ -57,7 +52,8 @@ uint32_t OpenPath(X86Context& ctx, uint32_t name_address, uint32_t share, uint32
   Locals locals(ctx, kNameBuffer);
   const uint32_t buffer = locals.at(0);
   WriteName(buffer, path);
-  return guest::Call(ctx, sub_000DDED0, {buffer, kRead, share, 0, kOpenExisting, flags, 0}, {},
+  return guest::Call(ctx, sub_000DDED0,
+                     {buffer, xapi::kGenericRead, share, 0, xapi::kOpenExisting, flags, 0}, {},
                      kStd);
 }
 
@@ -100,12 +96,12 @@ GUEST_FUNCTION(00034A20) {
 }
 
 GUEST_FUNCTION(00034AA0) {
-  ctx.eax = Open(ctx, kShareRead, kNormal);
+  ctx.eax = Open(ctx, xapi::kShareRead, xapi::kFileAttributeNormal);
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(00034B30) {
-  ctx.eax = Open(ctx, 0, kOverlappedUnbuffered);
+  ctx.eax = Open(ctx, 0, (xapi::kFlagOverlapped | xapi::kFlagNoBuffering));
   guest::Return(ctx);
 }
 
@@ -197,7 +193,7 @@ GUEST_FUNCTION(00077980) {
 GUEST_FUNCTION(00076EE0) {
   static std::set<std::string> s_reported;
   const uint32_t name = guest::Arg(ctx, 0);
-  const uint32_t handle = OpenPath(ctx, name, kShareRead, kNormal);
+  const uint32_t handle = OpenPath(ctx, name, xapi::kShareRead, xapi::kFileAttributeNormal);
   if (handle == kNotOpen) {
     guest::Write8(kLoaderFlags, guest::Read8(kLoaderFlags) | kDiscError);
     const std::string text = ReadName(name);

@@ -115,5 +115,3 @@ GUEST_DECLARE(0001D060);  // eax first BoneLink; (bone array): weights bound
 GUEST_DECLARE(0001CD00);  // (node, state): both upload pairs
 GUEST_DECLARE(0001CD20);  // edi object; (mesh, base, flags): rigid loader
 GUEST_DECLARE(0001D290);  // edi object; (mesh, base, flags): bound-node loader
-GUEST_DECLARE(000FCAD0);  // stdcall (header): vertex-buffer header
-GUEST_DECLARE(000FCAE8);  // stdcall (header, index data): index-buffer header

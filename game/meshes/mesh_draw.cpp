@@ -11,6 +11,7 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/xgraphics/resource_headers.h"
 
 using namespace game::meshes;
 

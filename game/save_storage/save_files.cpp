@@ -6,6 +6,7 @@
 #include "game/save_storage/save_storage.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/xapi/files.h"
 #include "runtime/kernel/guest_strings.h"
 
 using namespace game::save_storage;
@@ -13,11 +14,6 @@ using game::render_device::Locals;
 
 namespace {
 
-constexpr uint32_t kReadWrite = 0xC0000000;
-constexpr uint32_t kShareReadWrite = 3;
-constexpr uint32_t kCreateAlways = 2;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kArchive = 0x20;
 constexpr uint32_t kFolderPathLimit = 260;
 
 // Opens folder + name; -1 with `too_long` set when the path does not fit.
@@ -25,8 +21,10 @@ uint32_t OpenSaveFile(X86Context& ctx, uint32_t name, uint32_t disposition, bool
   Locals locals(ctx, kPathBytes);
   too_long = !PutPath(locals.at(), FolderPath(), kernel::ReadCString(name, kPathBytes));
   if (too_long) return 0xFFFFFFFF;
-  return System(ctx, system::kCreateFile,
-                {locals.at(), kReadWrite, kShareReadWrite, 0, disposition, kArchive, 0});
+  return System(
+      ctx, system::kCreateFile,
+      {locals.at(), (xapi::kGenericRead | xapi::kGenericWrite),
+       (xapi::kShareRead | xapi::kShareWrite), 0, disposition, xapi::kFileAttributeArchive, 0});
 }
 
 uint32_t CreateSaveGame(X86Context& ctx) {
@@ -49,7 +47,7 @@ int32_t Create(X86Context& ctx, uint32_t unit, uint32_t name, uint32_t record_ad
     CreateSaveGame(ctx);
   }
   bool too_long = false;
-  const uint32_t handle = OpenSaveFile(ctx, name, kCreateAlways, too_long);
+  const uint32_t handle = OpenSaveFile(ctx, name, xapi::kCreateAlways, too_long);
   if (too_long) {
     status = kSystemFailed;
   } else if (handle == 0xFFFFFFFF && System(ctx, system::kLastError, {}) == system::kFileNotFound) {
@@ -82,7 +80,7 @@ int32_t Open(X86Context& ctx, uint32_t unit, uint32_t name, uint32_t record_addr
   guest::Write32(record_address + record::kUnit, unit);
   if (located != kOk) return located;
   bool too_long = false;
-  const uint32_t handle = OpenSaveFile(ctx, name, kOpenExisting, too_long);
+  const uint32_t handle = OpenSaveFile(ctx, name, xapi::kOpenExisting, too_long);
   if (too_long) return kSystemFailed;
   if (handle == 0xFFFFFFFF) {
     const uint32_t error = System(ctx, system::kLastError, {});

@@ -11,9 +11,6 @@ using namespace game::sound;
 namespace {
 
 constexpr uint32_t kSector = 2048;
-constexpr uint32_t kGenericRead = 0x80000000;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kNoBuffering = 0x20000000;
 constexpr uint32_t kOutOfMemory = 0x8007000E;
 
 uint32_t StatusOfLastError(X86Context& ctx) {
@@ -30,7 +27,8 @@ GUEST_FUNCTION(000C1730) {
   const uint32_t name = guest::Arg(ctx, 0);
   constexpr auto kStd = guest::Convention::kStdcall;
   const uint32_t file = guest::Call(
-      ctx, sub_000DDED0, {name, kGenericRead, 0, 0, kOpenExisting, kNoBuffering, 0}, {}, kStd);
+      ctx, sub_000DDED0,
+      {name, xapi::kGenericRead, 0, 0, xapi::kOpenExisting, xapi::kFlagNoBuffering, 0}, {}, kStd);
   const uint32_t size = guest::Call(ctx, sub_000DF269, {file, 0}, {}, kStd);
   const uint32_t block = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, size + kSector});
   uint32_t status = kOutOfMemory;

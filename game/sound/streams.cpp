@@ -29,10 +29,6 @@ namespace {
 
 constexpr auto kStd = guest::Convention::kStdcall;
 constexpr uint32_t kFirstRead = 2048;
-constexpr uint32_t kGenericRead = 0x80000000;
-constexpr uint32_t kShareRead = 1;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kOverlappedUnbuffered = 0x60000000;
 constexpr uint32_t kReadWriteUncached = 0x204;
 constexpr uint32_t kAttachedPackets = 5;
 constexpr uint32_t kPacketsInFlight = 2;
@@ -101,9 +97,10 @@ void Construct(X86Context& ctx, uint32_t object) {
 uint32_t Start(X86Context& ctx, uint32_t name, uint32_t record) {
   uint32_t handle = guest::Read32(kStreamHandle);
   if (handle == xapi::kInvalidHandle) {
-    handle = guest::Call(
-        ctx, sub_000DDED0,
-        {name, kGenericRead, kShareRead, 0, kOpenExisting, kOverlappedUnbuffered, 0}, {}, kStd);
+    handle = guest::Call(ctx, sub_000DDED0,
+                         {name, xapi::kGenericRead, xapi::kShareRead, 0, xapi::kOpenExisting,
+                          xapi::kFlagOverlapped | xapi::kFlagNoBuffering, 0},
+                         {}, kStd);
     guest::Write32(kStreamHandle, handle);
     if (handle == xapi::kInvalidHandle) return status::kCannotOpen;
   }

@@ -274,8 +274,9 @@ TEST_F(FrameTest, PanelsFollowTheDebugLevelAndTheirOption) {
     EXPECT_EQ(Calls("heap map"), c.panel2 ? std::vector<std::string>{"heap map 9C1240 14 1C6"}
                                           : std::vector<std::string>{});
     EXPECT_EQ(!Calls("objects").empty(), c.layer);
-    if (c.panel1)
+    if (c.panel1) {
       EXPECT_EQ(Calls("kind3").front(), "kind3 9A7000 C3DE8000 420C0000 C1A00000 441B0000");
+    }
   }
 }
 

@@ -23,8 +23,6 @@ constexpr uint32_t kOpenForBackup = 0x4000;
 
 // The library's flag bits.
 constexpr uint32_t kFlagWriteThrough = 0x80000000;
-constexpr uint32_t kFlagOverlapped = 0x40000000;
-constexpr uint32_t kFlagNoBuffering = 0x20000000;
 constexpr uint32_t kFlagRandomAccess = 0x10000000;
 constexpr uint32_t kFlagSequentialScan = 0x08000000;
 constexpr uint32_t kFlagDeleteOnClose = 0x04000000;
@@ -52,9 +50,9 @@ uint32_t Disposition(uint32_t creation) {
 uint32_t Options(uint32_t flags) {
   uint32_t options = 0;
   if (!(flags & kFlagBackupSemantics)) options |= kernel::kFileNonDirectoryFile;
-  if (!(flags & kFlagOverlapped)) options |= kSynchronousIo;
+  if (!(flags & xapi::kFlagOverlapped)) options |= kSynchronousIo;
   if (flags & kFlagWriteThrough) options |= kWriteThrough;
-  if (flags & kFlagNoBuffering) options |= kNoIntermediateBuffering;
+  if (flags & xapi::kFlagNoBuffering) options |= kNoIntermediateBuffering;
   if (flags & kFlagRandomAccess) options |= kRandomAccess;
   if (flags & kFlagSequentialScan) options |= kSequentialOnly;
   if (flags & kFlagDeleteOnClose) options |= kernel::kFileDeleteOnClose;

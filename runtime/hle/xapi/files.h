@@ -48,7 +48,18 @@ namespace xapi {
 
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFF;
 constexpr uint32_t kFileAttributeDirectory = 0x10;
+constexpr uint32_t kFileAttributeArchive = 0x20;
 constexpr uint32_t kFileAttributeNormal = 0x80;
+
+// CreateFileA's access, share, disposition and flag words.
+constexpr uint32_t kGenericRead = 0x80000000;
+constexpr uint32_t kGenericWrite = 0x40000000;
+constexpr uint32_t kShareRead = 1;
+constexpr uint32_t kShareWrite = 2;
+constexpr uint32_t kCreateAlways = 2;
+constexpr uint32_t kOpenExisting = 3;
+constexpr uint32_t kFlagOverlapped = 0x40000000;
+constexpr uint32_t kFlagNoBuffering = 0x20000000;
 
 namespace find_record {
 constexpr uint32_t kAttributes = 0;

@@ -3,7 +3,8 @@
 // {Common, Data, Lock}. Both are stdcall. A vertex buffer's Data is left 0
 // for the resource registration to add the data address to; an index
 // buffer's Data is the index data itself (indices are read by the CPU).
-#include "runtime/cpu/guest_function.h"
+#include "runtime/hle/xgraphics/resource_headers.h"
+
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/args.h"
 
