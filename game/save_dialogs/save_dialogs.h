@@ -26,6 +26,10 @@ constexpr uint32_t kNewSaveBuffer = 0x9A7668;
 constexpr uint32_t kMessageVariant = 0x9C0EA8;
 constexpr uint32_t kMessageBlink = 0x9A7638;
 
+// The removal handlers' words of units 0 and 1.
+constexpr uint32_t kUnitFlags[2] = {0x9A768C, 0x9A7690};
+constexpr uint32_t kUnitStatus[2] = {0x9A7680, 0x9A7684};
+
 // Dialog flag bits.
 constexpr uint32_t kTranslucentPanel = 0x1;
 
@@ -86,5 +90,8 @@ GUEST_DECLARE(000BA7A0);  // (unit, a, b)
 GUEST_DECLARE(000BA8B0);  // (unit)
 GUEST_DECLARE(000BA8D0);  // (unit, a, b, c)
 GUEST_DECLARE(000BA930);  // (unit, a, b, c)
+// Removal handlers of units 0 and 1 (no arguments).
+GUEST_DECLARE(000BEFB0);
+GUEST_DECLARE(000BEFE0);
 // Message screens.
 GUEST_DECLARE(000BA990);  // (unit, id, flags)

@@ -4,6 +4,7 @@
 // accessors and the byte sum of save blocks.
 #include <span>
 
+#include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -69,10 +70,7 @@ GUEST_FUNCTION(000BA4C0) {
 }
 
 GUEST_FUNCTION(000BA4D0) {
-  const uint32_t buffer = guest::Arg(ctx, 0), count = guest::Arg(ctx, 1);
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < count; ++i) sum += guest::Read8(buffer + i);
-  Answer(ctx, sum);
+  Answer(ctx, ByteSum(guest::Arg(ctx, 0), guest::Arg(ctx, 1)));
 }
 
 GUEST_FUNCTION(000BA4F0) {
