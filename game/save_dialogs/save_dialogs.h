@@ -93,5 +93,8 @@ GUEST_DECLARE(000BA930);  // (unit, a, b, c)
 // Removal handlers of units 0 and 1 (no arguments).
 GUEST_DECLARE(000BEFB0);
 GUEST_DECLARE(000BEFE0);
+// Load and save step groups (record, step, &message, work).
+GUEST_DECLARE(000BB880);
+GUEST_DECLARE(000BBC00);
 // Message screens.
 GUEST_DECLARE(000BA990);  // (unit, id, flags)

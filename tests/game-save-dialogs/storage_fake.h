@@ -22,6 +22,14 @@ struct StorageFake {
   uint32_t flag_bit1 = 0;
   std::vector<int32_t> settles;  // answers of the settle calls in turn; then 1
   std::map<uint32_t, int> calls;
+  std::vector<uint32_t> statuses;  // status words read in turn; then `status`
+  std::vector<uint8_t> stored = std::vector<uint8_t>(kUnitBytes, 0);  // the unit's block
+  uint32_t save_size = kUnitBytes;
+  uint32_t unit_record = 0;  // guest address of the unit's record
+  uint32_t missing = 0;
+  uint32_t save_image_snapshots = 0;
+
+  static constexpr uint32_t kUnitBytes = 16384;
 
   static StorageFake& Get() {
     static StorageFake s;
@@ -58,8 +66,25 @@ class SaveDialogsTest : public harness::GuestTest {
   void RegisterStorage() {
     StorageFake::Get() = StorageFake{};
     RegisterGuest(unit::kStatus, [](X86Context& ctx, uint8_t*) {
-      StorageFake::Answer(ctx, unit::kStatus, StorageFake::Get().status);
+      auto& s = StorageFake::Get();
+      uint32_t v = s.status;
+      if (!s.statuses.empty()) {
+        v = s.statuses.front();
+        s.statuses.erase(s.statuses.begin());
+      }
+      StorageFake::Answer(ctx, unit::kStatus, v);
     });
+    RegisterGuest(unit::kValue, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kValue, StorageFake::Get().save_size);
+    });
+    RegisterGuest(unit::kRecord, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kRecord, StorageFake::Get().unit_record);
+    });
+    RegisterGuest(unit::kMissing, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kMissing, StorageFake::Get().missing);
+    });
+    RegisterGuest(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
+    RegisterGuest(unit::kClose, StorageFake::Op<unit::kClose>);
     RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
     });
@@ -84,8 +109,17 @@ class SaveDialogsTest : public harness::GuestTest {
     RegisterGuest(unit::kCreate, StorageFake::Op<unit::kCreate>);
     RegisterGuest(unit::kDelete, StorageFake::Op<unit::kDelete>);
     RegisterGuest(unit::kPoll, StorageFake::Op<unit::kPoll>);
-    RegisterGuest(unit::kRead, StorageFake::Op<unit::kRead>);
-    RegisterGuest(unit::kWrite, StorageFake::Op<unit::kWrite>);
+    // Reads and writes move the unit's block while its status is 0.
+    RegisterGuest(unit::kRead, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      guest::WriteBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
+      StorageFake::Answer(ctx, unit::kRead, static_cast<uint32_t>(s.result));
+    });
+    RegisterGuest(unit::kWrite, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      guest::ReadBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
+      StorageFake::Answer(ctx, unit::kWrite, static_cast<uint32_t>(s.result));
+    });
   }
 };
 
