@@ -9,6 +9,7 @@
 #include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/save_dialogs/steps.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
@@ -108,14 +109,6 @@ constexpr int kPlainLayout = 5;
 
 void Call(X86Context& ctx, X86Function fn, std::initializer_list<uint32_t> args) {
   guest::Call(ctx, fn, args);
-}
-
-// The free block count of `unit` (the word the query leaves).
-uint32_t FreeBlocks(X86Context& ctx, uint32_t unit) {
-  Locals out(ctx, 8);
-  guest::Write32(out.at(), 0);
-  guest::CallAddress(ctx, kFreeBlocks, {unit, out.at(), out.at(4)});
-  return guest::Read32(out.at());
 }
 
 void CopyString(uint32_t to, uint32_t from, uint32_t limit) {

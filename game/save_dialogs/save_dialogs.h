@@ -96,5 +96,6 @@ GUEST_DECLARE(000BEFE0);
 // Load and save step groups (record, step, &message, work).
 GUEST_DECLARE(000BB880);
 GUEST_DECLARE(000BBC00);
+GUEST_DECLARE(000BBF40);  // the fallback save
 // Message screens.
 GUEST_DECLARE(000BA990);  // (unit, id, flags)

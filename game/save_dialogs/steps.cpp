@@ -3,11 +3,19 @@
 #include <cstring>
 
 #include "game/heap/game_heap.h"
+#include "game/render_device/locals.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace game::save_dialogs {
+
+uint32_t FreeBlocks(X86Context& ctx, uint32_t unit) {
+  render_device::Locals out(ctx, 8);
+  guest::Write32(out.at(), 0);
+  guest::CallAddress(ctx, kFreeBlocks, {unit, out.at(), out.at(4)});
+  return guest::Read32(out.at());
+}
 
 void Steps::Show(uint32_t id, uint32_t flags) {
   guest::Call(ctx_, sub_000BA990, {0, id, flags});

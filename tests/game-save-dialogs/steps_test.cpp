@@ -183,5 +183,45 @@ TEST_F(StepsTest, FailuresEndCleanly) {
   }
 }
 
+TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
+  WriteTable(0xBC438, {0xBBF5C, 0xBC00F, 0xBC1BE, 0xBC2D1, 0, 0, 0, 0, 0xBC3CD, 0xBC402});
+  static uint32_t s_free_blocks;
+  RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+    guest::Write32(guest::Arg(ctx, 1), s_free_blocks);
+    ctx.eax = 0;
+    guest::Return(ctx);
+  });
+  struct Case {
+    uint32_t exists, free_blocks, result, state, message;
+  };
+  // Hand-over to the new-save steps (0x53), or straight to its report of
+  // no room (0x5D); with no save folder the group fails instead.
+  for (const Case& c : {Case{1, 0, 0, 0x5D, 59}, Case{1, 2, 0, 0x53, 0}, Case{0, 2, 16, 0x72, 0}}) {
+    RegisterStorage();
+    unit().statuses = {5};
+    guest::Write32(0x9A41C8, c.exists);
+    s_free_blocks = c.free_blocks;
+    guest::Write32(record_, 0x71);
+    EXPECT_EQ(CallCdecl(sub_000BBF40, {record_, 0, Message(), work_}), 0u);
+    EXPECT_EQ(CallCdecl(sub_000BBF40, {record_, 1, Message(), work_}), c.result);
+    EXPECT_EQ(guest::Read32(record_), c.state);
+    EXPECT_EQ(guest::Read32(Message()), c.message);
+    EXPECT_EQ(guest::Read32(kFallbackBuffer), 0u);
+    EXPECT_EQ(unit().Calls(unit::kCreate) + unit().Calls(unit::kDelete), 0);
+    ExpectHeapAsBefore();
+  }
+}
+
+TEST_F(StepsTest, FallbackWritesOverAnExistingSave) {
+  WriteTable(0xBC438, {0xBBF5C, 0xBC00F, 0xBC1BE, 0xBC2D1, 0, 0, 0, 0, 0xBC3CD, 0xBC402});
+  FillImage(11);
+  const std::vector<uint8_t> saved = Image();
+  EXPECT_EQ(Run(sub_000BBF40, 0x71), 0u);
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), unit().stored.begin()));
+  EXPECT_EQ(Shown(31), 60);
+  EXPECT_EQ(unit().Calls(unit::kClose), 1);
+  ExpectHeapAsBefore();
+}
+
 }  // namespace
 }  // namespace save_dialogs_test
