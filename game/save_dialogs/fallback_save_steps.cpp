@@ -18,7 +18,6 @@ constexpr guest::JumpTable kTable{"fallback save steps", 0xBC438, kBodies};
 constexpr uint32_t kSteps = 10;
 constexpr uint32_t kSaveExists = 0x9A41C8;
 constexpr uint32_t kNewSaveRebuild = 0x53, kNewSaveReport = 0x5D;
-constexpr uint32_t kFinish = 0xBFAA0;
 
 uint32_t Failed(Steps& s) {
   s.Release(kFallbackBuffer);
@@ -111,7 +110,7 @@ uint32_t Step(Steps& s, uint32_t step, uint32_t work) {
         s.SetTimer(0);
         return result::kMissing;
       }
-      s.UnitCall(kFinish, {0});
+      s.UnitCall(unit::kFinish, {0});
       if (s.Status() == 0) {
         Saved(s, 60);
         return 0;

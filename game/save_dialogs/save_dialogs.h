@@ -30,6 +30,10 @@ constexpr uint32_t kMessageBlink = 0x9A7638;
 constexpr uint32_t kUnitFlags[2] = {0x9A768C, 0x9A7690};
 constexpr uint32_t kUnitStatus[2] = {0x9A7680, 0x9A7684};
 
+// The combined pad word and the bits the dialogs answer to.
+constexpr uint32_t kPadWord = 0x9C1208;
+constexpr uint32_t kPadYes = 0x40004, kPadNo = 0x80008, kPadConfirm = 0x110;
+
 // Dialog flag bits.
 constexpr uint32_t kTranslucentPanel = 0x1;
 
@@ -46,25 +50,28 @@ constexpr int kSettleTries = 10;
 
 // The storage-unit table (cdecl, unit first).
 namespace unit {
-constexpr uint32_t kRefresh = 0xBF0B0;      // (unit) -> 1 when present
-constexpr uint32_t kAbsent = 0xBF0F0;       // (unit) -> 1 when flag bit 0 is clear
-constexpr uint32_t kFlagBit1 = 0xBF110;     // (unit)
-constexpr uint32_t kStatus = 0xBF150;       // (unit)
-constexpr uint32_t kValue = 0xBF170;        // (unit): the save size
-constexpr uint32_t kRecord = 0xBF180;       // (unit): its 108-byte record
-constexpr uint32_t kSettle = 0xBF190;       // (unit, phase) -> 0 when settled
-constexpr uint32_t kOpen = 0xBF2A0;         // (unit)
-constexpr uint32_t kFreeSpace = 0xBF3B0;    // (unit)
-constexpr uint32_t kCreate = 0xBF440;       // (unit, a, b)
-constexpr uint32_t kDelete = 0xBF610;       // (unit, a, b)
-constexpr uint32_t kPoll = 0xBF6E0;         // (unit)
-constexpr uint32_t kRead = 0xBF7F0;         // (unit, a, b, c, 1)
-constexpr uint32_t kWrite = 0xBF930;        // (unit, a, b, c, 1)
-constexpr uint32_t kClose = 0xBFA30;        // (unit)
-constexpr uint32_t kCheck = 0xBFB30;        // (unit)
-constexpr uint32_t kWaitPending = 0xBFD10;  // (unit)
-constexpr uint32_t kPresent = 0xBFD90;      // (unit) -> 1 when present
-constexpr uint32_t kMissing = 0xBFDF0;      // (unit) -> nonzero when missing
+constexpr uint32_t kRefresh = 0xBF0B0;       // (unit) -> 1 when present
+constexpr uint32_t kAbsent = 0xBF0F0;        // (unit) -> 1 when flag bit 0 is clear
+constexpr uint32_t kFlagBit1 = 0xBF110;      // (unit)
+constexpr uint32_t kStatus = 0xBF150;        // (unit)
+constexpr uint32_t kValue = 0xBF170;         // (unit): the save size
+constexpr uint32_t kRecord = 0xBF180;        // (unit): its 108-byte record
+constexpr uint32_t kSettle = 0xBF190;        // (unit, phase) -> 0 when settled
+constexpr uint32_t kOpen = 0xBF2A0;          // (unit)
+constexpr uint32_t kFreeSpace = 0xBF3B0;     // (unit)
+constexpr uint32_t kPrepare = 0xBF440;       // (unit, a, b)
+constexpr uint32_t kCreateSave = 0xBF610;    // (unit, descriptor, 1)
+constexpr uint32_t kPoll = 0xBF6E0;          // (unit)
+constexpr uint32_t kRead = 0xBF7F0;          // (unit, a, b, c, 1)
+constexpr uint32_t kWrite = 0xBF930;         // (unit, a, b, c, 1)
+constexpr uint32_t kRefreshSpace = 0xBF540;  // (unit, 3)
+constexpr uint32_t kDeleteSave = 0xBF770;    // (unit, descriptor)
+constexpr uint32_t kFinish = 0xBFAA0;        // (unit)
+constexpr uint32_t kClose = 0xBFA30;         // (unit)
+constexpr uint32_t kCheck = 0xBFB30;         // (unit)
+constexpr uint32_t kWaitPending = 0xBFD10;   // (unit)
+constexpr uint32_t kPresent = 0xBFD90;       // (unit) -> 1 when present
+constexpr uint32_t kMissing = 0xBFDF0;       // (unit) -> nonzero when missing
 }  // namespace unit
 
 // The wrappers' switches in the game image.
@@ -97,5 +104,6 @@ GUEST_DECLARE(000BEFE0);
 GUEST_DECLARE(000BB880);
 GUEST_DECLARE(000BBC00);
 GUEST_DECLARE(000BBF40);  // the fallback save
+GUEST_DECLARE(000BC460);  // new save
 // Message screens.
 GUEST_DECLARE(000BA990);  // (unit, id, flags)

@@ -135,7 +135,7 @@ GUEST_FUNCTION(000BA700) {
 
 GUEST_FUNCTION(000BA740) {
   const uint32_t u = guest::Arg(ctx, 0);
-  const int32_t r = Unit(ctx, unit::kCreate, {u, guest::Arg(ctx, 1), guest::Arg(ctx, 2)});
+  const int32_t r = Unit(ctx, unit::kPrepare, {u, guest::Arg(ctx, 1), guest::Arg(ctx, 2)});
   switch (Status(ctx, u)) {
     case 0:
       return Answer(ctx, 0);
@@ -152,7 +152,7 @@ GUEST_FUNCTION(000BA740) {
 
 GUEST_FUNCTION(000BA7A0) {
   const uint32_t u = guest::Arg(ctx, 0);
-  const int32_t r = Unit(ctx, unit::kDelete, {u, guest::Arg(ctx, 1), guest::Arg(ctx, 2)});
+  const int32_t r = Unit(ctx, unit::kCreateSave, {u, guest::Arg(ctx, 1), guest::Arg(ctx, 2)});
   if (Status(ctx, u) == 0) return Answer(ctx, 0);
   if (r < -128 || r > -3) return Answer(ctx, static_cast<uint32_t>(r));
   const uint32_t entry = guest::ByteTableEntry(kDeleteBytes, static_cast<uint32_t>(r + 128));

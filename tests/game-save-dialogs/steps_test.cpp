@@ -207,7 +207,7 @@ TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
     EXPECT_EQ(guest::Read32(record_), c.state);
     EXPECT_EQ(guest::Read32(Message()), c.message);
     EXPECT_EQ(guest::Read32(kFallbackBuffer), 0u);
-    EXPECT_EQ(unit().Calls(unit::kCreate) + unit().Calls(unit::kDelete), 0);
+    EXPECT_EQ(unit().Calls(unit::kCreateSave) + unit().Calls(unit::kDeleteSave), 0);
     ExpectHeapAsBefore();
   }
 }
@@ -221,6 +221,75 @@ TEST_F(StepsTest, FallbackWritesOverAnExistingSave) {
   EXPECT_EQ(Shown(31), 60);
   EXPECT_EQ(unit().Calls(unit::kClose), 1);
   ExpectHeapAsBefore();
+}
+
+class NewSaveTest : public StepsTest {
+ protected:
+  void SetUp() override {
+    StepsTest::SetUp();
+    // Steps 0..10 in order, then 11 idle, 12 the report, 13 the delete.
+    WriteTable(0xBCABC, {0xBC47A, 0xBC554, 0xBC5E6, 0xBC621, 0xBC62E, 0xBC6AD, 0xBC6FD, 0xBC791,
+                         0xBC8D3, 0xBC9BA, 0xBCA48, 0xBCAB5, 0xBCA77, 0xBCA7F});
+    guest::Write32(kPadWord, kPadYes | kPadConfirm);
+  }
+};
+
+TEST_F(NewSaveTest, DecliningCreatesNothing) {
+  guest::Write32(kPadWord, kPadNo | kPadConfirm);
+  EXPECT_EQ(Run(sub_000BC460, 0x51), 0u);
+  EXPECT_EQ(guest::Read32(record_), kClosingState);
+  EXPECT_EQ(unit().Calls(unit::kCreateSave), 0);
+  EXPECT_GE(unit().Calls(unit::kWaitPending), 1);
+}
+
+TEST_F(NewSaveTest, CreatedSaveHoldsASealedBlock) {
+  FillImage(21);
+  const std::vector<uint8_t> saved = Image();
+  EXPECT_EQ(Run(sub_000BC460, 0x51), result::kDone);
+  EXPECT_EQ(unit().Calls(unit::kCreateSave), 1);
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), unit().stored.begin()));
+  EXPECT_EQ(Shown(37), 1);
+  EXPECT_EQ(guest::Read32(kUnitStamp), 0x5EEDu);
+  ExpectHeapAsBefore();
+}
+
+TEST_F(NewSaveTest, FailuresDeleteOnlyWhatTheyCreated) {
+  // Status words read in turn: free space, create, close, write start,
+  // write, finish.
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> statuses;
+    uint32_t later_status, save_exists;
+    int deletes;
+    uint32_t message;
+  };
+  const Case cases[] = {
+      {"no room", {18}, 0, 0, 0, 59},
+      {"create refused", {0, 1}, 0, 0, 0, 5},
+      {"close fails", {0, 0, 1}, 0, 0, 1, 67},
+      {"write cannot start", {0, 0, 0, 1}, 0, 0, 1, 67},
+      {"write fails", {0, 0, 0, 0, 3}, 0, 0, 1, 67},
+      {"write fails over an earlier save", {0, 0, 0, 0, 3}, 0, 1, 0, 67},
+      {"unit never settles after the write", {0, 0, 0, 0, 0}, 1, 0, 0, 67},
+  };
+  for (const Case& c : cases) {
+    RegisterStorage();
+    unit().statuses = c.statuses;
+    unit().status = c.later_status;
+    unit().result = 5;
+    guest::Write32(0x9A41C8, c.save_exists);
+    EXPECT_EQ(Run(sub_000BC460, 0x51), result::kShow) << c.what;
+    EXPECT_EQ(unit().Calls(unit::kDeleteSave), c.deletes) << c.what;
+    EXPECT_EQ(guest::Read32(Message()), c.message) << c.what;
+    EXPECT_EQ(guest::Read32(kNewSaveBuffer), 0u) << c.what;
+    ExpectHeapAsBefore();
+  }
+  // A block size the work block cannot hold is refused before the create.
+  RegisterStorage();
+  unit().save_size = 0x20000;
+  EXPECT_EQ(Run(sub_000BC460, 0x51), result::kShow);
+  EXPECT_EQ(unit().Calls(unit::kCreateSave), 0);
+  EXPECT_EQ(guest::Read32(Message()), 67u);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ class SaveDialogsTest : public harness::GuestTest {
     });
     RegisterGuest(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
     RegisterGuest(unit::kClose, StorageFake::Op<unit::kClose>);
+    RegisterGuest(unit::kRefreshSpace, StorageFake::Op<unit::kRefreshSpace>);
+    RegisterGuest(unit::kDeleteSave, StorageFake::Op<unit::kDeleteSave>);
+    RegisterGuest(unit::kFinish, StorageFake::Op<unit::kFinish>);
     RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
     });
@@ -106,8 +109,8 @@ class SaveDialogsTest : public harness::GuestTest {
     RegisterGuest(unit::kCheck, StorageFake::Op<unit::kCheck>);
     RegisterGuest(unit::kOpen, StorageFake::Op<unit::kOpen>);
     RegisterGuest(unit::kFreeSpace, StorageFake::Op<unit::kFreeSpace>);
-    RegisterGuest(unit::kCreate, StorageFake::Op<unit::kCreate>);
-    RegisterGuest(unit::kDelete, StorageFake::Op<unit::kDelete>);
+    RegisterGuest(unit::kPrepare, StorageFake::Op<unit::kPrepare>);
+    RegisterGuest(unit::kCreateSave, StorageFake::Op<unit::kCreateSave>);
     RegisterGuest(unit::kPoll, StorageFake::Op<unit::kPoll>);
     // Reads and writes move the unit's block while its status is 0.
     RegisterGuest(unit::kRead, [](X86Context& ctx, uint8_t*) {

@@ -136,7 +136,8 @@ TEST_F(WrappersTest, OperationOutcomesBecomeMessages) {
   for (const Case& c : cases) {
     unit().status = c.status;
     unit().result = c.r;
-    EXPECT_EQ(CallCdecl(c.fn, {0, Scratch(), 1, 0}), c.want) << "status " << c.status << " r " << c.r;
+    EXPECT_EQ(CallCdecl(c.fn, {0, Scratch(), 1, 0}), c.want)
+        << "status " << c.status << " r " << c.r;
   }
 }
 
