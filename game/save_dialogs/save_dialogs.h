@@ -1,0 +1,109 @@
+// The save-data dialogs: the flows that load the player's SaveImage from
+// storage unit 0 and write it back, the message screens they draw every
+// frame and the wrappers through which they reach the storage units. Their
+// state is guest words at fixed addresses; this header names them once.
+//
+// The storage-unit table and the frame services belong to other areas and
+// are reached by guest address, so that this code links before they exist
+// and tests can stand in for them.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_function.h"
+
+namespace game::save_dialogs {
+
+// Module globals.
+constexpr uint32_t kDialogFlags = 0x9A7650;
+constexpr uint32_t kUnitStamp = 0x9A7654;
+constexpr uint32_t kModalBusy = 0x9A7658;
+constexpr uint32_t kWorkBlock = 0x9A764C;
+constexpr uint32_t kLoadBuffer = 0x9A765C;
+constexpr uint32_t kSaveBuffer = 0x9A7660;
+constexpr uint32_t kFallbackBuffer = 0x9A7664;
+constexpr uint32_t kNewSaveBuffer = 0x9A7668;
+constexpr uint32_t kMessageVariant = 0x9C0EA8;
+constexpr uint32_t kMessageBlink = 0x9A7638;
+
+// The removal handlers' words of units 0 and 1.
+constexpr uint32_t kUnitFlags[2] = {0x9A768C, 0x9A7690};
+constexpr uint32_t kUnitStatus[2] = {0x9A7680, 0x9A7684};
+
+// The combined pad word and the bits the dialogs answer to.
+constexpr uint32_t kPadWord = 0x9C1208;
+constexpr uint32_t kPadYes = 0x40004, kPadNo = 0x80008, kPadConfirm = 0x110;
+
+// Dialog flag bits.
+constexpr uint32_t kTranslucentPanel = 0x1;
+
+// Message ids the wrappers answer with (0 is success).
+namespace message {
+constexpr uint32_t kPending = 23, kReadFailed = 27, kWriteFailed = 32, kNoRoom = 36,
+                   kUnitFailed = 47, kFreeSpaceFailed = 57, kNoFreeBlock = 59, kBadSave = 64,
+                   kGeneral = 67, kCreateFailed = 68, kUnitFull = 69, kRemoved = 70,
+                   kUnformatted = 71, kDamaged = 72;
+}  // namespace message
+
+// How many times a wrapper asks the unit to settle before giving up.
+constexpr int kSettleTries = 10;
+
+// The storage-unit table (cdecl, unit first).
+namespace unit {
+constexpr uint32_t kRefresh = 0xBF0B0;       // (unit) -> 1 when present
+constexpr uint32_t kAbsent = 0xBF0F0;        // (unit) -> 1 when flag bit 0 is clear
+constexpr uint32_t kFlagBit1 = 0xBF110;      // (unit)
+constexpr uint32_t kStatus = 0xBF150;        // (unit)
+constexpr uint32_t kValue = 0xBF170;         // (unit): the save size
+constexpr uint32_t kRecord = 0xBF180;        // (unit): its 108-byte record
+constexpr uint32_t kSettle = 0xBF190;        // (unit, phase) -> 0 when settled
+constexpr uint32_t kOpen = 0xBF2A0;          // (unit)
+constexpr uint32_t kFreeSpace = 0xBF3B0;     // (unit)
+constexpr uint32_t kPrepare = 0xBF440;       // (unit, a, b)
+constexpr uint32_t kCreateSave = 0xBF610;    // (unit, descriptor, 1)
+constexpr uint32_t kPoll = 0xBF6E0;          // (unit)
+constexpr uint32_t kRead = 0xBF7F0;          // (unit, a, b, c, 1)
+constexpr uint32_t kWrite = 0xBF930;         // (unit, a, b, c, 1)
+constexpr uint32_t kRefreshSpace = 0xBF540;  // (unit, 3)
+constexpr uint32_t kDeleteSave = 0xBF770;    // (unit, descriptor)
+constexpr uint32_t kFinish = 0xBFAA0;        // (unit)
+constexpr uint32_t kClose = 0xBFA30;         // (unit)
+constexpr uint32_t kCheck = 0xBFB30;         // (unit)
+constexpr uint32_t kWaitPending = 0xBFD10;   // (unit)
+constexpr uint32_t kPresent = 0xBFD90;       // (unit) -> 1 when present
+constexpr uint32_t kMissing = 0xBFDF0;       // (unit) -> nonzero when missing
+}  // namespace unit
+
+// The wrappers' switches in the game image.
+constexpr uint32_t kCheckBytes = 0xBA604, kCheckCases = 0xBA5EC;    // 13 statuses
+constexpr uint32_t kOpenBytes = 0xBA6E4, kOpenCases = 0xBA6D0;      // 16 statuses
+constexpr uint32_t kDeleteBytes = 0xBA8A4, kDeleteCases = 0xBA810;  // r + 128
+
+// Free space of a unit (unit, &blocks, &other).
+constexpr uint32_t kFreeBlocks = 0x344A0;
+
+}  // namespace game::save_dialogs
+
+// Storage wrappers and the checksum.
+GUEST_DECLARE(000BA4B0);  // (mask) -> flags &= mask
+GUEST_DECLARE(000BA4C0);  // (mask) -> flags & mask
+GUEST_DECLARE(000BA4D0);  // (buffer, count) -> byte sum
+GUEST_DECLARE(000BA4F0);  // (unit)
+GUEST_DECLARE(000BA510);  // (unit)
+GUEST_DECLARE(000BA620);  // (unit)
+GUEST_DECLARE(000BA700);  // (unit)
+GUEST_DECLARE(000BA740);  // (unit, a, b)
+GUEST_DECLARE(000BA7A0);  // (unit, a, b)
+GUEST_DECLARE(000BA8B0);  // (unit)
+GUEST_DECLARE(000BA8D0);  // (unit, a, b, c)
+GUEST_DECLARE(000BA930);  // (unit, a, b, c)
+// Removal handlers of units 0 and 1 (no arguments).
+GUEST_DECLARE(000BEFB0);
+GUEST_DECLARE(000BEFE0);
+// Load and save step groups (record, step, &message, work).
+GUEST_DECLARE(000BB880);
+GUEST_DECLARE(000BBC00);
+GUEST_DECLARE(000BBF40);  // the fallback save
+GUEST_DECLARE(000BC460);  // new save
+// Message screens.
+GUEST_DECLARE(000BA990);  // (unit, id, flags)

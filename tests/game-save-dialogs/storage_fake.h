@@ -1,0 +1,129 @@
+// A storage unit that stands in at the storage-unit table's addresses: each
+// operation answers a scripted result and leaves a scripted status word, and
+// every call is counted by routine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "game/save_dialogs/save_dialogs.h"
+#include "runtime/cpu/guest_call.h"
+#include "tests/harness/guest_test.h"
+
+namespace save_dialogs_test {
+
+using namespace game::save_dialogs;
+
+struct StorageFake {
+  uint32_t status = 0;   // status word after any operation
+  int32_t result = 0;    // what an operation returns
+  uint32_t present = 1;  // presence (flag bit 0)
+  uint32_t flag_bit1 = 0;
+  std::vector<int32_t> settles;  // answers of the settle calls in turn; then 1
+  std::map<uint32_t, int> calls;
+  std::vector<uint32_t> statuses;  // status words read in turn; then `status`
+  std::vector<uint8_t> stored = std::vector<uint8_t>(kUnitBytes, 0);  // the unit's block
+  uint32_t save_size = kUnitBytes;
+  uint32_t unit_record = 0;  // guest address of the unit's record
+  uint32_t missing = 0;
+  uint32_t save_image_snapshots = 0;
+
+  static constexpr uint32_t kUnitBytes = 16384;
+
+  static StorageFake& Get() {
+    static StorageFake s;
+    return s;
+  }
+  int Calls(uint32_t routine) const {
+    auto it = calls.find(routine);
+    return it == calls.end() ? 0 : it->second;
+  }
+
+  static void Answer(X86Context& ctx, uint32_t routine, uint32_t value) {
+    ++Get().calls[routine];
+    ctx.eax = value;
+    guest::Return(ctx);
+  }
+
+  template <uint32_t kRoutine>
+  static void Op(X86Context& ctx, uint8_t*) {
+    Answer(ctx, kRoutine, static_cast<uint32_t>(Get().result));
+  }
+};
+
+// Tests of the dialogs start from this: a guest space with the image range
+// mapped and the scripted unit registered.
+class SaveDialogsTest : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    MapImage();
+    RegisterStorage();
+  }
+  StorageFake& unit() { return StorageFake::Get(); }
+
+  void RegisterStorage() {
+    StorageFake::Get() = StorageFake{};
+    RegisterGuest(unit::kStatus, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      uint32_t v = s.status;
+      if (!s.statuses.empty()) {
+        v = s.statuses.front();
+        s.statuses.erase(s.statuses.begin());
+      }
+      StorageFake::Answer(ctx, unit::kStatus, v);
+    });
+    RegisterGuest(unit::kValue, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kValue, StorageFake::Get().save_size);
+    });
+    RegisterGuest(unit::kRecord, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kRecord, StorageFake::Get().unit_record);
+    });
+    RegisterGuest(unit::kMissing, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kMissing, StorageFake::Get().missing);
+    });
+    RegisterGuest(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
+    RegisterGuest(unit::kClose, StorageFake::Op<unit::kClose>);
+    RegisterGuest(unit::kRefreshSpace, StorageFake::Op<unit::kRefreshSpace>);
+    RegisterGuest(unit::kDeleteSave, StorageFake::Op<unit::kDeleteSave>);
+    RegisterGuest(unit::kFinish, StorageFake::Op<unit::kFinish>);
+    RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
+    });
+    RegisterGuest(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kRefresh, StorageFake::Get().present);
+    });
+    RegisterGuest(unit::kFlagBit1, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kFlagBit1, StorageFake::Get().flag_bit1);
+    });
+    RegisterGuest(unit::kSettle, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      int32_t v = 1;
+      if (!s.settles.empty()) {
+        v = s.settles.front();
+        s.settles.erase(s.settles.begin());
+      }
+      StorageFake::Answer(ctx, unit::kSettle, static_cast<uint32_t>(v));
+    });
+    RegisterGuest(unit::kCheck, StorageFake::Op<unit::kCheck>);
+    RegisterGuest(unit::kOpen, StorageFake::Op<unit::kOpen>);
+    RegisterGuest(unit::kFreeSpace, StorageFake::Op<unit::kFreeSpace>);
+    RegisterGuest(unit::kPrepare, StorageFake::Op<unit::kPrepare>);
+    RegisterGuest(unit::kCreateSave, StorageFake::Op<unit::kCreateSave>);
+    RegisterGuest(unit::kPoll, StorageFake::Op<unit::kPoll>);
+    // Reads and writes move the unit's block while its status is 0.
+    RegisterGuest(unit::kRead, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      guest::WriteBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
+      StorageFake::Answer(ctx, unit::kRead, static_cast<uint32_t>(s.result));
+    });
+    RegisterGuest(unit::kWrite, [](X86Context& ctx, uint8_t*) {
+      auto& s = StorageFake::Get();
+      guest::ReadBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
+      StorageFake::Answer(ctx, unit::kWrite, static_cast<uint32_t>(s.result));
+    });
+  }
+};
+
+}  // namespace save_dialogs_test
