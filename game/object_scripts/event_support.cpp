@@ -4,11 +4,13 @@
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(0007BFF0);  // TaskSendToPriority(priority, message, limit)
 GUEST_DECLARE(0009DA70);  // NodeMatrixOf(part map, instance, part)
 GUEST_DECLARE(0009D930);  // AnglesToDirection3(out, b, c)
 GUEST_DECLARE(00033730);  // DirectionTransform(m, d, out)
+GUEST_DECLARE(0009D8C0);  // AnglesToDirection(out, b, c)
 
 namespace game::object_scripts {
 
@@ -45,6 +47,30 @@ void TurnedDirection(X86Context& ctx, uint32_t out, uint32_t m, uint32_t p, uint
 
 void PositionOf(uint32_t out, uint32_t m) {
   for (uint32_t i = 0; i < 3; ++i) guest::Write32(out + 4 * i, guest::Read32(m + 12 + 16 * i));
+}
+
+uint32_t RootMatrix(uint32_t actor) {
+  return ModelNodeScene(guest::Read32(actor + kActorInstance), 0) + scene::kWorld;
+}
+
+void FacingDirection(X86Context& ctx, uint32_t out, uint32_t actor) {
+  const uint16_t yaw =
+      static_cast<uint16_t>(guest::Read16(actor + kActorYaw0) + guest::Read16(actor + kActorYaw1) +
+                            guest::Read16(actor + kActorYaw2));
+  guest::Call(ctx, sub_0009D8C0,
+              {out, 0u - 0x8000u - guest::Read32(actor + kActorPitch), 0x4000u - yaw});
+}
+
+uint32_t NodeEffectResource(X86Context& ctx) {
+  constexpr uint32_t kName = 0x142694;
+  return guest::CallAddress(ctx, kResourceLoad, {kName, 0});
+}
+
+void WriteDrawClass(X86Context& ctx, uint32_t record, uint32_t t) {
+  constexpr uint32_t kOrderFloats = 0x960664, kOrderWords = 0x960684, kOrderLive = 0x9A72F0;
+  guest::Write32(record, crt::TruncateToInt(ctx, guest::ReadF32(kOrderFloats + 4 * t)));
+  guest::Write32(record + 4, guest::Read32(kOrderWords + 4 * t));
+  guest::Write32(record + 8, guest::Read32(kOrderLive + 4 * t));
 }
 
 }  // namespace game::object_scripts

@@ -65,9 +65,27 @@ constexpr uint32_t kCameraViewApply = 0x143F0;   // (view) -> 0 without a view
 constexpr uint32_t kCameraViewMatrix = 0x14600;  // (view, out 12 floats)
 // (x, y, z, view matrix, parameters, rectangle, out x, out y, out z)
 constexpr uint32_t kProjectPoint = 0x351B0;
-constexpr uint32_t kDepthRead = 0x35940;   // (x, y, out): the stored depth >> 8
-constexpr uint32_t kSetTexture = 0xEB370;  // stdcall (stage, texture)
-constexpr uint32_t kSetPalette = 0xEB520;  // stdcall (stage, palette)
+constexpr uint32_t kResourceLoad = 0x759B0;         // (name, flags) -> data or 0
+constexpr uint32_t kSparkStart = 0x2AC00;           // (group, bank, template) -> emitter or 0
+constexpr uint32_t kSparkStartOn = 0x2B180;         // (group, bank, template, node)
+constexpr uint32_t kSparkSetFloat = 0x2B660;        // (emitter, value)
+constexpr uint32_t kSparkAttach = 0x2BCF0;          // (emitter, flag) -> attachment
+constexpr uint32_t kEmitterStart = 0xAB160;         // (owner, resource, count, a, b)
+constexpr uint32_t kParticleEffectStart = 0xAB280;  // (flags, owner, resource, m1, m2)
+constexpr uint32_t kDepthRead = 0x35940;            // (x, y, out): the stored depth >> 8
+constexpr uint32_t kSetTexture = 0xEB370;           // stdcall (stage, texture)
+constexpr uint32_t kSetPalette = 0xEB520;           // stdcall (stage, palette)
+
+// The effect gates of the game options.
+inline bool EffectsOn() {
+  return (guest::Read32(kOptionsA) & kEffectsOn) != 0;
+}
+inline bool SparksOn() {
+  return (guest::Read32(kOptionsA) & kSparksOn) != 0;
+}
+inline bool DoubleSparksAllowed() {
+  return guest::Read16(kOptionsB) != 0;
+}
 
 inline guest::Ref<uint32_t> Message(uint32_t i) {
   return guest::At<uint32_t>(kMessageArgs + 4 * i);
@@ -104,6 +122,14 @@ uint32_t MirroredYaw(uint32_t actor, uint32_t yaw);
 void TurnedDirection(X86Context& ctx, uint32_t out, uint32_t m, uint32_t p, uint32_t y);
 // Three words of a matrix's translation column into out.
 void PositionOf(uint32_t out, uint32_t m);
+// The world matrix of ModelNode 0 of an actor's ModelInstance.
+uint32_t RootMatrix(uint32_t actor);
+// The direction an actor faces, from its pitch and the sum of its yaws.
+void FacingDirection(X86Context& ctx, uint32_t out, uint32_t actor);
+// The resource the node effects draw from.
+uint32_t NodeEffectResource(X86Context& ctx);
+// Draw class t: three words from the EffectOrderTables at record + 0, 4, 8.
+void WriteDrawClass(X86Context& ctx, uint32_t record, uint32_t t);
 
 }  // namespace game::object_scripts
 

@@ -1,9 +1,5 @@
 // The object-event handlers: what each consumes, and the event globals they
 // fill before the signal.
-#include <cmath>
-#include <numbers>
-
-#include "game/angles/angle_tables.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
 
 GUEST_DECLARE(00090020);
@@ -35,12 +31,7 @@ class EventHandlers : public ObjectScriptTest {
  protected:
   void SetUp() override {
     ObjectScriptTest::SetUp();
-    const uint32_t table = Alloc(0x10000);
-    for (uint32_t k = 0; k < 16384; ++k) {
-      guest::WriteF32(table + 4 * k,
-                      static_cast<float>(std::sin(2 * std::numbers::pi * k / 16384)));
-    }
-    guest::Write32(angles::kSineTablePointer, table);
+    SineTable();
     WriteFloats(kColourScale, {0.5f});
     guest::Fill(kMessageArgs, 0, 20);
     guest::Fill(kEventValues, 0, 20);

@@ -6,9 +6,12 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "game/angles/angle_tables.h"
 #include "game/heap/game_heap.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
@@ -75,6 +78,16 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
       ctx.eax = kView;
       guest::Return(ctx);
     });
+  }
+
+  // The game's sine table, 16384 entries a turn.
+  void SineTable() {
+    const uint32_t table = Alloc(0x10000);
+    for (uint32_t k = 0; k < 16384; ++k) {
+      guest::WriteF32(table + 4 * k,
+                      static_cast<float>(std::sin(2 * std::numbers::pi * k / 16384)));
+    }
+    guest::Write32(angles::kSineTablePointer, table);
   }
 
   uint32_t Alloc(uint32_t bytes) {
