@@ -72,9 +72,16 @@ constexpr uint32_t kSparkSetFloat = 0x2B660;        // (emitter, value)
 constexpr uint32_t kSparkAttach = 0x2BCF0;          // (emitter, flag) -> attachment
 constexpr uint32_t kEmitterStart = 0xAB160;         // (owner, resource, count, a, b)
 constexpr uint32_t kParticleEffectStart = 0xAB280;  // (flags, owner, resource, m1, m2)
-constexpr uint32_t kDepthRead = 0x35940;            // (x, y, out): the stored depth >> 8
-constexpr uint32_t kSetTexture = 0xEB370;           // stdcall (stage, texture)
-constexpr uint32_t kSetPalette = 0xEB520;           // stdcall (stage, palette)
+// EffectObject creators, each -> the new record or 0.
+constexpr uint32_t kNodeEffectObject = 0xA81C0;    // (object or 0, matrix, a, b, c)
+constexpr uint32_t kNamedEffectObject = 0xA80D0;   // (resource, a, b)
+constexpr uint32_t kRecordEffectObject = 0xA78B0;  // (object, r0, r1, r2, r3, r4)
+constexpr uint32_t kListEffectObject = 0xA7C60;    // (p0, resource, object, p1, p2, p3)
+constexpr uint32_t kPartEffectObject = 0xA82B0;    // (object, 0, a, b)
+constexpr uint32_t kValueEffectObject = 0xA77A0;   // (id, value, float)
+constexpr uint32_t kDepthRead = 0x35940;           // (x, y, out): the stored depth >> 8
+constexpr uint32_t kSetTexture = 0xEB370;          // stdcall (stage, texture)
+constexpr uint32_t kSetPalette = 0xEB520;          // stdcall (stage, palette)
 
 // The effect gates of the game options.
 inline bool EffectsOn() {
@@ -96,6 +103,12 @@ inline guest::Ref<uint32_t> Value(uint32_t i) {
 inline guest::Ref<uint32_t> Word(uint32_t i) {
   return guest::At<uint32_t>(kCallWords + 4 * i);
 }
+// A colour word stored most significant byte first.
+inline void WriteBigEndian(uint32_t address, uint32_t word) {
+  for (uint32_t i = 0; i < 4; ++i)
+    guest::Write8(address + i, static_cast<uint8_t>(word >> (24 - 8 * i)));
+}
+
 // Data word i of a handler's inline data.
 inline uint32_t D(uint32_t data, uint32_t i) {
   return guest::Read32(data + 4 * i);
