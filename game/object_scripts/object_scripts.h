@@ -109,6 +109,11 @@ inline void WriteBigEndian(uint32_t address, uint32_t word) {
     guest::Write8(address + i, static_cast<uint8_t>(word >> (24 - 8 * i)));
 }
 
+// Three 32-bit words (a vector) copied as they are.
+inline void Copy3(uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < 3; ++i) guest::Write32(to + 4 * i, guest::Read32(from + 4 * i));
+}
+
 // Data word i of a handler's inline data.
 inline uint32_t D(uint32_t data, uint32_t i) {
   return guest::Read32(data + 4 * i);

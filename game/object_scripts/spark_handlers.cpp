@@ -27,10 +27,6 @@ constexpr uint32_t kPeriod = 8, kValue16 = 20, kProgram = 32, kPosition = 36, kD
 // EffectAttachment fields.
 constexpr uint32_t kAttachPosition = 8, kAttachVector = 36;
 
-void Copy3(uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 3; ++i) guest::Write32(to + 4 * i, guest::Read32(from + 4 * i));
-}
-
 // A spark of template t of bank b with a period, a position and a direction.
 uint32_t Spark(X86Context& ctx, uint32_t b, uint32_t t, Real period, uint32_t position,
                uint32_t direction) {
