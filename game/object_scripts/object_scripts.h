@@ -1,0 +1,159 @@
+// The object-script module: the pools the object scripts take their groups,
+// threads and effect records from, the scene entry that draws the module's
+// view, and the call table through which scripts post object events and
+// start effects at the model parts of a character.
+//
+// Event globals (read back by the script groups through their operands):
+//   g_event_target  target group id + 1, 0 = no target
+//   g_event_code    the event code the waiting threads match
+//   g_call_words    W0 event object, W1/W2 node matrices or operand values, W3, W4
+//   g_message_args  P0..P4, g_event_values F0..F4
+//   g_event_position, g_event_direction  three floats each
+//
+// ActorRecord fields read here: +56 opponent, +264 ModelInstance, +268
+// ModelPartMap (byte 0 bit 4: facing), u16 +400/+412/+632 (their sum is the
+// facing yaw), +636 spark value, +640 pitch, float +340 ground height, +2036
+// kind word.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/context.h"
+#include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/guest_memory.h"
+
+namespace game::object_scripts {
+
+// Event globals.
+constexpr uint32_t kEventTarget = 0x9BFB94;
+constexpr uint32_t kEventCode = 0x9BFB98;
+constexpr uint32_t kMessageArgs = 0x9BFBA0;
+constexpr uint32_t kEventValues = 0x9BFFA0;
+constexpr uint32_t kCallWords = 0x9C03A0;
+constexpr uint32_t kEventPosition = 0x9C0AA0;
+constexpr uint32_t kEventDirection = 0x9C0AB0;
+
+constexpr uint32_t kCallTable = 0x9605F0;
+constexpr uint32_t kSceneEntryBlock = 0x9A72D8;  // g_scene_entry_block
+constexpr uint32_t kViewOwner = 0x9605B0;
+constexpr uint32_t kLayerByte = 0x9C3B59;
+
+// The messages object events travel as, and the priority of the groups that
+// receive them.
+constexpr uint32_t kEventMessage = 0x800;
+constexpr uint32_t kGroupPriority = 16;
+
+// Effect gates.
+constexpr uint32_t kOptionsA = 0x9BFA24;
+constexpr uint32_t kOptionsB = 0x9BFB1C;
+constexpr uint32_t kEffectsOn = 0x8, kSparksOn = 0x10;
+
+// ActorRecord fields.
+constexpr uint32_t kActorOpponent = 56, kActorInstance = 264, kActorPartMap = 268,
+                   kActorHeight = 340, kActorYaw0 = 400, kActorYaw1 = 412, kActorYaw2 = 632,
+                   kActorSpark = 636, kActorPitch = 640, kActorKind = 2036;
+constexpr uint8_t kFacing = 4;
+
+// Neighbours not built yet, reached by address.
+constexpr uint32_t kEffectSystemStart = 0xAB940;  // (particles, emitters, attachments)
+constexpr uint32_t kEffectSystemStop = 0xAB540;
+constexpr uint32_t kHeapRelease = 0x8C180;  // (block): back to the GameHeap
+constexpr uint32_t kSceneClassesDraw = 0x13320;
+// Camera views belong to the renderer's class system; reached by address.
+constexpr uint32_t kCameraViewFor = 0x13600;     // (owner) -> view
+constexpr uint32_t kCameraViewApply = 0x143F0;   // (view) -> 0 without a view
+constexpr uint32_t kCameraViewMatrix = 0x14600;  // (view, out 12 floats)
+// (x, y, z, view matrix, parameters, rectangle, out x, out y, out z)
+constexpr uint32_t kProjectPoint = 0x351B0;
+constexpr uint32_t kResourceLoad = 0x759B0;         // (name, flags) -> data or 0
+constexpr uint32_t kSparkStart = 0x2AC00;           // (group, bank, template) -> emitter or 0
+constexpr uint32_t kSparkStartOn = 0x2B180;         // (group, bank, template, node)
+constexpr uint32_t kSparkSetFloat = 0x2B660;        // (emitter, value)
+constexpr uint32_t kSparkAttach = 0x2BCF0;          // (emitter, flag) -> attachment
+constexpr uint32_t kEmitterStart = 0xAB160;         // (owner, resource, count, a, b)
+constexpr uint32_t kParticleEffectStart = 0xAB280;  // (flags, owner, resource, m1, m2)
+// EffectObject creators, each -> the new record or 0.
+constexpr uint32_t kNodeEffectObject = 0xA81C0;    // (object or 0, matrix, a, b, c)
+constexpr uint32_t kNamedEffectObject = 0xA80D0;   // (resource, a, b)
+constexpr uint32_t kRecordEffectObject = 0xA78B0;  // (object, r0, r1, r2, r3, r4)
+constexpr uint32_t kListEffectObject = 0xA7C60;    // (p0, resource, object, p1, p2, p3)
+constexpr uint32_t kPartEffectObject = 0xA82B0;    // (object, 0, a, b)
+constexpr uint32_t kValueEffectObject = 0xA77A0;   // (id, value, float)
+constexpr uint32_t kDepthRead = 0x35940;           // (x, y, out): the stored depth >> 8
+constexpr uint32_t kSetTexture = 0xEB370;          // stdcall (stage, texture)
+constexpr uint32_t kSetPalette = 0xEB520;          // stdcall (stage, palette)
+
+// The effect gates of the game options.
+inline bool EffectsOn() {
+  return (guest::Read32(kOptionsA) & kEffectsOn) != 0;
+}
+inline bool SparksOn() {
+  return (guest::Read32(kOptionsA) & kSparksOn) != 0;
+}
+inline bool DoubleSparksAllowed() {
+  return guest::Read16(kOptionsB) != 0;
+}
+
+inline guest::Ref<uint32_t> Message(uint32_t i) {
+  return guest::At<uint32_t>(kMessageArgs + 4 * i);
+}
+inline guest::Ref<uint32_t> Value(uint32_t i) {
+  return guest::At<uint32_t>(kEventValues + 4 * i);
+}
+inline guest::Ref<uint32_t> Word(uint32_t i) {
+  return guest::At<uint32_t>(kCallWords + 4 * i);
+}
+// A colour word stored most significant byte first.
+inline void WriteBigEndian(uint32_t address, uint32_t word) {
+  for (uint32_t i = 0; i < 4; ++i)
+    guest::Write8(address + i, static_cast<uint8_t>(word >> (24 - 8 * i)));
+}
+
+// Three 32-bit words (a vector) copied as they are.
+inline void Copy3(uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < 3; ++i) guest::Write32(to + 4 * i, guest::Read32(from + 4 * i));
+}
+
+// Data word i of a handler's inline data.
+inline uint32_t D(uint32_t data, uint32_t i) {
+  return guest::Read32(data + 4 * i);
+}
+
+// The group number a target record names, plus one; 0 for no record.
+inline uint32_t TargetOf(uint32_t record) {
+  return record != 0 ? guest::Read32(record + 20) + 1 : 0;
+}
+
+// Sends the event to the priority-16 groups; the first group that restarts a
+// thread ends the walk.
+void SignalObjectEvent(X86Context& ctx);
+
+// The world matrix of an actor's numbered part (through its part map).
+uint32_t NodeMatrix(X86Context& ctx, uint32_t actor, uint32_t part);
+// The SceneNode of ModelNode `index` of a ModelInstance, without remapping.
+uint32_t ModelNodeScene(uint32_t instance, uint32_t index);
+bool Facing(uint32_t actor);
+// 4096 - yaw for an actor that faces the other way.
+uint32_t MirroredYaw(uint32_t actor, uint32_t yaw);
+// AnglesToDirection3 of pitch p and yaw y (1/4096 turns), rotated by the
+// rotation part of matrix m, into out.
+void TurnedDirection(X86Context& ctx, uint32_t out, uint32_t m, uint32_t p, uint32_t y);
+// Three words of a matrix's translation column into out.
+void PositionOf(uint32_t out, uint32_t m);
+// The world matrix of ModelNode 0 of an actor's ModelInstance.
+uint32_t RootMatrix(uint32_t actor);
+// The direction an actor faces, from its pitch and the sum of its yaws.
+void FacingDirection(X86Context& ctx, uint32_t out, uint32_t actor);
+// The resource the node effects draw from.
+uint32_t NodeEffectResource(X86Context& ctx);
+// Draw class t: three words from the EffectOrderTables at record + 0, 4, 8.
+void WriteDrawClass(X86Context& ctx, uint32_t record, uint32_t t);
+
+}  // namespace game::object_scripts
+
+GUEST_DECLARE(0008F8F0);  // ObjectScriptPoolsCreate()
+GUEST_DECLARE(0008FA00);  // ObjectScriptPoolsFree()
+GUEST_DECLARE(0008FF80);  // ObjectScriptStart()
+GUEST_DECLARE(0008FDF0);  // ObjectScriptStop()
+GUEST_DECLARE(0008FE10);  // SceneDrawHandler(entry)
+GUEST_DECLARE(0008FFD0);  // ObjectScriptCall(env, code, number, target, object, data)
