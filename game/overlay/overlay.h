@@ -164,6 +164,17 @@ constexpr uint32_t kDiscCentre = 8, kDiscColours = 20, kDiscUv = 24, kDiscRadius
 constexpr uint16_t kOneColour = 0x100, kCopyArrays = 0x200, kOnePair = 0x400;
 }  // namespace prim
 
+// The list player's tables, and the view-slot entries it reaches: an entry
+// holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0
+// hidden; +4 id; +8/+10 s16 x/y offset}).
+constexpr uint32_t kListOpBytes = 0xB9EB8;
+constexpr uint32_t kListOpCases = 0xB9E34;
+constexpr uint32_t kSlotView = 40, kSlotState = 44;
+namespace slot_state {
+constexpr uint32_t kFlags = 0, kId = 4, kX = 8, kY = 10;
+constexpr uint32_t kHidden = 1;
+}  // namespace slot_state
+
 // Screen fade and flash tasks.
 constexpr uint32_t kFadeRecord = 0x9BC7D0;
 constexpr uint32_t kPauseWord = 0x9C10A0;
@@ -313,6 +324,16 @@ GUEST_DECLARE(000B48E0);  // (text, width, height, flags, slot, out) -> x87 star
 GUEST_DECLARE(000B6330);  // (width code)
 GUEST_DECLARE(000B6490);  // esi list, ecx view; (string)
 GUEST_DECLARE(000B8FC0);  // (list, string, view)
+
+// The list player.
+GUEST_DECLARE(000B9360);  // (list, op base), eax view, ecx position -> next
+GUEST_DECLARE(000B66F0);  // (entry, left, right, top, bottom)
+GUEST_DECLARE(000B66C0);  // (entry, id, x, y)
+GUEST_DECLARE(000B6660);  // (entry, id, flags)
+GUEST_DECLARE(000B6680);  // (entry, id, bits)
+GUEST_DECLARE(000B66A0);  // (entry, id, mask)
+GUEST_DECLARE(000B6750);  // (left, right, top, bottom)
+GUEST_DECLARE(000B6840);  // (four values): no effect
 
 // The list player's flag and font-slot helpers.
 GUEST_DECLARE(000B6440);  // (slot)
