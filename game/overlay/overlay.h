@@ -354,7 +354,12 @@ GUEST_DECLARE(000B5570);  // (ignored, a, b, colour)
 GUEST_DECLARE(000B56B0);  // (ignored, centre, radius, colour)
 GUEST_DECLARE(000B5590);  // (ignored, matrix, length)
 GUEST_DECLARE(000B56D0);  // (ignored, matrix, c, d, colour)
-GUEST_DECLARE(000B4C70);  // eax view, edx out 4x4 -> 0, 1, or ecx / -1
+GUEST_DECLARE(000B4C70);  // eax view, edx out 4x4 -> 0, 1, or -1
+GUEST_DECLARE(000B6CB0);  // (points, colours, uv, orientation, position, count, texture,
+                          //  binding, flags): triangle strip
+GUEST_DECLARE(000B6FB0);  // the same: triangle fan
+GUEST_DECLARE(000B8730);  // (ignored, matrix, a, b, colour, face bits): debug box
+GUEST_DECLARE(000B8D40);  // (ignored, matrix, depth, height, colour): debug triangle
 
 // Screen fade and flash tasks.
 GUEST_DECLARE(000C0730);  // (data, message)

@@ -200,3 +200,56 @@ TEST_F(Primitives, TheProjectionOfAnUnknownViewKindWritesNothing) {
 
 }  // namespace
 }  // namespace overlay_test
+
+namespace overlay_test {
+namespace {
+
+TEST_F(Primitives, TheDebugBoxAddsItsOutlineThreeEdgesAndTheFacesInOrder) {
+  const uint32_t m = Alloc(48);
+  guest::Fill(m, 0, 48);
+  for (uint32_t i = 0; i < 3; ++i) guest::WriteF32(m + 20 * i, 1.0f);
+  CallCdecl(sub_000B8730, {0, m, Vec(0, 0, 0), Vec(1, 2, 3), 0x112233FF, 0x3F0000});
+  std::vector<int> kinds;
+  std::vector<std::vector<float>> first_faces;
+  for (const uint32_t item : List(group::kHeadA)) {
+    kinds.push_back(guest::Read8(item + prim::kKind));
+    if (kinds.back() != 4) continue;
+    EXPECT_EQ(guest::Read32(item + 12), 0x1122333Fu) << "a quarter of the alpha";
+    EXPECT_EQ(guest::Read16(item + 20), 4);
+    const uint32_t p = guest::Read32(item + 8);
+    std::vector<float> corners;
+    for (uint32_t i = 0; i < 12; ++i) corners.push_back(guest::ReadF32(p + 4 * i));
+    first_faces.push_back(corners);
+  }
+  EXPECT_THAT(kinds, ElementsAre(2, 1, 1, 1, 4, 4, 4, 4, 4, 4));
+  using F = std::vector<float>;
+  EXPECT_THAT(first_faces, ElementsAre(F{0, 0, 3, 1, 0, 3, 0, 2, 3, 1, 2, 3},    // z = b.z
+                                       F{0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 3},    // x = a.x
+                                       F{0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 2, 0},    // z = a.z
+                                       F{1, 0, 0, 1, 2, 0, 1, 0, 3, 1, 2, 3},    // x = b.x
+                                       F{0, 2, 0, 1, 2, 0, 0, 2, 3, 1, 2, 3},    // y = b.y
+                                       F{0, 0, 0, 1, 0, 0, 0, 0, 3, 1, 0, 3}));  // y = a.y
+  const uint32_t outline = List(group::kHeadA)[0];
+  EXPECT_EQ(guest::Read16(outline + prim::kPolyCount), 10);
+  EXPECT_EQ(guest::Read16(outline + prim::kFlags), 0x317);
+}
+
+TEST_F(Primitives, StripsCopyTheirArraysOrKeepTheCallersAndAFullPoolDisablesThem) {
+  const uint32_t points = Alloc(36), uv = Alloc(32);
+  const uint32_t kept =
+      CallCdecl(sub_000B6FB0, {points, 0x55, uv, 0, 0, 3, 0x10000009, 0x030201, 0x100});
+  EXPECT_EQ(guest::Read8(kept + prim::kKind), 5);
+  EXPECT_EQ(guest::Read32(kept + 8), points);
+  EXPECT_EQ(guest::Read32(kept + 16), uv);
+  EXPECT_EQ(guest::Read16(kept + 22), 9);
+  EXPECT_EQ(guest::Read8(kept + prim::kBlend), 0x10);
+  EXPECT_EQ(guest::Read32(kPoolUsed), 36u) << "a fan's position word lies inside its pool bytes";
+  FillPool(36 + 36);
+  const uint32_t lost = CallCdecl(sub_000B6CB0, {points, 0x55, uv, 0, 0, 3, 0, 0, 0x300});
+  ASSERT_NE(lost, 0u);
+  EXPECT_EQ(guest::Read8(lost + prim::kKind), 0) << "the uv copy did not fit";
+  EXPECT_THAT(List(group::kHeadA), ElementsAre(kept));
+}
+
+}  // namespace
+}  // namespace overlay_test
