@@ -5,6 +5,7 @@
 // unlinked.
 #include "game/heap/game_heap.h"
 #include "game/overlay/overlay.h"
+#include "game/overlay/pool_copy.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -34,15 +35,6 @@ void Link(X86Context& ctx, uint32_t item) {
 
 void CopyVec3(uint32_t to, uint32_t from) {
   for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
-}
-
-// A pool copy of `bytes` at `from` (not counted), or 0 when it does not fit.
-uint32_t PoolCopy(X86Context& ctx, uint32_t from, uint32_t bytes) {
-  const uint32_t copy = guest::Call(ctx, sub_000B2FC0, {bytes, 0});
-  if (copy != 0) {
-    for (uint32_t i = 0; i < bytes; ++i) guest::Write8(copy + i, guest::Read8(from + i));
-  }
-  return copy;
 }
 
 void Disable(uint32_t item) {

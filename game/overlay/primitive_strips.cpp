@@ -2,6 +2,7 @@
 // collision volumes built from them: a box with optional filled faces and a
 // triangle marker.
 #include "game/overlay/overlay.h"
+#include "game/overlay/pool_copy.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::overlay;
@@ -18,13 +19,6 @@ constexpr uint32_t kUvBytes = 32, kOrientationBytes = 16, kPositionBytes = 12;
 
 constexpr uint32_t kFanTail = 4;
 constexpr uint32_t kWidth = 6, kMarkFlags = 0x17, kCopiedMarkFlags = 0x317;
-
-// A pool copy (not counted), or 0 when the pool is full.
-uint32_t PoolCopy(X86Context& ctx, uint32_t from, uint32_t bytes) {
-  const uint32_t copy = guest::Call(ctx, sub_000B2FC0, {bytes, 0});
-  for (uint32_t i = 0; copy != 0 && i < bytes; ++i) guest::Write8(copy + i, guest::Read8(from + i));
-  return copy;
-}
 
 // (points, colours, uv, orientation, position, count, texture word, binding
 // word, flags) on the stack of a kind-4 or kind-5 builder.
