@@ -140,6 +140,51 @@ constexpr uint32_t kPageBytes = 0x40000;
 constexpr uint32_t kFirstGlyph = 0x2001, kLastGlyph = 0xDFFF;
 constexpr uint32_t kFallbackAdvance = 20;
 
+// Primitive groups: the current group record (20 bytes, GameHeap) and its
+// items from the frame pool. Group: +0 byte (bit 0 sends new items to list
+// B), +4/+8 list A head/tail, +12/+16 list B head/tail. Item: +0 next, +4 u16
+// flags, +6 kind (0 disabled), +7 line width or blend byte, then per kind.
+constexpr uint32_t kPrimitiveGroup = 0x9A75A0;  // and four words after it
+constexpr uint32_t kPrimitiveGroupBytes = 20;
+constexpr uint32_t kPrimitiveSizeCases = 0xB4DD0;
+namespace group {
+constexpr uint32_t kBits = 0, kHeadA = 4, kTailA = 8, kHeadB = 12, kTailB = 16;
+constexpr uint8_t kListB = 1;
+}  // namespace group
+namespace prim {
+constexpr uint32_t kNext = 0, kFlags = 4, kKind = 6, kWidth = 7, kBlend = 7;
+constexpr uint32_t kLineA = 8, kLineB = 20, kLineColourA = 32, kLineColourB = 36;
+constexpr uint32_t kPolyPoints = 8, kPolyColours = 12, kPolyCount = 16;
+constexpr uint32_t kQuadPosition = 8, kQuadWidth = 20, kQuadHeight = 24, kQuadColour = 28,
+                   kQuadUv = 32, kQuadShape = 36, kQuadTexture = 38, kQuadBinding = 40,
+                   kQuadAngle = 44;
+constexpr uint32_t kCircleCentre = 8, kCircleColour = 20, kCircleRadius = 24, kCircleSegments = 28;
+constexpr uint32_t kDiscCentre = 8, kDiscColours = 20, kDiscUv = 24, kDiscRadius = 28,
+                   kDiscStart = 32, kDiscCount = 36, kDiscTexture = 38, kDiscBinding = 40;
+constexpr uint16_t kOneColour = 0x100, kCopyArrays = 0x200, kOnePair = 0x400;
+}  // namespace prim
+
+// The list player's tables, and the view-slot entries it reaches: an entry
+// holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0
+// hidden; +4 id; +8/+10 s16 x/y offset}).
+constexpr uint32_t kListOpBytes = 0xB9EB8;
+constexpr uint32_t kListOpCases = 0xB9E34;
+constexpr uint32_t kSlotView = 40, kSlotState = 44;
+namespace slot_state {
+constexpr uint32_t kFlags = 0, kId = 4, kX = 8, kY = 10;
+constexpr uint32_t kHidden = 1;
+}  // namespace slot_state
+
+// Screen fade and flash tasks.
+constexpr uint32_t kFadeRecord = 0x9BC7D0;
+constexpr uint32_t kPauseWord = 0x9C10A0;
+constexpr uint32_t kFadeStateBytes = 0xC0AC4, kFadeStateCases = 0xC0AB0;
+constexpr uint32_t kFlashStateBytes = 0xC13A0, kFlashStateCases = 0xC138C;
+constexpr uint32_t kFlashFanCases = 0xC1494;
+constexpr uint32_t kFlashColourBytes = 0xC14CC, kFlashColourCases = 0xC14A8;
+constexpr uint32_t kFlashShrinkScale = 0x149CB4, kFlashShrinkStep = 0x149CB8;
+constexpr uint32_t kFadeBytes = 80, kFlashBytes = 72;
+
 // View table and quantizer.
 constexpr uint32_t kViewTable = 0x9BB7B0;
 constexpr uint32_t kViewTableWords = 1024;
@@ -274,6 +319,51 @@ GUEST_DECLARE(000B58D9);  // the same, ebx vertices, ecx next corner
 GUEST_DECLARE(000B3790);  // eax TextStyle
 GUEST_DECLARE(000B5950);  // (text, width, height, flags, out) -> x87 start x
 GUEST_DECLARE(000B48E0);  // (text, width, height, flags, slot, out) -> x87 start x
+
+// Text drawing.
+GUEST_DECLARE(000B6330);  // (width code)
+GUEST_DECLARE(000B6490);  // esi list, ecx view; (string)
+GUEST_DECLARE(000B8FC0);  // (list, string, view)
+
+// The list player.
+GUEST_DECLARE(000B9360);  // (list, op base), eax view, ecx position -> next
+GUEST_DECLARE(000B66F0);  // (entry, left, right, top, bottom)
+GUEST_DECLARE(000B66C0);  // (entry, id, x, y)
+GUEST_DECLARE(000B6660);  // (entry, id, flags)
+GUEST_DECLARE(000B6680);  // (entry, id, bits)
+GUEST_DECLARE(000B66A0);  // (entry, id, mask)
+GUEST_DECLARE(000B6750);  // (left, right, top, bottom)
+GUEST_DECLARE(000B6840);  // (four values): no effect
+
+// The list player's flag and font-slot helpers.
+GUEST_DECLARE(000B6440);  // (slot)
+GUEST_DECLARE(000B92F0);  // (flags)
+GUEST_DECLARE(000B9320);  // (mask)
+
+// Primitive groups.
+GUEST_DECLARE(000B4D40);  // ()
+GUEST_DECLARE(000B4D10);  // (group record)
+GUEST_DECLARE(000B4DF0);  // (item)
+GUEST_DECLARE(000B4D60);  // (kind) -> unlinked item or 0
+GUEST_DECLARE(000B4E40);  // (a, b, colour a, colour b, width, flags): line
+GUEST_DECLARE(000B4EB0);  // (points, colours, count, width, flags): polyline
+GUEST_DECLARE(000B5030);  // (shape, position, size, colour, texture, binding, angle, uv, flags)
+GUEST_DECLARE(000B5260);  // (centre, colour, radius, segments, width, flags): circle
+GUEST_DECLARE(000B52D0);  // (centre, colours, uv, radius, start, count, texture, binding, flags)
+GUEST_DECLARE(000B5570);  // (ignored, a, b, colour)
+GUEST_DECLARE(000B56B0);  // (ignored, centre, radius, colour)
+GUEST_DECLARE(000B5590);  // (ignored, matrix, length)
+GUEST_DECLARE(000B56D0);  // (ignored, matrix, c, d, colour)
+GUEST_DECLARE(000B4C70);  // eax view, edx out 4x4 -> 0, 1, or -1
+GUEST_DECLARE(000B6CB0);  // (points, colours, uv, orientation, position, count, texture,
+                          //  binding, flags): triangle strip
+GUEST_DECLARE(000B6FB0);  // the same: triangle fan
+GUEST_DECLARE(000B8730);  // (ignored, matrix, a, b, colour, face bits): debug box
+GUEST_DECLARE(000B8D40);  // (ignored, matrix, depth, height, colour): debug triangle
+
+// Screen fade and flash tasks.
+GUEST_DECLARE(000C0730);  // (data, message)
+GUEST_DECLARE(000C10C0);  // (data, message)
 
 // View table and quantizer.
 GUEST_DECLARE(000C0F80);  // ()
