@@ -92,16 +92,6 @@ enum Step : int {
   kEnd,
 };
 
-enum Action : int {
-  kVariable,
-  kDrop,
-  kPick,
-  kBranchIfTrue,
-  kBranch,
-  kPushOperand,
-  kBadWidth,
-  kNoOperand
-};
 std::atomic<uint32_t> s_shallow_reports{0}, s_division_reports{0};
 
 float AsFloat(uint32_t w) {

@@ -37,8 +37,17 @@ inline constexpr uint32_t kStepBodies[] = {
     0x129A3, 0x129D1, 0x12A01, 0x12A39, 0x12A54, 0x12A6F, 0x12A8A, 0x12ADD};
 inline constexpr guest::JumpTable kStepCases{"float evaluator steps", kStepTable, kStepBodies};
 
-// The operand actions: variable, drop, pick, branch if true, branch, push the
-// operand, bad width, no operand.
+// The operand actions, in the order of their bodies below.
+enum Action : int {
+  kVariable,
+  kDrop,
+  kPick,
+  kBranchIfTrue,
+  kBranch,
+  kPushOperand,
+  kBadWidth,
+  kNoOperand
+};
 inline constexpr uint32_t kActionBodies[] = {0x12312, 0x12327, 0x12340, 0x12389,
                                              0x123A2, 0x123A9, 0x123BA, 0x123D1};
 inline constexpr guest::JumpTable kActionCases{"float evaluator operand actions", kOperandTable,

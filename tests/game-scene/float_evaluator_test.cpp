@@ -56,16 +56,8 @@ enum : uint8_t {
 };
 constexpr auto& kStepAddresses = ev::kStepBodies;
 constexpr auto& kActionAddresses = ev::kActionBodies;
-enum : uint8_t {
-  kVariable,
-  kDrop,
-  kPick,
-  kBranchIfTrue,
-  kBranch,
-  kPushOperand,
-  kBadWidth,
-  kNoOperand
-};
+using ev::kVariable, ev::kDrop, ev::kPick, ev::kBranchIfTrue, ev::kBranch, ev::kPushOperand,
+    ev::kBadWidth, ev::kNoOperand;
 constexpr uint32_t kForeignStep = 0x13F200;
 
 struct Pool {
