@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/scene/float_evaluator.h"
 #include "game/scene/value_track_steps.h"
 #include "runtime/app/find_game/find_game.h"
 #include "runtime/kernel/xbe/image.h"
@@ -50,6 +51,12 @@ TEST_F(AnimationImageTables, ValueTrackTablesNameTheirCases) {
     const uint32_t entry = guest::ByteTableEntry(values::kReaderOfType, type);
     EXPECT_NE(values::kReaders.Case(entry), guest::JumpTable::kUnknown) << "type " << type + 0x20;
   }
+}
+
+TEST_F(AnimationImageTables, EvaluatorTablesNameTheirCases) {
+  namespace ev = game::scene::evaluator;
+  ExpectKnown(ev::kStepCases, ev::kLastOpcode + 1);
+  ExpectKnown(ev::kActionCases, 8);
 }
 
 }  // namespace

@@ -230,6 +230,23 @@ class SceneTest : public testing_engine::EngineArenaTest {
     return n;
   }
 
+  // The property setter's id and case tables, cases in the setter's order.
+  static constexpr uint32_t kIdToCase = 0x18593, kCaseTable = 0x18538;
+  static constexpr uint32_t kCaseAddresses[] = {
+      0x18191, 0x18202, 0x18242, 0x1825A, 0x18272, 0x1828A, 0x182A2, 0x182BA,
+      0x182D2, 0x182EA, 0x18302, 0x18338, 0x1836E, 0x1839D, 0x183CA, 0x183FE,
+      0x1841F, 0x18441, 0x1845C, 0x18477, 0x18492, 0x184AD, 0x1852D};
+  static void WritePropertySetterTables() {
+    for (uint32_t i = 0; i < 23; ++i) guest::Write32(kCaseTable + 4 * i, kCaseAddresses[i]);
+    for (uint32_t id = 1; id <= 57; ++id) {
+      uint8_t entry = 22;
+      if (id <= 23) entry = static_cast<uint8_t>(id - 1);
+      if (id >= 50 && id <= 53) entry = static_cast<uint8_t>(17 + id - 50);
+      if (id >= 54) entry = 21;
+      guest::Write8(kIdToCase + id, entry);
+    }
+  }
+
   // A NodeController record: next, control word, two data words.
   uint32_t Controller(uint32_t next, uint32_t kind, uint32_t id, float data = 0,
                       uint32_t extra = 0) {
