@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,20 @@ extern "C" void sub_000DD550(X86Context& ctx, uint8_t*) {
   ctx.eax = 0;
   guest::Return(ctx);
 }
+
+namespace {
+
+// Stands in for the service thread's routine: it says it runs, then parks
+// on the host for good, so it never touches the guest while the test program
+// tears the guest down.
+std::atomic<bool> g_service_runs{false};
+
+void ServiceParks(X86Context&, uint8_t*) {
+  g_service_runs = true;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
 
 namespace {
 
@@ -149,6 +164,7 @@ class FrameTest : public harness::GuestTest {
 };
 
 TEST_F(FrameTest, SystemInitPreparesTheDeviceAndContinuesIntoTheStartUpStretch) {
+  RegisterGuest(kServiceRoutine, &ServiceParks);
   guest::Fill(kPresentParameters, 0xCC, kPresentParameterBytes);
   CallCdecl(sub_00079500);
   const uint32_t fields[][2] = {{0, 640}, {4, 480},   {8, 6},      {12, 2}, {16, 0}, {20, 1},
@@ -176,6 +192,10 @@ TEST_F(FrameTest, SystemInitPreparesTheDeviceAndContinuesIntoTheStartUpStretch) 
   EXPECT_NE(guest::Read32(kServiceEvent), 0u);
   EXPECT_NE(guest::Read32(kServiceThread), 0u);
   EXPECT_EQ(guest::Read32(d3d::kVerticalBlankCallback), kBlankCallback);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!g_service_runs && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(g_service_runs) << "the service thread starts its routine";
 }
 
 TEST_F(FrameTest, FrameBeginResetsTheOverlaysFrameState) {
