@@ -10,14 +10,12 @@
 //   g_message_args  P0..P4, g_event_values F0..F4
 //   g_event_position, g_event_direction  three floats each
 //
-// ActorRecord fields read here: +56 opponent, +264 ModelInstance, +268
-// ModelPartMap (byte 0 bit 4: facing), u16 +400/+412/+632 (their sum is the
-// facing yaw), +636 spark value, +640 pitch, float +340 ground height, +2036
-// kind word.
+// The ActorRecord fields read here are described in game/actors.
 #pragma once
 
 #include <cstdint>
 
+#include "game/actors/actor_record.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
@@ -48,10 +46,7 @@ constexpr uint32_t kOptionsA = 0x9BFA24;
 constexpr uint32_t kOptionsB = 0x9BFB1C;
 constexpr uint32_t kEffectsOn = 0x8, kSparksOn = 0x10;
 
-// ActorRecord fields.
-constexpr uint32_t kActorOpponent = 56, kActorInstance = 264, kActorPartMap = 268,
-                   kActorHeight = 340, kActorYaw0 = 400, kActorYaw1 = 412, kActorYaw2 = 632,
-                   kActorSpark = 636, kActorPitch = 640, kActorKind = 2036;
+using namespace game::actors;
 constexpr uint8_t kFacing = 4;
 
 // Neighbours not built yet, reached by address.
