@@ -9,6 +9,7 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
+#include "runtime/hle/dsound/effects_image.h"
 #include "runtime/hle/dsound/hook_form.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/guest_strings.h"
@@ -58,8 +59,6 @@ Bytes CopyGuest(uint32_t address, uint32_t size) {
 
 }  // namespace
 
-// Builds the EffectsDescriptor {u32 count, u32 word, then per effect four
-// {u32 block, u32 size}} in guest system memory and returns its address.
 uint32_t EffectsDesc(const Bytes& bytes, const char* name) {
   const uint64_t k = 4 * (uint64_t{WordAt(bytes, kCountA)} + WordAt(bytes, kCountB));
   uint32_t count = bytes.size() < kCopiedWord + k ? 0 : WordAt(bytes, kEffectCount + k);
