@@ -63,7 +63,7 @@ void BindScreen(X86Context& ctx) {
 GUEST_FUNCTION(000B5C20) {
   const uint32_t bundle = guest::Arg(ctx, 0), blend = guest::Arg(ctx, 1);
   if (bundle != 0) {
-    const Page page{Bundle(bundle).PageAddress(guest::Arg(ctx, 2))};
+    const Page page{Bundle{bundle}.PageAddress(guest::Arg(ctx, 2))};
     Stdcall(ctx, sub_000EB370, {0, page.Texture(guest::Arg(ctx, 3) & 0xFF)});
     const uint32_t palette = page.Palettised() ? page.Palette(guest::Arg(ctx, 4) & 0xFF) : 0;
     Stdcall(ctx, sub_000EB520, {0, palette});

@@ -81,7 +81,7 @@ void Draw(X86Context& ctx, uint32_t item, uint32_t view) {
   int32_t width = static_cast<int16_t>(guest::Read16(item + sprite::kWidth));
   int32_t height = static_cast<int16_t>(guest::Read16(item + sprite::kHeight));
   if (bundle != 0) {
-    const Page page{Bundle(bundle).PageAddress(page_index)};
+    const Page page{Bundle{bundle}.PageAddress(page_index)};
     if (width == 0) width = page.Width();
     if (height == 0) height = page.Height();
   }
