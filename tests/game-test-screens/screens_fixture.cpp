@@ -78,6 +78,8 @@ extern "C" void sub_0007B7E0(X86Context& ctx, uint8_t*) {
   const size_t i = w.pad_updates++;
   const uint32_t pressed = w.pressed.empty() ? 0 : w.pressed[std::min(i, w.pressed.size() - 1)];
   guest::Write32(game::test_screens::kPadPressed, pressed);
+  // A screen that never leaves ends the test's loop rather than run on.
+  if (w.pad_updates > 1000) guest::Write32(game::test_screens::kLeaveWord, 0xFFFFFFFF);
   Record(ctx, 0x7B7E0, 0);
 }
 
