@@ -59,34 +59,36 @@ GUEST_FUNCTION(000C4F60) {
   const uint32_t decoder = Field(player::kDecoder), stream = Field(player::kStream);
   const uint32_t frame_bytes =
       Field(player::kWidth) * Field(player::kHeight) * Field(player::kBitsPerPixel) / 8;
-  // Two packets, the completed sizes, the video's status and time stamp.
-  Locals locals(ctx, 3 * kPacketBytes + 24);
-  const uint32_t video = locals.at(0), audio = locals.at(kPacketBytes),
-                 submit = locals.at(2 * kPacketBytes);
-  const uint32_t video_done = locals.at(3 * kPacketBytes), audio_done = video_done + 4,
-                 video_status = video_done + 8, video_time = video_done + 16;
-  bool produced = false;
   uint32_t r;
-  do {
-    const uint32_t k = FreeSlot();
-    const uint32_t slot_buffer = Field(player::kAudioBuffer) + kAudioSlotBytes * k;
-    guest::Write32(video_done, 0);
-    guest::Write32(audio_done, 0);
-    guest::Write64(video_time, 0);
-    WritePacket(video, Field(player::kDecodePixels), frame_bytes, video_done, video_status,
-                video_time);
-    WritePacket(audio, slot_buffer, kAudioSlotBytes, audio_done, SlotStatus(k), 0);
-    r = Method(ctx, decoder, method::kDecode, {decoder, produced ? 0 : video, audio});
-    if (r == kDecodeEnd) Method(ctx, stream, method::kDiscontinuity, {stream});
-    if (const uint32_t bytes = guest::Read32(audio_done); static_cast<int32_t>(bytes) > 0) {
-      WritePacket(submit, slot_buffer, bytes, 0, SlotStatus(k), 0);
-      Method(ctx, stream, method::kSubmit, {stream, submit, 0});
-    }
-    if (static_cast<int32_t>(guest::Read32(video_done)) > 0) {
-      SetField64(player::kFrameTime, guest::Read64(video_time));
-      produced = true;
-    }
-  } while (r == kDecodeMore);
+  {
+    // Two packets, the completed sizes, the video's status and time stamp.
+    Locals locals(ctx, 3 * kPacketBytes + 24);
+    const uint32_t video = locals.at(0), audio = locals.at(kPacketBytes),
+                   submit = locals.at(2 * kPacketBytes);
+    const uint32_t video_done = locals.at(3 * kPacketBytes), audio_done = video_done + 4,
+                   video_status = video_done + 8, video_time = video_done + 16;
+    bool produced = false;
+    do {
+      const uint32_t k = FreeSlot();
+      const uint32_t slot_buffer = Field(player::kAudioBuffer) + kAudioSlotBytes * k;
+      guest::Write32(video_done, 0);
+      guest::Write32(audio_done, 0);
+      guest::Write64(video_time, 0);
+      WritePacket(video, Field(player::kDecodePixels), frame_bytes, video_done, video_status,
+                  video_time);
+      WritePacket(audio, slot_buffer, kAudioSlotBytes, audio_done, SlotStatus(k), 0);
+      r = Method(ctx, decoder, method::kDecode, {decoder, produced ? 0 : video, audio});
+      if (r == kDecodeEnd) Method(ctx, stream, method::kDiscontinuity, {stream});
+      if (const uint32_t bytes = guest::Read32(audio_done); static_cast<int32_t>(bytes) > 0) {
+        WritePacket(submit, slot_buffer, bytes, 0, SlotStatus(k), 0);
+        Method(ctx, stream, method::kSubmit, {stream, submit, 0});
+      }
+      if (static_cast<int32_t>(guest::Read32(video_done)) > 0) {
+        SetField64(player::kFrameTime, guest::Read64(video_time));
+        produced = true;
+      }
+    } while (r == kDecodeMore);
+  }
   if (r == kSlotPending) return Done(ctx, 0);
   SetField(player::kPlayState, kDecodingEnded);
   Done(ctx, 1);

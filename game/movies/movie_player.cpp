@@ -128,14 +128,16 @@ GUEST_FUNCTION(000C4DC0) {
 
 GUEST_FUNCTION(000C4B30) {
   const uint32_t name = guest::Arg(ctx, 0);
+  int32_t set_up;
   {
     Locals path(ctx, player::kNameBytes);
     CopyName(path.at(), name, player::kNameBytes);
     guest::Call(ctx, sub_00034A20, {path.at()});
-    if (static_cast<int32_t>(OnPlayer(ctx, sub_000C51F0, {path.at()})) < 0) {
-      OnPlayer(ctx, sub_000C51A0);
-      return Done(ctx, 0);
-    }
+    set_up = static_cast<int32_t>(OnPlayer(ctx, sub_000C51F0, {path.at()}));
+  }
+  if (set_up < 0) {
+    OnPlayer(ctx, sub_000C51A0);
+    return Done(ctx, 0);
   }
   for (uint32_t k = 0; k < 2; ++k) {
     const uint32_t texture = CreateTexture(ctx, 1);
