@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
+// stdcall (on): the overlay on, or off (which forgets its surface).
+GUEST_DECLARE(000F0320);
+// stdcall (surface, source rect, destination rect, colour-key enable, key):
+// shows the surface through the overlay.
+GUEST_DECLARE(000F01A0);
+
 namespace d3d {
 
 extern bool g_overlay_enabled;

@@ -112,6 +112,24 @@ GUEST_FUNCTION(000F0170) {
   kernel::ReturnStdcall(ctx, 5, result);
 }
 
+// The stand-in's textures are linear or have their first level first, so
+// level 0's surface is the texture's own header, which describes exactly that
+// level; it holds a reference of its own, which the caller releases.
+GUEST_FUNCTION(000F0120) {
+  const kernel::Args args(ctx);
+  const uint32_t texture = args[0], level = args[1];
+  gpu::TextureDesc desc;
+  uint32_t surface = 0;
+  if (level == 0 && gpu::Describe(texture, desc)) {
+    const uint32_t common = guest::Read32(texture);
+    guest::Write32(texture, (common & 0xFFFF0000) | ((common + 1) & 0xFFFF));
+    surface = texture;
+  } else {
+    logx::Write(3, "d3d: no surface for level %u of texture %08X", level, texture);
+  }
+  kernel::ReturnStdcall(ctx, 2, surface);
+}
+
 GUEST_FUNCTION(000ED040) {
   const kernel::Args args(ctx);
   const uint32_t resource = args[0];

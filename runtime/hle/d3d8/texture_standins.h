@@ -10,6 +10,8 @@ GUEST_DECLARE(000F0060);
 // (texture, level, record out, rect or 0, flags) -> 0: record word 0 the row
 // pitch, word 1 the address of the level's first texel (or the rectangle's).
 GUEST_DECLARE(000F0170);
+// (texture, level) -> the level's surface with one more reference, or 0.
+GUEST_DECLARE(000F0120);
 // (resource or 0): drops one reference; a texture made by 000F0060 whose
 // count reaches 0 is freed with its texels.
 GUEST_DECLARE(000ED040);
