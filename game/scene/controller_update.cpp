@@ -9,6 +9,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_axes.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
@@ -74,10 +75,6 @@ struct Frame {
   }
   ~Frame() { ctx.esp = saved; }
 };
-Vec3 Normalised(X86Context& ctx, const Vec3& v) {
-  const Real k = Sqrt(Fld(ctx, kOne) / (Fld(ctx, kEpsilon) + maths::Dot(v, v)));
-  return {v.x * k, v.y * k, v.z * k};
-}
 Vec3 Scaled(const Vec3& v, Real s) {
   return {v.x * s, v.y * s, v.z * s};
 }
@@ -118,8 +115,8 @@ GUEST_FUNCTION(0001DB60) {
   Vec3 d = maths::LoadVec3(ctx, ctx.eax);
   const Vec3 u = maths::LoadVec3(ctx, ctx.ebx), s = maths::LoadVec3(ctx, ctx.esi);
   Vec3 z = maths::Stored(maths::Cross(d, u));
-  d = maths::Stored(Normalised(ctx, d));
-  z = maths::Stored(Normalised(ctx, z));
+  d = game::scene::FastNormal(ctx, d);
+  z = game::scene::FastNormal(ctx, z);
   const Vec3 y = maths::Stored(maths::Cross(z, d));
   {
     const Frame f(ctx, 48);
