@@ -206,22 +206,10 @@ TEST_F(AnimatedPoints, DirectStoresIgnoreNullArguments) {
 
 TEST_F(AnimatedPoints, TheValueNodeDrivesTheCoordinatesAndTheControllers) {
   const uint32_t point = MakePoint(0, 0, 0);
-  // A track on channel 5 (x) from 3 to 5 over two frames.
-  std::vector<uint8_t> s = {0x11};
-  for (const float v : {3.0f, 5.0f}) {
-    const auto b = Bytes(v);
-    s.insert(s.end(), b.begin(), b.end());
-  }
-  s.push_back(2);
-  const uint32_t track = TrackTemplate(Stream(s), static_cast<uint32_t>(s.size()), 5);
-  // The controller record is switched on by a value of 1 on channel 1.
-  std::vector<uint8_t> on = {0x11};
-  for (const float v : {1.0f, 1.0f}) {
-    const auto b = Bytes(v);
-    on.insert(on.end(), b.begin(), b.end());
-  }
-  on.push_back(2);
-  const uint32_t switch_track = TrackTemplate(Stream(on), static_cast<uint32_t>(on.size()), 1);
+  // A track on channel 5 (x) from 3 to 5 over two frames; the controller
+  // record is switched on by a value of 1 on channel 1.
+  const uint32_t track = LinearTrackTemplate(3, 5, 2, 5);
+  const uint32_t switch_track = LinearTrackTemplate(1, 1, 2, 1);
   const uint32_t values_list = Alloc(8);
   WriteTable(values_list, {0, NodeTemplate(0, 10, switch_track)});
   const uint32_t animation = Alloc(8);
