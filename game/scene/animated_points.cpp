@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kPathLow = 0x140960;   // f32
 constexpr uint32_t kPathHigh = 0x13FD38;  // f64
 
-constexpr uint32_t kChannelBodies[] = {0x27107, 0x27168, 0x2717D, 0x27192};
-constexpr guest::JumpTable kChannelCases{"animated point channels", 0x271A8, kChannelBodies};
 enum Channel { kPath = 0, kSetX = 1, kSetY = 2, kSetZ = 3 };
 
 uint32_t ParentSlot(uint32_t k) {

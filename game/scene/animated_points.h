@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::scene::points {
 
@@ -31,6 +32,9 @@ constexpr uint32_t kAnimTemplate = 0, kAnimValues = 4;
 
 constexpr uint32_t kSlotInitialise = 5, kSlotSetChannel = 6;
 constexpr uint32_t kFirstChannel = 4, kLastChannel = 7;
+// Channels 4..7: the path position and the three coordinates, in that order.
+inline constexpr uint32_t kChannelBodies[] = {0x27107, 0x27168, 0x2717D, 0x27192};
+inline constexpr guest::JumpTable kChannelCases{"animated point channels", 0x271A8, kChannelBodies};
 
 }  // namespace game::scene::points
 

@@ -52,13 +52,6 @@ enum Property : uint32_t {
   kDeriveTranslation = 56
 };
 
-constexpr uint32_t kLimitBodies[] = {0x1DCCD, 0x1DCE9, 0x1DD05, 0x1DD21, 0x1DD36,
-                                     0x1DD4B, 0x1DD60, 0x1DD75, 0x1DD8A, 0x1DD99};
-constexpr guest::JumpTable kLimitCases{"controller limit cases", 0x1DDD0, kLimitBodies};
-constexpr uint32_t kComponentBodies[] = {0x1E290, 0x1E2A0, 0x1E2B0, 0x1E2C0, 0x1E414};
-constexpr guest::JumpTable kComponentCases{"controller component cases", 0x1E490, kComponentBodies};
-constexpr uint32_t kComponentBytes = 0x1E4A4;
-
 void Refresh(X86Context& ctx, uint32_t node) {
   if (Pending(node)) guest::Call(ctx, sub_00018CA0, {node});
 }

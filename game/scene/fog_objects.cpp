@@ -18,12 +18,7 @@ using game::classes::Descriptor;
 
 namespace {
 
-constexpr uint32_t kChannelBytes = 0x164B0;
-constexpr uint32_t kChannelBodies[] = {0x163E9, 0x163F4, 0x163FF, 0x16415, 0x1642B,
-                                       0x16441, 0x16457, 0x16471, 0x16489};
-constexpr guest::JumpTable kChannelCases{"fog channels", 0x1648C, kChannelBodies};
 enum FogChannel { kSetFirst, kSetSecond, kRed, kGreen, kBlue, kAlpha, kSetX, kSetY, kNothing };
-constexpr uint32_t kFirstChannel = 1, kLastChannel = 21;
 
 constexpr uint32_t kAssertFile = 0x140978, kNoViewLine = 87, kNoViewText = 0x1409A4;
 constexpr uint32_t kViewportBytes = 24, kProjectionBytes = 28;

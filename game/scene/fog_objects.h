@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::scene::fog {
 
@@ -25,6 +26,15 @@ constexpr uint32_t kFogDescriptorSize = 64, kFogSize = 32;
 constexpr uint32_t kPlacementClass = 0x14BF00, kPlacementClassName = 0x140968;
 constexpr uint32_t kPlacementDescriptorSize = 60, kPlacementSize = 84;
 constexpr uint32_t kSlotSetProperty = 5;
+
+// Channels 1..21 pick their property through a byte table and a jump table:
+// first, second parameter, the four colour bytes, horizontal and vertical
+// position, nothing.
+constexpr uint32_t kFirstChannel = 1, kLastChannel = 21;
+constexpr uint32_t kChannelBytes = 0x164B0;
+inline constexpr uint32_t kChannelBodies[] = {0x163E9, 0x163F4, 0x163FF, 0x16415, 0x1642B,
+                                              0x16441, 0x16457, 0x16471, 0x16489};
+inline constexpr guest::JumpTable kChannelCases{"fog channels", 0x1648C, kChannelBodies};
 
 constexpr uint32_t kMode = 8, kPlacement = 12, kFirst = 16, kSecond = 20, kColour = 24,
                    kValueNode = 28;
