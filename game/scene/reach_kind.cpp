@@ -19,8 +19,6 @@ GUEST_DECLARE(000C0030);  // (matrix, out): its translation column
 GUEST_DECLARE(00032C80);  // (out, axis, angle): rotation about an axis
 GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
 GUEST_DECLARE(0001DE40);  // (chain, id, out) -> count: average of the referenced nodes
-GUEST_DECLARE(00018760);  // edi node: the aim and reach kind
-GUEST_DECLARE(00018799);  // the same body entered at the hinge-child search
 
 namespace {
 

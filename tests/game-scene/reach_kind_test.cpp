@@ -7,8 +7,6 @@
 #include "game/scene/node_controllers.h"
 #include "tests/game-scene/scene_fixture.h"
 
-GUEST_DECLARE(00018799);
-
 namespace scene_test {
 namespace {
 
