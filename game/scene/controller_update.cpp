@@ -9,6 +9,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_axes.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
@@ -51,13 +52,6 @@ enum Property : uint32_t {
   kDeriveTranslation = 56
 };
 
-constexpr uint32_t kLimitBodies[] = {0x1DCCD, 0x1DCE9, 0x1DD05, 0x1DD21, 0x1DD36,
-                                     0x1DD4B, 0x1DD60, 0x1DD75, 0x1DD8A, 0x1DD99};
-constexpr guest::JumpTable kLimitCases{"controller limit cases", 0x1DDD0, kLimitBodies};
-constexpr uint32_t kComponentBodies[] = {0x1E290, 0x1E2A0, 0x1E2B0, 0x1E2C0, 0x1E414};
-constexpr guest::JumpTable kComponentCases{"controller component cases", 0x1E490, kComponentBodies};
-constexpr uint32_t kComponentBytes = 0x1E4A4;
-
 void Refresh(X86Context& ctx, uint32_t node) {
   if (Pending(node)) guest::Call(ctx, sub_00018CA0, {node});
 }
@@ -74,10 +68,6 @@ struct Frame {
   }
   ~Frame() { ctx.esp = saved; }
 };
-Vec3 Normalised(X86Context& ctx, const Vec3& v) {
-  const Real k = Sqrt(Fld(ctx, kOne) / (Fld(ctx, kEpsilon) + maths::Dot(v, v)));
-  return {v.x * k, v.y * k, v.z * k};
-}
 Vec3 Scaled(const Vec3& v, Real s) {
   return {v.x * s, v.y * s, v.z * s};
 }
@@ -118,8 +108,8 @@ GUEST_FUNCTION(0001DB60) {
   Vec3 d = maths::LoadVec3(ctx, ctx.eax);
   const Vec3 u = maths::LoadVec3(ctx, ctx.ebx), s = maths::LoadVec3(ctx, ctx.esi);
   Vec3 z = maths::Stored(maths::Cross(d, u));
-  d = maths::Stored(Normalised(ctx, d));
-  z = maths::Stored(Normalised(ctx, z));
+  d = game::scene::FastNormal(ctx, d);
+  z = game::scene::FastNormal(ctx, z);
   const Vec3 y = maths::Stored(maths::Cross(z, d));
   {
     const Frame f(ctx, 48);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::scene::controllers {
 
@@ -38,6 +39,18 @@ constexpr uint32_t kSourceNext = 0, kSourceMask = 4, kSourceNode = 8;
 
 constexpr uint32_t kActive = 0x80000000, kKindBits = 0x70000000, kIdBits = 0x0FFFFFFF;
 constexpr uint32_t kKindShift = 28;
+
+// The controller step's switches: limits by id - 1 (lower and upper limit of
+// rotation x, y, z and translation x, y), and the components gathered for mask
+// bits 0x1 to 0x10 through a byte table.
+inline constexpr uint32_t kLimitBodies[] = {0x1DCCD, 0x1DCE9, 0x1DD05, 0x1DD21, 0x1DD36,
+                                            0x1DD4B, 0x1DD60, 0x1DD75, 0x1DD8A, 0x1DD99};
+inline constexpr guest::JumpTable kLimitCases{"controller limit cases", 0x1DDD0, kLimitBodies};
+constexpr uint32_t kLimitIds = 12;
+inline constexpr uint32_t kComponentBodies[] = {0x1E290, 0x1E2A0, 0x1E2B0, 0x1E2C0, 0x1E414};
+inline constexpr guest::JumpTable kComponentCases{"controller component cases", 0x1E490,
+                                                  kComponentBodies};
+constexpr uint32_t kComponentBytes = 0x1E4A4;
 
 inline uint32_t KindOf(uint32_t control) {
   return (control & kKindBits) >> kKindShift;

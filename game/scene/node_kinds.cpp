@@ -4,6 +4,7 @@
 // kind-2 records its angle limits.
 #include "game/maths/guest_floats.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_axes.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
 
@@ -16,8 +17,6 @@ GUEST_DECLARE(000E3798);  // arc cosine of ST(0)
 
 namespace {
 
-constexpr uint32_t kFastNormNumerator = 0x13FD18;  // K1
-constexpr uint32_t kFastNormBias = 0x13FDA8;       // K2
 constexpr uint32_t kAcosLow = 0x140AA8;
 constexpr uint32_t kAcosHighResult = 0x13FC68;
 constexpr uint32_t kAcosLowResult = 0x140AA4;
@@ -26,24 +25,6 @@ constexpr uint32_t kSignBit = 0x4;
 
 uint32_t FindController(X86Context& ctx, uint32_t node, uint32_t kind, uint32_t id) {
   return guest::CallAddress(ctx, kControllerFind, {guest::Read32(node + kControllers), kind, id});
-}
-
-// n(v) = v · sqrt(K1 / (K2 + v·v)): a normalisation that needs no test for 0.
-Vec3 FastNormal(const X86Context& ctx, const Vec3& v) {
-  const Real f = Sqrt(Fld(ctx, kFastNormNumerator) / (Fld(ctx, kFastNormBias) + Dot(v, v)));
-  return Stored(Vec3{v.x * f, v.y * f, v.z * f});
-}
-
-Vec3 WorldColumn(const X86Context& ctx, uint32_t node, int c) {
-  const uint32_t m = node + kWorld + 4 * c;
-  return {Fld(ctx, m), Fld(ctx, m + 16), Fld(ctx, m + 32)};
-}
-
-void StoreWorldColumn(uint32_t node, int c, const Vec3& v) {
-  const uint32_t m = node + kWorld + 4 * c;
-  Fstp(m, v.x);
-  Fstp(m + 16, v.y);
-  Fstp(m + 32, v.z);
 }
 
 Real WorldScaleX(const X86Context& ctx, uint32_t node) {

@@ -16,7 +16,6 @@ GUEST_DECLARE(000336C0);  // PointTransform(m, p, out)
 
 namespace {
 
-constexpr uint32_t kAimKindStep = 0x18760;  // edi node
 constexpr uint32_t kPropertySetter = 0x18160;
 
 // The node's world-scale record, taken from the pool when it has none; 0
@@ -77,7 +76,7 @@ GUEST_FUNCTION(00018CA0) {
   if ((flags & kManagedOutside) == 0) {
     switch (flags & kKindMask) {
       case kAimKind:
-        guest::CallAddress(ctx, kAimKindStep, {}, {.edi = n.at});
+        guest::Call(ctx, sub_00018760, {}, {.edi = n.at});
         break;
       case kHingeKind:
         guest::Call(ctx, sub_00017690, {}, {.esi = n.at});

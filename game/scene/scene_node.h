@@ -164,6 +164,8 @@ GUEST_DECLARE(00017270);  // (node): dirty test
 GUEST_DECLARE(000172F0);  // (node): dirty pre-pass over the subtree
 GUEST_DECLARE(00017A40);  // (node): offset kind
 GUEST_DECLARE(00017690);  // esi node: hinge kind
+GUEST_DECLARE(00018760);  // edi node: aim and reach kind
+GUEST_DECLARE(00018799);  // the aim and reach kind entered at its hinge-child search
 GUEST_DECLARE(00017140);  // eax node -> eax hinge target or 0
 GUEST_DECLARE(0001714A);  // eax first candidate -> eax target or 0
 GUEST_DECLARE(00017230);  // (float) -> x87 clamped arc cosine

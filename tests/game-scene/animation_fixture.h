@@ -203,17 +203,20 @@ class AnimationTest : public SceneTest {
     return t;
   }
 
-  // Linear segments from `from` to `to` over `frames` on channel 7.
-  uint32_t LinearTrack(float from, float to, uint8_t frames, float offset = 0) {
+  // The template of a linear segment from `from` to `to` over `frames`.
+  uint32_t LinearTrackTemplate(float from, float to, uint8_t frames, uint8_t channel = 7,
+                               float offset = 0) {
     std::vector<uint8_t> s = {0x11};  // command 1, twice
     for (const float v : {from, to}) {
       const auto b = Bytes(v);
       s.insert(s.end(), b.begin(), b.end());
     }
     s.push_back(frames);
-    const uint32_t stream = Stream(s);
-    return CallCdecl(sub_00016030,
-                     {TrackTemplate(stream, static_cast<uint32_t>(s.size()), 7, offset)});
+    return TrackTemplate(Stream(s), static_cast<uint32_t>(s.size()), channel, offset);
+  }
+  // Linear segments from `from` to `to` over `frames` on channel 7.
+  uint32_t LinearTrack(float from, float to, uint8_t frames, float offset = 0) {
+    return CallCdecl(sub_00016030, {LinearTrackTemplate(from, to, frames, 7, offset)});
   }
 
   void Restart(uint32_t track, float t) { CallCdecl(sub_00015880, {track, guest::F(t)}); }

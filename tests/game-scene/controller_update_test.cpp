@@ -1,5 +1,6 @@
 // The controller step through the real property setter and NodeTransform.
 #include <bit>
+#include <numbers>
 #include <vector>
 
 #include "game/scene/node_controllers.h"
@@ -114,6 +115,32 @@ TEST_F(ControllerUpdate, AimsTheXAxisAtTheTarget) {
   EXPECT_THAT(Column(other, 0), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 1, 0}));
   EXPECT_THAT(Column(other, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 0, 1}));
   EXPECT_THAT(Column(other, 2), Pointwise(FloatNear(1e-6f), std::vector<float>{1, 0, 0}));
+}
+
+TEST_F(ControllerUpdate, CopiesTheSourcesOrientationKeepingItsOwnScale) {
+  WriteTable(0x14C1F8, {50, 51, 52});
+  const uint32_t source = NewNode(0, kDirty);
+  WriteFloats(source + kRotation, {0, 0, static_cast<float>(std::numbers::pi / 2)});
+  WriteFloats(source + kScale, {5, 5, 5});
+  const uint32_t node = NewNode(0, kDirty);
+  WriteFloats(node + kScale, {2, 3, 4});
+  WriteFloats(node + kTranslation, {1, 2, 3});
+  CallCdecl(sub_00018CA0, {node});
+  // Only the first active orientation source counts; an unbound one is skipped.
+  const uint32_t other = At(0, 0, 0);
+  const uint32_t chain =
+      Reference(Reference(Reference(0, 4, other), 4, source), 4, other, /*active=*/false);
+  CallCdecl(sub_0001E5C0, {chain, node, kSetter});
+  CallCdecl(sub_00018CA0, {node});
+  EXPECT_THAT(Column(node, 0), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 2, 0}));
+  EXPECT_THAT(Column(node, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{-3, 0, 0}));
+  EXPECT_THAT(Column(node, 2), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 0, 4}));
+  EXPECT_THAT(Column(node, 3), Pointwise(FloatNear(1e-6f), std::vector<float>{1, 2, 3}));
+  // A reference bound to no node copies nothing.
+  const uint32_t plain = At(0, 0, 0);
+  CallCdecl(sub_0001E5C0, {Reference(0, 4, 0), plain, kSetter});
+  CallCdecl(sub_00018CA0, {plain});
+  EXPECT_THAT(Column(plain, 0), ElementsAre(1, 0, 0));
 }
 
 TEST_F(ControllerUpdate, LowerLimitsLiftRotationOnly) {

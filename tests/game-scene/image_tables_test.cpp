@@ -6,7 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/scene/animated_points.h"
 #include "game/scene/float_evaluator.h"
+#include "game/scene/fog_objects.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/value_track_steps.h"
 #include "runtime/app/find_game/find_game.h"
 #include "runtime/kernel/xbe/image.h"
@@ -57,6 +60,25 @@ TEST_F(AnimationImageTables, EvaluatorTablesNameTheirCases) {
   namespace ev = game::scene::evaluator;
   ExpectKnown(ev::kStepCases, ev::kLastOpcode + 1);
   ExpectKnown(ev::kActionCases, 8);
+}
+
+TEST_F(AnimationImageTables, ControllerTablesNameTheirCases) {
+  namespace ctl = game::scene::controllers;
+  ExpectKnown(ctl::kLimitCases, ctl::kLimitIds);
+  for (const uint32_t bit : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u}) {
+    const uint32_t entry = guest::ByteTableEntry(ctl::kComponentBytes, bit - 1);
+    EXPECT_NE(ctl::kComponentCases.Case(entry), guest::JumpTable::kUnknown) << "bit " << bit;
+  }
+}
+
+TEST_F(AnimationImageTables, FogAndPointChannelsNameTheirCases) {
+  namespace fog = game::scene::fog;
+  namespace pts = game::scene::points;
+  for (uint32_t channel = fog::kFirstChannel; channel <= fog::kLastChannel; ++channel) {
+    const uint32_t entry = guest::ByteTableEntry(fog::kChannelBytes, channel - fog::kFirstChannel);
+    EXPECT_NE(fog::kChannelCases.Case(entry), guest::JumpTable::kUnknown) << "channel " << channel;
+  }
+  ExpectKnown(pts::kChannelCases, pts::kLastChannel - pts::kFirstChannel + 1);
 }
 
 }  // namespace

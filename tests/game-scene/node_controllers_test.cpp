@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "game/pools/fixed_pool.h"
-#include "tests/game-scene/scene_fixture.h"
+#include "tests/game-scene/animation_fixture.h"
 
 namespace scene_test {
 namespace {
@@ -182,6 +182,97 @@ TEST_F(NodeControllers, ADescriptionWithoutExpressionBindsNoSources) {
   const uint32_t chain = CallCdecl(sub_0001E6C0, {d});
   CallCdecl(sub_0001E650, {chain, d});
   EXPECT_EQ(guest::Read32(chain + ctl::kSources), 0u);
+  CallCdecl(sub_0001E7F0, {chain});
+}
+
+// The value nodes that switch records on and off, over the real value-node
+// and track pools.
+class ControllerValues : public AnimationTest {
+ protected:
+  void SetUp() override {
+    AnimationTest::SetUp();
+    CallCdecl(sub_0001D960);
+    guest::WriteF64(ctl::kThreshold, 0.5);
+  }
+  void TearDown() override {
+    EXPECT_EQ(game::pools::Pool{ctl::kControllerPool}.in_use(), 0u);
+    AnimationTest::TearDown();
+  }
+  // Three limit records, each inactive.
+  uint32_t Chain() {
+    uint32_t d = 0;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t next = d;
+      d = Alloc(12);
+      WriteTable(d, {next, 0x20000007, 0});
+    }
+    return CallCdecl(sub_0001E6C0, {d});
+  }
+  // A value list whose entries play the constant values given.
+  uint32_t Values(std::initializer_list<float> values) {
+    uint32_t list = 0;
+    for (auto v = std::rbegin(values); v != std::rend(values); ++v) {
+      const uint32_t entry = Alloc(8);
+      WriteTable(entry, {list, NodeTemplate(0, 10, LinearTrackTemplate(*v, *v, 4, 1))});
+      list = entry;
+    }
+    return list;
+  }
+  static uint32_t Record(uint32_t chain, int i) {
+    for (; i > 0; --i) chain = guest::Read32(chain);
+    return chain;
+  }
+  static uint32_t ValueNodeOf(uint32_t chain, int i) {
+    return guest::Read32(Record(chain, i) + ctl::kValueNode);
+  }
+  static float TimeOf(uint32_t chain, int i) {
+    return guest::ReadF32(ValueNodeOf(chain, i) + values::kNodeTime);
+  }
+};
+
+TEST_F(ControllerValues, ValuesBindInStepAndReplaceTheOldOnes) {
+  const uint32_t chain = Chain();
+  CallCdecl(sub_0001DB10, {chain, Values({1, 0})});
+  const uint32_t first = ValueNodeOf(chain, 0);
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(ValueNodeOf(chain, 1), 0u);
+  EXPECT_EQ(ValueNodeOf(chain, 2), 0u) << "the list ended first";
+  CallCdecl(sub_0001DB10, {chain, Values({1})});
+  EXPECT_EQ(game::pools::Pool{values::kNodePool}.in_use(), 2u) << "the old node was freed";
+  CallCdecl(sub_0001DB10, {chain, 0});
+  CallCdecl(sub_0001DB10, {0, Values({1})});
+  EXPECT_EQ(game::pools::Pool{values::kNodePool}.in_use(), 2u);
+  CallCdecl(sub_0001E7F0, {chain});
+}
+
+TEST_F(ControllerValues, AnimatingSwitchesEachRecordByItsValue) {
+  const uint32_t chain = Chain();
+  CallCdecl(sub_0001DB10, {chain, Values({1, 0})});
+  guest::At<uint32_t>(Record(chain, 1) + ctl::kControl) |= ctl::kActive;
+  CallCdecl(sub_0001DAE0, {chain, guest::F(0)});
+  CallCdecl(sub_0001DA70, {chain});
+  EXPECT_EQ(guest::Read32(Record(chain, 0) + ctl::kControl), 0xA0000007u);
+  EXPECT_EQ(guest::Read32(Record(chain, 1) + ctl::kControl), 0x20000007u);
+  EXPECT_EQ(guest::Read32(Record(chain, 2) + ctl::kControl), 0x20000007u) << "no value node";
+  CallCdecl(sub_0001DA70, {0});
+  CallCdecl(sub_0001E7F0, {chain});
+}
+
+TEST_F(ControllerValues, RestartsNeedTheMaskBitOrNothing) {
+  const uint32_t chain = Chain();
+  CallCdecl(sub_0001DB10, {chain, Values({1, 0})});
+  CallCdecl(sub_0001DAA0, {chain, guest::F(2.5f), 0x7F});
+  EXPECT_EQ(TimeOf(chain, 0), 0);
+  EXPECT_NE(guest::Read32(ValueNodeOf(chain, 0)) & values::kIdle, 0u);
+  CallCdecl(sub_0001DAA0, {chain, guest::F(2.5f), 0x80});
+  EXPECT_EQ(TimeOf(chain, 0), 2.5f);
+  EXPECT_EQ(TimeOf(chain, 1), 2.5f);
+  EXPECT_EQ(guest::Read32(ValueNodeOf(chain, 0)) & (values::kIdle | values::kRestarted),
+            values::kRestarted);
+  CallCdecl(sub_0001DAE0, {chain, guest::F(4)});
+  EXPECT_EQ(TimeOf(chain, 0), 4);
+  EXPECT_EQ(TimeOf(chain, 1), 4);
+  CallCdecl(sub_0001DAE0, {0, guest::F(4)});
   CallCdecl(sub_0001E7F0, {chain});
 }
 
