@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "game/entries/entry_lists.h"
+#include "game/files/load_queue.h"
 #include "game/heap/engine_heap.h"
 #include "game/pools/fixed_pool.h"
 #include "game/render_device/camera_view.h"
@@ -69,6 +70,13 @@ class Frame : public DrawingTest {
     guest::Write16(kParams + 14, 640);
     guest::Write16(kParams + 16, 480);
     guest::Write8(kParams + 24, 0);
+    // Each draw with the x of the transform uploaded for it.
+    Lefts().clear();
+    RegisterGuest(kDrawUserMemory, [](X86Context& ctx, uint8_t*) {
+      Draws().push_back({guest::Arg(ctx, 0), {}});
+      Lefts().push_back(g_uploaded[3]);
+      guest::Return(ctx, 16);
+    });
     RegisterGuest(0xB85B0, [](X86Context& ctx, uint8_t*) {
       Recorded(Hex("group", guest::Arg(ctx, 0)));
       const uint32_t group = guest::Call(ctx, __imp__sub_00079FF0, {kGameHeap, 20});
@@ -165,11 +173,10 @@ class Frame : public DrawingTest {
     guest::Write8(guest::Read32(list + stream::kStart), 0);
     guest::Write32(kPassRecord, 0);
   }
-  // The left edge of each draw, in order.
-  static std::vector<float> Lefts() {
-    std::vector<float> out;
-    for (const Drawn& d : Draws()) out.push_back(d.vertices.at(0).x);
-    return out;
+  // The x of each draw's placement, in order.
+  static std::vector<float>& Lefts() {
+    static std::vector<float> s_lefts;
+    return s_lefts;
   }
   // The views the sprites were drawn through, in order.
   static std::vector<uint32_t> ViewsDrawnThrough() {
@@ -261,12 +268,17 @@ TEST_F(Frame, TheDefaultListDrawsInPhase2LayersUnderTheListThenOver) {
   CallCdecl(sub_000B9FC0, {entry, 2});
   ASSERT_EQ(Draws().size(), 9u);
   const std::vector<float> lefts = Lefts();
-  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end())) << "layers 0-4, the list, layers 5-7";
+  EXPECT_THAT(lefts, ElementsAre(100, 120, 140, 160, 180, 190, 200, 220, 240))
+      << "layers 0-4, the list, layers 5-7, through the view's translation of 100";
   EXPECT_EQ(CallsOf("caches reset").size(), 1u);
   EXPECT_EQ(guest::Read32(kRenderWord) & 0xF0, 0u);
   // Entered at its layer loop the draw ignores the phase.
-  Draws().clear();
+  Lefts().clear();
   CallCdecl(sub_000B9FFD, {entry, 0});
+  EXPECT_EQ(Lefts(), lefts);
+  // The loader's direct draw finds the entry by its id.
+  Lefts().clear();
+  CallCdecl(sub_00076DA0);
   EXPECT_EQ(Lefts(), lefts);
 }
 
@@ -349,6 +361,15 @@ INSTANTIATE_TEST_SUITE_P(Slots, Pass,
                                          PassCase{"EverySlot", pass::kEverySlot, {0, 1, 2, 3}},
                                          PassCase{"NoSuchSlot", 9, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Frame, AnEmptyPassDrawsNoSpriteAndStillGoes) {
+  StartUp();
+  CallCdecl(sub_000B6C00, {kTopLayer, 30, 0, 1});
+  DrawFrame();
+  EXPECT_THAT(Draws(), IsEmpty());
+  EXPECT_EQ(CallsOf("fog off").size(), 1u);
+  EXPECT_EQ(guest::Read32(kPassRecord), 0u);
+}
 
 TEST_F(Frame, ApplyingAViewSetsItsViewportItsProjectionAndItsMatrix) {
   using game::render_device::kViewportCache;
