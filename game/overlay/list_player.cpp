@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "game/overlay/overlay.h"
+#include "game/overlay/overlay_viewport.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
@@ -154,16 +155,13 @@ void Prepare(X86Context& ctx, uint32_t list) {
   }
 }
 
-uint32_t Play(X86Context& ctx, uint32_t list, uint32_t op_base, uint32_t view, uint32_t at) {
-  Prepare(ctx, list);
-  const uint32_t index = guest::Read8(at) + (op_base & 0xFF);
-  if (index > kLastOp) return at + 1;
-  const uint32_t entry = guest::ByteTableEntry(kListOpBytes, index);
+// The op at `at` played by its case `c`.
+uint32_t PlayCase(X86Context& ctx, int c, uint32_t list, uint32_t view, uint32_t at) {
   const auto call = [&](X86Function fn, std::initializer_list<uint32_t> args) {
     guest::Call(ctx, fn, args);
   };
   const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
-  switch (kCases.Case(entry)) {
+  switch (c) {
     case kText:
       DrawText(ctx, list, guest::Read32(at + 1), view);
       return at + 5;
@@ -235,7 +233,6 @@ uint32_t Play(X86Context& ctx, uint32_t list, uint32_t op_base, uint32_t view, u
     case kSlotSet:
     case kSlotOr:
     case kSlotAnd: {
-      const int c = kCases.Case(entry);
       const X86Function fn = c == kSlotSet  ? sub_000B6660
                              : c == kSlotOr ? sub_000B6680
                                             : sub_000B66A0;
@@ -275,9 +272,23 @@ uint32_t Play(X86Context& ctx, uint32_t list, uint32_t op_base, uint32_t view, u
     case kCursorY:
       guest::WriteF32(list + stream::kCursorY, static_cast<float>(S16(at + 1)));
       return at + 3;
-    default:
-      kCases.Trap(ctx, entry);
   }
+  return at + 1;
+}
+
+uint32_t Play(X86Context& ctx, uint32_t list, uint32_t op_base, uint32_t view, uint32_t at) {
+  Prepare(ctx, list);
+  const uint32_t index = guest::Read8(at) + (op_base & 0xFF);
+  if (index > kLastOp) return at + 1;
+  const uint32_t entry = guest::ByteTableEntry(kListOpBytes, index);
+  return PlayCase(ctx, kCases.CaseOrTrap(ctx, entry), list, view, at);
+}
+
+// The entries into the middle of three ops' cases: they finish that op on
+// the record at ecx, with the player's arguments, and answer the next record.
+void PlayTail(X86Context& ctx, int c) {
+  ctx.eax = PlayCase(ctx, c, guest::Arg(ctx, 0), ctx.eax, ctx.ecx);
+  guest::Return(ctx);
 }
 
 // Words of a view slot's state through the entry, when its id matches.
@@ -292,6 +303,16 @@ uint32_t MatchingState(X86Context& ctx) {
 GUEST_FUNCTION(000B9360) {
   ctx.eax = Play(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), ctx.eax, ctx.ecx);
   guest::Return(ctx);
+}
+
+GUEST_FUNCTION(000B99ED) {
+  PlayTail(ctx, kViewport);
+}
+GUEST_FUNCTION(000B9DAD) {
+  PlayTail(ctx, kSkipString);
+}
+GUEST_FUNCTION(000B9DCD) {
+  PlayTail(ctx, kCursorX);
 }
 
 // (entry, left, right, top, bottom): the entry's view's viewport rectangle.
@@ -331,18 +352,10 @@ GUEST_FUNCTION(000B66A0) {
 // (left, right, top, bottom) in overlay units: the hardware viewport,
 // unless the present parameters leave it alone.
 GUEST_FUNCTION(000B6750) {
-  using game::render_device::display::kParams;
-  if (guest::Read8(kParams + 24) == 0) {
-    const float sx = static_cast<float>(guest::Read16(kParams + 4)) / guest::Read16(kParams + 14);
-    const float sy = static_cast<float>(guest::Read16(kParams + 6)) / guest::Read16(kParams + 16);
-    const auto arg = [&](int i) {
-      return static_cast<float>(static_cast<int32_t>(guest::Arg(ctx, i)));
-    };
-    const float x = arg(0) * sx, y = arg(2) * sy;
-    guest::Call(ctx, sub_00034D10,
-                {guest::F(x), guest::F(y), guest::F(arg(1) * sx - x), guest::F(arg(3) * sy - y),
-                 guest::F(0.0f), guest::F(1.0f)});
-  }
+  const auto arg = [&](int i) {
+    return static_cast<float>(static_cast<int32_t>(guest::Arg(ctx, i)));
+  };
+  SetOverlayViewport(ctx, arg(0), arg(1), arg(2), arg(3));
   guest::Return(ctx);
 }
 

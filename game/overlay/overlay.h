@@ -175,6 +175,31 @@ constexpr uint32_t kFlags = 0, kId = 4, kX = 8, kY = 10;
 constexpr uint32_t kHidden = 1;
 }  // namespace slot_state
 
+// The overlay frame: the start-up, the default-list entry, the view slots and
+// the pass entry. PassRecord (20 bytes, GameHeap): +0 slot id (-1 every
+// slot), +4 flags (bit 0 drawn), +8 draw phase, +12/+16 head/tail of its own
+// sprite list.
+constexpr uint32_t kSavedView = 0x9A7584;
+constexpr uint32_t kFontName = 0x148F5C;
+constexpr uint32_t kFontSpacing = 0x961358;
+constexpr uint32_t kFontMetrics = 0x00101008;  // cells 8 x 16 of 128, 16 columns
+constexpr uint32_t kFontTextureId = 0x8000;
+constexpr uint32_t kFontLoadFlags = 0x800;
+constexpr uint32_t kDefaultListBytes = 0x3000;
+constexpr uint32_t kSlotStateBytes = 12, kPassRecordBytes = 20;
+constexpr uint32_t kDisplayList = 40, kDisplayPriority = 255;
+constexpr uint32_t kDisplayLayer = 60, kDisplayOrder = 247, kSlotOrder = 18;
+constexpr uint32_t kListRelease = 227, kSlotRelease = 224, kPassRelease = 224;
+constexpr uint32_t kSlotLayerMaskHigh = 0x10000000;  // layer 60
+constexpr uint32_t kDrawPhase = 2, kAllPhases = 7;
+constexpr uint32_t kFadePriority = 19;
+constexpr uint32_t kEmptyRoutine = 0x5A1F0;  // another subsystem's, only stored
+constexpr uint32_t kFreeToHeap = 0x8C180;    // another subsystem's, only stored
+namespace pass {
+constexpr uint32_t kSlotId = 0, kFlags = 4, kPhase = 8, kHead = 12, kTail = 16;
+constexpr uint32_t kDrawn = 1, kEverySlot = 0xFFFFFFFF;
+}  // namespace pass
+
 // Screen fade and flash tasks.
 constexpr uint32_t kFadeRecord = 0x9BC7D0;
 constexpr uint32_t kPauseWord = 0x9C10A0;
@@ -360,6 +385,22 @@ GUEST_DECLARE(000B6CB0);  // (points, colours, uv, orientation, position, count,
 GUEST_DECLARE(000B6FB0);  // the same: triangle fan
 GUEST_DECLARE(000B8730);  // (ignored, matrix, a, b, colour, face bits): debug box
 GUEST_DECLARE(000B8D40);  // (ignored, matrix, depth, height, colour): debug triangle
+
+// The overlay frame.
+GUEST_DECLARE(000BA2B0);  // (registry capacity, flags): the start-up
+GUEST_DECLARE(000BA0B0);  // (size): the default list
+GUEST_DECLARE(000BA170);  // (id) -> view-slot entry or 0
+GUEST_DECLARE(000B9FC0);  // (entry, phase): the default list's draw
+GUEST_DECLARE(000B9FFD);  // the same from its layer loop, whatever the phase
+GUEST_DECLARE(000B9F60);  // eax entry: plays its list
+GUEST_DECLARE(000BA120);  // (entry, ignored): a view slot's draw
+GUEST_DECLARE(000B6960);  // (view) -> 0 for none, else 1
+GUEST_DECLARE(000B6C00);  // (layer, priority, phase, slot id) -> entry or 0
+GUEST_DECLARE(000B6AD0);  // (entry, phase): the pass draw
+GUEST_DECLARE(000B6BE0);  // (entry): the pass entry's frame handler
+GUEST_DECLARE(000B99ED);  // the viewport op's tail, as the list player
+GUEST_DECLARE(000B9DAD);  // the string-skip op's tail, as the list player
+GUEST_DECLARE(000B9DCD);  // the cursor-x op's tail, as the list player
 
 // Screen fade and flash tasks.
 GUEST_DECLARE(000C0730);  // (data, message)

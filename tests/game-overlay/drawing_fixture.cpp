@@ -107,6 +107,18 @@ uint32_t DrawingTest::MakeBundle(uint32_t pages, uint32_t textures, uint32_t for
   return bundle;
 }
 
+void DrawingTest::WriteListOpTables() {
+  for (uint32_t i = 0; i < std::size(kOpBodies); ++i)
+    guest::Write32(kListOpCases + 4 * i, kOpBodies[i]);
+  for (uint32_t op = 0; op < 160; ++op) {
+    uint32_t c = kSkipCase;
+    if (op == 0) c = kEndCase;
+    if (op >= 129 && op <= 155) c = op - 129;
+    if (op >= 156) c = op - 156 + 29;
+    guest::Write8(kListOpBytes + op, static_cast<uint8_t>(c));
+  }
+}
+
 std::vector<std::string> DrawingTest::CallsOf(const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& c : Calls()) {

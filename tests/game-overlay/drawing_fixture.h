@@ -35,6 +35,12 @@ extern std::array<float, 12> g_uploaded;
 // them, as the tests' tables name them.
 constexpr uint32_t kBlendBodies[] = {0xB2A90, 0xB2AA6, 0xB2ABC, 0xB2AFF, 0xB2AD2};
 constexpr uint32_t kPassBodies[] = {0xB2B9A, 0xB2BB0, 0xB2BC3, 0xB2BD9, 0xB2BE6};
+constexpr uint32_t kOpBodies[] = {0xB93E2, 0xB944E, 0xB9495, 0xB94BC, 0xB94DD, 0xB94F8, 0xB954E,
+                                  0xB957C, 0xB95A3, 0xB95BE, 0xB95D9, 0xB9642, 0xB9661, 0xB9680,
+                                  0xB969D, 0xB96CB, 0xB96FA, 0xB972A, 0xB975C, 0xB9826, 0xB98AF,
+                                  0xB990F, 0xB996F, 0xB99CF, 0xB9A4D, 0xB9ACD, 0xB9BA2, 0xB9C5F,
+                                  0xB9C60, 0xB9C6A, 0xB9DA5, 0xB9DC7, 0xB9DFF};
+constexpr uint32_t kSkipCase = 27, kEndCase = 28;
 
 class DrawingTest : public OverlayTest {
  protected:
@@ -50,6 +56,9 @@ class DrawingTest : public OverlayTest {
   static uint32_t Stage0(uint32_t state) { return guest::Read32(StageState(0, state)); }
   // Calls containing `prefix`.
   static std::vector<std::string> CallsOf(const std::string& prefix);
+  // The list player's op tables as the game image holds them: ops 129..159
+  // their own cases, 0 the end case, every other op the skip case.
+  static void WriteListOpTables();
 };
 
 }  // namespace overlay_test

@@ -11,26 +11,11 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr uint32_t kOpBodies[] = {0xB93E2, 0xB944E, 0xB9495, 0xB94BC, 0xB94DD, 0xB94F8, 0xB954E,
-                                  0xB957C, 0xB95A3, 0xB95BE, 0xB95D9, 0xB9642, 0xB9661, 0xB9680,
-                                  0xB969D, 0xB96CB, 0xB96FA, 0xB972A, 0xB975C, 0xB9826, 0xB98AF,
-                                  0xB990F, 0xB996F, 0xB99CF, 0xB9A4D, 0xB9ACD, 0xB9BA2, 0xB9C5F,
-                                  0xB9C60, 0xB9C6A, 0xB9DA5, 0xB9DC7, 0xB9DFF};
-constexpr uint32_t kSkipCase = 27, kEndCase = 28;
-
 class Player : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    for (uint32_t i = 0; i < std::size(kOpBodies); ++i)
-      guest::Write32(kListOpCases + 4 * i, kOpBodies[i]);
-    for (uint32_t op = 0; op < 160; ++op) {
-      uint32_t c = kSkipCase;
-      if (op == 0) c = kEndCase;
-      if (op >= 129 && op <= 155) c = op - 129;
-      if (op >= 156) c = op - 156 + 29;
-      guest::Write8(kListOpBytes + op, static_cast<uint8_t>(c));
-    }
+    WriteListOpTables();
     list_ = MakeList(256);
     bytes_ = Alloc(256);
     view_ = Alloc(128);
@@ -40,6 +25,11 @@ class Player : public DrawingTest {
   uint32_t Play(const Bytes& record, uint32_t op_base = 0) {
     guest::WriteBytes(bytes_, record.data(), static_cast<uint32_t>(record.size()));
     return CallCdecl(sub_000B9360, {list_, op_base}, {.eax = view_, .ecx = bytes_}) - bytes_;
+  }
+  // The same through one of the entries into the middle of an op's case.
+  uint32_t PlayTail(X86Function tail, const Bytes& record) {
+    guest::WriteBytes(bytes_, record.data(), static_cast<uint32_t>(record.size()));
+    return CallCdecl(tail, {list_, 0}, {.eax = view_, .ecx = bytes_}) - bytes_;
   }
   float F(uint32_t field) const { return guest::ReadF32(list_ + field); }
   void SetCursor(float x, float y) {
@@ -200,6 +190,22 @@ TEST_F(Player, ReleasingKeptBuffersClearsOnlyTheRequest) {
   guest::Write32(list_ + stream::kFlags, 0x90 | 0x40);
   Play({7});
   EXPECT_EQ(guest::Read32(list_ + stream::kFlags), 0x50u);
+}
+
+TEST_F(Player, TheTailEntriesFinishTheirOpsAsThePlayerDoes) {
+  using game::render_device::kViewportCache;
+  using game::render_device::display::kParams;
+  guest::Write16(kParams + 4, 640);
+  guest::Write16(kParams + 6, 480);
+  guest::Write16(kParams + 14, 320);
+  guest::Write16(kParams + 16, 240);
+  guest::Write8(kParams + 24, 0);
+  EXPECT_EQ(PlayTail(sub_000B99ED, {152, 0, 10, 0, 110, 0, 20, 0, 120}), 9u);
+  EXPECT_EQ(guest::Read32(kViewportCache), 20u);
+  EXPECT_EQ(guest::Read32(kViewportCache + 12), 200u);
+  EXPECT_EQ(PlayTail(sub_000B9DAD, {157, 'a', 'b', 0, 129}), 4u);
+  EXPECT_EQ(PlayTail(sub_000B9DCD, {158, 0xFF, 0x38}), 3u);
+  EXPECT_EQ(F(stream::kCursorX), -200.0f);
 }
 
 }  // namespace

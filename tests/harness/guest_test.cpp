@@ -1,6 +1,7 @@
 #include "tests/harness/guest_test.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -40,7 +41,10 @@ void GuestTest::SetUp() {
   if (logx::Path().empty()) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string dir = ::testing::TempDir() + "tarnwick-" + std::to_string(::getpid());
-    logx::Init(dir, std::string(info->test_suite_name()) + "." + info->name(), false);
+    // Parameterised tests carry slashes in their names; the log is one file.
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    logx::Init(dir, name, false);
   }
   EnsureGuestSpace();
   if (!s_stack_top) s_stack_top = mem::AllocStack(kStackSize);
