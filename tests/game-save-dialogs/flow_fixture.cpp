@@ -56,20 +56,12 @@ FlowWorld& FlowWorld::Get() {
 
 void FlowTest::SetUp() {
   SaveDialogsTest::SetUp();
-  world() = FlowWorld{};
-  for (uint32_t word : {kDialogFlags, kLoaderFlags, kWorkBlock, kLoadBuffer, kSaveBuffer,
-                        kFallbackBuffer, kNewSaveBuffer, kSaveExists})
-    guest::Write32(word, 0);
+  ResetWorld();
   WriteWrapperTables();
   WriteGroupTables();
   using game::heap::kGameHeap;
   CallCdecl(sub_00079F50, {kGameHeap, Scratch(), 0x80000});
   CallCdecl(sub_0007BE30);
-  unit().unit_record = Scratch() + 0xF0000;
-  guest::Write32(unit().unit_record + 0x24, 0x5EED);
-  guest::Write32(unit().unit_record + 0x38, 0);
-  guest::Write32(kUnitStamp, 0x5EED);
-  guest::Write32(kSaveDirty, 1);
   // The save flow's tables: its states to its thirteen bodies.
   for (uint32_t st = 0; st < 0xF2; ++st) {
     uint32_t entry = 12;
@@ -111,6 +103,19 @@ void FlowTest::SetUp() {
     guest::Return(ctx);
   });
   heap_ = Heap();
+}
+
+void FlowTest::ResetWorld() {
+  RegisterStorage();
+  world() = FlowWorld{};
+  for (uint32_t word : {kDialogFlags, kLoaderFlags, kWorkBlock, kLoadBuffer, kSaveBuffer,
+                        kFallbackBuffer, kNewSaveBuffer, kSaveExists})
+    guest::Write32(word, 0);
+  unit().unit_record = Scratch() + 0xF0000;
+  guest::Write32(unit().unit_record + 0x24, 0x5EED);
+  guest::Write32(unit().unit_record + 0x38, 0);
+  guest::Write32(kUnitStamp, 0x5EED);
+  guest::Write32(kSaveDirty, 1);
 }
 
 int FlowTest::Shown(uint32_t id) const {

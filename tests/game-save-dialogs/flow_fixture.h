@@ -44,6 +44,10 @@ class FlowTest : public SaveDialogsTest {
  protected:
   void SetUp() override;
 
+  // A fresh unit holding the game's save, fresh fakes and dialog globals;
+  // the heap is left as it is.
+  void ResetWorld();
+
   FlowWorld& world() { return FlowWorld::Get(); }
   int Shown(uint32_t id) const;
   // The messages of one frame, in order.
