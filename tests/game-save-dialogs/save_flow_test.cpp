@@ -103,7 +103,7 @@ TEST_F(SaveFlowTest, AnotherUnitTakesTheSaveOnYes) {
 TEST_F(SaveFlowTest, AUnitWithoutTheSaveGetsANewOne) {
   FillImage(77);
   const std::vector<uint8_t> image = Image();
-  unit().fail = {unit::kPrepare, 1, 16};  // no save of the game: message 36
+  unit().fails = {{unit::kPrepare, 1, 16}};  // no save of the game: message 36
   world().pad = kPadYes | kPadConfirm;
   EXPECT_EQ(Save(0), 1u);
   EXPECT_EQ(Shown(37), 1);

@@ -38,7 +38,8 @@ struct StorageFake {
     uint32_t routine = 0;
     int call = 1;  // from 1
     uint32_t status = 0;
-  } fail;
+  };
+  std::vector<Failure> fails;
   bool failed_status_pending = false;
   uint32_t failed_status = 0;
 
@@ -56,9 +57,10 @@ struct StorageFake {
   static void Answer(X86Context& ctx, uint32_t routine, uint32_t value) {
     auto& s = Get();
     ++s.calls[routine];
-    if (routine == s.fail.routine && s.calls[routine] == s.fail.call) {
+    for (const Failure& f : s.fails) {
+      if (routine != f.routine || s.calls[routine] != f.call) continue;
       s.failed_status_pending = true;
-      s.failed_status = s.fail.status;
+      s.failed_status = f.status;
     }
     ctx.eax = value;
     guest::Return(ctx);
