@@ -61,6 +61,12 @@ bool Asked(Steps& s);
 // (flags & ~clear) | finished and frees the work block.
 void Close(Steps& s, uint32_t clear);
 
+// To the error screen of state `st`, with its timer.
+inline void ToErrors(Steps& s, uint32_t st, int16_t timer) {
+  s.SetTimer(timer);
+  s.SetState(st);
+}
+
 // An answer to show on an error screen: a message id, else 67.
 inline uint32_t ShownAnswer(uint32_t answer) {
   return answer >= 1 && answer <= message::kLastId ? answer : message::kGeneral;

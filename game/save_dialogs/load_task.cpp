@@ -34,11 +34,6 @@ enum Step {
 };
 constexpr int16_t kErrorFrames = 120;
 
-void ToErrors(Steps& s, uint32_t st, int16_t timer) {
-  s.SetTimer(timer);
-  s.SetState(st);
-}
-
 void Start(Steps& s) {
   const uint32_t flags = guest::Read32(kDialogFlags);
   if ((flags & kFlowRunning) != 0 || NewWorkBlock(s.ctx()) == 0) return s.SetState(state::kFreed);

@@ -54,11 +54,6 @@ uint32_t Quick(Steps& s) {
   return guest::Read32(s.record() + record::kMode);
 }
 
-void ToErrors(Steps& s, uint32_t st, int16_t timer) {
-  s.SetTimer(timer);
-  s.SetState(st);
-}
-
 void Start(Steps& s, SaveForm form) {
   X86Context& ctx = s.ctx();
   const uint32_t quick = Quick(s);

@@ -151,6 +151,9 @@ class SaveDialogsTest : public harness::GuestTest {
     RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
     });
+    RegisterGuest(unit::kPresent, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kPresent, StorageFake::Get().present);
+    });
     RegisterGuest(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kRefresh, StorageFake::Get().present);
     });
