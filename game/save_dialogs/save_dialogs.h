@@ -74,6 +74,13 @@ constexpr uint32_t kPresent = 0xBFD90;       // (unit) -> 1 when present
 constexpr uint32_t kMissing = 0xBFDF0;       // (unit) -> nonzero when missing
 }  // namespace unit
 
+// The storage-unit table's routines the top-level flows also use.
+namespace unit {
+constexpr uint32_t kReset = 0xBF010;      // (close flag)
+constexpr uint32_t kErrorFlag = 0xBF130;  // (unit) -> 1 when its flag 0x10 is set
+constexpr uint32_t kSetStatus = 0xBF160;  // (unit, code)
+}  // namespace unit
+
 // The wrappers' switches in the game image.
 constexpr uint32_t kCheckBytes = 0xBA604, kCheckCases = 0xBA5EC;    // 13 statuses
 constexpr uint32_t kOpenBytes = 0xBA6E4, kOpenCases = 0xBA6D0;      // 16 statuses
@@ -107,3 +114,11 @@ GUEST_DECLARE(000BBF40);  // the fallback save
 GUEST_DECLARE(000BC460);  // new save
 // Message screens.
 GUEST_DECLARE(000BA990);  // (unit, id, flags)
+// The top-level flows: the save flow (quick) -> 0 when it did nothing, else
+// 1; the tasks' starters (argument) -> the task's data; their handlers
+// (data, message) -> 0.
+GUEST_DECLARE(000BE110);
+GUEST_DECLARE(000BEF90);
+GUEST_DECLARE(000BE8B0);
+GUEST_DECLARE(000BE0F0);
+GUEST_DECLARE(000BDBD0);

@@ -80,6 +80,8 @@ class Steps {
   void SetLoaderSaving();
 
   X86Context& ctx() { return ctx_; }
+  uint32_t record() const { return rec_; }
+  uint32_t message_word() const { return message_; }
 
  private:
   X86Context& ctx_;

@@ -35,11 +35,7 @@ class StepsTest : public SaveDialogsTest {
     guest::Fill(record_, 0, kRecordBytes);
     unit().unit_record = Scratch() + 0xF0000;
     guest::Write32(unit().unit_record + 0x24, 0x5EED);
-    // Groups' tables: steps 0..3 and 8 to their bodies, 4..7 to the idle one.
-    WriteTable(0xBBBD0,
-               {0xBB89C, 0xBB8F6, 0xBB903, 0xBB9DC, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBB9A});
-    WriteTable(0xBBF18,
-               {0xBBC19, 0xBBD0D, 0xBBD1A, 0xBBDD3, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBEE4});
+    WriteGroupTables();
     RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
       ++StorageFake::Get().save_image_snapshots;
       guest::Return(ctx);
@@ -184,7 +180,6 @@ TEST_F(StepsTest, FailuresEndCleanly) {
 }
 
 TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
-  WriteTable(0xBC438, {0xBBF5C, 0xBC00F, 0xBC1BE, 0xBC2D1, 0, 0, 0, 0, 0xBC3CD, 0xBC402});
   static uint32_t s_free_blocks;
   RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
     guest::Write32(guest::Arg(ctx, 1), s_free_blocks);
@@ -213,7 +208,6 @@ TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
 }
 
 TEST_F(StepsTest, FallbackWritesOverAnExistingSave) {
-  WriteTable(0xBC438, {0xBBF5C, 0xBC00F, 0xBC1BE, 0xBC2D1, 0, 0, 0, 0, 0xBC3CD, 0xBC402});
   FillImage(11);
   const std::vector<uint8_t> saved = Image();
   EXPECT_EQ(Run(sub_000BBF40, 0x71), 0u);
@@ -227,9 +221,6 @@ class NewSaveTest : public StepsTest {
  protected:
   void SetUp() override {
     StepsTest::SetUp();
-    // Steps 0..10 in order, then 11 idle, 12 the report, 13 the delete.
-    WriteTable(0xBCABC, {0xBC47A, 0xBC554, 0xBC5E6, 0xBC621, 0xBC62E, 0xBC6AD, 0xBC6FD, 0xBC791,
-                         0xBC8D3, 0xBC9BA, 0xBCA48, 0xBCAB5, 0xBCA77, 0xBCA7F});
     guest::Write32(kPadWord, kPadYes | kPadConfirm);
   }
 };

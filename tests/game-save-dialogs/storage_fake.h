@@ -28,6 +28,20 @@ struct StorageFake {
   uint32_t unit_record = 0;  // guest address of the unit's record
   uint32_t missing = 0;
   uint32_t save_image_snapshots = 0;
+  uint32_t error_flag = 0;  // the unit's flag 0x10
+  // The missing-unit check answers "missing" from its call with this number
+  // (from 1) on; 0 never.
+  int missing_from = 0;
+  // A status word that one call of a routine leaves, read by the next
+  // status query.
+  struct Failure {
+    uint32_t routine = 0;
+    int call = 1;  // from 1
+    uint32_t status = 0;
+  };
+  std::vector<Failure> fails;
+  bool failed_status_pending = false;
+  uint32_t failed_status = 0;
 
   static constexpr uint32_t kUnitBytes = 16384;
 
@@ -41,7 +55,13 @@ struct StorageFake {
   }
 
   static void Answer(X86Context& ctx, uint32_t routine, uint32_t value) {
-    ++Get().calls[routine];
+    auto& s = Get();
+    ++s.calls[routine];
+    for (const Failure& f : s.fails) {
+      if (routine != f.routine || s.calls[routine] != f.call) continue;
+      s.failed_status_pending = true;
+      s.failed_status = f.status;
+    }
     ctx.eax = value;
     guest::Return(ctx);
   }
@@ -63,12 +83,41 @@ class SaveDialogsTest : public harness::GuestTest {
   }
   StorageFake& unit() { return StorageFake::Get(); }
 
+  // The wrappers' switches as the game image has them: each status to its
+  // own case where there is one.
+  static void WriteWrapperTables() {
+    for (uint32_t s = 0; s < 13; ++s) guest::Write8(kCheckBytes + s, s < 6 ? s : 5);
+    WriteTable(kCheckCases, {0xBA54E, 0xBA553, 0xBA55B, 0xBA57A, 0xBA5A4, 0xBA5AC});
+    for (uint32_t s = 0; s < 16; ++s) guest::Write8(kOpenBytes + s, s < 5 ? s : 4);
+    WriteTable(kOpenCases, {0xBA65E, 0xBA663, 0xBA687, 0xBA6B4, 0xBA6BC});
+    // The delete switch: -128..-124 to the five cases, the rest to the first.
+    for (uint32_t i = 0; i < 126; ++i) guest::Write8(kDeleteBytes + i, i < 5 ? i : 0);
+    WriteTable(kDeleteCases, {0xBA7DE, 0xBA7E8, 0xBA7F2, 0xBA7FC, 0xBA808});
+  }
+
+  // The step groups' tables: load and save steps 0..3 and 8 to their
+  // bodies, 4..7 to the idle one; the fallback's steps 0..3, 8 and 9; the
+  // new-save steps 0..10 in order, then 11 idle, 12 the report, 13 the
+  // delete.
+  static void WriteGroupTables() {
+    WriteTable(0xBBBD0,
+               {0xBB89C, 0xBB8F6, 0xBB903, 0xBB9DC, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBB9A});
+    WriteTable(0xBBF18,
+               {0xBBC19, 0xBBD0D, 0xBBD1A, 0xBBDD3, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBEE4});
+    WriteTable(0xBC438, {0xBBF5C, 0xBC00F, 0xBC1BE, 0xBC2D1, 0, 0, 0, 0, 0xBC3CD, 0xBC402});
+    WriteTable(0xBCABC, {0xBC47A, 0xBC554, 0xBC5E6, 0xBC621, 0xBC62E, 0xBC6AD, 0xBC6FD, 0xBC791,
+                         0xBC8D3, 0xBC9BA, 0xBCA48, 0xBCAB5, 0xBCA77, 0xBCA7F});
+  }
+
   void RegisterStorage() {
     StorageFake::Get() = StorageFake{};
     RegisterGuest(unit::kStatus, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       uint32_t v = s.status;
-      if (!s.statuses.empty()) {
+      if (s.failed_status_pending) {
+        s.failed_status_pending = false;
+        v = s.failed_status;
+      } else if (!s.statuses.empty()) {
         v = s.statuses.front();
         s.statuses.erase(s.statuses.begin());
       }
@@ -81,7 +130,18 @@ class SaveDialogsTest : public harness::GuestTest {
       StorageFake::Answer(ctx, unit::kRecord, StorageFake::Get().unit_record);
     });
     RegisterGuest(unit::kMissing, [](X86Context& ctx, uint8_t*) {
-      StorageFake::Answer(ctx, unit::kMissing, StorageFake::Get().missing);
+      auto& s = StorageFake::Get();
+      const int call = s.Calls(unit::kMissing) + 1;
+      const bool gone = s.missing_from != 0 && call >= s.missing_from;
+      StorageFake::Answer(ctx, unit::kMissing, gone ? 1 : s.missing);
+    });
+    RegisterGuest(unit::kReset, StorageFake::Op<unit::kReset>);
+    RegisterGuest(unit::kErrorFlag, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kErrorFlag, StorageFake::Get().error_flag);
+    });
+    RegisterGuest(unit::kSetStatus, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Get().status = guest::Arg(ctx, 1);
+      StorageFake::Answer(ctx, unit::kSetStatus, guest::Arg(ctx, 1));
     });
     RegisterGuest(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
     RegisterGuest(unit::kClose, StorageFake::Op<unit::kClose>);
@@ -90,6 +150,9 @@ class SaveDialogsTest : public harness::GuestTest {
     RegisterGuest(unit::kFinish, StorageFake::Op<unit::kFinish>);
     RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
+    });
+    RegisterGuest(unit::kPresent, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kPresent, StorageFake::Get().present);
     });
     RegisterGuest(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kRefresh, StorageFake::Get().present);
