@@ -19,7 +19,7 @@ constexpr uint32_t kMatchFlagBits = 8, kMatchPhase = 1;
 void LoopAndTearDown(X86Context& ctx) {
   RunFrames(ctx, false);
   guest::Call(ctx, sub_0007BE50);
-  guest::CallAddress(ctx, 0x7CB00, {0});
+  guest::Call(ctx, sub_0007CB00, {0});
   if (static_cast<int16_t>(guest::Read16(kSaveDialogOption)) != 0)
     guest::CallAddress(ctx, kSaveDialogFlow, {1});
   TearDownMode(ctx, true);
