@@ -47,45 +47,9 @@ uint32_t CurrentThreadId(const X86Context& ctx) {
 }  // namespace
 
 // The modules the main starts.
-RECORDING_FAKE(00079500, "system", 0, 0)
-RECORDING_FAKE(0007B980, "pads", 0, 0)
-RECORDING_FAKE(00079530, "game heap", 1, 0)
-RECORDING_FAKE(00079790, "engine", 0, 0)
-RECORDING_FAKE(00079980, "seed", 1, 0)
-RECORDING_FAKE(000799B0, "angles", 0, 0)
-RECORDING_FAKE(0007BE30, "task ring", 0, 0)
-RECORDING_FAKE(00076FC0, "file service", 1, 0)
-RECORDING_FAKE(00076960, "directory", 2, 0)
-RECORDING_FAKE(00077910, "handles", 1, 0)
-RECORDING_FAKE(000787B0, "file cache", 1, 0)
-RECORDING_FAKE(00078E20, "load queue", 1, 0)
-RECORDING_FAKE(000C2B90, "sound", 4, 0)
-RECORDING_FAKE(00074C50, "resource cache", 1, 0)
-RECORDING_FAKE(000C28C0, "sound mask", 1, 0)
-RECORDING_FAKE(000B5770, "field mode", 1, 0)
-RECORDING_FAKE(000B5750, "display flags", 1, 0)
 // What the mode handlers set up and tear down.
-RECORDING_FAKE(000798B0, "report", 1, 0)
-RECORDING_FAKE(0007BA80, "recorder", 1, 0)
-RECORDING_FAKE(0007BAE0, "recorder stop", 0, 0)
-RECORDING_FAKE(00079440, "layer", 1, 0)
-RECORDING_FAKE(00079480, "layer off", 0, 0)
-RECORDING_FAKE(000791B0, "mode step", 0, 0)
-RECORDING_FAKE(000B5AF0, "2d reset", 0, 0)
-RECORDING_FAKE(000751D0, "release", 2, 0)
-RECORDING_FAKE(00078350, "load option", 1, 0)
-RECORDING_FAKE(00077BF0, "open file", 2, 0x4400)
-RECORDING_FAKE(000759B0, "load", 2, 0x7000)
-RECORDING_FAKE(000B2EA0, "texture", 2, 0)
-RECORDING_FAKE(00077DE0, "close file", 1, 0)
-RECORDING_FAKE(0007BE50, "message 0", 0, 0)
 // The frame.
-RECORDING_FAKE(00078D70, "loader step", 1, 0)
-RECORDING_FAKE(000791D0, "frame begin", 0, 0)
 RECORDING_FAKE(0007B7E0, "pad update", 0, 0)
-RECORDING_FAKE(000274B0, "entry walk", 0, 0)
-RECORDING_FAKE(00026C60, "present", 0, 0)
-RECORDING_FAKE(0007BF50, "message", 1, 0)
 
 extern "C" void sub_0007BD30(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "create", 3);

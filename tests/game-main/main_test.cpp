@@ -44,26 +44,9 @@ void Handler(X86Context& ctx, const char* name) {
 
 }  // namespace
 
-RECORDING_FAKE(00079500, "system", 0, 0)
-RECORDING_FAKE(0007B980, "pads", 0, 0)
-RECORDING_FAKE(00079530, "game heap", 1, 0)
-RECORDING_FAKE(00079790, "engine", 0, 0)
-RECORDING_FAKE(00079980, "seed", 1, 0)
 RECORDING_FAKE(0007C0E0, "state reset", 0, 0)
-RECORDING_FAKE(000799B0, "angles", 0, 0)
-RECORDING_FAKE(0007BE30, "tasks", 0, 0)
-RECORDING_FAKE(00076FC0, "file service", 1, 0)
-RECORDING_FAKE(00076960, "directory", 2, 0)
-RECORDING_FAKE(00077910, "handles", 1, 0)
-RECORDING_FAKE(000787B0, "file cache", 1, 0)
-RECORDING_FAKE(00078E20, "load queue", 1, 0)
-RECORDING_FAKE(000C2B90, "sound", 4, 0)
-RECORDING_FAKE(00074C50, "resource cache", 1, 0)
 RECORDING_FAKE(0007C150, "options B", 1, 0)
 RECORDING_FAKE(0007C2E0, "options A", 1, 0)
-RECORDING_FAKE(000C28C0, "sound mask", 1, 0)
-RECORDING_FAKE(000B5770, "field mode", 1, 0)
-RECORDING_FAKE(000B5750, "display flags", 1, 0)
 RECORDING_FAKE(0007DA60, "loader mode", 1, 0)
 RECORDING_FAKE(0007B700, "display preset", 1, 0)
 
@@ -120,6 +103,8 @@ class MainTest : public harness::GuestTest {
     RegisterGuest(kSoundTestScreen, AddressFake<kSoundTestName, 1>);
     RegisterGuest(kMovieTestScreen, AddressFake<kMovieTestName, 1>);
     RegisterGuest(kOtherCode, OtherCode);
+    guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
+    guest::Write32(0x9A7000, 0x1234);
     // Every mode runs the script-program mode unless a test says otherwise,
     // and every sub-mode does nothing.
     for (uint32_t m = 0; m < 10; ++m) guest::Write32(kModeTable + 4 * m, 0x7D458);
@@ -142,8 +127,6 @@ TEST_F(MainTest, StartsEveryModuleInOrderThenRunsTheModeOfTheTableForModeTwo) {
   guest::Write16(kOptionsA + 0, 7);
   guest::Write16(kOptionsA + 12, 7);
   guest::Write32(kUserInterfacePage, 5);
-  guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
-  guest::Write32(0x9A7000, 0x1234);
   ctx().fpu_control = 0x27F;
   g_next_modes = {10};
   RunMain();
@@ -156,7 +139,7 @@ TEST_F(MainTest, StartsEveryModuleInOrderThenRunsTheModeOfTheTableForModeTwo) {
                                              "seed 1234",
                                              "state reset",
                                              "angles",
-                                             "tasks",
+                                             "task ring",
                                              "file service 0",
                                              "directory 0 0",
                                              "handles 8",
