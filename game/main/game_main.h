@@ -1,0 +1,47 @@
+// The game's main: every module started in a fixed order, the start-up
+// loader and movies, then the mode loop for the rest of the game's life.
+// Beside it the game-state reset and the two option records' defaults.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_function.h"
+
+namespace game::main {
+
+constexpr uint32_t kOptionsA = 0x9BFA20;
+constexpr uint32_t kOptionsB = 0x9BFAE0;
+constexpr uint32_t kUserInterfacePage = 0x9BFB9C;
+constexpr uint32_t kMovieToggle = 0x9A6530;
+constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 sends the match mode on to mode 3
+constexpr int32_t kStopMode = 10;
+
+// Routines of subsystems not built here, reached by guest address.
+constexpr uint32_t kModelInstances = 0x728F0;     // ()
+constexpr uint32_t kMotionRecords = 0x6F570;      // (array, count)
+constexpr uint32_t kOptionWords = 0x50F10;        // (0)
+constexpr uint32_t kTextLayout = 0x4FFA0;         // (4, 17, 11)
+constexpr uint32_t kSlotData = 0x5C600;           // (0, 0)
+constexpr uint32_t kGameFlow = 0x41B30;           // (step)
+constexpr uint32_t kApplyToSetup = 0x3FB60;       // (record)
+constexpr uint32_t kOptionsExtra = 0x52F40;       // (0)
+constexpr uint32_t kRankingTables = 0x5A6E0;      // (0)
+constexpr uint32_t kSetupScreen = 0x51B60;        // (n) -> leave word
+constexpr uint32_t kSetupScreenB = 0x51C00;       // (n) -> leave word
+constexpr uint32_t kCameraProgram = 0x8CBD0;      // (0 or 16)
+constexpr uint32_t kCameraProgramInit = 0x8F6E0;  // (0..3)
+constexpr uint32_t kSceneLoop = 0x9FFA0;          // (0)
+constexpr uint32_t kFrontEnd = 0x89580;           // (0) -> leave word
+
+// The movie player and the test screens.
+constexpr uint32_t kMoviePlay = 0xC3E40;        // (entry, skip mode, 0)
+constexpr uint32_t kSoundTestScreen = 0xC3D80;  // (0)
+constexpr uint32_t kMovieTestScreen = 0xC4950;  // (0)
+
+}  // namespace game::main
+
+GUEST_DECLARE(0007D2B0);  // GameMain(three unused words): never returns
+GUEST_DECLARE(0007C0E0);  // GameStateReset()
+GUEST_DECLARE(0007C150);  // OptionsBDefaults(record)
+GUEST_DECLARE(0007C2E0);  // OptionsADefaults(record)
+GUEST_DECLARE(0007C260);  // OptionsApply(record)

@@ -1,0 +1,20 @@
+// The system library's start-up at the executable's entry point, the first
+// guest thread's routine: the run-time library's static initialisers (the
+// media player's global object, the stream file handle's closing at exit),
+// then the game's main, which never returns.
+#include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/guest_function.h"
+
+GUEST_DECLARE(000EAA80);  // registers the stream file handle's closing for exit
+GUEST_DECLARE(0007D2B0);  // the game's main
+
+namespace {
+constexpr uint32_t kMediaPlayerInitialiser = 0xEAA60;
+}  // namespace
+
+GUEST_REPLACEMENT(000DFB81) {
+  guest::CallAddress(ctx, kMediaPlayerInitialiser);
+  guest::Call(ctx, sub_000EAA80);
+  guest::Call(ctx, sub_0007D2B0, {0, 0, 0});
+  guest::Return(ctx);
+}
