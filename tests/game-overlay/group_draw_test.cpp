@@ -4,7 +4,9 @@
 // recorded.
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "game/angles/angle_tables.h"
@@ -249,6 +251,35 @@ TEST_F(GroupDrawing, TheDebugDiscIsAFanOfEighteenPointsAndSixteenSpokes) {
   }
   const uint32_t first = guest::Read32(group_ + group::kHeadA);
   EXPECT_EQ(guest::Read16(first + prim::kFlags), 0x216);
+}
+
+}  // namespace
+}  // namespace overlay_test
+
+namespace overlay_test {
+namespace {
+
+// The points a screen-placed disc projects for its texture coordinates: the
+// origin for the centre, then its rim scaled by the two floats times the
+// radius, from angle zero whatever the disc's start angle.
+TEST_F(GroupDrawing, AScreenPlacedDiscProjectsItsScaledRimFromAngleZero) {
+  const uint32_t scale = Alloc(8);
+  guest::WriteF32(scale, 2.0f);
+  guest::WriteF32(scale + 4, 3.0f);
+  CallCdecl(sub_000B52D0,
+            {Vec(0, 0, 0), 0x11, scale, guest::F(1.0f), guest::F(90.0f), 4, 0x10000000, 0, 0x500});
+  Draw();
+  ASSERT_THAT(Types(), ElementsAre(kTriangleFan));
+  std::vector<float> projected;
+  for (const std::string& call : CallsOf("project(")) {
+    uint32_t x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(call.c_str(), "project(%X,%X,", &x, &y), 2) << call;
+    projected.insert(projected.end(), {std::bit_cast<float>(x), std::bit_cast<float>(y)});
+  }
+  EXPECT_THAT(projected, Pointwise(FloatNear(1e-5f),
+                                   std::vector<float>{0, 0, 0, 3, -2, 0, 0, -3, 2, 0, 0, 3}));
+  EXPECT_THAT(Xyz(Draws()[0]).at(3), FloatNear(-1, 1e-6f)) << "the rim itself starts at 90";
+  EXPECT_THAT(CallsOf("fog"), ElementsAre("fog off", "fog restore"));
 }
 
 }  // namespace
