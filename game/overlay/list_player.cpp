@@ -165,7 +165,7 @@ uint32_t Play(X86Context& ctx, uint32_t list, uint32_t op_base, uint32_t view, u
   const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
   switch (kCases.Case(entry)) {
     case kText:
-      DrawText(ctx, list, guest::Read32(at + 1), view);
+      DrawText(ctx, list, U32(at + 1), view);
       return at + 5;
     case kNumber:
       DrawText(ctx, list, at + 2, view);
