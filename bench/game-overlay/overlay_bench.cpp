@@ -189,18 +189,23 @@ void BM_OverlayFrame500Sprites(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayFrame500Sprites)->Unit(benchmark::kMicrosecond);
 
+// The sprites' 2,000 vertices built on the host.
+void HostSprites(Vertex* vertices) {
+  for (uint32_t i = 0; i < kSprites; ++i) {
+    const float x = float(i % 640), y = float(i % 480);
+    const uint32_t colour = VertexColour(0xFF8040FF - i);
+    const float l = x - 8, r = x + 8, t = y - 8, b = y + 8;
+    vertices[4 * i + 0] = {l, t, 0, colour, 0, 0};
+    vertices[4 * i + 1] = {r, t, 0, colour, 1, 0};
+    vertices[4 * i + 2] = {r, b, 0, colour, 1, 1};
+    vertices[4 * i + 3] = {l, b, 0, colour, 0, 1};
+  }
+}
+
 void BM_HostFrame2000Vertices(benchmark::State& state) {
   std::vector<Vertex> vertices(4 * kSprites);
   for (auto _ : state) {
-    for (uint32_t i = 0; i < kSprites; ++i) {
-      const float x = float(i % 640), y = float(i % 480);
-      const uint32_t colour = VertexColour(0xFF8040FF - i);
-      const float l = x - 8, r = x + 8, t = y - 8, b = y + 8;
-      vertices[4 * i + 0] = {l, t, 0, colour, 0, 0};
-      vertices[4 * i + 1] = {r, t, 0, colour, 1, 0};
-      vertices[4 * i + 2] = {r, b, 0, colour, 1, 1};
-      vertices[4 * i + 3] = {l, b, 0, colour, 0, 1};
-    }
+    HostSprites(vertices.data());
     benchmark::DoNotOptimize(vertices.data());
     benchmark::ClobberMemory();
   }
@@ -238,16 +243,8 @@ void BM_HostFrameFullListAnd500Sprites(benchmark::State& state) {
   const uint32_t lines = g_lines != 0 ? g_lines : 160;
   std::vector<Vertex> vertices(4 * (kSprites + lines * kLineChars));
   for (auto _ : state) {
-    size_t n = 0;
-    for (uint32_t i = 0; i < kSprites; ++i) {
-      const float x = float(i % 640), y = float(i % 480);
-      const uint32_t colour = VertexColour(0xFF8040FF - i);
-      const float l = x - 8, r = x + 8, t = y - 8, b = y + 8;
-      vertices[n++] = {l, t, 0, colour, 0, 0};
-      vertices[n++] = {r, t, 0, colour, 1, 0};
-      vertices[n++] = {r, b, 0, colour, 1, 1};
-      vertices[n++] = {l, b, 0, colour, 0, 1};
-    }
+    HostSprites(vertices.data());
+    size_t n = 4 * kSprites;
     for (uint32_t line = 0; line < lines; ++line) {
       float x = 16;
       const float y = float(16 + kLineHeight * (line % kLinesPerScreen));
