@@ -4,18 +4,16 @@
 
 #include <cstdint>
 
+#include "game/overlay/overlay.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace game::overlay {
 
-constexpr uint32_t kGroupCreate = 0xB85B0;      // (masked)
-constexpr uint32_t kGroupDrawLayers = 0xB8670;  // (entry)
-
 inline void CreateGroup(X86Context& ctx, uint32_t masked) {
-  guest::CallAddress(ctx, kGroupCreate, {masked});
+  guest::Call(ctx, sub_000B85B0, {masked});
 }
 inline void DrawGroupLayers(X86Context& ctx, uint32_t entry) {
-  guest::CallAddress(ctx, kGroupDrawLayers, {entry});
+  guest::Call(ctx, sub_000B8670, {entry});
 }
 
 }  // namespace game::overlay

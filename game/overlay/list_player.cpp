@@ -163,7 +163,7 @@ uint32_t PlayCase(X86Context& ctx, int c, uint32_t list, uint32_t view, uint32_t
   const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
   switch (c) {
     case kText:
-      DrawText(ctx, list, guest::Read32(at + 1), view);
+      DrawText(ctx, list, U32(at + 1), view);
       return at + 5;
     case kNumber:
       DrawText(ctx, list, at + 2, view);

@@ -164,6 +164,36 @@ constexpr uint32_t kDiscCentre = 8, kDiscColours = 20, kDiscUv = 24, kDiscRadius
 constexpr uint16_t kOneColour = 0x100, kCopyArrays = 0x200, kOnePair = 0x400;
 }  // namespace prim
 
+// Drawing the primitive group: its display entry (drawn through layer masks
+// at layer a in the normal pass and layer b in the view slots), the view the
+// normal pass leaves for the view slots, the case table of the item kinds,
+// and the scratch vertex buffer of the variable-length kinds, which ends
+// where the save folder's path begins.
+constexpr uint32_t kPrimitiveEntry = 0x9A75A4;
+constexpr uint32_t kPrimitiveLayerA = 0x9A75A8;
+constexpr uint32_t kPrimitiveLayerB = 0x9A75AC;
+constexpr uint32_t kPrimitiveView = 0x9A75B0;
+constexpr uint32_t kPrimitiveKindCases = 0xB8590;
+constexpr uint32_t kScratchVertices = 0x9C29C0;
+constexpr uint32_t kScratchVertexCount = 96;
+constexpr uint32_t kLineList = 2, kLineStrip = 4, kTriangleStrip = 6, kTriangleFan = 7;
+// Game-image floats of the group drawing and the debug disc: the half height
+// of a centred quad, a full turn in the units of the running angles, those
+// units to 16-bit angles, the debug disc's radius and angle step.
+constexpr uint32_t kHalfHeight = 0x140C98;
+constexpr uint32_t kFullTurn = 0x144734;
+constexpr uint32_t kAngleIndex = 0x143098;
+constexpr uint32_t kDebugDiscRadius = 0x140DA0;
+constexpr uint32_t kDebugDiscStep = 0x148F54;
+// Routines of other subsystems the group drawing reaches by address: applying
+// a view for the overlay, the fog bracket around screen-textured items, the
+// orientation builders, and the empty routine used as a frame handler.
+constexpr uint32_t kFogOff = 0x6F2C0;             // ()
+constexpr uint32_t kFogRestore = 0x6F290;         // ()
+constexpr uint32_t kDirectionOfAngles = 0xABD50;  // (angles, out direction and roll)
+constexpr uint32_t kOrientationOf = 0xAC2F0;      // (direction and roll, out 3x3 rows)
+constexpr uint32_t kEmptyRoutine = 0x5A1F0;
+
 // The list player's tables, and the view-slot entries it reaches: an entry
 // holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0
 // hidden; +4 id; +8/+10 s16 x/y offset}).
@@ -401,6 +431,12 @@ GUEST_DECLARE(000B6BE0);  // (entry): the pass entry's frame handler
 GUEST_DECLARE(000B99ED);  // the viewport op's tail, as the list player
 GUEST_DECLARE(000B9DAD);  // the string-skip op's tail, as the list player
 GUEST_DECLARE(000B9DCD);  // the cursor-x op's tail, as the list player
+
+// Primitive-group drawing.
+GUEST_DECLARE(000B85B0);  // (masked): creates the group and its entry once
+GUEST_DECLARE(000B8360);  // (entry, phase): draws the group at entry +44 in phase 2
+GUEST_DECLARE(000B8670);  // (entry): the group at the layers of entry's mask
+GUEST_DECLARE(000B8DC0);  // (matrix, y offset, ignored, centre colour, rim colour)
 
 // Screen fade and flash tasks.
 GUEST_DECLARE(000C0730);  // (data, message)

@@ -1,6 +1,7 @@
 // Triangle strips and fans for the primitive group, and the debug shapes of
-// collision volumes built from them: a box with optional filled faces and a
-// triangle marker.
+// collision volumes built from them: a box with optional filled faces, a
+// triangle marker and a disc with spokes.
+#include "game/overlay/group_draw.h"
 #include "game/overlay/overlay.h"
 #include "game/overlay/pool_copy.h"
 #include "runtime/cpu/guest_call.h"
@@ -9,13 +10,11 @@ using namespace game::overlay;
 
 GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
 
+using game::overlay::group_draw::kMatrixBytes;
+
 namespace {
 
-namespace strip {
-constexpr uint32_t kPoints = 8, kColours = 12, kUv = 16, kCount = 20, kTexture = 22, kBinding = 24,
-                   kOrientation = 28, kPosition = 32;
-constexpr uint32_t kUvBytes = 32, kOrientationBytes = 16, kPositionBytes = 12;
-}  // namespace strip
+namespace strip = game::overlay::group_draw::strip;
 
 constexpr uint32_t kFanTail = 4;
 constexpr uint32_t kWidth = 6, kMarkFlags = 0x17, kCopiedMarkFlags = 0x317;
@@ -147,5 +146,42 @@ GUEST_FUNCTION(000B8D40) {
   Transform(ctx, m, corners, 3, points);
   ctx.eax = guest::Call(ctx, sub_000B6CB0, {points, colour, 0, 0, 0, 3, 0, 0, 0x300});
   ctx.esp += 36;
+  guest::Return(ctx);
+}
+
+// (matrix, y offset, ignored, centre colour, rim colour): a flat disc of 16
+// spokes in the matrix's x-z plane, raised by the offset, as one fan of
+// copied points and the spokes as lines.
+GUEST_FUNCTION(000B8DC0) {
+  using maths::Fld;
+  using maths::Real;
+  constexpr uint32_t kRimPoints = 17, kPoints = kRimPoints + 1, kSpokes = 16;
+  constexpr uint32_t kDiscFlags = 0x216;
+  const uint32_t matrix = guest::Arg(ctx, 0), centre = guest::Arg(ctx, 3);
+  const uint32_t rim = guest::Arg(ctx, 4);
+  const Real y_offset = maths::FloatArg(ctx, 1);
+  Vec local[kPoints] = {{0, 0, 0}};
+  const Real radius = Fld(ctx, kDebugDiscRadius), step = Fld(ctx, kDebugDiscStep);
+  Real a = Fld(ctx, kZero);
+  for (uint32_t i = 1; i < kPoints; ++i) {
+    const group_draw::RimPoint p =
+        group_draw::Rim(ctx, group_draw::SixteenBitAngle(ctx, a), radius, radius);
+    local[i] = {p.x.f32(), 0.0f, p.y.f32()};
+    a = (group_draw::Wrapped(ctx, a) + step).Stored();
+  }
+  const game::render_device::Locals locals(ctx, kMatrixBytes + kPoints * 12 + kPoints * 4);
+  const uint32_t raised = locals.at(), points = raised + kMatrixBytes;
+  const uint32_t colours = points + kPoints * 12;
+  for (uint32_t i = 0; i < kMatrixBytes; i += 4)
+    guest::Write32(raised + i, guest::Read32(matrix + i));
+  guest::WriteF32(raised + 28, (Fld(ctx, raised + 28) + y_offset).f32());
+  Transform(ctx, raised, local, kPoints, points);
+  guest::Write32(colours, centre);
+  for (uint32_t i = 1; i < kPoints; ++i) guest::Write32(colours + 4 * i, rim);
+  guest::Call(ctx, sub_000B6FB0, {points, colours, 0, 0, 0, kPoints, 0, 0, kDiscFlags});
+  for (uint32_t i = 1; i <= kSpokes; ++i) {
+    guest::Call(ctx, sub_000B4E40, {points, points + 12 * i, rim, rim, kWidth, kMarkFlags});
+  }
+  ctx.eax = 0;
   guest::Return(ctx);
 }

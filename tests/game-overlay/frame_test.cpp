@@ -77,18 +77,6 @@ class Frame : public DrawingTest {
       Lefts().push_back(g_uploaded[3]);
       guest::Return(ctx, 16);
     });
-    RegisterGuest(0xB85B0, [](X86Context& ctx, uint8_t*) {
-      Recorded(Hex("group", guest::Arg(ctx, 0)));
-      const uint32_t group = guest::Call(ctx, __imp__sub_00079FF0, {kGameHeap, 20});
-      guest::Fill(group, 0, 20);
-      guest::Write32(kPrimitiveGroup, group);
-      guest::Return(ctx);
-    });
-    RegisterGuest(0xB8670, [](X86Context& ctx, uint8_t*) {
-      const uint32_t bits = guest::Read8(guest::Read32(kPrimitiveGroup));
-      Recorded(Hex("group layers", guest::Arg(ctx, 0)) + " bits " + std::to_string(bits));
-      guest::Return(ctx);
-    });
     RegisterGuest(0x6F2C0, [](X86Context& ctx, uint8_t*) {
       Recorded("fog off");
       guest::Return(ctx);
@@ -539,5 +527,21 @@ extern "C" void sub_000759B0(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_000B5770(X86Context& ctx, uint8_t*) {
   Recorded("page font");
+  guest::Return(ctx);
+}
+
+// The primitive group's creation and layer draw, in place of the overlay's
+// own: the frame only needs the group record and the order of the calls.
+extern "C" void sub_000B85B0(X86Context& ctx, uint8_t*) {
+  overlay_test::Recorded(overlay_test::Hex("group", guest::Arg(ctx, 0)));
+  const uint32_t group = guest::Call(ctx, __imp__sub_00079FF0, {game::heap::kGameHeap, 20});
+  guest::Fill(group, 0, 20);
+  guest::Write32(game::overlay::kPrimitiveGroup, group);
+  guest::Return(ctx);
+}
+extern "C" void sub_000B8670(X86Context& ctx, uint8_t*) {
+  const uint32_t bits = guest::Read8(guest::Read32(game::overlay::kPrimitiveGroup));
+  overlay_test::Recorded(overlay_test::Hex("group layers", guest::Arg(ctx, 0)) + " bits " +
+                         std::to_string(bits));
   guest::Return(ctx);
 }

@@ -78,6 +78,18 @@ TEST_F(Player, EachOpConsumesItsRecord) {
   EXPECT_TRUE(Draws().empty());
 }
 
+// The writer stores the copy's address big-endian, as every operand.
+TEST_F(Player, AStringRecordDrawsItsCopiedText) {
+  for (uint32_t c = 0; c < 135; ++c) guest::Write16(kWidthCodes + 2 * c, c);
+  CallCdecl(sub_000B35A0, {0, 0, 0x100800, 0});
+  CallCdecl(sub_000B3AB0, {Text("ab")});
+  uint32_t at = guest::Read32(list_ + stream::kStart);
+  at = CallCdecl(sub_000B9360, {list_, 0}, {.eax = view_, .ecx = at});
+  at = CallCdecl(sub_000B9360, {list_, 0}, {.eax = view_, .ecx = at});
+  EXPECT_EQ(Draws().size(), 2u);
+  EXPECT_EQ(at, Cursor(list_));
+}
+
 TEST_F(Player, CursorStepsAreSignedAndMoveToSetsTheLineStart) {
   SetCursor(10, 20);
   Play({140, 0xFF});
