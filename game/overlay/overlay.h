@@ -192,7 +192,7 @@ constexpr uint32_t kFogOff = 0x6F2C0;             // ()
 constexpr uint32_t kFogRestore = 0x6F290;         // ()
 constexpr uint32_t kDirectionOfAngles = 0xABD50;  // (angles, out direction and roll)
 constexpr uint32_t kOrientationOf = 0xAC2F0;      // (direction and roll, out 3x3 rows)
-constexpr uint32_t kEmptyRoutine = 0x5A1F0;
+constexpr uint32_t kEmptyRoutine = 0x5A1F0;       // another subsystem's, only stored
 
 // The list player's tables, and the view-slot entries it reaches: an entry
 // holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0
@@ -223,8 +223,7 @@ constexpr uint32_t kListRelease = 227, kSlotRelease = 224, kPassRelease = 224;
 constexpr uint32_t kSlotLayerMaskHigh = 0x10000000;  // layer 60
 constexpr uint32_t kDrawPhase = 2, kAllPhases = 7;
 constexpr uint32_t kFadePriority = 19;
-constexpr uint32_t kEmptyRoutine = 0x5A1F0;  // another subsystem's, only stored
-constexpr uint32_t kFreeToHeap = 0x8C180;    // another subsystem's, only stored
+constexpr uint32_t kFreeToHeap = 0x8C180;  // another subsystem's, only stored
 namespace pass {
 constexpr uint32_t kSlotId = 0, kFlags = 4, kPhase = 8, kHead = 12, kTail = 16;
 constexpr uint32_t kDrawn = 1, kEverySlot = 0xFFFFFFFF;
