@@ -94,6 +94,10 @@ class SaveDialogsTest : public harness::GuestTest {
     RegisterGuest(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kRefresh, StorageFake::Get().present);
     });
+    RegisterGuest(unit::kPresent, [](X86Context& ctx, uint8_t*) {
+      StorageFake::Answer(ctx, unit::kPresent, StorageFake::Get().present);
+    });
+    RegisterGuest(unit::kReset, StorageFake::Op<unit::kReset>);
     RegisterGuest(unit::kFlagBit1, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kFlagBit1, StorageFake::Get().flag_bit1);
     });
