@@ -39,6 +39,23 @@ void EndOnConfirm(Steps& s) {
   if (Confirmed()) End(s);
 }
 
+void ExplainUntilConfirmed(Steps& s, uint32_t line) {
+  s.Show(s.Message());
+  s.Show(line, 0);
+  EndOnConfirm(s);
+}
+
+uint32_t BackToMissingScreen(Steps& s) {
+  s.AddState(-1);
+  s.SetTimer(0);
+  return 0;
+}
+
+void ToTimedNotice(Steps& s) {
+  s.AddState(14);
+  s.SetTimer(120);
+}
+
 void EndAfterCountDown(Steps& s) {
   if (s.CountDown()) End(s);
 }

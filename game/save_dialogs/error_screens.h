@@ -26,6 +26,13 @@ uint32_t PresenceChanged(Steps& s);
 void End(Steps& s);
 // Ends the flow on the player's confirmation.
 void EndOnConfirm(Steps& s);
+// Shows the word over `line` until the player confirms, then ends.
+void ExplainUntilConfirmed(Steps& s, uint32_t line);
+// The unit went away during a failure screen: back to the missing-unit
+// screen, step 0.
+uint32_t BackToMissingScreen(Steps& s);
+// From step 0 or 1 on to the timed notice of step 14 or 15.
+void ToTimedNotice(Steps& s);
 // Counts the screen's timer down and ends the flow once it has run out.
 void EndAfterCountDown(Steps& s);
 

@@ -13,8 +13,6 @@ constexpr uint32_t kBodies[] = {0xBD00A, 0xBD03B, 0xBD069, 0xBD0C1, 0xBD0DB, 0xB
 constexpr guest::JumpTable kTable{"load error screens", 0xBD150, kBodies};
 constexpr uint32_t kStepBytes = 0xBD168;
 constexpr uint32_t kSteps = 16;
-constexpr int32_t kToTimedStep = 14;
-constexpr int16_t kNoticeFrames = 120;
 
 uint32_t Step(Steps& s, uint32_t step) {
   X86Context& ctx = s.ctx();
@@ -24,23 +22,15 @@ uint32_t Step(Steps& s, uint32_t step) {
     case 0:
       if (Present(s)) return PresenceChanged(s);
       s.SetMessage(17);
-      s.AddState(kToTimedStep);
-      s.SetTimer(kNoticeFrames);
+      ToTimedNotice(s);
       return 0;
     case 1:
-      if (PresentAfterWait(s)) {
-        s.AddState(kToTimedStep);
-        s.SetTimer(kNoticeFrames);
-      } else {
-        s.AddState(-1);
-        s.SetTimer(0);
-      }
+      if (!PresentAfterWait(s)) return BackToMissingScreen(s);
+      ToTimedNotice(s);
       return 0;
     case 2:
       if (!PresentAfterWait(s)) return PresenceChanged(s);
-      s.Show(word);
-      s.Show(54, 0);
-      EndOnConfirm(s);
+      ExplainUntilConfirmed(s, 54);
       return 0;
     case 3:
       if (Present(s)) return PresenceChanged(s);

@@ -14,8 +14,6 @@ constexpr uint32_t kBodies[] = {0xBD1B1, 0xBD203, 0xBD2EB, 0xBD3C3, 0xBD432, 0xB
 constexpr guest::JumpTable kTable{"save error screens", 0xBD568, kBodies};
 constexpr uint32_t kStepBytes = 0xBD580;
 constexpr uint32_t kSteps = 16;
-constexpr int32_t kToLaterStep = 14;
-constexpr int16_t kNoticeFrames = 120;
 constexpr uint32_t kSaveDescriptor = 0x9916B8;
 
 constexpr uint32_t kFailureBodies[] = {0xBD1E5, 0xBD2DB, 0xBD24D};
@@ -36,8 +34,7 @@ uint32_t Failure(Steps& s) {
   const uint32_t word = s.Message();
   switch (WordCase(s.ctx(), kFailureTable, kFailureBytes, word, 47, 69, 0)) {
     case 0:
-      s.AddState(kToLaterStep);
-      s.SetTimer(kNoticeFrames);
+      ToTimedNotice(s);
       return 0;
     case 1:
       s.SetMessage(65);
@@ -61,15 +58,10 @@ uint32_t Step(Steps& s, uint32_t step) {
     case 0:
       if (Present(s)) return PresenceChanged(s);
       s.SetMessage(17);
-      s.AddState(kToLaterStep);
-      s.SetTimer(kNoticeFrames);
+      ToTimedNotice(s);
       return 0;
     case 1:
-      if (!PresentAfterWait(s)) {
-        s.AddState(-1);
-        s.SetTimer(0);
-        return 0;
-      }
+      if (!PresentAfterWait(s)) return BackToMissingScreen(s);
       return Failure(s);
     case 2:
       if (!PresentAfterWait(s)) return PresenceChanged(s);
@@ -83,9 +75,7 @@ uint32_t Step(Steps& s, uint32_t step) {
       return 0;
     case 3:
       if (Present(s)) return PresenceChanged(s);
-      s.Show(word);
-      s.Show(13, 0);
-      EndOnConfirm(s);
+      ExplainUntilConfirmed(s, 13);
       return 0;
     case 4:
       if (!PresentAfterWait(s)) return PresenceChanged(s);

@@ -78,11 +78,7 @@ uint32_t Step(Steps& s, uint32_t step) {
       EndOnConfirm(s);
       return 0;
     case 1:
-      if (!PresentAfterWait(s)) {
-        s.AddState(-1);
-        s.SetTimer(0);
-        return 0;
-      }
+      if (!PresentAfterWait(s)) return BackToMissingScreen(s);
       return Failure(s);
     case 2:
       if (!Present(s)) return PresenceChanged(s);
@@ -93,9 +89,7 @@ uint32_t Step(Steps& s, uint32_t step) {
       return 0;
     case 3:
       if (!PresentAfterWait(s)) return PresenceChanged(s);
-      s.Show(word);
-      s.Show(54, 0);
-      EndOnConfirm(s);
+      ExplainUntilConfirmed(s, 54);
       return 0;
     case 4:
       if (!PresentAfterWait(s)) return PresenceChanged(s);

@@ -61,13 +61,7 @@ void WriteByteTable(uint32_t at, uint32_t first, uint32_t last,
 }  // namespace
 
 void FlowTest::WriteImageTables() {
-  // The storage wrappers' switches.
-  for (uint32_t s = 0; s < 13; ++s) guest::Write8(kCheckBytes + s, s < 6 ? s : 5);
-  WriteTable(kCheckCases, {0xBA54E, 0xBA553, 0xBA55B, 0xBA57A, 0xBA5A4, 0xBA5AC});
-  for (uint32_t s = 0; s < 16; ++s) guest::Write8(kOpenBytes + s, s < 5 ? s : 4);
-  WriteTable(kOpenCases, {0xBA65E, 0xBA663, 0xBA687, 0xBA6B4, 0xBA6BC});
-  for (uint32_t i = 0; i < 126; ++i) guest::Write8(kDeleteBytes + i, i < 5 ? i : 0);
-  WriteTable(kDeleteCases, {0xBA7DE, 0xBA7E8, 0xBA7F2, 0xBA7FC, 0xBA808});
+  WriteWrapperTables();
 
   // Load and save steps: 0..3 and 8 to their bodies, 4..7 idle.
   WriteTable(0xBBBD0,
@@ -128,18 +122,7 @@ void FlowTest::SetUp() {
   WriteString(drive, "U:");
   guest::Write32(kDriveString, drive);
 
-  RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
-    ++StorageFake::Get().save_image_snapshots;
-    guest::Return(ctx);
-  });
-  RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
-    std::vector<uint8_t> b(kSaveImageBytes);
-    guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
-    guest::WriteBytes(kSaveImage, b.data(), b.size());
-    ctx.eax = 1;
-    guest::Return(ctx);
-  });
-  RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+  RegisterSaveImage();
   RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
     guest::Write32(guest::Arg(ctx, 1), 5);
     ctx.eax = 0;

@@ -69,7 +69,7 @@ TEST_F(StartupLoadTest, CallersLayerIsLeftAlone) {
 }
 
 TEST_F(StartupLoadTest, PathsEndInTheirScreens) {
-  enum Setup { kValid, kNoUnit, kWrongSum, kNoSave, kNoSaveRecord, kUnitFailed };
+  enum Setup { kValid, kNoUnit, kWrongSum, kNoSave, kNoRoom, kNoSaveRecord, kUnitFailed };
   struct Case {
     const char* what;
     Setup setup;
@@ -85,6 +85,7 @@ TEST_F(StartupLoadTest, PathsEndInTheirScreens) {
       {"unit holds no save record", kNoSaveRecord, kPadConfirm, {64, 54}, 0, false},
       {"no save, declined", kNoSave, no, {37, 3}, 0, false},
       {"no save, created", kNoSave, yes, {37, 36, 29, 31}, 1, false},
+      {"no save and no room", kNoRoom, kPadConfirm, {59, 55, 6}, 0, false},
       // A failed check offers the unit operation; after it the flow starts
       // over and loads.
       {"repaired, then loaded", kUnitFailed, yes, {47, 52, 41, 43, 24, 26}, 0, true},
@@ -103,6 +104,9 @@ TEST_F(StartupLoadTest, PathsEndInTheirScreens) {
         break;
       case kNoSave:
         unit().statuses = {0, 0, 16};  // check, free space, find
+        break;
+      case kNoRoom:
+        unit().statuses = {0, 0, 16, 18};  // and the free-space refresh
         break;
       case kNoSaveRecord:
         guest::Write32(unit().unit_record + 0x38, 0xFFFFFFFF);

@@ -40,18 +40,7 @@ class StepsTest : public SaveDialogsTest {
                {0xBB89C, 0xBB8F6, 0xBB903, 0xBB9DC, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBBC7, 0xBBB9A});
     WriteTable(0xBBF18,
                {0xBBC19, 0xBBD0D, 0xBBD1A, 0xBBDD3, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBF11, 0xBBEE4});
-    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
-      ++StorageFake::Get().save_image_snapshots;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
-      std::vector<uint8_t> b(kSaveImageBytes);
-      guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
-      guest::WriteBytes(kSaveImage, b.data(), b.size());
-      ctx.eax = 1;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    RegisterSaveImage();
     free_ = CallCdecl(sub_0007A1D0, {kGameHeap});
   }
 

@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/save_dialogs/steps.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/harness/guest_test.h"
 
@@ -127,6 +129,35 @@ class SaveDialogsTest : public harness::GuestTest {
       guest::ReadBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
       StorageFake::Answer(ctx, unit::kWrite, static_cast<uint32_t>(s.result));
     });
+  }
+
+  // The wrappers' switches: statuses to cases in the cases' order, the rest
+  // to the failure case.
+  static void WriteWrapperTables() {
+    for (uint32_t s = 0; s < 13; ++s) guest::Write8(kCheckBytes + s, s < 6 ? s : 5);
+    WriteTable(kCheckCases, {0xBA54E, 0xBA553, 0xBA55B, 0xBA57A, 0xBA5A4, 0xBA5AC});
+    for (uint32_t s = 0; s < 16; ++s) guest::Write8(kOpenBytes + s, s < 5 ? s : 4);
+    WriteTable(kOpenCases, {0xBA65E, 0xBA663, 0xBA687, 0xBA6B4, 0xBA6BC});
+    // The delete switch: -128..-124 to the five cases, the rest to the first.
+    for (uint32_t i = 0; i < 126; ++i) guest::Write8(kDeleteBytes + i, i < 5 ? i : 0);
+    WriteTable(kDeleteCases, {0xBA7DE, 0xBA7E8, 0xBA7F2, 0xBA7FC, 0xBA808});
+  }
+
+  // The SaveImage routines: snapshots are counted, a restore copies the
+  // block's image bytes, the dirty flag is left alone.
+  static void RegisterSaveImage() {
+    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
+      ++StorageFake::Get().save_image_snapshots;
+      guest::Return(ctx);
+    });
+    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+      std::vector<uint8_t> b(kSaveImageBytes);
+      guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
+      guest::WriteBytes(kSaveImage, b.data(), b.size());
+      ctx.eax = 1;
+      guest::Return(ctx);
+    });
+    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
   }
 };
 

@@ -8,15 +8,7 @@ class WrappersTest : public SaveDialogsTest {
  protected:
   void SetUp() override {
     SaveDialogsTest::SetUp();
-    // The check switch: statuses 0..5 to the six cases in order, the rest
-    // to the failure case.
-    for (uint32_t s = 0; s < 13; ++s) guest::Write8(kCheckBytes + s, s < 6 ? s : 5);
-    WriteTable(kCheckCases, {0xBA54E, 0xBA553, 0xBA55B, 0xBA57A, 0xBA5A4, 0xBA5AC});
-    for (uint32_t s = 0; s < 16; ++s) guest::Write8(kOpenBytes + s, s < 5 ? s : 4);
-    WriteTable(kOpenCases, {0xBA65E, 0xBA663, 0xBA687, 0xBA6B4, 0xBA6BC});
-    // The delete switch: -128..-124 to the five cases, the rest to the first.
-    for (uint32_t i = 0; i < 126; ++i) guest::Write8(kDeleteBytes + i, i < 5 ? i : 0);
-    WriteTable(kDeleteCases, {0xBA7DE, 0xBA7E8, 0xBA7F2, 0xBA7FC, 0xBA808});
+    WriteWrapperTables();
   }
 };
 
