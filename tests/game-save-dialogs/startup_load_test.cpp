@@ -32,12 +32,17 @@ class StartupLoadTest : public FlowTest {
 TEST_F(StartupLoadTest, LoadsAValidSaveOncePerRun) {
   StoreSave(40);
   FillImage(1);
+  // Status words of the check, free space, find, close and read start, then
+  // a read still pending for three frames.
+  unit().statuses = {0, 0, 0, 0, 0, 2, 2, 2};
   EXPECT_EQ(Start(0), 1u);
 
   // Nothing in the first frame (the table reset and the work block), 15
   // while the unit is checked and opened (its 10-frame pause included), 24
-  // over 22 while reading, 26 for 60 frames, and a last frame that closes.
-  EXPECT_EQ(Runs(), (RunList{{0, 1}, {15, 14}, {24, 30}, {26, 60}, {0, 1}}));
+  // over 22 for 30 frames (the read starts in the last, answering pending)
+  // and the three frames that continue it, 26 for 60 frames, and a last
+  // frame that closes.
+  EXPECT_EQ(Runs(), (RunList{{0, 1}, {15, 14}, {24, 30 + 3}, {26, 60}, {0, 1}}));
   EXPECT_EQ(Shown(20), (std::vector<uint32_t>{24, 22}));
   EXPECT_EQ(log().frames[20][0].second, 8u);
   EXPECT_EQ(log().frames[20][1].second, 0u);
