@@ -66,11 +66,8 @@ uint32_t Step(Steps& s, uint32_t step, uint32_t work) {
       case 1: {
         if (s.UnitMissing()) return Missing(s);
         s.Show(37);
-        s.Show(s.Timer() == 1 ? 2 : 3, 0);
-        const uint32_t pad = guest::Read32(kPadWord);
-        if (pad & kPadYes) s.SetTimer(1);
-        if (pad & kPadNo) s.SetTimer(0);
-        if (pad & kPadConfirm) {
+        Select(s, 2);
+        if (Confirmed()) {
           if (s.Timer() == 0) {
             s.UnitCall(unit::kWaitPending, {0});
             s.SetState(kClosingState);

@@ -122,3 +122,22 @@ GUEST_DECLARE(000BEF90);
 GUEST_DECLARE(000BE8B0);
 GUEST_DECLARE(000BE0F0);
 GUEST_DECLARE(000BDBD0);
+
+// The error screens, the unit operation and the start-up load flow.
+namespace game::save_dialogs {
+namespace unit {
+constexpr uint32_t kReset = 0xBF010;  // (1): resets the table, closing an open search
+}  // namespace unit
+// The pad bit that asks for the console's storage management.
+constexpr uint32_t kPadStorage = 0x200;
+// The image launch (stdcall: path, launch data) and the word holding the
+// address of the string whose first character names the save drive.
+constexpr uint32_t kImageLaunch = 0xDF50B;
+constexpr uint32_t kDriveString = 0x1411F0;
+}  // namespace game::save_dialogs
+GUEST_DECLARE(000BB6A0);  // unit operation steps (record, step, &message)
+GUEST_DECLARE(000BCB00);  // start-up error screens (record, step, &message)
+GUEST_DECLARE(000BCFE0);  // load task error screens (record, step, &message)
+GUEST_DECLARE(000BD180);  // save error screens (record, step, &message)
+GUEST_DECLARE(000BD5E0);  // StartupLoadFlow(keep_layer) -> 0 once it has run, else 1
+GUEST_DECLARE(000BD62D);  // its frame loop, entered with the record in esi

@@ -89,3 +89,37 @@ class Steps {
 };
 
 }  // namespace game::save_dialogs
+
+// What the flows and the error screens share.
+namespace game::save_dialogs {
+
+constexpr uint32_t kFreeState = 0xF1;
+
+// True when the pad word confirms.
+bool Confirmed();
+// Shows the selector of a question (`yes_id` while the answer is 1, the
+// next id while it is 0) and takes the pad's answer into the record.
+void Select(Steps& s, uint32_t yes_id);
+
+void ClearLoaderSaving();
+// The flow's 64 KB work block, filled with 0xFF bytes; 0 when the heap has
+// no room.
+uint32_t AllocateWorkBlock(Steps& s);
+// The closing step's wait for an operation the unit still has pending.
+void SettlePending(Steps& s);
+
+// A frame-loop flow's frames: each runs the loader step and the pad update,
+// one step of the flow, then draws and presents a whole frame. `step`
+// answers false once the flow has freed its record, which ends the loop.
+void BeginFrame(X86Context& ctx);
+void EndFrame(X86Context& ctx);
+template <class Step>
+void RunFrames(X86Context& ctx, Step&& step) {
+  for (bool going = true; going;) {
+    BeginFrame(ctx);
+    going = step();
+    EndFrame(ctx);
+  }
+}
+
+}  // namespace game::save_dialogs

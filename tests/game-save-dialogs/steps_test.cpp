@@ -36,18 +36,7 @@ class StepsTest : public SaveDialogsTest {
     unit().unit_record = Scratch() + 0xF0000;
     guest::Write32(unit().unit_record + 0x24, 0x5EED);
     WriteGroupTables();
-    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
-      ++StorageFake::Get().save_image_snapshots;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
-      std::vector<uint8_t> b(kSaveImageBytes);
-      guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
-      guest::WriteBytes(kSaveImage, b.data(), b.size());
-      ctx.eax = 1;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    RegisterSaveImage();
     free_ = CallCdecl(sub_0007A1D0, {kGameHeap});
   }
 

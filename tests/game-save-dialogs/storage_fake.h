@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/save_dialogs/steps.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/harness/guest_test.h"
 
@@ -186,6 +188,23 @@ class SaveDialogsTest : public harness::GuestTest {
       guest::ReadBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
       StorageFake::Answer(ctx, unit::kWrite, static_cast<uint32_t>(s.result));
     });
+  }
+
+  // The SaveImage routines: snapshots are counted, a restore copies the
+  // block's image bytes, the dirty flag is left alone.
+  static void RegisterSaveImage() {
+    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
+      ++StorageFake::Get().save_image_snapshots;
+      guest::Return(ctx);
+    });
+    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+      std::vector<uint8_t> b(kSaveImageBytes);
+      guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
+      guest::WriteBytes(kSaveImage, b.data(), b.size());
+      ctx.eax = 1;
+      guest::Return(ctx);
+    });
+    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
   }
 };
 
