@@ -88,7 +88,7 @@ TEST_F(Camera, SetupMakesTheEntriesTheRecordTheHomeItemAndHandsTheViewOver) {
   EXPECT_EQ(e.cleanup_flag(), 4);
   EXPECT_EQ(e.cleanup_handler(), kHeapRelease);
   EXPECT_EQ(e.release_value(), kView);
-  EXPECT_EQ(e.layer(), testing_entries::kTopLayer);
+  EXPECT_EQ(e.layer(), game::entries::TopLayer());
   EXPECT_EQ(e.order_handler(), 0x9E910u);
   EXPECT_EQ(guest::Read32(entry_ + 32), 0x40107C00u);
   EXPECT_EQ(guest::Read32(entry_ + 36), 0u);

@@ -61,6 +61,11 @@ class ViewerTest : public testing_entries::EntryListsTest {
 
   void SetUp() override {
     EntryListsTest::SetUp();
+    // The viewer draws in layers up to 30: the lists set up with layers 0..31.
+    const uint32_t config = Scratch() + 0x80000;
+    CallCdecl(sub_00027AC0, {config});
+    WriteTable(config, {0x00031F3Fu, 0});
+    CallCdecl(sub_00027AE0, {config});
     Calls().clear();
     Lines().clear();
     uint32_t base = 0, size = 0x200000;
