@@ -2,6 +2,8 @@
 // node's change bits, the value-node and colour editors by row, closing, an
 // instance without nodes and the image tables' unknown entries.
 #include "game/scene/viewer/inspector.h"
+#include <functional>
+
 #include "game/model/model_instance.h"
 #include "game/scene/viewer/browser.h"
 #include "tests/game-viewer/viewer_fixture.h"
@@ -190,12 +192,41 @@ TEST_F(Inspector, AnInstanceWithoutNodesShowsOnlyItsNotice) {
 }
 
 TEST_F(Inspector, UnknownTableEntriesRunAsCode) {
-  const uint32_t other = Recorder("other");
-  WriteTable(0x9F7F8 + 4 * 2, {other});
-  Put(8, 2);
-  Put(16, 2);
-  Frame(kMore);
-  EXPECT_THAT(Calls(), ElementsAre("other(" + Hex(v_) + ")"));
+  // Each table with one entry outside its routine's bodies: the entry runs
+  // through the indirect call with the routine's own stack.
+  const uint32_t words = Alloc(8), q = Alloc(28);
+  struct Case {
+    uint32_t table, entry;
+    std::function<void()> run;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {0x9F7E8, 2, [&] { Put(8, 0), Put(16, 2), Frame(0); }, Hex(v_)},
+      {0x9F7F8, 2, [&] { Put(8, 2), Put(16, 2), Frame(kMore); }, Hex(v_)},
+      {0x9DC4C, 1,
+       [&] {
+         WriteTable(words, {22, 19});
+         CallCdecl(sub_0009DB40, {}, {.eax = words, .esi = words + 4, .edi = q});
+       },
+       ""},
+      {0x9EC98, 4,
+       [&] {
+         WriteTable(words, {15, 10});
+         CallCdecl(sub_0009EBA0, {}, {.eax = words, .esi = q, .edi = words + 4});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    const uint32_t saved = guest::Read32(c.table + 4 * c.entry);
+    WriteTable(c.table + 4 * c.entry, {Recorder("other")});
+    Calls().clear();
+    c.run();
+    // The row editors take their inputs in registers: only the call is seen.
+    EXPECT_THAT(Calls(), ElementsAre(c.seen.empty() ? testing::StartsWith("other(")
+                                                    : testing::StartsWith("other(" + c.seen + ")")))
+        << std::hex << c.table;
+    WriteTable(c.table + 4 * c.entry, {saved});
+  }
 }
 
 }  // namespace
