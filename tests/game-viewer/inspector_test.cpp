@@ -174,6 +174,27 @@ TEST_F(Inspector, ColourRowsPickTheirEditorByRow) {
   EXPECT_EQ(guest::ReadF32(q + 16), 1.5f);
 }
 
+TEST_F(Inspector, ThePageCountsRowsDownToTheColourRecordOfAnItem) {
+  // Scene node with a value node, then one item whose record has a colour
+  // record: rows 19..26 are the value node, the item adds 6, its record 8,
+  // so the colour record's first colour is row 42.
+  const uint32_t scene = Alloc(136), value = Alloc(28), item = Alloc(24), record = Alloc(32),
+                 colour = Alloc(20);
+  guest::Write32(Node(0) + 168, scene);
+  guest::Write32(scene + 124, value);
+  guest::Write32(Node(0) + 176, item);
+  guest::Write32(item + 8, record);
+  guest::Write32(record + 12, colour);
+  WriteString(0x148D80, "node %d");
+  Put(8, 42);
+  Frame(kMore);
+  EXPECT_EQ(guest::Read32(colour), 0xFFFFFFFFu);
+  EXPECT_EQ(guest::Read32(colour + 4), 0u);
+  EXPECT_EQ(Lines().size(), 51u);
+  EXPECT_EQ(Lines().at(1), "node 0");
+  EXPECT_THAT(Calls(), testing::Contains("cursor(14,21C)")) << "the marker at row 42";
+}
+
 TEST_F(Inspector, CloseRemovesTheItemAndSwallowsThePress) {
   const uint32_t used = Used();
   Frame(kClose | kMore);
