@@ -42,7 +42,7 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr uint32_t kConfirm = 0x100, kBack = 0x200, kUp = 1, kDown = 2, kLess = 4, kMore = 8;
+using namespace game::scene::viewer::buttons;
 
 class Browser : public ViewerTest {
  protected:

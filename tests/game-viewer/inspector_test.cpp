@@ -14,7 +14,7 @@ namespace {
 using namespace game::model;
 using testing::ElementsAre;
 
-constexpr uint32_t kUp = 1, kDown = 2, kLess = 4, kMore = 8, kClose = 0x200;
+using namespace game::scene::viewer::buttons;
 
 class Inspector : public ViewerTest {
  protected:
@@ -197,7 +197,7 @@ TEST_F(Inspector, ThePageCountsRowsDownToTheColourRecordOfAnItem) {
 
 TEST_F(Inspector, CloseRemovesTheItemAndSwallowsThePress) {
   const uint32_t used = Used();
-  Frame(kClose | kMore);
+  Frame(kBack | kMore);
   EXPECT_EQ(guest::Read32(kPadPressed), uint32_t{kMore});
   EXPECT_THAT(Calls(), ElementsAre("72B00(" + Hex(instance_) + ")"));
   EXPECT_EQ(Used(), used - 1);

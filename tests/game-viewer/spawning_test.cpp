@@ -11,7 +11,7 @@ namespace {
 using namespace game::model;
 using testing::ElementsAre;
 
-constexpr uint32_t kConfirm = 0x100, kBack = 0x200, kUp = 1, kDown = 2, kLess = 4, kMore = 8;
+using namespace game::scene::viewer::buttons;
 
 struct Models {
   uint32_t set = 0x5E70;

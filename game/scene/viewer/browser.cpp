@@ -25,7 +25,7 @@ constexpr uint32_t kCategoryFormat = 0x148E50, kPathFormat = 0x148E2C, kRootLine
                    kParentLine = 0x148E24, kDirectoryFormat = 0x148E14, kFileFormat = 0x148E0C;
 constexpr uint32_t kTitleColour = 0xFFFF00FF, kCursorColour = 0xFF4040FF, kRowColour = 0xFFFFFFFF;
 constexpr uint32_t kColourPrint = 0x75FB0;
-constexpr uint32_t kConfirm = 0x100, kBack = 0x200, kUp = 1, kDown = 2, kLess = 4, kMore = 8;
+using namespace game::scene::viewer::buttons;
 constexpr uint32_t kCategories = 3;
 
 int32_t Get(uint32_t b, uint32_t offset) {

@@ -23,7 +23,7 @@ using x87::Real;
 
 namespace {
 
-constexpr uint32_t kUp = 1, kDown = 2, kLess = 4, kMore = 8, kApply = 0x100, kClose = 0x200;
+using namespace game::scene::viewer::buttons;
 constexpr uint32_t kScrollGain = 0x148DA0, kExponent = 0x148A38, kGlobalScale = 0x1419DC,
                    kFineStep = 0x141AE8, kStep = 0x140BE0, kToRadians = 0x13FD04,
                    kColourStep = 0x141AA0, kColourUp = 0x1447C0, kColourDown = 0x1489F8;
@@ -205,9 +205,9 @@ void Page(X86Context& ctx, uint32_t v, uint32_t node, uint32_t target, uint32_t 
 GUEST_FUNCTION(0009F210) {
   const uint32_t v = guest::Arg(ctx, 0);
   const uint32_t instance = guest::Read32(v);
-  if (Pressed() & kClose) {
+  if (Pressed() & kBack) {
     guest::Call(ctx, sub_000A0250, {guest::Read32(v + 4)});
-    guest::Write32(kPadPressed, Pressed() & ~kClose);
+    guest::Write32(kPadPressed, Pressed() & ~kBack);
     return guest::Return(ctx);
   }
   ScrollPage(ctx, v);

@@ -16,7 +16,7 @@ using x87::Real;
 
 namespace {
 
-constexpr uint32_t kConfirm = 0x100, kBack = 0x200, kUp = 1, kDown = 2, kLess = 4, kMore = 8;
+using namespace game::scene::viewer::buttons;
 constexpr uint32_t kGlobalScale = 0x1419DC;
 constexpr uint32_t kInstanceFor = 0x72920, kInstanceRelease = 0x72B00, kSetMake = 0x72C10,
                    kSetNext = 0x72890, kRecordTreeApply = 0x6D520, kInstanceMatrices = 0x6E900,

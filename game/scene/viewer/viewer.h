@@ -48,6 +48,10 @@ constexpr uint32_t kPadYawInput = kPad + 4, kPadPitchInput = kPad + 8, kPadDista
                    kPadHeld = kPad + 0x24;
 constexpr uint32_t kHeldSelector = 0x400, kHeldReverse = 0x100, kHeldFast = 0x200;
 constexpr uint32_t kPressedHome = 1, kPressedPrevious = 4, kPressedNext = 8;
+// The pressed bits the tools read.
+namespace buttons {
+constexpr uint32_t kUp = 1, kDown = 2, kLess = 4, kMore = 8, kConfirm = 0x100, kBack = 0x200;
+}
 
 constexpr uint32_t kGameHeap = 0x9C1240;
 
