@@ -1,0 +1,103 @@
+// The model viewer: a game mode with its own frame loop, a menu of tools
+// driven by pad 0, a free-look and orbit camera and the draw handlers of its
+// scene. Its records live in guest memory (layouts below); the neighbours it
+// drives are reached by guest address until their modules call them directly.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_function.h"
+
+namespace game::scene::viewer {
+
+// ViewerMenuItem (68 bytes, an element of the item pool): +0 flags, +4 its
+// link {owner, next (newer), previous (older)}, +16 name (32 bytes), +48
+// suffix (8 bytes), +56 data, +60 update handler, +64 close handler.
+constexpr uint32_t kItemSize = 68;
+constexpr uint32_t kItemFlags = 0, kItemLink = 4, kItemName = 16, kItemSuffix = 48, kItemData = 56,
+                   kItemUpdate = 60, kItemClose = 64;
+constexpr uint32_t kNameCapacity = 32;
+constexpr uint32_t kHomeItem = 1, kSelectMe = 2;
+// A link: +0 owner, +4 next, +8 previous.
+constexpr uint32_t kLinkOwner = 0, kLinkNext = 4, kLinkPrevious = 8;
+
+// ViewerMenuHead (24 bytes, GameHeap): +0 128, +4 the sentinel link, +16
+// item count, +20 selected index (0 the newest item).
+constexpr uint32_t kHeadSize = 24;
+constexpr uint32_t kHeadSentinel = 4, kHeadCount = 16, kHeadSelected = 20;
+
+constexpr uint32_t kMenuPool = 0x9A7448;  // g_viewer_menu_pool
+constexpr uint32_t kMenuPoolItems = 32;
+
+// Entry ids and lists of the viewer's entries.
+constexpr uint16_t kMenuEntryId = 11, kCameraEntryId = 12, kLightsEntryId = 13, kModelEntryId = 14,
+                   kResourceEntryId = 10;
+constexpr uint8_t kMenuList = 10, kCameraList = 11, kLightsList = 12, kModelList = 13,
+                  kResourceList = 14;
+constexpr uint32_t kEntryObject = 40, kEntryData = 44;
+
+// ViewerCamera (44 bytes, GameHeap): +8 pitch, +12 yaw, +16 distance, +20
+// eye, +32 target.
+constexpr uint32_t kCameraSize = 44;
+constexpr uint32_t kCamPitch = 8, kCamYaw = 12, kCamDistance = 16, kCamEye = 20, kCamTarget = 32;
+
+// Pad 0 as the viewer reads it.
+constexpr uint32_t kPad = 0x9C10E0;
+constexpr uint32_t kPadYawInput = kPad + 4, kPadPitchInput = kPad + 8, kPadDistanceUp = kPad + 0x14,
+                   kPadDistanceDown = kPad + 0x18, kPadPressed = kPad + 0x20,
+                   kPadHeld = kPad + 0x24;
+constexpr uint32_t kHeldSelector = 0x400, kHeldReverse = 0x100, kHeldFast = 0x200;
+constexpr uint32_t kPressedHome = 1, kPressedPrevious = 4, kPressedNext = 8;
+// The pressed bits the tools read.
+namespace buttons {
+constexpr uint32_t kUp = 1, kDown = 2, kLess = 4, kMore = 8, kConfirm = 0x100, kBack = 0x200;
+}
+
+constexpr uint32_t kGameHeap = 0x9C1240;
+
+// Texts of the game image.
+constexpr uint32_t kSuffixFormat = 0x148E6C, kMenuLineFormat = 0x148E74, kCameraName = 0x148B08,
+                   kBrowserName = 0x148E60, kPickerName = 0x148BE0;
+
+// Neighbours reached by guest address.
+constexpr uint32_t kEntryCreate = 0x27E60, kEntryDestroy = 0x28000, kEntryFindInList = 0x28490,
+                   kEntrySetRelease = 0x27CF0, kEntrySetCleanup = 0x28510, kOrderLink = 0x27710,
+                   kOrderLinkTop = 0x277B0, kFrameHandlerRegister = 0x283B0,
+                   kLayerWalkMasked = 0x273A0, kEntryWalk = 0x274B0, kPassMask = 0x27390;
+constexpr uint32_t kPoolCreate = 0x7A410, kHeapAlloc = 0x79FF0, kHeapFree = 0x79FA0,
+                   kHeapRelease = 0x8C180;
+constexpr uint32_t kTextCursor = 0x75E60, kTextPrint = 0x75ED0;
+constexpr uint32_t kEmpty = 0x5A1F0, kReturnsOne = 0xC20E0;
+constexpr uint32_t kCameraViewFor = 0x13600, kViewEye = 0x13360, kViewTarget = 0x13340,
+                   kViewApply = 0x143F0, kCurrentView = 0x135D0, kViewMatrix = 0x14600,
+                   kRegistrationLists = 0x13320, kCatchUpRead = 0x14620;
+constexpr uint32_t kHoldView = 0x2B0B0, kEffectLayers = 0xAB350;
+constexpr uint32_t kStateBroadcast = 0x1F860, kDepthState = 0x354A0, kBlendState = 0x35410,
+                   kShaderConstants = 0x35360, kCullState = 0x35380, kStageState = 0x35750,
+                   kVertexShader = 0x356C0, kPixelShader = 0x356F0;
+constexpr uint32_t kNodeDrawWalk = 0x18F70;
+constexpr uint32_t kLightsCreate = 0x196E0, kLightsUpdate = 0x1A790, kLightHandler = 0x27340;
+
+}  // namespace game::scene::viewer
+
+GUEST_DECLARE(000A0390);  // ViewerMenuStart()
+GUEST_DECLARE(000A0130);  // ViewerMenuAdd(flags, name, data, update, close) -> item or 0
+GUEST_DECLARE(000A0250);  // ViewerMenuRemove(item)
+GUEST_DECLARE(000A02A0);  // ViewerMenuFrame(menu entry)
+GUEST_DECLARE(000A00D0);  // ViewerMenuRelease(head)
+GUEST_DECLARE(0009EF70);  // ViewerCameraSetup()
+GUEST_DECLARE(0009E5E0);  // ViewerCameraUpdate(camera entry)
+GUEST_DECLARE(0009E910);  // ViewerSceneDraw(camera entry)
+GUEST_DECLARE(0009ECB0);  // ViewerModelDraw(entry, pass)
+GUEST_DECLARE(0009E950);  // ViewerOverlayDraw(entry)
+GUEST_DECLARE(0009EA90);  // ViewerGridDraw(entry)
+GUEST_DECLARE(0009FFA0);  // ViewerMode(unused) -> leave word
+GUEST_DECLARE(0009FF30);  // ViewerSetup()
+GUEST_DECLARE(0009E520);  // ViewerEntryTeardown()
+// Entry points into the tear-down: from the loop of list 11, 13, 14 or 16 on.
+GUEST_DECLARE(0009E53A);
+GUEST_DECLARE(0009E57C);
+GUEST_DECLARE(0009E597);
+GUEST_DECLARE(0009E599);
+GUEST_DECLARE(0009E5B8);
+GUEST_DECLARE(0009E5BA);

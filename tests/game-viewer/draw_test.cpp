@@ -1,0 +1,155 @@
+// The viewer's draw handlers, as the call sequences they make of the render
+// wrappers, the view and the walks, and the viewer's set-up of its scene.
+#include "tests/game-viewer/viewer_fixture.h"
+
+namespace viewer_test {
+namespace {
+
+using testing::ElementsAre;
+
+struct Fake {
+  uint32_t address;
+  const char* name;
+  int args;
+  uint32_t result;
+};
+constexpr Fake kFakes[] = {
+    {kStateBroadcast, "broadcast", 1, 0},
+    {kViewApply, "apply", 1, 1},
+    {kLayerWalkMasked, "layers", 2, 0},
+    {kRegistrationLists, "registrations", 0, 0},
+    {kEffectLayers, "effects", 1, 0},
+    {kDepthState, "depth", 3, 0},
+    {kBlendState, "blend", 4, 0},
+    {kPassMask, "mask", 1, 0x30},
+    {kNodeDrawWalk, "draw walk", 4, 0},
+    {kCurrentView, "view", 0, 0x7770},
+    {kCullState, "cull", 1, 0},
+    {kStageState, "stage", 2, 0},
+    {kViewMatrix, "matrix", 1, 0},
+    {kShaderConstants, "constants", 0, 0},
+    {kVertexShader, "vs", 2, 0},
+    {kPixelShader, "ps", 2, 0},
+    {kEmpty, "empty", 0, 0},
+    {kCameraViewFor, "view for", 1, 0x7770},
+    {kViewEye, "eye", 1, 0},
+    {kViewTarget, "target", 1, 0},
+    {kHoldView, "hold", 1, 0},
+    {kLightsCreate, "lights", 1, 0x1170},
+    {kLightsUpdate, "lights update", 1, 0},
+};
+
+uint32_t& ApplyResult() {
+  static uint32_t s_result = 1;
+  return s_result;
+}
+
+class Draw : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    for (const Fake& f : kFakes) {
+      RegisterGuest(f.address, [](X86Context& ctx, uint8_t*) {
+        for (const Fake& g : kFakes) {
+          if (g.address != ctx.last_target) continue;
+          Calls().push_back(Seen(ctx, g.name, g.args));
+          ctx.eax = g.address == kViewApply ? ApplyResult() : g.result;
+        }
+        guest::Return(ctx);
+      });
+    }
+  }
+  static std::vector<std::string> Without(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& c : Calls()) {
+      if (c != name) out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(Draw, SceneDrawWalksTheLayersOnlyWhenTheViewApplies) {
+  const uint32_t entry = Create(kCameraEntryId, kCameraList, 0);
+  Entry{entry}.release_value() = 0x7770;
+  for (const uint32_t applied : {0u, 1u}) {
+    ApplyResult() = applied;
+    Calls().clear();
+    CallCdecl(sub_0009E910, {entry});
+    const std::string e = Hex(entry);
+    if (applied == 0) {
+      EXPECT_THAT(Calls(), ElementsAre("broadcast(FFFFFFFF)", "apply(7770)"));
+    } else {
+      EXPECT_THAT(Calls(), ElementsAre("broadcast(FFFFFFFF)", "apply(7770)", "layers(" + e + ",7)",
+                                       "registrations()", "effects(" + e + ")"));
+    }
+  }
+}
+
+TEST_F(Draw, ModelDrawSetsStateAndWalksTheEntrysTreeWithThePassMask) {
+  const uint32_t entry = Create(kModelEntryId, kModelList, 0);
+  Entry{entry}.release_value() = 0x5150;
+  CallCdecl(sub_0009ECB0, {entry, 2});
+  EXPECT_THAT(Calls(), ElementsAre("depth(1,201,1)", "blend(8006,302,1,1500)", "mask(2)",
+                                   "draw walk(5150,0,30,0)", "broadcast(FFFFFFFF)"));
+}
+
+TEST_F(Draw, OverlayAndGridOnlySetState) {
+  WriteTable(0x9607C4, {0x3A});
+  CallCdecl(sub_0009E950, {0, 0});
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "empty()"), 16);
+  EXPECT_THAT(
+      Without("empty()"),
+      ElementsAre("view()", "cull(1)", "stage(4,3A)", "depth(0,207,0)", "blend(8006,302,304,1505)",
+                  "matrix(7770)", "constants()", "vs(C,0)", "ps(C,0)", "broadcast(FFFFFFFF)"));
+  Calls().clear();
+  CallCdecl(sub_0009EA90, {0, 0});
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "empty()"), 11);
+  EXPECT_THAT(Without("empty()"),
+              ElementsAre("depth(1,201,1)", "blend(0,0,0,1500)", "view()", "matrix(7770)",
+                          "constants()", "vs(6,0)", "broadcast(FFFFFFFF)"));
+}
+
+TEST_F(Draw, SetupBuildsTheMenuTheCameraTheLightsAndTheGrid) {
+  guest::Write8(0x9C3B5A, 3);
+  CallCdecl(sub_0009FF30);
+  const std::vector<uint32_t> lights = List(kLightsList);
+  ASSERT_EQ(lights.size(), 1u);
+  EXPECT_EQ(Entry{lights[0]}.id(), kLightsEntryId);
+  EXPECT_EQ(Entry{lights[0]}.release_tag(), 3);
+  EXPECT_EQ(Entry{lights[0]}.release_value(), 0x1170u);
+  EXPECT_EQ(Entry{lights[0]}.order_handler(), kLightHandler);
+  EXPECT_EQ(Entry{lights[0]}.layer(), 10);
+  EXPECT_THAT(Calls(), testing::IsSupersetOf({"lights(9607FC)", "lights update(1170)"}));
+  const std::vector<uint32_t> grid = List(kModelList);
+  ASSERT_EQ(grid.size(), 1u);
+  EXPECT_EQ(Entry{grid[0]}.order_handler(), 0x9EA90u);
+  EXPECT_EQ(Entry{grid[0]}.layer(), 11);
+  EXPECT_EQ(List(kCameraList).size(), 2u);
+
+  // Oldest first: the camera (home), the browser, the picker.
+  const uint32_t head = guest::Read32(List(kMenuList).at(0) + kEntryData);
+  std::vector<uint32_t> items;
+  for (uint32_t l = guest::Read32(head + kHeadSentinel + kLinkNext); l != head + kHeadSentinel;
+       l = guest::Read32(l + kLinkNext)) {
+    items.push_back(guest::Read32(l));
+  }
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(guest::Read32(items[0] + kItemFlags), kHomeItem);
+  EXPECT_EQ(guest::Read32(items[1] + kItemUpdate), 0x9FB60u);
+  EXPECT_EQ(guest::Read32(items[1] + kItemClose), kHeapRelease);
+  const uint32_t browser = guest::Read32(items[1] + kItemData);
+  ASSERT_NE(browser, 0u);
+  for (uint32_t k = 0; k < 720; k += 4) ASSERT_EQ(guest::Read32(browser + k), 0u) << k;
+  EXPECT_EQ(guest::Read32(items[2] + kItemUpdate), 0x9ED90u);
+  EXPECT_EQ(guest::Read32(items[2] + kItemData), 0u);
+  EXPECT_EQ(guest::Read32(items[2] + kItemClose), 0u);
+
+  // The tear-down gives back every block the set-up took.
+  const uint32_t before = Used();
+  CallCdecl(sub_0009E520);
+  EXPECT_EQ(Used(), before - 4) << "the pool, the head, the camera record and the browser";
+  for (uint8_t list = 10; list <= 14; ++list) EXPECT_TRUE(List(list).empty()) << int(list);
+}
+
+}  // namespace
+}  // namespace viewer_test
