@@ -18,7 +18,6 @@ constexpr uint32_t kReleaseTag = 226;
 constexpr uint32_t kReleaseGroup = 0xB4D10;
 constexpr uint32_t kDrawGroup = 0xB8360;
 constexpr uint32_t kNormalLayer = 20, kViewSlotLayer = 60, kOrderPriority = 247;
-constexpr uint32_t kDrawPhase = 2;
 
 uint32_t MakeGroup(X86Context& ctx) {
   const uint32_t entry =

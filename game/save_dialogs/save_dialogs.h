@@ -76,7 +76,7 @@ constexpr uint32_t kMissing = 0xBFDF0;       // (unit) -> nonzero when missing
 
 // The storage-unit table's routines the top-level flows also use.
 namespace unit {
-constexpr uint32_t kReset = 0xBF010;      // (close flag)
+constexpr uint32_t kReset = 0xBF010;      // (close flag): resets the table, closing an open search
 constexpr uint32_t kErrorFlag = 0xBF130;  // (unit) -> 1 when its flag 0x10 is set
 constexpr uint32_t kSetStatus = 0xBF160;  // (unit, code)
 }  // namespace unit
@@ -125,9 +125,6 @@ GUEST_DECLARE(000BDBD0);
 
 // The error screens, the unit operation and the start-up load flow.
 namespace game::save_dialogs {
-namespace unit {
-constexpr uint32_t kReset = 0xBF010;  // (1): resets the table, closing an open search
-}  // namespace unit
 // The pad bit that asks for the console's storage management.
 constexpr uint32_t kPadStorage = 0x200;
 // The image launch (stdcall: path, launch data) and the word holding the

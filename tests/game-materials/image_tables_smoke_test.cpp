@@ -2,52 +2,21 @@
 // form's default.xbe or a disc image): every entry of the light and material
 // routines' case tables names a body the routines know, and the stage
 // mapping maps n to n. Skipped without an image.
-#include <fstream>
-#include <iterator>
 
 #include "game/lights/lights.h"
 #include "game/materials/materials.h"
-#include "runtime/app/find_game/find_game.h"
-#include "runtime/kernel/disc/disc.h"
-#include "runtime/kernel/xbe/image.h"
-#include "runtime/platform/program_path.h"
+#include "tests/harness/game_image.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The player's default.xbe, or empty.
-std::vector<unsigned char> PlayerImage() {
-  std::vector<unsigned char> bytes;
-  for (const fs::path& start : {platform::ProgramDir(), fs::current_path()}) {
-    const auto assets = app::FindAssets(start);
-    if (!assets) continue;
-    std::ifstream file(*assets / "default.xbe", std::ios::binary);
-    if (file) return {std::istreambuf_iterator<char>(file), {}};
-    for (const fs::path& image : app::DiscImages(*assets)) {
-      kernel::Disc disc;
-      std::string error;
-      if (disc.Open(image, error) && disc.Load("default.xbe", bytes)) return bytes;
-    }
-  }
-  return bytes;
-}
 
 class ImageTablesSmokeTest : public harness::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    std::vector<unsigned char> bytes = PlayerImage();
-    if (bytes.empty()) GTEST_SKIP() << "no game image in assets";
-    std::string error;
-    ASSERT_TRUE(image_.Parse(std::move(bytes), error)) << error;
     MapImage();
-    for (const xbe::Section& s : image_.sections) {
-      const uint32_t count = std::min(s.raw_size, s.virtual_size);
-      if (s.raw_address + uint64_t{count} > image_.bytes.size()) continue;
-      guest::WriteBytes(s.virtual_address, image_.bytes.data() + s.raw_address, count);
-    }
+    std::string why;
+    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
   }
   static void ExpectKnown(const guest::JumpTable& table, uint32_t entries) {
     for (uint32_t i = 0; i < entries; ++i) {
@@ -55,8 +24,6 @@ class ImageTablesSmokeTest : public harness::GuestTest {
           << table.name() << " entry " << i << " = " << std::hex << table.Entry(i);
     }
   }
-
-  xbe::Image image_;
 };
 
 TEST_F(ImageTablesSmokeTest, CaseTablesNameTheRoutinesBodies) {

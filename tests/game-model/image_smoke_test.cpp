@@ -1,15 +1,11 @@
-// Against the player's own game image, when one is unpacked in "assets":
+// Against the player's own game image, when one is in "assets":
 // the model's value-sink table names the thirteen bodies the sink knows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include "runtime/app/find_game/find_game.h"
-#include "runtime/kernel/xbe/image.h"
+#include "tests/harness/game_image.h"
 
 namespace {
 
@@ -18,15 +14,9 @@ constexpr uint32_t kBodies[] = {0x1A8D2, 0x1A8EA, 0x1A903, 0x1A91C, 0x1A935, 0x1
                                 0x1A97B, 0x1A994, 0x1A9AD, 0x1A9C6, 0x1A9E3, 0x1AA00};
 
 TEST(PlayerImageSmoke, ModelValueTableNamesTheKnownBodies) {
-  const auto assets = app::FindAssets(std::filesystem::current_path());
-  if (!assets || !std::filesystem::exists(*assets / "default.xbe")) {
-    GTEST_SKIP() << "no unpacked game image in assets";
-  }
-  std::ifstream in(*assets / "default.xbe", std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
   xbe::Image image;
-  std::string error;
-  ASSERT_TRUE(image.Parse(std::move(bytes), error)) << error;
+  std::string why;
+  if (!harness::ReadGameExecutable(image, why)) GTEST_SKIP() << why;
   const auto section =
       std::find_if(image.sections.begin(), image.sections.end(), [](const auto& s) {
         return kValueTable >= s.virtual_address &&

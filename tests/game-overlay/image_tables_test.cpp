@@ -2,45 +2,20 @@
 // routines know. Runs only where the game is in an "assets" folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "game/overlay/overlay.h"
-#include "runtime/app/find_game/find_game.h"
-#include "runtime/kernel/disc/disc.h"
-#include "runtime/kernel/xbe/image.h"
-#include "runtime/platform/program_path.h"
+#include "tests/harness/game_image.h"
 
 namespace {
 
 using namespace game::overlay;
 
-// The executable's bytes from the assets folder, as a folder or a disc.
-bool LoadExecutable(xbe::Image& image) {
-  const auto assets = app::FindAssets(platform::ProgramPath().parent_path());
-  if (!assets) return false;
-  std::vector<unsigned char> bytes;
-  const auto folder = *assets / "default.xbe";
-  if (std::filesystem::exists(folder)) {
-    std::ifstream in(folder, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  } else {
-    const auto discs = app::DiscImages(*assets);
-    kernel::Disc disc;
-    std::string error;
-    if (discs.empty() || !disc.Open(discs.front(), error) || !disc.Load("default.xbe", bytes))
-      return false;
-  }
-  std::string error;
-  return image.Parse(std::move(bytes), error);
-}
-
 class ImageTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!LoadExecutable(image_)) GTEST_SKIP() << "the game is not in assets";
+    std::string why;
+    if (!harness::ReadGameExecutable(image_, why)) GTEST_SKIP() << why;
   }
   // The byte at a guest address of the loaded image.
   uint8_t Byte(uint32_t address) const {

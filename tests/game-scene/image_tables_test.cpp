@@ -1,19 +1,14 @@
 // The image tables the animation code switches on, checked against the
-// player's game when it is in "assets" as a folder (skipped otherwise):
+// player's game when it is in "assets" (skipped otherwise):
 // every entry the routines read must name one of their case bodies.
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 #include "game/scene/animated_points.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/fog_objects.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/value_track_steps.h"
-#include "runtime/app/find_game/find_game.h"
-#include "runtime/kernel/xbe/image.h"
-#include "runtime/platform/program_path.h"
+#include "tests/harness/game_image.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -24,18 +19,9 @@ class AnimationImageTables : public harness::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    const auto assets = app::FindAssets(platform::ProgramDir());
-    if (!assets) GTEST_SKIP() << "no assets folder";
-    std::ifstream in(*assets / "default.xbe", std::ios::binary);
-    if (!in) GTEST_SKIP() << "no default.xbe in " << assets->string();
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::string error;
-    ASSERT_TRUE(image_.Parse(std::move(bytes), error)) << error;
     MapImage();
-    for (const xbe::Section& s : image_.sections) {
-      const uint32_t size = std::min(s.raw_size, s.virtual_size);
-      guest::WriteBytes(s.virtual_address, image_.bytes.data() + s.raw_address, size);
-    }
+    std::string why;
+    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
   }
   static void ExpectKnown(const guest::JumpTable& table, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -43,7 +29,6 @@ class AnimationImageTables : public harness::GuestTest {
           << table.name() << " entry " << i << ": " << std::hex << table.Entry(i);
     }
   }
-  xbe::Image image_;
 };
 
 TEST_F(AnimationImageTables, ValueTrackTablesNameTheirCases) {

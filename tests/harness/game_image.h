@@ -1,13 +1,20 @@
-// The player's game image for tests that check the game's own data.
+// The player's game image for tests that check the game's own data. Such
+// tests skip, with the reason, where no game lies in an "assets" folder.
 #pragma once
 
 #include <string>
 
+#include "runtime/kernel/xbe/image.h"
+
 namespace harness {
 
-// Writes the sections of default.xbe from the "assets" folder into the guest
-// image range (GuestTest::MapImage first). False, with the reason, when the
-// game is not there or cannot be read.
+// Parses default.xbe from the "assets" folder found from the program's or
+// the working folder: the unpacked file, or the first disc image holding
+// it. False, with the reason, when there is none or it does not parse.
+bool ReadGameExecutable(xbe::Image& image, std::string& why);
+
+// Reads the executable as above and writes its sections into the guest
+// image range (GuestTest::MapImage first).
 bool LoadGameImage(std::string& why);
 
 }  // namespace harness
