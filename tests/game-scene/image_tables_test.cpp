@@ -8,6 +8,7 @@
 #include "game/scene/fog_objects.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/value_track_steps.h"
+#include "game/scene/viewer/inspector.h"
 #include "tests/harness/game_image.h"
 #include "tests/harness/guest_test.h"
 
@@ -64,6 +65,14 @@ TEST_F(AnimationImageTables, FogAndPointChannelsNameTheirCases) {
     EXPECT_NE(fog::kChannelCases.Case(entry), guest::JumpTable::kUnknown) << "channel " << channel;
   }
   ExpectKnown(pts::kChannelCases, pts::kLastChannel - pts::kFirstChannel + 1);
+}
+
+TEST_F(AnimationImageTables, ViewerInspectorTablesNameTheirCases) {
+  namespace it = game::scene::viewer::inspector_tables;
+  ExpectKnown(it::kTargets, it::kChannels);
+  ExpectKnown(it::kKinds, it::kChannels);
+  ExpectKnown(it::kValueFields, it::kValueFieldCount);
+  ExpectKnown(it::kColourFields, it::kColourFieldCount);
 }
 
 }  // namespace

@@ -32,15 +32,7 @@ constexpr uint32_t kAngleToDirection = 0x9D9A0, kRestartAnimation = 0x6D650,
                    kInstanceMatrices = 0x6E900;
 constexpr uint32_t kChanged = 0x1C0, kHold = 0x2;
 
-constexpr uint32_t kTargetBodies[] = {0x9F363, 0x9F368, 0x9F36D};
-constexpr guest::JumpTable kTargets{"inspector channel targets", 0x9F7E8, kTargetBodies};
-constexpr uint32_t kKindBodies[] = {0x9F39A, 0x9F3D5, 0x9F42A};
-constexpr guest::JumpTable kKinds{"inspector edit kinds", 0x9F7F8, kKindBodies};
-// The bodies of these two are known by their order in their routines.
-constexpr guest::JumpTable kValueFields =
-    guest::JumpTable::Ranked("value node fields", 0x9DC4C, 4, 0x9DB40, 0x9DC60);
-constexpr guest::JumpTable kColourFields =
-    guest::JumpTable::Ranked("colour record fields", 0x9EC98, 5, 0x9EBA0, 0x9ECB0);
+using namespace game::scene::viewer::inspector_tables;
 
 uint32_t Pressed() {
   return guest::Read32(kPadPressed);
