@@ -22,7 +22,6 @@ namespace list = game::files::node_list;
 
 namespace {
 
-constexpr uint32_t kSuppressDisplayList = 0x9BFB7C;
 constexpr uint32_t kSectorSize = 2048;
 constexpr int32_t kFirstStatus = -1;
 constexpr int32_t kLastStatus = 11;
@@ -196,7 +195,7 @@ GUEST_FUNCTION(00078D70) {
   if ((Flags() & kDiscError) == 0) return guest::Return(ctx);
   guest::Call(ctx, sub_00076DC0);
   do {
-    guest::Write32(kSuppressDisplayList, 0);
+    guest::Write32(game::system::kSuppressDisplayList, 0);
     guest::Call(ctx, sub_00076DD0, {guest::Read32(kErrorKind), 0});
     guest::Call(ctx, sub_00079220);
     guest::Call(ctx, sub_000C20E0);

@@ -13,7 +13,6 @@ using namespace game::overlay;
 
 namespace {
 
-constexpr uint32_t kEntryList = 40, kEntryPriority = 255;
 constexpr uint32_t kReleaseTag = 226;
 constexpr uint32_t kReleaseGroup = 0xB4D10;
 constexpr uint32_t kDrawGroup = 0xB8360;
@@ -21,7 +20,7 @@ constexpr uint32_t kNormalLayer = 20, kViewSlotLayer = 60, kOrderPriority = 247;
 
 uint32_t MakeGroup(X86Context& ctx) {
   const uint32_t entry =
-      guest::Call(ctx, sub_00027E60, {kDisplayEntryId, kEntryList, kEntryPriority});
+      guest::Call(ctx, sub_00027E60, {kDisplayEntryId, kDisplayList, kDisplayPriority});
   if (entry == 0) {
     logx::Write(logx::kError, "overlay: no entry for the primitive group; it is left out");
     return 0;

@@ -2,6 +2,7 @@
 // axes of a matrix, a small marker), and the projection the group is drawn
 // with. The builders ignore their first argument, which callers still push.
 #include "game/overlay/overlay.h"
+#include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::overlay;
@@ -18,17 +19,7 @@ namespace {
 
 constexpr uint32_t kWidth = 6, kMarkFlags = 0x17, kCircleSegments = 32;
 
-// Guest stack room for the builders' points, given back on leaving.
-class Locals {
- public:
-  Locals(X86Context& ctx, uint32_t bytes) : ctx_(ctx), bytes_(bytes) { ctx.esp -= bytes; }
-  ~Locals() { ctx_.esp += bytes_; }
-  uint32_t at(uint32_t offset) const { return ctx_.esp + offset; }
-
- private:
-  X86Context& ctx_;
-  uint32_t bytes_;
-};
+using game::render_device::Locals;
 
 }  // namespace
 

@@ -26,12 +26,6 @@ void ClearLoaderSaving() {
   guest::Write32(kLoaderFlags, guest::Read32(kLoaderFlags) & ~kLoaderSaving);
 }
 
-uint32_t AllocateWorkBlock(Steps& s) {
-  const uint32_t block = s.Allocate(kWorkBlock, kWorkBlockBytes);
-  if (block != 0) guest::Fill(block, 0xFF, kWorkBlockBytes);
-  return block;
-}
-
 void SettlePending(Steps& s) {
   if (s.UnitCall(unit::kFlagBit1, {0}) == 0) s.UnitCall(unit::kWaitPending, {0});
 }

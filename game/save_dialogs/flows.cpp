@@ -13,7 +13,6 @@ namespace game::save_dialogs {
 namespace {
 // The frame services: the loader step (0), the pad update, and the draw and
 // present of one whole frame.
-constexpr uint32_t kLoaderStep = 0x78D70, kPadUpdate = 0x7B7E0, kPresentFrame = 0x79220;
 }  // namespace
 
 uint32_t NewWorkBlock(X86Context& ctx) {
@@ -28,16 +27,6 @@ void FreeWorkBlock(X86Context& ctx) {
   if (block == 0) return;
   guest::Write32(kWorkBlock, 0);
   guest::Call(ctx, sub_00079FA0, {heap::kGameHeap, block});
-}
-
-void RunFrames(X86Context& ctx, bool (*frame)(void*), void* flow) {
-  for (bool running = true; running;) {
-    guest::Write32(kListSuppress, 0);
-    guest::CallAddress(ctx, kLoaderStep, {0});
-    guest::CallAddress(ctx, kPadUpdate);
-    running = frame(flow);
-    guest::CallAddress(ctx, kPresentFrame);
-  }
 }
 
 bool UnitGone(Steps& s) {

@@ -29,7 +29,6 @@ inline bool In(uint32_t s, uint32_t base) {
 constexpr uint32_t kFlowRunning = 0x2, kFlowFinished = 0x4;
 // The SaveImage's dirty word: nonzero after a change that is not saved.
 constexpr uint32_t kSaveDirty = 0x9C1FC0;
-constexpr uint32_t kListSuppress = 0x9BFB7C;
 constexpr uint32_t kSaveName = 0x9916B8;
 constexpr uint32_t kFlowTaskPriority = 19;
 // Message ids the flows store themselves.
@@ -42,9 +41,6 @@ constexpr uint32_t kStatusFailed = 27, kNoSaveFound = 62, kDeclined = 65, kClose
 // heap has no room.
 uint32_t NewWorkBlock(X86Context& ctx);
 void FreeWorkBlock(X86Context& ctx);
-
-// Runs whole frames until `frame` reports that the flow is gone.
-void RunFrames(X86Context& ctx, bool (*frame)(void*), void* flow);
 
 // The unit check of a flow step: on a missing unit, timer 0 and the error
 // screens.

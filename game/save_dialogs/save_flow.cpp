@@ -26,8 +26,7 @@ uint32_t RunSaveFlow(X86Context& ctx, uint32_t quick) {
   game::render_device::Locals message(ctx, 4);
   guest::Write32(message.at(), 0);
   Steps s(ctx, rec, message.at());
-  RunFrames(
-      ctx, [](void* flow) { return SaveFrame(*static_cast<Steps*>(flow), SaveForm::kFlow); }, &s);
+  RunFrames(ctx, [&s] { return SaveFrame(s, SaveForm::kFlow); });
   return 1;
 }
 

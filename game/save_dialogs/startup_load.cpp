@@ -3,6 +3,7 @@
 // is none. The flow runs its own frames until it has closed.
 #include "game/heap/game_heap.h"
 #include "game/render_device/locals.h"
+#include "game/save_dialogs/flows.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "game/save_dialogs/steps.h"
 #include "game/system/frame.h"
@@ -107,7 +108,7 @@ class StartupFlow : public Steps {
     guest::Write32(kDialogFlags, 0);
     guest::Write32(kUnitStamp, 0);
     SetTimer(30);
-    if (AllocateWorkBlock(*this) != 0)
+    if (NewWorkBlock(ctx()) != 0)
       SetState(kUnitCheck);
     else
       Report(message::kReadFailed, kTimedScreen, 60);

@@ -102,9 +102,6 @@ bool Confirmed();
 void Select(Steps& s, uint32_t yes_id);
 
 void ClearLoaderSaving();
-// The flow's 64 KB work block, filled with 0xFF bytes; 0 when the heap has
-// no room.
-uint32_t AllocateWorkBlock(Steps& s);
 // The closing step's wait for an operation the unit still has pending.
 void SettlePending(Steps& s);
 

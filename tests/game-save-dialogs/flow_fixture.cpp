@@ -83,18 +83,6 @@ void FlowTest::SetUp() {
     ctx.eax = 1;
     guest::Return(ctx);
   });
-  RegisterGuest(0x78D70, Nothing);
-  RegisterGuest(0x7B7E0, [](X86Context& ctx, uint8_t*) {
-    guest::Write32(kPadWord, FlowWorld::Get().pad);
-    guest::Return(ctx);
-  });
-  RegisterGuest(0x79220, [](X86Context& ctx, uint8_t*) {
-    if (++FlowWorld::Get().frame > kFrameLimit) {
-      std::fprintf(stderr, "the flow never closed\n");
-      std::abort();
-    }
-    guest::Return(ctx);
-  });
   RegisterGuest(0xBD180, ErrorScreens);
   RegisterGuest(0xBCFE0, ErrorScreens);
   RegisterGuest(0xBB6A0, [](X86Context& ctx, uint8_t*) {
@@ -176,3 +164,21 @@ void FlowTest::ExpectSettled(const HeapState& before) {
 }
 
 }  // namespace save_dialogs_test
+
+// The frame services the flows call every frame: the loader step does
+// nothing, the pad update writes the scripted pad word and the present
+// counts the frame.
+extern "C" void sub_00078D70(X86Context& ctx, uint8_t*) {
+  guest::Return(ctx);
+}
+extern "C" void sub_0007B7E0(X86Context& ctx, uint8_t*) {
+  guest::Write32(save_dialogs_test::kPadWord, save_dialogs_test::FlowWorld::Get().pad);
+  guest::Return(ctx);
+}
+extern "C" void sub_00079220(X86Context& ctx, uint8_t*) {
+  if (++save_dialogs_test::FlowWorld::Get().frame > save_dialogs_test::kFrameLimit) {
+    std::fprintf(stderr, "the flow never closed\n");
+    std::abort();
+  }
+  guest::Return(ctx);
+}

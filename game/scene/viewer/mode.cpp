@@ -2,13 +2,14 @@
 // scene and menu, run frames with catch-up logic steps until the leave word
 // turns negative, then tear everything down again.
 #include "game/scene/viewer/viewer.h"
+#include "game/system/frame.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::scene::viewer;
 
 namespace {
 
-constexpr uint32_t kLeaveWord = 0x9BFB8C, kLoopWord = 0x9BFB90, kDisplaySuppress = 0x9BFB7C;
+constexpr uint32_t kLeaveWord = 0x9BFB8C, kLoopWord = 0x9BFB90;
 constexpr uint32_t kListHeads = 0x9C3ACC;
 constexpr uint32_t kPadRecord = 0x9C11E0;
 constexpr uint32_t kLightsDescription = 0x9607FC, kLightsEntryKind = 0x9C3B5A;
@@ -117,14 +118,14 @@ GUEST_FUNCTION(0009FFA0) {
   guest::Write32(kLoopWord, 0);
   do {
     int32_t c = static_cast<int32_t>(guest::CallAddress(ctx, kCatchUpRead));
-    guest::Write32(kDisplaySuppress, static_cast<uint32_t>(c));
+    guest::Write32(game::system::kSuppressDisplayList, static_cast<uint32_t>(c));
     while (c > 0) {
       LogicStep(ctx);
-      c = Signed(kDisplaySuppress) - 1;
-      guest::Write32(kDisplaySuppress, static_cast<uint32_t>(c));
+      c = Signed(game::system::kSuppressDisplayList) - 1;
+      guest::Write32(game::system::kSuppressDisplayList, static_cast<uint32_t>(c));
     }
     guest::CallAddress(ctx, kReturnsOne);
-    guest::Write32(kDisplaySuppress, 0);
+    guest::Write32(game::system::kSuppressDisplayList, 0);
     LogicStep(ctx);
     guest::CallAddress(ctx, kFrame);
   } while (Signed(kLeaveWord) >= 0);
