@@ -11,12 +11,14 @@
 #include "game/files/load_queue.h"
 #include "game/heap/game_heap.h"
 #include "game/modes/modes.h"
+#include "game/movies/movies.h"
 #include "game/overlay/overlay.h"
 #include "game/pads/pad_words.h"
 #include "game/resources/resource_cache.h"
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
+#include "game/test_screens/test_screens.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -77,7 +79,7 @@ void StartModules(X86Context& ctx) {
 void StartGame(X86Context& ctx) {
   guest::Call(ctx, sub_0007DA60, {0});
   for (uint32_t movie : kStartupMovies)
-    guest::CallAddress(ctx, kMoviePlay, {movie, kStartupSkipMode, 0});
+    guest::Call(ctx, sub_000C3E40, {movie, kStartupSkipMode, 0});
   guest::CallAddress(ctx, kGameFlow, {0});
   guest::CallAddress(ctx, kGameFlow, {1});
   guest::Write32(kModeWord, 2);
@@ -128,8 +130,8 @@ void RunSubMode(X86Context& ctx) {
       SetUpScreensThenProgram(ctx, 16);
       break;
     case 7:
-      guest::CallAddress(ctx, kSoundTestScreen, {0});
-      guest::CallAddress(ctx, kMovieTestScreen, {0});
+      guest::Call(ctx, sub_000C3D80, {0});
+      guest::Call(ctx, sub_000C4950, {0});
       break;
     default:  // the sub-mode that does nothing
       break;
@@ -159,7 +161,7 @@ void RunMode(X86Context& ctx, uint32_t mode) {
       const uint32_t toggle = guest::Read32(kMovieToggle) ^ 1;
       guest::Write32(kMovieToggle, toggle);
       const uint32_t movie = toggle == 0 ? kMovieWhenToggleClear : kMovieWhenToggleSet;
-      guest::CallAddress(ctx, kMoviePlay, {movie, kModeSkipMode, 0});
+      guest::Call(ctx, sub_000C3E40, {movie, kModeSkipMode, 0});
       SetMode(3);
       break;
     }

@@ -33,11 +33,6 @@ constexpr uint32_t kCameraProgramInit = 0x8F6E0;  // (0..3)
 constexpr uint32_t kSceneLoop = 0x9FFA0;          // (0)
 constexpr uint32_t kFrontEnd = 0x89580;           // (0) -> leave word
 
-// The movie player and the test screens.
-constexpr uint32_t kMoviePlay = 0xC3E40;        // (entry, skip mode, 0)
-constexpr uint32_t kSoundTestScreen = 0xC3D80;  // (0)
-constexpr uint32_t kMovieTestScreen = 0xC4950;  // (0)
-
 }  // namespace game::main
 
 GUEST_DECLARE(0007D2B0);  // GameMain(three unused words): never returns

@@ -6,6 +6,7 @@
 #include "game/entries/entry_lists.h"
 #include "game/modes/mode_teardown.h"
 #include "game/modes/modes.h"
+#include "game/overlay/overlay.h"
 #include "game/pads/pad_words.h"
 #include "game/render_device/camera_view.h"
 #include "game/system/frame.h"
@@ -35,7 +36,7 @@ GUEST_FUNCTION(0007DA60) {
     if (d != 0) guest::Write32(d, 0);
     guest::Write32(kEventWord, 1);
   }
-  guest::CallAddress(ctx, kDisplayListStart, {kDisplayListBytes, 1});
+  guest::Call(ctx, sub_000BA2B0, {kDisplayListBytes, 1});
   guest::Call(ctx, sub_00079440, {0});
   guest::Call(ctx, sub_000791B0);
   ResetLeaveWord();

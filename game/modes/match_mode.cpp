@@ -3,6 +3,7 @@
 // announcements and, when the option asks for it, the save-data dialogs.
 #include "game/modes/mode_teardown.h"
 #include "game/modes/modes.h"
+#include "game/overlay/overlay.h"
 #include "game/system/frame.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -34,7 +35,7 @@ GUEST_FUNCTION(0007C9E0) {
   guest::Write32(kSetupFlags, 1);
   if (setup_mode >= 0) guest::Write32(kSetupMode, static_cast<uint32_t>(setup_mode));
   guest::Write32(kSetupNextPhase, 4);
-  guest::CallAddress(ctx, kDisplayListStart, {kDisplayListBytes, 0});
+  guest::Call(ctx, sub_000BA2B0, {kDisplayListBytes, 0});
   const bool recorded = static_cast<int32_t>(guest::Read32(kSetupMode)) == kRecordedSetupMode;
   guest::Call(ctx, sub_0007BA80, {recorded ? 3u : 2u});
   guest::Call(ctx, sub_00079440, {0});

@@ -53,7 +53,6 @@ constexpr uint32_t kStateLeaving = 240, kStateFinished = 241;
 constexpr uint32_t kLastTableState = 241;
 
 // Routines of subsystems not built here, reached by guest address.
-constexpr uint32_t kDisplayListStart = 0xBA2B0;  // (size, flag)
 constexpr uint32_t kMatchFlags = 0x408C0;        // (flags, phase)
 constexpr uint32_t kSaveDialogFlow = 0xBE110;    // (1)
 constexpr uint32_t kScriptStart = 0xDC4C0;       // (name, priority, 0) -> data or 0

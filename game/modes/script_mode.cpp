@@ -45,7 +45,7 @@ void TearDownMode(X86Context& ctx, bool stop_pad_recorder) {
 GUEST_FUNCTION(0007C8B0) {
   const uint32_t variant = guest::Arg(ctx, 0);
   guest::Call(ctx, sub_000798B0, {0});
-  guest::CallAddress(ctx, kDisplayListStart, {kDisplayListBytes, 0});
+  guest::Call(ctx, sub_000BA2B0, {kDisplayListBytes, 0});
   guest::Call(ctx, sub_0007BA80, {1});
   guest::Call(ctx, sub_00079440, {0});
   guest::Call(ctx, sub_000791B0);

@@ -91,7 +91,7 @@ GUEST_FUNCTION(000C3E40) {
                  flags = guest::Arg(ctx, 2);
   const bool scene = movie >= kFirstSceneMovie;
   if (!(flags & kKeepLayer)) {
-    guest::CallAddress(ctx, kDisplayListStart, {256, 1});
+    guest::Call(ctx, sub_000BA2B0, {256, 1});
     guest::Call(ctx, sub_00079440, {0});
     guest::Call(ctx, sub_000791B0);
   }

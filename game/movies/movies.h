@@ -72,8 +72,7 @@ constexpr uint32_t kPressed = 0x9C1208;
 constexpr uint32_t kEmptyRoutine = 0x5A1F0, kAdvanceRoutine = 0x7B6D0;
 
 // Routines of other areas reached by address.
-constexpr uint32_t kDisplayListStart = 0xBA2B0;  // (size, flag)
-constexpr uint32_t kSetupMessage = 0x40E20;      // (value)
+constexpr uint32_t kSetupMessage = 0x40E20;  // (value)
 constexpr uint32_t kMediaDecoderCreate = 0x107801;
 
 // The sound library, by address (stdcall).

@@ -48,7 +48,7 @@ int32_t Countdown() {
 // What both loops do around their frames; the leave word.
 template <class Frame>
 uint32_t ScreenLoop(X86Context& ctx, Frame&& frame) {
-  guest::CallAddress(ctx, kDisplayListStart, {256, 0});
+  guest::Call(ctx, sub_000BA2B0, {256, 0});
   guest::Call(ctx, sub_00079440, {0});
   guest::Call(ctx, sub_000791B0);
   guest::Write32(kLeaveWord, 0);

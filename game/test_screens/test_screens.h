@@ -25,9 +25,6 @@ constexpr uint32_t kConfirmButtons = 0x110, kCancelButtons = 0x220, kBackButton 
 // The menu sound of leaving: SoundEffectControl(0x300, 6, 0x7F00, 0).
 constexpr uint32_t kMenuSound = 0x300, kMenuSoundParameter = 6, kFullVolume = 0x7F00;
 
-// The display-list module's start-up for a mode (size, flag), by address.
-constexpr uint32_t kDisplayListStart = 0xBA2B0;
-
 // Sound test record fields (i16 unless noted).
 namespace sound {
 constexpr uint32_t kOnOff = 36, kMusicState = 38, kBankSelector = 40, kEntry = 42,

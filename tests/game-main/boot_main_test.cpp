@@ -86,14 +86,7 @@ namespace {
 constexpr char kInitialiserName[] = "media player object", kModelName[] = "model instances",
                kMotionName[] = "motion records", kOptionWordsName[] = "option words",
                kTextLayoutName[] = "text layout", kSlotDataName[] = "slot data",
-               kFlowName[] = "game flow", kDisplayListName[] = "display list";
-
-// The movie player with a decoder that cannot open a movie: nothing plays.
-void MovieSkipped(X86Context& ctx, uint8_t*) {
-  modes_test::Record(ctx, "movie", 3);
-  ctx.eax = 0;
-  guest::Return(ctx);
-}
+               kFlowName[] = "game flow";
 
 void ScriptStart(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
@@ -129,9 +122,7 @@ TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
   cpu::RegisterFunction(game::main::kSlotData, AddressFake<kSlotDataName, 2>);
   cpu::RegisterFunction(game::main::kOptionsExtra, AddressFake<kInitialiserName, 1>);
   cpu::RegisterFunction(game::main::kRankingTables, AddressFake<kInitialiserName, 1>);
-  cpu::RegisterFunction(game::main::kMoviePlay, MovieSkipped);
   cpu::RegisterFunction(game::main::kGameFlow, AddressFake<kFlowName, 1>);
-  cpu::RegisterFunction(kDisplayListStart, AddressFake<kDisplayListName, 2>);
   cpu::RegisterFunction(kScriptStart, ScriptStart);
 
   fixtures::XbeOptions spec;

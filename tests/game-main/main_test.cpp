@@ -49,6 +49,8 @@ RECORDING_FAKE(0007C150, "options B", 1, 0)
 RECORDING_FAKE(0007C2E0, "options A", 1, 0)
 RECORDING_FAKE(0007DA60, "loader mode", 1, 0)
 RECORDING_FAKE(0007B700, "display preset", 1, 0)
+RECORDING_FAKE(000C3D80, "sound test", 1, 0)
+RECORDING_FAKE(000C4950, "movie test", 1, 0)
 
 extern "C" void sub_00079520(X86Context&, uint8_t*) {
   g_trace.push_back("stop");
@@ -65,11 +67,10 @@ namespace {
 
 constexpr char kModelInstancesName[] = "model instances", kMotionName[] = "motion records",
                kOptionWordsName[] = "option words", kTextLayoutName[] = "text layout",
-               kSlotDataName[] = "slot data", kMovieName[] = "movie", kFlowName[] = "game flow",
+               kSlotDataName[] = "slot data", kFlowName[] = "game flow",
                kSetupName[] = "setup screen", kSetupBName[] = "setup screen B",
                kCameraName[] = "camera program", kCameraInitName[] = "camera init",
-               kSceneName[] = "scene loop", kFrontEndName[] = "front end",
-               kSoundTestName[] = "sound test", kMovieTestName[] = "movie test";
+               kSceneName[] = "scene loop", kFrontEndName[] = "front end";
 
 constexpr uint32_t kModeTable = 0x7D5A4, kSubModeTable = 0x7D5CC;
 constexpr uint32_t kOtherCode = 0x12345;
@@ -92,7 +93,6 @@ class MainTest : public harness::GuestTest {
     RegisterGuest(kOptionWords, AddressFake<kOptionWordsName, 1>);
     RegisterGuest(kTextLayout, AddressFake<kTextLayoutName, 3>);
     RegisterGuest(kSlotData, AddressFake<kSlotDataName, 2>);
-    RegisterGuest(kMoviePlay, AddressFake<kMovieName, 3>);
     RegisterGuest(kGameFlow, AddressFake<kFlowName, 1>);
     RegisterGuest(kSetupScreen, AddressFake<kSetupName, 1>);
     RegisterGuest(kSetupScreenB, AddressFake<kSetupBName, 1>);
@@ -100,8 +100,6 @@ class MainTest : public harness::GuestTest {
     RegisterGuest(kCameraProgramInit, AddressFake<kCameraInitName, 1>);
     RegisterGuest(kSceneLoop, AddressFake<kSceneName, 1>);
     RegisterGuest(kFrontEnd, AddressFake<kFrontEndName, 1>);
-    RegisterGuest(kSoundTestScreen, AddressFake<kSoundTestName, 1>);
-    RegisterGuest(kMovieTestScreen, AddressFake<kMovieTestName, 1>);
     RegisterGuest(kOtherCode, OtherCode);
     guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
     guest::Write32(0x9A7000, 0x1234);

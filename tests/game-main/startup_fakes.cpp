@@ -18,4 +18,6 @@ RECORDING_FAKE(000C2B90, "sound", 4, 0)
 RECORDING_FAKE(00074C50, "resource cache", 1, 0)
 RECORDING_FAKE(000C28C0, "sound mask", 1, 0)
 RECORDING_FAKE(000B5770, "field mode", 1, 0)
+// The movie player with a decoder that cannot open a movie: nothing plays.
+RECORDING_FAKE(000C3E40, "movie", 3, 0)
 RECORDING_FAKE(000B5750, "display flags", 1, 0)

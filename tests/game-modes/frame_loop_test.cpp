@@ -49,8 +49,7 @@ extern "C" void sub_0007BD30(X86Context& ctx, uint8_t*) {
 
 namespace {
 
-constexpr char kDisplayList[] = "display list", kMatchFlagsName[] = "match flags",
-               kSaveDialogs[] = "save dialogs";
+constexpr char kMatchFlagsName[] = "match flags", kSaveDialogs[] = "save dialogs";
 
 void ScriptStart(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
@@ -87,7 +86,6 @@ class FrameLoopTest : public harness::GuestTest {
     g_early_tasks = [](int call) {
       if (call == 3) guest::Write32(kLeaveWord, 0xFFFFFFFF);
     };
-    RegisterGuest(kDisplayListStart, AddressFake<kDisplayList, 2>);
     RegisterGuest(kMatchFlags, AddressFake<kMatchFlagsName, 2>);
     RegisterGuest(kSaveDialogFlow, AddressFake<kSaveDialogs, 1>);
     RegisterGuest(kScriptStart, ScriptStart);

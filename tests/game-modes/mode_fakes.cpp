@@ -3,6 +3,7 @@
 #include "tests/game-modes/recorder.h"
 
 RECORDING_FAKE(00078D70, "loader step", 1, 0)
+RECORDING_FAKE(000BA2B0, "display list", 2, 0)
 RECORDING_FAKE(000791D0, "frame begin", 0, 0)
 RECORDING_FAKE(000274B0, "entry walk", 0, 0)
 RECORDING_FAKE(00026C60, "present", 0, 0)

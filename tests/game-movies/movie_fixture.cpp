@@ -97,7 +97,6 @@ void MovieTest::RegisterSound() {
     W().clock += W().clock_step;
     Stdcall(ctx, 2, 0);
   });
-  RegisterGuest(kDisplayListStart, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
   RegisterGuest(kSetupMessage, [](X86Context& ctx, uint8_t*) {
     W().setup_messages.push_back(guest::Arg(ctx, 0));
     guest::Return(ctx);
@@ -153,6 +152,10 @@ extern "C" void sub_00079220(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_000274B0(X86Context& ctx, uint8_t*) {
   Record(ctx, movies_test::W().entry_walks);
+}
+// The overlay's start-up for the blocking player's frames draws nothing here.
+extern "C" void sub_000BA2B0(X86Context& ctx, uint8_t*) {
+  guest::Return(ctx);
 }
 extern "C" void sub_000C2CF0(X86Context& ctx, uint8_t*) {
   movies_test::W().sound_requests.push_back(

@@ -34,7 +34,7 @@ TEST_F(ScreenLoops, TheMovieTestLeavesTheFrameAfterTheBackButton) {
   EXPECT_EQ(guest::Read32(kPageWord), 0u);
   EXPECT_EQ(Count(0x79480), 1u);
   EXPECT_EQ(Count(0xB5AF0), 1u);
-  EXPECT_EQ(Count(kDisplayListStart), 1u);
+  EXPECT_EQ(Count(0xBA2B0), 1u);
 }
 
 TEST_F(ScreenLoops, ExtraPassesComeBeforeEveryDrawnMovieTestFrame) {

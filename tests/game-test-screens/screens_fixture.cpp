@@ -25,10 +25,6 @@ void ScreensTest::SetUp() {
   MapImage();
   W() = World{};
   CallCdecl(sub_0007BE30);
-  RegisterGuest(game::test_screens::kDisplayListStart, [](X86Context& ctx, uint8_t*) {
-    W().calls.push_back({game::test_screens::kDisplayListStart, {}});
-    guest::Return(ctx);
-  });
   guest::Fill(record(), 0, game::test_screens::kRecordBytes);
 }
 
@@ -61,6 +57,7 @@ RECORDED(000C1AB0, 1, 0)
 RECORDED(00075ED0, 4, 0)
 RECORDED(000C20B0, 0, 1)
 RECORDED(000C3E40, 3, 0)
+RECORDED(000BA2B0, 2, 0)
 RECORDED(000274B0, 0, 0)
 RECORDED(00079220, 0, 0)
 RECORDED(00078D70, 1, 0)
