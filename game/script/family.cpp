@@ -62,9 +62,18 @@ void RunFamily(X86Context& ctx, const Family& family, BodyFunction body) {
 }
 
 void DebugText(Command& c, uint32_t format, uint32_t v0, uint32_t v1, uint32_t v2) {
+  DebugText(c, format, {v0, v1, v2});
+}
+
+void DebugText(Command& c, uint32_t format, std::initializer_list<uint32_t> values) {
   c.ctx.esp -= kTextBuffer;
   const uint32_t buffer = c.ctx.esp;
-  guest::Call(c.ctx, sub_000E3B06, {buffer, format, v0, v1, v2});
+  const uint32_t frame = c.ctx.esp;
+  for (auto v = values.end(); v != values.begin();) guest::Push(c.ctx, *--v);
+  guest::Push(c.ctx, format);
+  guest::Push(c.ctx, buffer);
+  guest::Call(c.ctx, sub_000E3B06);
+  c.ctx.esp = frame;
   guest::Call(c.ctx, sub_000DBBA0, {c.env, buffer});
   c.ctx.esp += kTextBuffer;
 }

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/script/script.h"
 #include "runtime/cpu/context.h"
@@ -86,6 +87,8 @@ struct Operands {
 // Formats `format` with up to three values into a 256-byte buffer in the
 // family's guest stack frame and shows it as the program's debug text.
 void DebugText(Command& c, uint32_t format, uint32_t v0, uint32_t v1 = 0, uint32_t v2 = 0);
+// The same with any number of argument words (a double takes two, low first).
+void DebugText(Command& c, uint32_t format, std::initializer_list<uint32_t> values);
 
 // Starts thread x of the program at image base + target (shared by the flow
 // and word families): r22, r0 and, unless a side script of x runs, r23.

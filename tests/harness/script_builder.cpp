@@ -12,11 +12,23 @@ namespace {
 constexpr uint32_t kFamilyTable = 0x994360;
 constexpr uint32_t kSpecialTable = 0xDBC7C;
 
+// clang-format off
 const FamilyLayout kLayouts[] = {
     {kThreadFamily, 9, 0xC554C, 0},      {kProgramFamily, 16, 0xC5950, 0},
     {kFlowFamily, 82, 0xC81A0, 0xC822C}, {kMoveFamily, 5, 0xC8390, 0},
     {kWordFamily, 39, 0xC8C2C, 0},       {kDebugLevelFamily, 2, 0, 0},
+    // Integers of four widths, floats, vectors, matrices, heap, files,
+    // resource cache, pads, sound and the text list.
+    {0xC5990, 22, 0xC5FE4, 0},           {0xC6040, 23, 0xC66F4, 0},
+    {0xC6750, 23, 0xC6E2C, 0},           {0xC6E90, 22, 0xC7534, 0},
+    {0xC7590, 17, 0xC7AD0, 0},           {0xC8FE0, 28, 0xC97BC, 0},
+    {0xC8CD0, 7, 0xC8FB8, 0},            {0xC9830, 10, 0xC9C78, 0},
+    {0xC9CA0, 10, 0xC9F5C, 0},           {0xC9F90, 22, 0xCA578, 0},
+    {0xCA5D0, 8, 0xCA7FC, 0},            {0xCACE0, 2, 0, 0},
+    {0xCA820, 12, 0xCA930, 0},           {0xCA960, 15, 0xCABD8, 0},
+    {0xCADA0, 7, 0xCB2C0, 0},
 };
+// clang-format on
 
 // The special forms and, for the eight block forms, the block each names.
 struct Form {
