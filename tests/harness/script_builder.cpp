@@ -16,6 +16,7 @@ const FamilyLayout kLayouts[] = {
     {kThreadFamily, 9, 0xC554C, 0},      {kProgramFamily, 16, 0xC5950, 0},
     {kFlowFamily, 82, 0xC81A0, 0xC822C}, {kMoveFamily, 5, 0xC8390, 0},
     {kWordFamily, 39, 0xC8C2C, 0},       {kDebugLevelFamily, 2, 0, 0},
+    {kModelFamily, 29, 0xCCAD8, 0},      {kMatrixColumnFamily, 7, 0xCF190, 0},
 };
 
 // The special forms and, for the eight block forms, the block each names.
