@@ -27,6 +27,8 @@ const FamilyLayout kLayouts[] = {
     {0xCA5D0, 8, 0xCA7FC, 0},            {0xCACE0, 2, 0, 0},
     {0xCA820, 12, 0xCA930, 0},           {0xCA960, 15, 0xCABD8, 0},
     {0xCADA0, 7, 0xCB2C0, 0},
+    // Model instances, and matrix columns and model nodes.
+    {kModelFamily, 29, 0xCCAD8, 0},      {kMatrixColumnFamily, 7, 0xCF190, 0},
 };
 // clang-format on
 
