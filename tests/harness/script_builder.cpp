@@ -13,9 +13,10 @@ constexpr uint32_t kFamilyTable = 0x994360;
 constexpr uint32_t kSpecialTable = 0xDBC7C;
 
 const FamilyLayout kLayouts[] = {
-    {kThreadFamily, 9, 0xC554C, 0},      {kProgramFamily, 16, 0xC5950, 0},
-    {kFlowFamily, 82, 0xC81A0, 0xC822C}, {kMoveFamily, 5, 0xC8390, 0},
-    {kWordFamily, 39, 0xC8C2C, 0},       {kDebugLevelFamily, 2, 0, 0},
+    {kThreadFamily, 9, 0xC554C, 0},       {kProgramFamily, 16, 0xC5950, 0},
+    {kFlowFamily, 82, 0xC81A0, 0xC822C},  {kMoveFamily, 5, 0xC8390, 0},
+    {kWordFamily, 39, 0xC8C2C, 0},        {kDebugLevelFamily, 2, 0, 0},
+    {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
 };
 
 // The special forms and, for the eight block forms, the block each names.

@@ -36,6 +36,7 @@ constexpr uint32_t kFlowFamily = 0xC7C30;
 constexpr uint32_t kMoveFamily = 0xC8280;
 constexpr uint32_t kWordFamily = 0xC83B0;
 constexpr uint32_t kDebugLevelFamily = 0xCAC20;
+constexpr uint32_t kCoreFamily = 0xD9A80;
 
 // Where a family finds its bodies: a jump table indexed by the sub-op or by a
 // byte table, or none (the sub-op is the case itself).
