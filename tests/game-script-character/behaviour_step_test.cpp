@@ -224,5 +224,94 @@ TEST_F(BehaviourStep, ReelPicksADirection) {
   EXPECT_EQ(Cb16(kState), 8u);
 }
 
+TEST_F(BehaviourStep, ReactionTakesTheCharactersCode) {
+  Set(act(), 0x120, 0x8000);
+  Set(act(), 0x2B0, 1);
+  Set(act(), 0x130, 0x400003);
+  SetCb16(kState, 1);
+  SetCb32(kFlags, 0x41);
+  Behaviour();
+  EXPECT_EQ(Cb32(kRequests), 0x400u | 0x203);
+  EXPECT_EQ(Cb32(kFlags), 0x30081u) << "bit 6 cleared, the reaction bits set";
+  EXPECT_EQ(Cb16(kState), 1u);
+
+  // With bits 16 and 17 both set the next reaction is action 0: state 4
+  // runs at once and, its timer drawn as 0, hands the code over (band 3:
+  // no distance lies beyond the character). Bit 7 now asks for the chance of
+  // key 0x80, overridden to 0xFF.
+  SetCb32(kFlags, Cb32(kFlags) | 0x2000);
+  guest::Write8(cb() + kOverrides, 0x80);
+  g_neighbours.random = {0, 0, 0};
+  Behaviour();
+  EXPECT_EQ(Cb32(kFlags) & 0x38000, 0u);
+  EXPECT_EQ(Reg(2), 3u);
+  EXPECT_EQ(Cb16(kState), 5u);
+}
+
+TEST_F(BehaviourStep, ReactionChanceIsHalvedAgainstOneOpponent) {
+  Set(act(), 0x120, 0x8000);
+  Set(act(), 0x2B0, 1);
+  guest::Write8(0x9942D0 + 16 * 7, 0x40);  // key 0x80 at level 0
+  Set(opp(), 0x21C, 0x186);
+  struct Case {
+    uint32_t raw;
+    bool reacts;
+  };
+  for (const Case& c : {Case{0x1F, true}, Case{0x20, false}}) {
+    SetCb16(kState, 1);
+    SetCb32(kFlags, 0x80);
+    g_neighbours.random = {c.raw, 0, 0};
+    Behaviour();
+    EXPECT_EQ(Cb16(kState), c.reacts ? 1u : 5u) << c.raw;
+    EXPECT_EQ((Cb32(kFlags) & 0x30000) != 0, c.reacts) << c.raw;
+  }
+}
+
+TEST_F(BehaviourStep, HoldReturnsToStartWhenTheOpponentStops) {
+  WriteFloats(0x141ADC, {1.0f});
+  SetFloat(act(), 0x1A4, 0.5f);
+  Set(opp(), 0x26C, 1);
+  Set(opp(), 0x12C, 0x80);
+  Set(act(), 0x120, 0x10);
+  SetCb16(kState, 2);
+  SetCb32(kFlags, 1);
+  Behaviour();
+  EXPECT_EQ(Cb16(kState), 2u);
+  EXPECT_EQ(Cb32(kRequests), 0x8u) << "bit 0 cleared: no guard bit";
+  Set(opp(), 0x120, 0x8000);
+  Behaviour();
+  EXPECT_EQ(Cb16(kState), 0u);
+}
+
+TEST_F(BehaviourStep, RecoveryPicksAnInputWord) {
+  WriteTable(0x9941F8, {0x00020001, 0x00080004, 0x00200010, 0x00800040});
+  Set(act(), 0x120, 0x02008000);
+  guest::Write8(cb() + kOverrides, 0x8);  // key 8 overridden
+  SetCb32(kFlags, 0x2000);                // to 0xFF
+  SetCb16(kState, 8);
+  g_neighbours.random = {0x10, 0x5};
+  Behaviour();
+  EXPECT_EQ(Cb32(kRequests), 0x20u);
+  EXPECT_EQ(Cb16(kState), 0u);
+}
+
+// A state-table entry that names no state body is someone else's code: it
+// runs with the step's arguments and no exit step follows.
+uint32_t g_foreign_calls = 0;
+void ForeignState(X86Context& ctx, uint8_t*) {
+  ++g_foreign_calls;
+  guest::Return(ctx);
+}
+
+TEST_F(BehaviourStep, UnknownStateEntryRunsAsCode) {
+  RegisterGuest(0x5A000, ForeignState);
+  guest::Write32(0xD95BC + 4 * 2, 0x5A000);
+  SetCb16(kState, 2);
+  SetCb16(kFrames, 4);
+  Behaviour();
+  EXPECT_EQ(g_foreign_calls, 1u);
+  EXPECT_EQ(Cb16(kFrames), 4u);
+}
+
 }  // namespace
 }  // namespace character_test

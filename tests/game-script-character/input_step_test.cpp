@@ -1,5 +1,7 @@
 // The input step: request bits into the input word, with the timed
 // reactions, copied input, the effect selector and the stance bits.
+#include <cmath>
+
 #include "tests/game-script-character/character_fixture.h"
 
 namespace character_test {
@@ -152,6 +154,44 @@ TEST_F(InputStep, GaugeAndAlternateFrameBits) {
   SetCb16(kFrames, 1);
   Input(0);
   EXPECT_EQ(Cb32(kRequests), 0x2400u);
+}
+
+TEST_F(InputStep, CounterOnceAStrikeBegins) {
+  SetCb32(kModes, 0x800);  // k = 1
+  Set(act(), 0x120, 0x108000);
+  guest::Write8(act() + 0x134, 0x10);
+  Input(0);
+  EXPECT_EQ(Cb32(kRequests), 0x30u);
+  EXPECT_EQ(Cb32(kModes), 0x800u | 1u << 30 | 1u << 29);
+  Input(0);
+  EXPECT_EQ(Cb32(kRequests), 0x400u) << "armed once per strike";
+  guest::Write8(act() + 0x134, 0);
+  Input(0);
+  EXPECT_EQ(Cb32(kModes) & 1u << 30, 0u);
+}
+
+TEST_F(InputStep, CloseRangeReaction) {
+  WriteFloats(0x13FD00, {0.0f});
+  WriteFloats(0x14A374, {1.0f});
+  WriteTable(0x994208, {0x00020001, 0x00080004});
+  Set(act(), 0x124, 0x44000);  // bits 18 and 14
+  Set(act(), 0x120, 0x02008000);
+  guest::Write16(opp() + 0x144, 1);
+  SetCb32(kModes, 0x80);
+  Input(0);
+  EXPECT_EQ(Cb32(kRequests), 0x430u);
+  EXPECT_EQ(Cb32(kModes), 0x80u | 1u << 31);
+
+  // With bit 10 too, a character close across takes a random input word.
+  SetCb32(kModes, 0x480 | 1u << 31);
+  SetFloat(act(), 0x1A8, 0.5f);
+  g_neighbours.random = {0x6};
+  Input(0);
+  EXPECT_EQ(Cb32(kRequests), 0x404u) << "word 2 replaces the bits";
+  SetFloat(act(), 0x1A8, std::nanf(""));
+  Set(act(), 0x2A0, 1);
+  Input(0);
+  EXPECT_EQ(Cb32(kModes) & 1u << 31, 0u) << "a NaN counts as not across";
 }
 
 }  // namespace
