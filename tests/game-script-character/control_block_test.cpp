@@ -72,5 +72,20 @@ TEST_F(ControlBlock, NoTablesYetGivesZero) {
   for (uint32_t key : {1u, 16u, 256u}) EXPECT_EQ(Lookup(key), 0u) << key;
 }
 
+// A key-table entry that names none of the lookup's pairs is someone else's
+// code: it runs with the lookup's arguments and answers for it.
+void ForeignKey(X86Context& ctx, uint8_t*) {
+  ctx.eax = 0x77 + guest::Arg(ctx, 1);
+  guest::Return(ctx);
+}
+
+TEST_F(ControlBlock, UnknownKeyEntryRunsAsCode) {
+  RegisterGuest(0x5A010, ForeignKey);
+  guest::Write32(0xD82F8 + 4 * 2, 0x5A010);  // key 3
+  EXPECT_EQ(Lookup(3), 0x7Au);
+  guest::Write32(0xD8318 + 4 * 4, 0x5A010);  // the high keys' "none" entry
+  EXPECT_EQ(Lookup(33), 0x77u + 33);
+}
+
 }  // namespace
 }  // namespace character_test
