@@ -13,21 +13,6 @@ namespace floatcmds_test {
 namespace {
 
 constexpr uint8_t kOp = 1;
-std::vector<std::string> g_calls;
-
-// Records "address(arguments)" for a routine of kArgs arguments.
-template <uint32_t kAddress, int kArgs>
-void Record(X86Context& c, uint8_t*) {
-  char text[96];
-  int n = std::snprintf(text, sizeof text, "%X(", kAddress);
-  for (int i = 0; i < kArgs; ++i)
-    n += std::snprintf(text + n, sizeof text - n, i ? ",%X" : "%X", guest::Arg(c, i));
-  std::snprintf(text + n, sizeof text - n, ")");
-  g_calls.push_back(text);
-  c.eax = kAddress + 1;
-  guest::Return(c);
-}
-
 class AddressesAndEffects : public FloatTest {
  protected:
   void SetUp() override {
@@ -35,16 +20,15 @@ class AddressesAndEffects : public FloatTest {
     Cases(0x942FC, {0x9426D, 0x94282, 0x942B3, 0x942D7});
     Cases(0x945B4, {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F, 0x944C4, 0x94500, 0x94535, 0x94545,
                     0x94563});
-    g_calls.clear();
-    RegisterGuest(0x2AC00, Record<0x2AC00, 3>);
-    RegisterGuest(0x2B060, Record<0x2B060, 4>);
-    RegisterGuest(0x2B180, Record<0x2B180, 4>);
-    RegisterGuest(0x2BCF0, Record<0x2BCF0, 2>);
-    RegisterGuest(0x2B660, Record<0x2B660, 2>);
-    RegisterGuest(0x2B920, Record<0x2B920, 2>);
-    RegisterGuest(0x2B5E0, Record<0x2B5E0, 0>);
-    RegisterGuest(0xAB3A0, Record<0xAB3A0, 2>);
-    RegisterGuest(0x2B5C0, Record<0x2B5C0, 3>);
+    RegisterGuest(0x2AC00, RecordCall<0x2AC00, 3>);
+    RegisterGuest(0x2B060, RecordCall<0x2B060, 4>);
+    RegisterGuest(0x2B180, RecordCall<0x2B180, 4>);
+    RegisterGuest(0x2BCF0, RecordCall<0x2BCF0, 2>);
+    RegisterGuest(0x2B660, RecordCall<0x2B660, 2>);
+    RegisterGuest(0x2B920, RecordCall<0x2B920, 2>);
+    RegisterGuest(0x2B5E0, RecordCall<0x2B5E0, 0>);
+    RegisterGuest(0xAB3A0, RecordCall<0xAB3A0, 2>);
+    RegisterGuest(0x2B5C0, RecordCall<0x2B5C0, 3>);
     for (uint32_t k = 1; k <= 4; ++k) SetW(k, 10 * k);
   }
   uint32_t Address(uint32_t ip) { return Run(sub_00094250, ip); }
@@ -79,20 +63,20 @@ TEST_F(AddressesAndEffects, EmitterStartsHandTheResultToRegisters22And23) {
   const uint32_t spawn = p.Pair(kOp, 9, Slot(1), Slot(2));
   p.More(Slot(3));
   EXPECT_EQ(Effect(spawn), spawn + 8);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"2AC00(A,14,1E)", "2B5C0(A,14,1E)"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"2AC00(A,14,1E)", "2B5C0(A,14,1E)"}));
 }
 
 TEST_F(AddressesAndEffects, TheFlagWordChoosesTheRoutineAndIsConsumedEitherWay) {
   for (uint32_t flag : {1u, 0u}) {
-    g_calls.clear();
+    Calls().clear();
     Program p(code_);
     const uint32_t ip = p.Pair(kOp, 1, Slot(1), Slot(2));
     p.More(Slot(3));
     p.More(Slot(4));
     p.Word(flag);
     EXPECT_EQ(Effect(ip), ip + 16);
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0], flag ? "2B060(A,14,1E,28)" : "2B180(A,14,1E,28)");
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], flag ? "2B060(A,14,1E,28)" : "2B180(A,14,1E,28)");
     EXPECT_EQ(Word(92), flag ? 0x2B061u : 0x2B181u);
   }
 }
@@ -120,7 +104,7 @@ TEST_F(AddressesAndEffects, OtherEffectCasesLeaveTheRegisters) {
   EXPECT_EQ(Effect(range), range + 12);
   EXPECT_EQ(Word(88), 0x22u);
   EXPECT_EQ(Word(92), 0x23u);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"2BCF0(A,34)", "2B660(A,3F800000)", "2B920(14,A)",
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"2BCF0(A,34)", "2B660(A,3F800000)", "2B920(14,A)",
                                                "2B5E0()", "AB3A0(3,9)"}));
 }
 
@@ -128,8 +112,8 @@ TEST_F(AddressesAndEffects, TableIndexOutsideTheImagePassesZero) {
   SetW(5, 0x40000000);
   Program p(code_);
   Effect(p.Pair(kOp, 5, Slot(1), Slot(5)));
-  ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0], "2B660(A,0)");
+  ASSERT_EQ(Calls().size(), 1u);
+  EXPECT_EQ(Calls()[0], "2B660(A,0)");
 }
 
 TEST_F(AddressesAndEffects, FlagBytesThroughTheRecord) {

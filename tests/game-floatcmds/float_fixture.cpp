@@ -73,8 +73,14 @@ void Program::More(const Opnd& x) {
   Data(x);
 }
 
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> s_calls;
+  return s_calls;
+}
+
 void FloatTest::SetUp() {
   GuestTest::SetUp();
+  Calls().clear();
   MapImage();
   const uint32_t s = Scratch();
   group_ = s;

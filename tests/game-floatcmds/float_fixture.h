@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "tests/harness/guest_test.h"
@@ -49,6 +51,23 @@ class Program {
   void Data(const Opnd& x);
   uint32_t at_;
 };
+
+// What the recording fakes saw, as "address(arguments)" in hex.
+std::vector<std::string>& Calls();
+
+// A fake of a routine of kArgs stack arguments that records its call and
+// returns kAddress + 1.
+template <uint32_t kAddress, int kArgs>
+void RecordCall(X86Context& c, uint8_t*) {
+  char text[96];
+  int n = std::snprintf(text, sizeof text, "%X(", kAddress);
+  for (int i = 0; i < kArgs; ++i)
+    n += std::snprintf(text + n, sizeof text - n, i ? ",%X" : "%X", guest::Arg(c, i));
+  std::snprintf(text + n, sizeof text - n, ")");
+  Calls().push_back(text);
+  c.eax = kAddress + 1;
+  guest::Return(c);
+}
 
 class FloatTest : public harness::GuestTest {
  protected:

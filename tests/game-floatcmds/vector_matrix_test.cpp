@@ -19,19 +19,6 @@ namespace {
 using x87::Real;
 
 constexpr uint8_t kOp = 1;
-std::vector<std::string> g_calls;
-
-template <uint32_t kAddress, int kArgs>
-void Record(X86Context& c, uint8_t*) {
-  char text[96];
-  int n = std::snprintf(text, sizeof text, "%X(", kAddress);
-  for (int i = 0; i < kArgs; ++i)
-    n += std::snprintf(text + n, sizeof text - n, i ? ",%X" : "%X", guest::Arg(c, i));
-  std::snprintf(text + n, sizeof text - n, ")");
-  g_calls.push_back(text);
-  guest::Return(c);
-}
-
 class VectorsAndMatrices : public FloatTest {
  protected:
   void SetUp() override {
@@ -45,11 +32,10 @@ class VectorsAndMatrices : public FloatTest {
     WriteFloats(0x13FC68, {0.0f});
     WriteFloats(0x140BFC, {0.5f});  // the nudge
     WriteFloats(0x1419E0, {1.0f});  // float angle = binary angle
-    g_calls.clear();
-    RegisterGuest(0x3C3D0, Record<0x3C3D0, 3>);
-    RegisterGuest(0x3C440, Record<0x3C440, 3>);
-    RegisterGuest(0x3C5C0, Record<0x3C5C0, 3>);
-    RegisterGuest(0x6DFD0, Record<0x6DFD0, 3>);
+    RegisterGuest(0x3C3D0, RecordCall<0x3C3D0, 3>);
+    RegisterGuest(0x3C440, RecordCall<0x3C440, 3>);
+    RegisterGuest(0x3C5C0, RecordCall<0x3C5C0, 3>);
+    RegisterGuest(0x6DFD0, RecordCall<0x6DFD0, 3>);
     // A sine table of sin(2 pi i / 16384).
     const uint32_t table = Scratch() + 0x20000;
     for (uint32_t i = 0; i < 16384; ++i)
@@ -101,7 +87,7 @@ TEST_F(VectorsAndMatrices, CameraLibraryRoutinesGetTheOperandAddresses) {
   char want[2][64];
   std::snprintf(want[0], 64, "3C440(%X,%X,%X)", SlotAddress(8), SlotAddress(4), SlotAddress(12));
   std::snprintf(want[1], 64, "3C3D0(%X,%X,BF800000)", SlotAddress(8), SlotAddress(4));
-  EXPECT_EQ(g_calls, (std::vector<std::string>{want[0], want[1]}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{want[0], want[1]}));
 }
 
 TEST_F(VectorsAndMatrices, AnglesByModeAndAnOtherModeWritesNothing) {
@@ -141,7 +127,7 @@ TEST_F(VectorsAndMatrices, MatrixOperandsHoldAddresses) {
   EXPECT_EQ(Mat(product), product + 8);
   char want[64];
   std::snprintf(want, sizeof want, "6DFD0(%X,%X,%X)", m, n, q);
-  EXPECT_EQ(g_calls, std::vector<std::string>{want});
+  EXPECT_EQ(Calls(), std::vector<std::string>{want});
 
   // Transpose in place.
   for (int i = 0; i < 12; ++i) guest::WriteF32(m + 4 * i, float(i + 1));
@@ -152,10 +138,10 @@ TEST_F(VectorsAndMatrices, MatrixOperandsHoldAddresses) {
   EXPECT_EQ(guest::ReadF32(m + 12), 0.0f);
 
   // A zero matrix address: nothing happens.
-  g_calls.clear();
+  Calls().clear();
   SetW(3, 0);
   Mat(product);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(VectorsAndMatrices, ColumnToVectorClearsTheFourthFloatOnlyWithTheFlag) {
@@ -183,13 +169,13 @@ TEST_F(VectorsAndMatrices, AxisRotationByModeStillResolvesTheAngle) {
   guest::WriteF32(0x9C02C4, 0);
   EXPECT_EQ(Mat(none), none + 12);
   EXPECT_EQ(guest::ReadF32(0x9C02C4), 123.0f);  // B resolved
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(Calls().empty());
   const uint32_t y = p.Pair(kOp, 12, Slot(1), Imm(-5.5f));
   p.Word(1);
   EXPECT_EQ(Mat(y), y + 12);
   char want[64];
   std::snprintf(want, sizeof want, "3C5C0(%X,59,FFFFFFFB)", data_);
-  EXPECT_EQ(g_calls, std::vector<std::string>{want});
+  EXPECT_EQ(Calls(), std::vector<std::string>{want});
 }
 
 }  // namespace
