@@ -57,9 +57,9 @@ uint32_t RunNested(const Command& c, uint32_t pos) {
 }
 
 uint32_t Repeat(Command& c) {
-  T(c, thread::kRepeatOrigin) = c.ip;
   OperandList o(c);
   if (!o.Pair()) return BadOperand(kFamily, c);
+  T(c, thread::kRepeatOrigin) = c.ip;
   const uint32_t count = o.Inline(0);
   const uint32_t start = o.end() + 4;
   if (T(c, thread::kRepeatsLeft) == 0) T(c, thread::kRepeatsLeft) = Load(o[0]);
