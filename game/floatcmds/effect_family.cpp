@@ -1,0 +1,118 @@
+// The object scripts' effect family: emitters from bank templates, attached
+// or linked emitters, attachments, the two flag bytes of an effect record,
+// emitter values from a table, group objects and particle releases. The
+// operands' words go to the effect routines as they are stored.
+#include <cstdint>
+
+#include "game/floatcmds/float_family.h"
+#include "runtime/app/log.h"
+#include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/guest_function.h"
+
+namespace game::floatcmds {
+namespace {
+
+// Effect routines, reached by address.
+constexpr uint32_t kEmitterStart = 0x2AC00;      // (group, bank, template) -> emitter
+constexpr uint32_t kEmitterOnModel = 0x2B060;    // (group, bank, template, model)
+constexpr uint32_t kEmitterOnRecord = 0x2B180;   // (group, bank, template, record)
+constexpr uint32_t kEmitterAttach = 0x2BCF0;     // (emitter, kind byte) -> attachment
+constexpr uint32_t kEmitterValue = 0x2B660;      // (emitter, float)
+constexpr uint32_t kGroupObject = 0x2B920;       // (slot, object)
+constexpr uint32_t kGroupObjectsFree = 0x2B5E0;  // ()
+constexpr uint32_t kParticlesFree = 0xAB3A0;     // (lo, hi)
+constexpr uint32_t kParticleSpawn = 0x2B5C0;     // (group, bank, index) -> result
+
+constexpr uint32_t kEmitterValues = 0x960E64;  // image table of emitter floats
+constexpr uint32_t kImageBegin = 0x10000, kImageEnd = 0x9D3360;
+constexpr uint32_t kRecordFlags = 32;  // effect record +32: pointer to its flag bytes
+constexpr uint8_t kFlagMark = 225;
+
+constexpr uint32_t kBodies[] = {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F,
+                                0x944C4, 0x94500, 0x94535, 0x94545, 0x94563};
+constexpr guest::JumpTable kCases{"object-script effects", 0x945B4, kBodies};
+constexpr Family kFamily{"object-script effects", 0x94310, 10, &kCases};
+
+void Results(const Command& c, uint32_t v) {
+  SetResult(c, v);
+  SetRegister23(c, v);
+}
+
+// The flag bytes of the effect record at `record`, or 0 (logged) for a null
+// record or a record without them.
+uint32_t FlagBytes(const Command& c, uint32_t record) {
+  const uint32_t p = Usable(record) ? guest::Read32(record + kRecordFlags) : 0;
+  if (p == 0) {
+    logx::Write(logx::kError, "float commands: effect record %08X at %08X has no flag bytes",
+                record, c.ip);
+  }
+  return Usable(p) ? p : 0;
+}
+
+// Entry b of the emitter table, or 0 where it would lie outside the image.
+uint32_t EmitterValue(uint32_t b) {
+  const uint64_t at = uint64_t{kEmitterValues} + 4 * uint64_t{b};
+  return at >= kImageBegin && at + 4 <= kImageEnd ? guest::Read32(static_cast<uint32_t>(at)) : 0;
+}
+
+uint32_t Body(Command& c, uint32_t body) {
+  OperandList o(c);
+  X86Context& ctx = c.ctx;
+  switch (body) {
+    case 0x94331:
+    case 0x94563: {
+      if (!o.Pair() || !o.Next()) return BadOperand(kFamily, c);
+      const uint32_t routine = body == 0x94331 ? kEmitterStart : kParticleSpawn;
+      Results(c, guest::CallAddress(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2])}));
+      return o.end();
+    }
+    case 0x9437F: {
+      if (!o.Pair() || !o.Next(2)) return BadOperand(kFamily, c);
+      const uint32_t flag = o.Inline(0);
+      const uint32_t routine = flag != 0 ? kEmitterOnModel : kEmitterOnRecord;
+      Results(c,
+              guest::CallAddress(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2]), Load(o[3])}));
+      return o.end() + 4;
+    }
+    case 0x94421:
+      if (!o.Single()) return BadOperand(kFamily, c);
+      Results(c, guest::CallAddress(ctx, kEmitterAttach, {Load(o[0]), o.Inline(0) & 0xFF}));
+      return o.end() + 4;
+    case 0x94458:
+      if (!o.Pair()) return BadOperand(kFamily, c);
+      if (const uint32_t p = FlagBytes(c, Load(o[0]))) {
+        guest::Write8(p, kFlagMark);
+        guest::Write8(p + 1, Load8(o[1]));
+      }
+      return o.end();
+    case 0x9448F:
+      if (!o.Single()) return BadOperand(kFamily, c);
+      if (const uint32_t p = FlagBytes(c, Load(o[0]))) {
+        guest::Write8(p, kFlagMark);
+        guest::Write8(p + 1, static_cast<uint8_t>(guest::Read8(p + 1) - 32));
+      }
+      return o.end();
+    case 0x944C4:
+      if (!o.Pair()) return BadOperand(kFamily, c);
+      guest::CallAddress(ctx, kEmitterValue, {Load(o[0]), EmitterValue(Load(o[1]))});
+      return o.end();
+    case 0x94500:
+      if (!o.Pair()) return BadOperand(kFamily, c);
+      guest::CallAddress(ctx, kGroupObject, {Load(o[1]), Load(o[0])});
+      return o.end();
+    case 0x94535:
+      guest::CallAddress(ctx, kGroupObjectsFree);
+      return c.ip + 4;
+    case 0x94545:
+      guest::CallAddress(ctx, kParticlesFree, {guest::Read32(c.ip + 4), guest::Read32(c.ip + 8)});
+      return c.ip + 12;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace game::floatcmds
+
+GUEST_FUNCTION(00094310) {
+  game::script::RunFamily(ctx, game::floatcmds::kFamily, game::floatcmds::Body);
+}

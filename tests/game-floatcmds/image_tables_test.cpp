@@ -1,0 +1,83 @@
+// The float families' tables in the player's executable (skipped when no game
+// image is present): every sub-op below a family's bound names one of the
+// family's case bodies, and the operand kinds 29..36 name the eight blocks.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/harness/game_image.h"
+#include "tests/harness/guest_test.h"
+
+namespace {
+
+class FloatImageTables : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    MapImage();
+    std::string why;
+    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
+  }
+};
+
+struct Table {
+  const char* name;
+  uint32_t address, entries;
+  std::set<uint32_t> bodies;
+};
+
+TEST_F(FloatImageTables, EveryEntryNamesABodyOfItsFamily) {
+  const Table tables[] = {
+      {"blocks",
+       0x925AC,
+       8,
+       {0x92553, 0x9255E, 0x92569, 0x92574, 0x9257F, 0x9258A, 0x92595, 0x925A0}},
+      {"control", 0x92D8C, 26, {0x928A3, 0x928E6, 0x9292D, 0x92943, 0x9296E, 0x9298A,
+                                0x92A29, 0x92A84, 0x92A9D, 0x92AD4, 0x92AEF, 0x92B07,
+                                0x92B25, 0x92B41, 0x92B62, 0x92B87, 0x92BAC, 0x92BD1,
+                                0x92BF6, 0x92C1B, 0x92C56, 0x92CA3, 0x92CE5, 0x92D60}},
+      {"events",
+       0x92FAC,
+       13,
+       {0x92E27, 0x92E75, 0x92E94, 0x92EC4, 0x92EF0, 0x92F28, 0x92F45, 0x92FA3}},
+      {"integers", 0x93538, 22, {0x93002, 0x9301E, 0x93056, 0x9308A, 0x930BE, 0x93107,
+                                 0x93145, 0x93181, 0x931BD, 0x931F8, 0x93234, 0x93270,
+                                 0x932AC, 0x932E8, 0x93324, 0x93360, 0x9339A, 0x933D4,
+                                 0x93424, 0x93482, 0x934BE, 0x934F9}},
+      {"halfwords", 0x93A90, 20, {0x935B2, 0x935CE, 0x93609, 0x9363F, 0x93675, 0x936BB, 0x936F9,
+                                  0x93734, 0x9376F, 0x937AE, 0x937EF, 0x9382A, 0x93865, 0x93888,
+                                  0x938C3, 0x938FE, 0x9393C, 0x9397A, 0x939E9, 0x93A57}},
+      {"bytes",
+       0x93D6C,
+       11,
+       {0x93B01, 0x93B1C, 0x93B54, 0x93B89, 0x93BBE, 0x93C03, 0x93C41, 0x93C7D, 0x93CB9, 0x93CF5,
+        0x93D2F}},
+      {"floats",
+       0x94210,
+       16,
+       {0x93DC1, 0x93DDC, 0x93E18, 0x93E89, 0x93EC9, 0x93F09, 0x93F49, 0x93F89, 0x93FB9, 0x94019,
+        0x94070, 0x940A9, 0x940FE, 0x9414F, 0x941A7, 0x941DA}},
+      {"addresses", 0x942FC, 4, {0x9426D, 0x94282, 0x942B3, 0x942D7}},
+      {"effects",
+       0x945B4,
+       10,
+       {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F, 0x944C4, 0x94500, 0x94535, 0x94545, 0x94563}},
+      {"vectors", 0x95524, 21, {0x94FB0, 0x94FCA, 0x95003, 0x95036, 0x95077, 0x950B8, 0x950F9,
+                                0x9513C, 0x9517F, 0x951B4, 0x951E4, 0x9522A, 0x952A3, 0x952F7,
+                                0x95327, 0x9534D, 0x953A7, 0x953D8, 0x95483, 0x954C4, 0x954F4}},
+      {"matrices",
+       0x95930,
+       14,
+       {0x955A0, 0x955BA, 0x955EE, 0x95626, 0x95660, 0x956AA, 0x956D2, 0x95719, 0x9575C, 0x9579F,
+        0x957D3, 0x95805, 0x95843, 0x958F5}},
+  };
+  for (const Table& t : tables) {
+    for (uint32_t i = 0; i < t.entries; ++i) {
+      const uint32_t entry = guest::Read32(t.address + 4 * i);
+      EXPECT_TRUE(t.bodies.count(entry)) << t.name << " entry " << i << ": " << std::hex << entry;
+    }
+  }
+}
+
+}  // namespace
