@@ -15,6 +15,7 @@ constexpr uint32_t kShapeOperation = 0x6F490;  // (set, operation, mask)
 constexpr uint32_t kBestContact = 0x6F500;     // (probe list) -> x87
 constexpr uint32_t kContactPush = 0x6FAE0;     // (probe list): push sum at kPushSum
 constexpr uint32_t kShapeTest = 0x72250;       // (set, index, share, exclude, probe list)
+constexpr uint32_t kShapeContacts = 0x72070;   // (set, other set, shape) -> contacts
 constexpr uint32_t kDrawShapes = 0x6F7D0;      // (set, colour)
 constexpr uint32_t kDrawGroups = 0x6FA90;      // (share, exclude, colour, probe list)
 // Models.

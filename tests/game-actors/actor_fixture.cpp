@@ -53,6 +53,7 @@ ACTOR_FAKE(ShapeOperation, "operation", 3)
 ACTOR_FAKE(BestContact, "best", 1)
 ACTOR_FAKE(ContactPush, "push", 1)
 ACTOR_FAKE(ShapeTest, "test", 5)
+ACTOR_FAKE(ShapeContacts, "contacts", 3)
 ACTOR_FAKE(DrawShapes, "draw", 2)
 ACTOR_FAKE(DrawGroups, "groups", 4)
 ACTOR_FAKE(ModelSettle, "settle", 1)
@@ -117,6 +118,7 @@ void ActorTest::SetUp() {
       {n::kBestContact, BestContact},
       {n::kContactPush, ContactPush},
       {n::kShapeTest, ShapeTest},
+      {n::kShapeContacts, ShapeContacts},
       {n::kDrawShapes, DrawShapes},
       {n::kDrawGroups, DrawGroups},
       {n::kModelMove, ModelMove},
