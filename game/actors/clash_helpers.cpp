@@ -4,6 +4,7 @@
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/neighbours.h"
+#include "game/actors/rise.h"
 #include "game/actors/shape_sets.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/x87.h"
@@ -14,8 +15,7 @@ using maths::Real;
 
 namespace {
 
-constexpr uint32_t kRiseScale = 0x142AB8, kGlobalScale = 0x1419DC, kZero = 0x13FC68,
-                   kRiseNorm = 0x142AB0, kRiseLimit = 0x142AAC;
+constexpr uint32_t kRiseScale = 0x142AB8, kGlobalScale = 0x1419DC;
 constexpr uint32_t kAttackFormat = 0x142AC4;
 
 uint32_t R(uint32_t a) {
@@ -56,13 +56,9 @@ GUEST_FUNCTION(0004C6A0) {
   guest::Write32(x + kActorAttackSlot, 0xFFFFFFFF);
   const Real r = Real(ctx, v * 128 + 1280) * Fld(ctx, kRiseScale) * Fld(ctx, kGlobalScale);
   maths::Fstp(y + kActorRise, r);
-  const Real zero = Fld(ctx, kZero);
-  if (Real stored = r.Stored(); !(stored == zero)) {
+  if (RiseSet(ctx, y)) {
     guest::WriteF32(y + kActorDamping, 0.8125f);
-    if (stored < zero) stored = Real(ctx, 0.0);
-    Real value = stored * Fld(ctx, kRiseNorm) / Real(ctx, S(y + kActorWeight));
-    if (value > Fld(ctx, kRiseLimit)) value = Real(ctx, 7.5);
-    maths::Fstp(y + kActorRise, value);
+    NormaliseRise(ctx, y);
   }
   guest::Return(ctx);
 }

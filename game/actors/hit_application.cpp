@@ -7,6 +7,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
+#include "game/actors/rise.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -26,8 +27,7 @@ constexpr uint32_t kOptionsInForce = 0x9C1F6C, kOptions = 0x9BFB34;
 // Image floats.
 constexpr uint32_t kReach = 0x142AC0, kProximityScale = 0x142ABC, kRiseScale = 0x142AB8,
                    kGlobalScale = 0x1419DC, kPushBack = 0x142AB4, kPoweredPush = 0x142688,
-                   kZero = 0x13FC68, kProtectionScale = 0x13FD00, kRiseNorm = 0x142AB0,
-                   kRiseLimit = 0x142AAC, kVerticalFactor = 0x140AA8;
+                   kProtectionScale = 0x13FD00, kVerticalFactor = 0x140AA8;
 constexpr int32_t kDownTimerLimit = 76800;
 
 uint32_t R(uint32_t a) {
@@ -314,9 +314,7 @@ class Hit {
   }
 
   uint32_t Finish(uint32_t h, uint32_t mark, uint32_t result) {
-    const Real zero = Fld(ctx_, kZero);
-    const auto differs = [&](Real v) { return !(v == zero); };  // unordered differs too
-    if (differs(Fld(ctx_, d_ + kActorRise))) guest::WriteF32(d_ + kActorDamping, 0.8125f);
+    if (RiseSet(ctx_, d_)) guest::WriteF32(d_ + kActorDamping, 0.8125f);
     if ((h & 0x80800) == 0x80800 || Bit(h, 8)) {
       guest::Call(ctx_, sub_0004B1F0, {a_, d_});
     } else if ((h & 0x82000) == 0x82000) {
@@ -330,12 +328,7 @@ class Hit {
       maths::Fstp(d_ + kActorRise, Fld(ctx_, d_ + kActorRise) * Fld(ctx_, kProtectionScale));
       maths::Fstp(d_ + kActorLift, Fld(ctx_, d_ + kActorLift) * Fld(ctx_, kProtectionScale));
     }
-    if (Real rise = Fld(ctx_, d_ + kActorRise); differs(rise)) {
-      if (rise < zero) rise = Real(ctx_, 0.0);
-      Real v = rise * Fld(ctx_, kRiseNorm) / Real(ctx_, S(d_ + kActorWeight));
-      if (v > Fld(ctx_, kRiseLimit)) v = Real(ctx_, 7.5);
-      maths::Fstp(d_ + kActorRise, v);
-    }
+    if (RiseSet(ctx_, d_)) NormaliseRise(ctx_, d_);
     if (Bit(af_, 29) && Bit(g_, 26)) {
       h |= 0x8000;
       guest::WriteF32(d_ + kActorRise, 0.0f);
