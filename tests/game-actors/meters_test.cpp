@@ -267,5 +267,30 @@ TEST_F(Meters, TestsAndPrintout) {
                           StartsWith("print 1321716 100 0 0 0"), StartsWith("print 1321704 -1 0")));
 }
 
+TEST_F(Meters, OptionScalesAndPhaseThreeRefund) {
+  WriteFloats(0x142B2C, {1.5f});
+  WriteFloats(0x142688, {0.5f});
+  guest::Write32(0x9C1F6C, 1);
+  guest::Write16(0x9BFB34, 0x80);
+  Set(a_ + kActorPendingHit, 11);
+  Update();
+  EXPECT_EQ(I32(a_ + kActorDamage), 16);  // 11 x 1.5, truncated
+  guest::Write16(0x9BFB34, 0xC0);
+  Set(a_ + kActorPendingHit, 11);
+  Update();
+  EXPECT_EQ(I32(a_ + kActorDamage), 16 + 8);  // then x 0.5
+  guest::Write32(0x9C1F6C, 0);                // the option word counts only with the set-up word
+  Set(a_ + kActorPendingHit, 11);
+  Update();
+  EXPECT_EQ(I32(a_ + kActorDamage), 16 + 8 + 11);
+
+  guest::Write32(0x9C1F6C, 1);
+  guest::Write16(0x9BFB34, 0x2000);  // phase 3 drains nothing
+  Set(a_ + kActorState, 0x30);
+  Set(a_ + kActorGauge, 500);
+  Update();
+  EXPECT_EQ(Gauge(), 500);
+}
+
 }  // namespace
 }  // namespace actors_test
