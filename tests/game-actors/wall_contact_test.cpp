@@ -190,5 +190,24 @@ TEST_F(Walls, Landing) {
   EXPECT_TRUE(CallsOf("sound").empty());
 }
 
+TEST_F(Walls, IncidenceOfTheVelocityOnTheWall) {
+  guest::Write32(0x9C125C, Alloc(2 * 2049));  // arctangents: only the axes are asked
+  Contact(a_, 2, {-1.0f, 0.0f, 0.0f});
+  SetF3(a_ + kActorVelocity, 2.0f, 0.0f, 0.0f);  // straight into the wall
+  const uint32_t correction = Alloc(16);
+  EXPECT_EQ(CallCdecl(sub_0004DC20, {a_, correction}), 1u);
+  EXPECT_EQ(guest::Read32(a_ + kActorStatus), 0x1000000u);
+  EXPECT_EQ(I32(a_ + kActorIncidence), 0);
+  Set(a_ + kActorStatus, 0);
+  SetF3(a_ + kActorVelocity, 0.0f, 0.0f, 2.0f);  // along it
+  CallCdecl(sub_0004DC20, {a_, correction});
+  EXPECT_EQ(guest::Read32(a_ + kActorStatus), 0u);
+  EXPECT_EQ(I32(a_ + kActorIncidence), -0x4000);
+  SetF3(a_ + kActorVelocity, 0.005f, 0.0f, -0.005f);  // too slow to count
+  Set(a_ + kActorIncidence, 7);
+  CallCdecl(sub_0004DC20, {a_, correction});
+  EXPECT_EQ(I32(a_ + kActorIncidence), 7);
+}
+
 }  // namespace
 }  // namespace actors_test
