@@ -20,4 +20,46 @@ constexpr uint32_t kActorOpponent = 56, kActorInstance = 264, kActorPartMap = 26
                    kActorHeight = 340, kActorYaw0 = 400, kActorYaw1 = 412, kActorYaw2 = 632,
                    kActorSpark = 636, kActorPitch = 640, kActorKind = 2036;
 
+// The fighter's own fields: flags, meters, hits, shapes, input and commands.
+// Flag words: +288 move, +292 status, +296 lock, +300 attack, +304 hit, +308
+// control. Times marked 8.8 count 256 to the frame.
+constexpr uint32_t kActorFlags = 0, kActorPort = 4, kActorNoVibration = 16, kActorInputPort = 20,
+                   kActorCharacter = 24, kActorState = 32, kActorStrength = 40,
+                   kActorModelLink = 48, kActorControl = 60, kActorMoveTable = 64;
+// Four 48-byte form records, one per phase, and the one in use.
+constexpr uint32_t kActorForms = 68, kActorFormSize = 48, kActorForm = 260;
+constexpr uint32_t kActorProtection = 284, kActorMoveFlags = 288, kActorStatus = 292,
+                   kActorLocks = 296, kActorAttack = 300, kActorHitFlags = 304,
+                   kActorControlFlags = 308, kActorAttackSlot = 316, kActorHitMarker = 320,
+                   kActorChain = 324, kActorChain2 = 326;  // i16 chain counters
+// NodeShapeSets: attack, hurt and body (the body set is also the probe set).
+constexpr uint32_t kActorAttackShapes = 328, kActorHurtShapes = 332, kActorBodyShapes = 336;
+constexpr uint32_t kActorContactPoint = 344, kActorWallNormal = 360, kActorIncidence = 376,
+                   kActorPosition = 380, kActorDistance = 420;
+// Flight: floats except the launch angle word.
+constexpr uint32_t kActorSpeed = 444, kActorSpeedChange = 448, kActorLift = 456,
+                   kActorLaunchAngle = 464, kActorRise = 468, kActorDamping = 472,
+                   kActorVelocity = 508;
+constexpr uint32_t kActorTimeStep = 536, kActorMove = 540, kActorQueuedMove = 552,
+                   kActorCommand = 560, kActorMoveTime = 568;
+// Meters.
+constexpr uint32_t kActorShownDamage = 572, kActorDamage = 576, kActorPermanentDamage = 580,
+                   kActorDrainRate = 584, kActorDrainFraction = 588, kActorDamageLimit = 592,
+                   kActorPendingHit = 596, kActorSpareMeter = 600, kActorLastHit = 604,
+                   kActorGauge = 608, kActorPendingGauge = 612;
+constexpr uint32_t kActorTimer620 = 620, kActorTimer624 = 624, kActorIdle = 628;
+constexpr uint32_t kActorDamageBase = 644, kActorChainReduction = 648, kActorStun = 660,
+                   kActorDownTimer = 664, kActorReactionCount = 668, kActorReactionTimer = 672;
+// u16 input words: held, pressed this frame, pressed lately, double taps, long holds.
+constexpr uint32_t kActorInput = 878, kActorPress = 880, kActorRecentPress = 886,
+                   kActorDoubleTap = 888, kActorLongHold = 890;
+constexpr uint32_t kActorMatchFlags = 1280, kActorMatchedCommand = 1284;
+// Command matcher: 64 ten-byte entries, the list, and a 16-entry ring of i16s.
+constexpr uint32_t kActorMatcher = 1288, kActorCommandList = 1928, kActorStrengthTotal = 1936,
+                   kActorQueue = 1938, kActorQueueThresholds = 1970, kActorQueueRead = 2002,
+                   kActorQueueWrite = 2004, kActorQueueFollowed = 2006, kActorEvent = 2008;
+constexpr uint32_t kActorEffectTimings = 2040;  // three words after the kind word
+constexpr uint32_t kActorResetWord = 2072, kActorWeight = 2076, kActorAltTimeStep = 2080,
+                   kActorDamageFactor = 2084, kActorDefenceFactor = 2088;
+
 }  // namespace game::actors

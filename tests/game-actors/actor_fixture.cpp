@@ -1,0 +1,213 @@
+#include "tests/game-actors/actor_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/angles/angle_tables.h"
+#include "runtime/cpu/x87.h"
+
+namespace actors_test {
+
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> s_calls;
+  return s_calls;
+}
+std::map<std::string, uint32_t>& Answers() {
+  static std::map<std::string, uint32_t> s_answers;
+  return s_answers;
+}
+std::map<std::string, double>& FloatAnswers() {
+  static std::map<std::string, double> s_answers;
+  return s_answers;
+}
+std::map<std::string, std::function<void(X86Context&)>>& Hooks() {
+  static std::map<std::string, std::function<void(X86Context&)>> s_hooks;
+  return s_hooks;
+}
+
+namespace {
+
+// Logs "name a0 a1 ..." with `n` stack arguments, runs the hook, sets eax
+// (and pushes an x87 result where one is configured) and returns.
+void Fake(X86Context& ctx, const char* name, int n) {
+  std::string line = name;
+  for (int i = 0; i < n; ++i) {
+    line += ' ';
+    line += std::to_string(static_cast<int32_t>(guest::Arg(ctx, i)));
+  }
+  Calls().push_back(line);
+  if (auto h = Hooks().find(name); h != Hooks().end()) h->second(ctx);
+  auto a = Answers().find(name);
+  ctx.eax = a != Answers().end() ? a->second : 0;
+  if (auto f = FloatAnswers().find(name); f != FloatAnswers().end()) x87::Push(ctx, f->second);
+  guest::Return(ctx);
+}
+
+#define ACTOR_FAKE(fn, name, n)        \
+  void fn(X86Context& ctx, uint8_t*) { \
+    Fake(ctx, name, n);                \
+  }
+
+ACTOR_FAKE(ShapeSwitch, "switch", 2)
+ACTOR_FAKE(ShapeOperation, "operation", 3)
+ACTOR_FAKE(BestContact, "best", 1)
+ACTOR_FAKE(ContactPush, "push", 1)
+ACTOR_FAKE(ShapeTest, "test", 5)
+ACTOR_FAKE(ShapeContacts, "contacts", 3)
+ACTOR_FAKE(DrawShapes, "draw", 2)
+ACTOR_FAKE(DrawGroups, "groups", 4)
+ACTOR_FAKE(ModelSettle, "settle", 1)
+ACTOR_FAKE(CopyPose, "pose", 3)
+ACTOR_FAKE(CarryMotion, "motion", 5)
+ACTOR_FAKE(FormatValue, "format", 6)
+ACTOR_FAKE(ClearHistory, "history", 1)
+ACTOR_FAKE(SideGround, "ground", 1)
+ACTOR_FAKE(NoEffect, "noeffect", 5)
+ACTOR_FAKE(PostEvent, "event", 4)
+ACTOR_FAKE(ImpactEffect, "impact", 5)
+ACTOR_FAKE(GuardBreakEffect, "breakfx", 5)
+ACTOR_FAKE(HitEffect, "hitfx", 5)
+ACTOR_FAKE(GuardEffect, "guardfx", 5)
+ACTOR_FAKE(Transition, "transition", 2)
+ACTOR_FAKE(SlotState, "slot", 1)
+ACTOR_FAKE(Spawn0, "spawn458A0", 6)
+ACTOR_FAKE(Spawn1, "spawn45A90", 6)
+ACTOR_FAKE(Spawn2, "spawn45CA0", 6)
+ACTOR_FAKE(Spawn3, "spawn45DF0", 6)
+ACTOR_FAKE(Spawn4, "spawn45FF0", 6)
+ACTOR_FAKE(Spawn5, "spawn45ED0", 6)
+
+// A model move logs the vector it was given.
+void ModelMove(X86Context& ctx, uint8_t*) {
+  const uint32_t v = guest::Arg(ctx, 1);
+  char line[128];
+  std::snprintf(line, sizeof line, "move %d %g %g %g", static_cast<int32_t>(guest::Arg(ctx, 0)),
+                guest::ReadF32(v), guest::ReadF32(v + 4), guest::ReadF32(v + 8));
+  Calls().push_back(line);
+  guest::Return(ctx);
+}
+
+// Normalise as the camera helpers do: out = v / |v| unless |v| is 0.
+void Normalise(X86Context& ctx, uint8_t*) {
+  const uint32_t out = guest::Arg(ctx, 0), v = guest::Arg(ctx, 1);
+  const float x = guest::ReadF32(v), y = guest::ReadF32(v + 4), z = guest::ReadF32(v + 8);
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (len != 0.0f) {
+    guest::WriteF32(out, x / len);
+    guest::WriteF32(out + 4, y / len);
+    guest::WriteF32(out + 8, z / len);
+  }
+  guest::Return(ctx);
+}
+
+}  // namespace
+
+void ActorTest::SetUp() {
+  GuestTest::SetUp();
+  MapImage();
+  Calls().clear();
+  Answers().clear();
+  FloatAnswers().clear();
+  Hooks().clear();
+  ctx().fpu_control = 0x007F;  // single precision, as the game runs
+
+  namespace n = game::actors::neighbour;
+  const std::pair<uint32_t, X86Function> fakes[] = {
+      {n::kShapeSwitch, ShapeSwitch},
+      {n::kShapeOperation, ShapeOperation},
+      {n::kBestContact, BestContact},
+      {n::kContactPush, ContactPush},
+      {n::kShapeTest, ShapeTest},
+      {n::kShapeContacts, ShapeContacts},
+      {n::kDrawShapes, DrawShapes},
+      {n::kDrawGroups, DrawGroups},
+      {n::kModelMove, ModelMove},
+      {n::kModelSettle, ModelSettle},
+      {n::kCopyPose, CopyPose},
+      {n::kCarryMotion, CarryMotion},
+      {n::kFormatValue, FormatValue},
+      {n::kClearHistory, ClearHistory},
+      {n::kSideGround, SideGround},
+      {n::kNoEffect, NoEffect},
+      {n::kPostEvent, PostEvent},
+      {n::kImpactEffect, ImpactEffect},
+      {n::kGuardBreakEffect, GuardBreakEffect},
+      {n::kHitEffect, HitEffect},
+      {n::kGuardEffect, GuardEffect},
+      {n::kTransition, Transition},
+      {n::kNormalise, Normalise},
+      {n::kSlotState, SlotState},
+      {0x458A0, Spawn0},
+      {0x45A90, Spawn1},
+      {0x45CA0, Spawn2},
+      {0x45DF0, Spawn3},
+      {0x45FF0, Spawn4},
+      {0x45ED0, Spawn5},
+  };
+  for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+  FloatAnswers()["ground"] = 0.0;
+  FloatAnswers()["best"] = 0.0;
+
+  next_ = Scratch();
+  a_ = Alloc(0x900);
+  b_ = Alloc(0x900);
+  Set(a_ + kActorOpponent, static_cast<int32_t>(b_));
+  Set(b_ + kActorOpponent, static_cast<int32_t>(a_));
+  Set(b_ + kActorPort, 1);
+  message_ = Alloc(0x100);
+  guest::Write32(0x9C1F44, message_);
+  // The sine table: entry i = sin(2 pi i / 16384).
+  const uint32_t sines = Alloc(4 * 16384);
+  for (uint32_t i = 0; i < 16384; ++i) {
+    guest::WriteF32(sines + 4 * i, static_cast<float>(std::sin(i * 2 * M_PI / 16384)));
+  }
+  guest::Write32(angles::kSineTablePointer, sines);
+  WriteFloats(0x13FC68, {0.0f});
+  WriteFloats(0x13FD18, {1.0f});
+}
+
+uint32_t ActorTest::Alloc(uint32_t bytes) {
+  const uint32_t at = next_;
+  guest::Fill(at, 0, bytes);
+  next_ += (bytes + 15) & ~15u;
+  return at;
+}
+
+uint32_t ActorTest::NewShapeSet(uint32_t count, uint32_t groups) {
+  const uint32_t set = Alloc(64);
+  const uint32_t shapes = Alloc(kShapeSize * (std::max(count, 20u) + 8));  // room past the count
+  guest::Write32(set + kShapeSetGroups, groups);
+  guest::Write32(set + kShapeSetCount, count);
+  guest::Write32(set + kShapeSetShapes, shapes);
+  return set;
+}
+
+std::vector<std::string> ActorTest::CallsOf(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& c : Calls()) {
+    if (c.rfind(prefix, 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace actors_test
+
+// The neighbours the fighters' code calls directly.
+extern "C" void sub_000C2CF0(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "sound", 4);
+}
+extern "C" void sub_0007B610(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "vibrate", 3);
+}
+extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "broadcast", 1);
+}
+extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "print", 6);
+}
+extern "C" void sub_000DC4C0(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "script", 3);
+}
+extern "C" void sub_0009DA70(X86Context& ctx, uint8_t*) {
+  actors_test::Fake(ctx, "part", 3);
+}
