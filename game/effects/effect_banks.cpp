@@ -6,14 +6,11 @@
 
 #include "game/debug/debug_print.h"
 #include "game/effects/emitter_template.h"
-#include "game/resources/resource_cache.h"
+#include "game/resources/texture_group.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/hle/d3d8/resource_registration.h"
-#include "runtime/hle/xgraphics/resource_headers.h"
 
 using namespace game::effects;
-namespace ts = game::resources::texture_set;
 
 namespace {
 
@@ -63,17 +60,7 @@ void PrepareTextureSets(X86Context& ctx, uint32_t block) {
   for (uint32_t s = 0; s < count; ++s) AddBaseUnlessEmpty(block + 4 + 4 * s, block);
   for (uint32_t s = 0; s < count; ++s) {
     const uint32_t set = guest::Read32(block + 4 + 4 * s);
-    if (set == 0) continue;
-    const uint32_t textures = guest::Read32(set + ts::kHeaderCount);
-    const uint32_t palettes = guest::Read16(set + ts::kPaletteCount);
-    uint32_t header = set + ts::kHeaders;
-    for (uint32_t t = 0; t < textures; ++t, header += ts::kTextureHeaderSize)
-      guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
-    for (uint32_t p = 0; p < palettes; ++p, header += ts::kPaletteHeaderSize) {
-      guest::Call(ctx, sub_000FCB00, {0, header, guest::Read32(header + 4)}, {},
-                  guest::Convention::kStdcall);
-      guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
-    }
+    if (set != 0) game::resources::RegisterTextureSet(ctx, set);
   }
 }
 

@@ -20,6 +20,10 @@ struct NewParticle {
 // and returns it, or 0 when no record could be had.
 uint32_t CreateParticle(X86Context& ctx, const NewParticle& n);
 
+// A particle's end as its owner sees it: the owner's death hook runs on the
+// intact record, then the owner's live count drops.
+void TellOwnerOfDeath(X86Context& ctx, uint32_t p);
+
 }  // namespace game::effects
 
 GUEST_DECLARE(0002B300);  // the creator, 19 arguments

@@ -6,6 +6,7 @@
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_particle.h"
 #include "game/effects/effect_system.h"
+#include "game/effects/particle_create.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::effects;
@@ -16,13 +17,7 @@ namespace {
 
 // The owner's death hook, its live count, the attachment and the group slot.
 void Bookkeeping(X86Context& ctx, uint32_t p) {
-  const uint32_t e = guest::Read32(p + pf::kEmitter);
-  if (e != 0) {
-    const uint32_t hooks = guest::Read32(e + em::kHooks);
-    if (hooks != 0 && guest::Read32(hooks + em::kHookDeath) != 0)
-      guest::CallAddress(ctx, guest::Read32(hooks + em::kHookDeath), {p});
-    guest::Write32(e + em::kLive, guest::Read32(e + em::kLive) - 1);
-  }
+  TellOwnerOfDeath(ctx, p);
   if (guest::Read32(p + pf::kAttachment) != 0) guest::Call(ctx, sub_0002BD70, {p});
   guest::Call(ctx, sub_0002B610, {p});
 }
@@ -55,6 +50,19 @@ void ReleaseEmitterParticles(X86Context& ctx, uint32_t e) {
 }
 
 }  // namespace
+
+namespace game::effects {
+
+void TellOwnerOfDeath(X86Context& ctx, uint32_t p) {
+  const uint32_t e = guest::Read32(p + pf::kEmitter);
+  if (e == 0) return;
+  const uint32_t hooks = guest::Read32(e + em::kHooks);
+  if (hooks != 0 && guest::Read32(hooks + em::kHookDeath) != 0)
+    guest::CallAddress(ctx, guest::Read32(hooks + em::kHookDeath), {p});
+  guest::Write32(e + em::kLive, guest::Read32(e + em::kLive) - 1);
+}
+
+}  // namespace game::effects
 
 GUEST_FUNCTION(0002B840) {
   const uint32_t p = guest::Arg(ctx, 0);

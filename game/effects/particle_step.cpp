@@ -9,6 +9,7 @@
 #include "game/effects/effect_maths.h"
 #include "game/effects/effect_particle.h"
 #include "game/effects/emitter_template.h"
+#include "game/effects/particle_create.h"
 #include "game/effects/particle_program.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
@@ -175,13 +176,7 @@ void AddToTranslation(X86Context& ctx, uint32_t axis) {
 }
 
 uint32_t Die(X86Context& ctx, uint32_t p, uint32_t pred) {
-  const uint32_t e = guest::Read32(p + pf::kEmitter);
-  if (e != 0) {
-    const uint32_t hooks = guest::Read32(e + em::kHooks);
-    if (hooks != 0 && guest::Read32(hooks + em::kHookDeath) != 0)
-      guest::CallAddress(ctx, guest::Read32(hooks + em::kHookDeath), {p});
-    guest::Write32(e + em::kLive, guest::Read32(e + em::kLive) - 1);
-  }
+  TellOwnerOfDeath(ctx, p);
   uint32_t next = guest::Read32(p + pf::kNext);
   if (guest::Read32(p + pf::kAttachment) != 0) {
     const uint32_t left = guest::Call(ctx, sub_0002BD70, {p});

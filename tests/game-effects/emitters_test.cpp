@@ -1,7 +1,6 @@
 // Emitters: start, accumulation, life, tick mask, ending, serials, starts
 // during the tick, node following and the one-shot placement.
-#include "tests/game-effects/effects_fixture.h"
-#include "tests/game-effects/fake_random.h"
+#include "tests/game-effects/scripted_fixture.h"
 
 namespace effects_test {
 namespace {
@@ -10,14 +9,8 @@ std::vector<uint8_t> kLongWait() {
   return {0x3F, 0xFF};
 }
 
-class EmittersTest : public EffectsTest {
+class EmittersTest : public ScriptedTest {
  protected:
-  void SetUp() override {
-    EffectsTest::SetUp();
-    RandomFloats().clear();
-    DefaultRandomFloat() = 0.5f;
-    StartSystem(64, 8, 8);
-  }
   void Tick(uint32_t mask = 0) { CallCdecl(sub_0002AB20, {mask}); }
   uint32_t Start(uint32_t group, uint32_t bank, uint32_t index = 0) {
     return CallCdecl(sub_0002AC00, {group, bank, index});

@@ -1,7 +1,6 @@
 // The particle step and its program: fades and lerps, waits, motion, death,
 // callbacks, and the operations the dispatch reaches.
-#include "tests/game-effects/effects_fixture.h"
-#include "tests/game-effects/fake_random.h"
+#include "tests/game-effects/scripted_fixture.h"
 
 namespace effects_test {
 namespace {
@@ -33,13 +32,10 @@ enum : uint8_t {
   kChildMoving = 0xEA
 };
 
-class ProgramTest : public EffectsTest {
+class ProgramTest : public ScriptedTest {
  protected:
   void SetUp() override {
-    EffectsTest::SetUp();
-    RandomFloats().clear();
-    DefaultRandomFloat() = 0.5f;
-    StartSystem(64, 8, 8);
+    ScriptedTest::SetUp();
     const std::pair<uint8_t, uint32_t> map[] = {
         {kSetPosition, 0x30551}, {kAddPosition, 0x30599}, {kSetVelocity, 0x30602},
         {kGravity, 0x306ED},     {kDrag, 0x30725},        {kLerpA, 0x306B3},

@@ -1,18 +1,11 @@
 // The spawn step's shapes and spreads, and the particle creator.
-#include "tests/game-effects/effects_fixture.h"
-#include "tests/game-effects/fake_random.h"
+#include "tests/game-effects/scripted_fixture.h"
 
 namespace effects_test {
 namespace {
 
-class SpawnTest : public EffectsTest {
+class SpawnTest : public ScriptedTest {
  protected:
-  void SetUp() override {
-    EffectsTest::SetUp();
-    RandomFloats().clear();
-    DefaultRandomFloat() = 0.5f;
-    StartSystem(64, 8, 8);
-  }
   // An emitter of the given kind at (10, 0, 0), with its accumulator set.
   uint32_t Emitter(Tpl t, float accumulator) {
     t.program = {0x3F, 0xFF};
