@@ -137,9 +137,13 @@ class EffectsTest : public scene_test::SceneTest {
     });
     RegisterGuest(kDeathHook, [](X86Context& ctx, uint8_t*) {
       const uint32_t p = guest::Arg(ctx, 0);
-      // Still intact and in its list.
       Saw("died", p);
-      Saw("died in list", guest::Read8(p + pf::kList));
+      // The hook runs while the record is still linked in its list.
+      uint32_t linked = 0;
+      for (uint32_t r = guest::Read32(ListHead(guest::Read8(p + pf::kList))); r != 0;
+           r = guest::Read32(r + pf::kNext))
+        linked |= r == p ? 1 : 0;
+      Saw("still linked", linked);
       guest::Return(ctx);
     });
     RegisterGuest(kValueHook, [](X86Context& ctx, uint8_t*) {

@@ -100,5 +100,20 @@ TEST_F(ParticleStoreTest, RunnerSkipsMaskedListsAndSurvivesDeaths) {
   (void)dying;
 }
 
+TEST_F(ParticleStoreTest, AHeadThatFreesTheLastAttachmentReferenceLeavesTheWalkOnCourse) {
+  StartSystem(16, 4, 4);
+  const uint32_t a = CallCdecl(sub_0002BC20, {0, 300});
+  guest::Write32(a + at::kReleaseHook, kReleaseHook);
+  const uint32_t survivor = Particle(6);
+  const uint32_t dying = Particle(6, {}, 0);
+  guest::Write32(dying + pf::kAttachment, a);  // the only reference
+  ASSERT_EQ(List(6), (std::vector<uint32_t>{dying, survivor}));
+  CallCdecl(sub_000322F0, {0});
+  EXPECT_THAT(Calls(), testing::ElementsAre("attachment released(" + Hex(a) + ")"));
+  EXPECT_EQ(List(6), std::vector<uint32_t>{survivor});
+  EXPECT_EQ(guest::Read16(survivor + pf::kLife), 100u);
+  EXPECT_EQ(LiveParticles(), 1u);
+}
+
 }  // namespace
 }  // namespace effects_test

@@ -95,7 +95,7 @@ TEST_F(ProgramTest, LifeOneDiesAfterItsProgramWithoutMoving) {
   EXPECT_EQ(F32(p + pf::kVelocity), 5.0f) << "the program ran";
   EXPECT_EQ(F32(p + pf::kPosition), 0.0f) << "without moving";
   EXPECT_THAT(List(0), testing::ElementsAre(after));
-  EXPECT_THAT(Calls(), testing::ElementsAre("died(" + Hex(p) + ")", "died in list(0)"));
+  EXPECT_THAT(Calls(), testing::ElementsAre("died(" + Hex(p) + ")", "still linked(1)"));
   EXPECT_EQ(guest::Read32(e + em::kLive), 0u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ProgramTest, ACallbackOfMinusOneKillsAfterTheMove) {
   Calls().clear();
   Step(p);
   EXPECT_THAT(Calls(), testing::ElementsAre("callback(" + Hex(p) + ")", "died(" + Hex(p) + ")",
-                                            "died in list(0)"));
+                                            "still linked(1)"));
   EXPECT_EQ(F32(p + pf::kPosition), 1.0f) << "moved before the callback";
   EXPECT_TRUE(List(0).empty());
 }

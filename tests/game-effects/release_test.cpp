@@ -31,7 +31,7 @@ TEST_F(ReleaseTest, OneParticleWithItsBookkeeping) {
   EXPECT_EQ(guest::Read16(a + at::kRefs), 3u);
   CallCdecl(sub_0002B840, {head});
   EXPECT_THAT(List(2), testing::ElementsAre(tail));
-  EXPECT_THAT(Calls(), testing::ElementsAre("died(" + Hex(head) + ")", "died in list(2)"));
+  EXPECT_THAT(Calls(), testing::ElementsAre("died(" + Hex(head) + ")", "still linked(1)"));
   EXPECT_EQ(guest::Read32(e + em::kLive), 1u);
   EXPECT_EQ(guest::Read16(a + at::kRefs), 2u);
   EXPECT_EQ(guest::Read32(GroupSlot(3)), 0u);
