@@ -44,6 +44,19 @@ bool TextureGroupFits(uint32_t group, uint32_t bytes) {
   return true;
 }
 
+void RegisterTextureSet(X86Context& ctx, uint32_t set) {
+  const uint32_t textures = guest::Read32(set + ts::kHeaderCount);
+  const uint32_t palettes = guest::Read16(set + ts::kPaletteCount);
+  uint32_t header = set + ts::kHeaders;
+  for (uint32_t t = 0; t < textures; ++t, header += ts::kTextureHeaderSize)
+    guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
+  for (uint32_t p = 0; p < palettes; ++p, header += ts::kPaletteHeaderSize) {
+    guest::Call(ctx, sub_000FCB00, {0, header, guest::Read32(header + 4)}, {},
+                guest::Convention::kStdcall);
+    guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
+  }
+}
+
 }  // namespace game::resources
 
 GUEST_FUNCTION(00075CD0) {
@@ -53,19 +66,7 @@ GUEST_FUNCTION(00075CD0) {
     const uint32_t word = group + 4 + 4 * i;
     guest::Write32(word, guest::Read32(word) + group);
   }
-  for (uint32_t i = 0; i < sets; ++i) {
-    const uint32_t set = guest::Read32(group + 4 + 4 * i);
-    const uint32_t textures = guest::Read32(set + ts::kHeaderCount);
-    const uint32_t palettes = guest::Read16(set + ts::kPaletteCount);
-    uint32_t header = set + ts::kHeaders;
-    for (uint32_t t = 0; t < textures; ++t, header += ts::kTextureHeaderSize)
-      guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
-    for (uint32_t p = 0; p < palettes; ++p, header += ts::kPaletteHeaderSize) {
-      guest::Call(ctx, sub_000FCB00, {0, header, guest::Read32(header + 4)}, {},
-                  guest::Convention::kStdcall);
-      guest::Call(ctx, sub_000ED090, {header, set}, {}, guest::Convention::kStdcall);
-    }
-  }
+  for (uint32_t i = 0; i < sets; ++i) RegisterTextureSet(ctx, guest::Read32(group + 4 + 4 * i));
   guest::Return(ctx);
 }
 
