@@ -18,10 +18,6 @@ constexpr guest::JumpTable kPauseSteps{"pause step by phase", 0x414B0, kPauseBod
 enum { kRun, kSkip };
 enum { kPauseCheck, kHold };
 
-// A port's pad joins the merge once it has played ten frames, so the press
-// that joined it does not act in the match.
-constexpr int32_t kMergeAfterFrames = 11;
-
 // The combined words as the set-up places them (the pad update's own merge
 // puts +0x20 and +0x28 the other way round).
 constexpr uint32_t kCombinedA = 0x9C1200, kCombinedB = 0x9C1204, kCombinedC = 0x9C1208,
@@ -32,21 +28,17 @@ bool InMatchPhase(uint32_t& phase) {
   return phase - 1 <= 6;
 }
 
-int16_t Half16(uint32_t a) {
-  return static_cast<int16_t>(guest::Read16(a));
-}
-
 void Hold(int16_t value) {
-  if (Half16(kPauseMask) < 0) {
+  if (Half(kPauseMask) < 0) {
     guest::Write16(kPauseWord, 0);
     return;
   }
-  const int16_t countdown = Half16(kPauseCountdown);
+  const int16_t countdown = Half(kPauseCountdown);
   if (countdown == 0) {
-    guest::Write16(kPauseWord, static_cast<uint16_t>(value));
+    SetHalf(kPauseWord, value);
     return;
   }
-  guest::Write16(kPauseCountdown, static_cast<uint16_t>(countdown - 1));
+  SetHalf(kPauseCountdown, countdown - 1);
   guest::Write16(kPauseWord, guest::Read16(kPauseState));
   if (countdown - 1 == 0) {
     guest::Write16(kPauseWord, 0);
@@ -74,7 +66,7 @@ GUEST_FUNCTION(00040E40) {
   guest::Fill(kCombinedA, 0, 16);
   for (int32_t p = 0; p < PortCount(); ++p) {
     const uint32_t record = PortRecord(static_cast<uint32_t>(p));
-    if (StateOf(record) != kPlaying || Word(record + port::kTimer) < kMergeAfterFrames) continue;
+    if (StateOf(record) != kPlaying || Word(record + port::kTimer) < kInMatchAfterFrames) continue;
     const uint32_t number = static_cast<uint32_t>(p);
     a0 |= PadWord(number, pad::kPressed);
     a1 |= PadWord(number, pad::kHeld);

@@ -25,9 +25,6 @@ constexpr int32_t kFirstLostMode = 2, kLastLostMode = 9;
 constexpr int32_t kRecentlyLeftFrames = 180;
 constexpr uint32_t kSetupFlagsSuspend = 0x40;
 
-uint32_t PortNumber(uint32_t record) {
-  return static_cast<uint32_t>(Half(record + port::kNumber));
-}
 uint32_t Partner(uint32_t record) {
   return PortRecord(PortNumber(record) ^ 1);
 }
@@ -66,45 +63,48 @@ void RecentlyLeft(X86Context& ctx, uint32_t record) {
   guest::Call(ctx, sub_0007AD70, {number == 1 ? 1u : 2u});
 }
 
-void Out(X86Context& ctx, uint32_t record) {
+// False when an unknown reaction entry took over the rest of the routine.
+bool Out(X86Context& ctx, uint32_t record) {
   SetTimer(record, Timer(record) + 1);
   RecentlyLeft(ctx, record);
-  if (guest::Call(ctx, sub_00040B40) == 1 || Paused() || SetupFlag(flag::kRoundUnderWay)) return;
+  if (guest::Call(ctx, sub_00040B40) == 1 || Paused() || SetupFlag(flag::kRoundUnderWay))
+    return true;
   const uint32_t pressed = Pressed(record);
   if (Word(kPhase) == 0) {
-    if ((pressed & (kPressStart | kPressConfirm)) == 0) return;
+    if ((pressed & (kPressStart | kPressConfirm)) == 0) return true;
     guest::Write32(kLastPort, PortNumber(record));
     guest::Call(ctx, sub_0003FB60, {kOptionsB});
   } else if ((pressed & kPressStart) == 0) {
-    return;
+    return true;
   }
   const int32_t mode = Word(kMode);
-  if (mode < kFirstReactionMode || mode > kLastReactionMode) return;
+  if (mode < kFirstReactionMode || mode > kLastReactionMode) return true;
   const uint32_t index = static_cast<uint32_t>(mode - kFirstReactionMode);
   int32_t phase = Word(kPhase);
   switch (kJoinReactions.Case(index)) {
     case kReactFirstMark:
-      if (guest::Call(ctx, sub_00040A40) != 0) return;
+      if (guest::Call(ctx, sub_00040A40) != 0) return true;
       phase = static_cast<int32_t>(guest::Call(ctx, sub_00040A60));
       [[fallthrough]];
     case kReactAlone:
       if (phase == 0) Join(ctx, record, 0);
-      return;
+      return true;
     case kReactPairInPhase0:
-      if (phase != 0) return;
+      if (phase != 0) return true;
       [[fallthrough]];
     case kReactPair:
       Join(ctx, record, 0);
       Join(ctx, Partner(record), 1);
-      return;
+      return true;
     case kReactQuit:
       guest::Call(ctx, sub_000413E0, {0});
       SetWord(kMainMode, kModeReaction);
-      return;
+      return true;
     case kReactNone:
-      return;
+      return true;
     default:
-      return kJoinReactions.Jump(ctx, index);
+      kJoinReactions.Jump(ctx, index);
+      return false;
   }
 }
 
@@ -151,7 +151,7 @@ GUEST_FUNCTION(00059670) {
     return guest::Return(ctx);
   switch (kStateBlocks.Case(state)) {
     case kOut:
-      Out(ctx, record);
+      if (!Out(ctx, record)) return;
       break;
     case kHeld:
       if (SetupFlag(flag::kHoldJoined)) {

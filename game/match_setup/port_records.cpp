@@ -18,10 +18,6 @@ constexpr uint32_t kJoinRoutines = 0x5D57C;
 constexpr uint32_t kDefaultJoin = 0x5D3F0;
 constexpr int32_t kFirstJoinMode = 2, kLastJoinMode = 9;
 
-uint32_t PortNumber(uint32_t record) {
-  return static_cast<uint32_t>(Half(record + port::kNumber));
-}
-
 void ClearResults(uint32_t record, uint32_t first, uint32_t words) {
   for (uint32_t i = 0; i < words; ++i) SetWord(record + first + 4 * i, 0);
 }

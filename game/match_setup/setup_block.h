@@ -115,6 +115,9 @@ constexpr uint16_t kPickConfirmed = 0x0040;
 enum PortState : int16_t { kOut = 0, kHeld = 1, kPlaying = 2, kCountdown = 3, kLeaving = 4 };
 constexpr int32_t kCountdownStart = 1140, kCountdownStep = 114, kCountdownGrace = 1120;
 constexpr int32_t kInitialPercentage = 75, kFreshGauge = 7680;
+// A playing port's pad counts in the match once it has played ten frames, so
+// the press that joined it does not act in the match.
+constexpr int32_t kInMatchAfterFrames = 11;
 
 inline uint32_t PortRecord(uint32_t p) {
   return kPorts + kPortRecordSize * p;
@@ -139,6 +142,9 @@ inline int16_t StateOf(uint32_t record) {
 }
 inline uint16_t PortFlags(uint32_t record) {
   return guest::Read16(record + port::kFlags);
+}
+inline uint32_t PortNumber(uint32_t record) {
+  return static_cast<uint32_t>(Half(record + port::kNumber));
 }
 inline bool Active(uint32_t record) {
   return (guest::Read8(record + port::kFlags) & port_flag::kActive) != 0;

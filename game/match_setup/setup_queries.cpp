@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kLongRunMode = 5, kLongRunStages = 1000;
 constexpr int32_t kWideButtonMode = 10;
 constexpr int32_t kPauseMenuDuel = 13, kDuelMode = 4, kDuelPorts = 2;
-constexpr int32_t kMergeAfterFrames = 11;
 
 // The stage entry's flag word; no entry has no flags.
 uint32_t StageFlags() {
@@ -227,7 +226,7 @@ GUEST_FUNCTION(00040D50) {
     const int32_t timer = Word(record + port::kTimer);
     const uint32_t pressed = PadWord(static_cast<uint32_t>(p), pad::kPressed);
     const bool in_match =
-        (state == kCountdown && timer < 0) || (state == kPlaying && timer >= kMergeAfterFrames);
+        (state == kCountdown && timer < 0) || (state == kPlaying && timer >= kInMatchAfterFrames);
     if (in_match && (pressed & (wide ? kPressStart | kPressConfirm : kPressStart)) != 0)
       ctx.eax = 1;
     if (Word(kMode) == kWideButtonMode && (pressed & kPressStart) != 0) ctx.eax = 1;

@@ -10,30 +10,19 @@ using namespace setup_test;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-extern "C" void sub_00059670(X86Context& ctx, uint8_t*) {
-  Record(ctx, "port", 1);
-  guest::Return(ctx);
-}
-extern "C" void sub_00040A90(X86Context& ctx, uint8_t*) {
-  Record(ctx, "count", 1);
-  guest::Return(ctx);
-}
-extern "C" void sub_00040E40(X86Context& ctx, uint8_t*) {
-  Record(ctx, "merge", 0);
-  guest::Return(ctx);
-}
-extern "C" void sub_00041440(X86Context& ctx, uint8_t*) {
-  Record(ctx, "pause", 0);
-  guest::Return(ctx);
-}
-extern "C" void sub_00041620(X86Context& ctx, uint8_t*) {
-  Record(ctx, "phase machine", 0);
-  guest::Return(ctx);
-}
-extern "C" void sub_0007AD70(X86Context& ctx, uint8_t*) {
-  Record(ctx, "participation", 1);
-  guest::Return(ctx);
-}
+// A strong fake of sub_ADDR that records "NAME" and ARGS stack arguments.
+#define FRAME_FAKE(ADDR, NAME, ARGS)                      \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t*) { \
+    Record(ctx, NAME, ARGS);                              \
+    guest::Return(ctx);                                   \
+  }
+
+FRAME_FAKE(00059670, "port", 1)
+FRAME_FAKE(00040A90, "count", 1)
+FRAME_FAKE(00040E40, "merge", 0)
+FRAME_FAKE(00041440, "pause", 0)
+FRAME_FAKE(00041620, "phase machine", 0)
+FRAME_FAKE(0007AD70, "participation", 1)
 
 namespace {
 

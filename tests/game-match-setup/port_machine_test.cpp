@@ -271,3 +271,25 @@ TEST_F(PortMachineTest, LostRoundsByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortMachineTest, UnknownTableEntriesRunAsCodeInPlaceOfTheRoutinesRest) {
+  guest::Write32(0x59938 + 4 * kLeaving, kStranger);
+  guest::Write32(0x5994C + 4 * (8 - 2), kStranger);
+  guest::Write32(0x59AC4 + 4 * (9 - 2), kStranger);
+  SetState(0, kLeaving, 5);
+  Frame(0);
+  EXPECT_EQ(Timer(0), 5);
+  SetState(0, kOut);
+  SetWord(kMode, 8);
+  Press(0, 0x10);
+  Frame(0);
+  SetWord(kMode, 9);
+  SetState(1, kPlaying);
+  CallCdecl(sub_00059A00, {Record(1), 0});
+  EXPECT_EQ(State(1), kPlaying);
+  EXPECT_THAT(g_trace, ElementsAre("stranger", "stranger", "stranger"));
+}
+
+}  // namespace
