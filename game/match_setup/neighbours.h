@@ -1,0 +1,141 @@
+// What the match set-up reaches outside its own records: main-loop and pad
+// words, and the routines of the rest of the match code, reached by guest
+// address until they are written (a test registers a fake there).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/guest_function.h"
+
+namespace match_setup {
+
+// Main-loop words.
+constexpr uint32_t kMainMode = 0x9BFB84;
+constexpr uint32_t kLeaveWord = 0x9BFB8C;
+constexpr uint32_t kSlotDataWord = 0x9A5438;
+constexpr uint32_t kIdleWord = 0x9BEC8C;
+constexpr uint32_t kFrontEndPause = 0x9A7158;
+constexpr int32_t kModeSkipsAll = 7, kModeNine = 9, kModeAfterMatch = 3, kModeReaction = 5;
+
+// Pad words: port p's state at 0x9C10E0 + 64 p, and the combined record.
+constexpr uint32_t kPadStates = 0x9C10E0, kPadStateSize = 64;
+constexpr uint32_t kPadCombined = 0x9C11E0;
+namespace pad {
+constexpr uint32_t kRepeat = 0x20, kHeld = 0x24, kPressed = 0x28, kReleased = 0x2C, kStatus = 0x38;
+}
+constexpr uint32_t kPressStart = 0x10, kPressConfirm = 0x100;
+inline uint32_t PadWord(uint32_t p, uint32_t word) {
+  return guest::Read32(kPadStates + kPadStateSize * p + word);
+}
+
+// The pause block.
+constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
+constexpr uint32_t kPauseState = 0x9C10A2, kPauseMask = 0x9C10A4, kPauseCountdown = 0x9C10A6;
+constexpr uint32_t kPauseData = 0x9C10AC;  // the pause handler's data block
+constexpr uint32_t kPauseDataMode = 44;    // i16 in that block
+
+// Sound service flags and the menu sound.
+constexpr uint32_t kSoundFlags = 0x9BC8C8;
+constexpr uint32_t kMenuSound = 0x300, kSoundLevel = 0x7F00;
+constexpr uint32_t kJoinSound = 6, kCountSound = 4;
+
+// Task messages and the set-up task.
+constexpr uint32_t kSetupTaskHandler = 0x418B0, kSetupTaskData = 8;
+constexpr uint32_t kSetupTaskPriority = 2;
+constexpr uint32_t kMessageRequest = 2, kMessageLeave = 1;
+
+// Routines of the rest of the match code, by guest address.
+namespace neighbour {
+constexpr uint32_t kFrameCounters = 0x3BB00;  // (phase)
+constexpr uint32_t kLeaveStats = 0x3B7C0;     // (record, kind)
+constexpr uint32_t kPlayStats = 0x3B9D0;      // (record, kind)
+constexpr uint32_t kStageAccounting = 0x40C60;
+constexpr uint32_t kNewRound = 0x41390;        // (flags)
+constexpr uint32_t kTwoObjectScene = 0x40700;  // (0)
+constexpr uint32_t kEndingCheck = 0x411C0;     // -> 0 to start a round
+constexpr uint32_t kResultMedia = 0x412A0;     // (0)
+constexpr uint32_t kResultsStep = 0x414C0;
+constexpr uint32_t kRankingPlace = 0x5A730;         // (record, kind) -> place or negative
+constexpr uint32_t kRankingEnter = 0x5A860;         // (place, record, name, kind)
+constexpr uint32_t kStatusDisplay = 0x59610;        // (record)
+constexpr uint32_t kSelectionStep = 0x5C760;        // (w)
+constexpr uint32_t kSecondSelection = 0x5C7D0;      // (0)
+constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;  // (w)
+constexpr uint32_t kBroadcast = 0x49FD0;            // (parameter)
+constexpr uint32_t kDebugDraw = 0x5A1F0;            // draws nothing
+constexpr uint32_t kDefaultName = 0x141BE4;
+}  // namespace neighbour
+
+inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
+                              std::initializer_list<uint32_t> args = {},
+                              const guest::Registers& regs = {}) {
+  return guest::CallAddress(ctx, address, args, regs);
+}
+
+}  // namespace match_setup
+
+// The set-up's own routines that other files of it call.
+GUEST_DECLARE(0003FA60);
+GUEST_DECLARE(0003FA90);
+GUEST_DECLARE(0003FAD0);
+GUEST_DECLARE(0003FB60);
+GUEST_DECLARE(0003FC10);
+GUEST_DECLARE(0003FC80);
+GUEST_DECLARE(0003FDE0);
+GUEST_DECLARE(0003FE20);
+GUEST_DECLARE(00040580);
+GUEST_DECLARE(000407F0);
+GUEST_DECLARE(000408C0);
+GUEST_DECLARE(00040900);
+GUEST_DECLARE(000409C0);
+GUEST_DECLARE(00040A00);
+GUEST_DECLARE(00040A40);
+GUEST_DECLARE(00040A60);
+GUEST_DECLARE(00040A80);
+GUEST_DECLARE(00040A90);
+GUEST_DECLARE(00040B10);
+GUEST_DECLARE(00040B40);
+GUEST_DECLARE(00040B70);
+GUEST_DECLARE(00040BC0);
+GUEST_DECLARE(00040CB0);
+GUEST_DECLARE(00040CE0);
+GUEST_DECLARE(00040D50);
+GUEST_DECLARE(00040DE0);
+GUEST_DECLARE(00040E20);
+GUEST_DECLARE(00040E40);
+GUEST_DECLARE(000413E0);
+GUEST_DECLARE(00041440);
+GUEST_DECLARE(00041620);
+GUEST_DECLARE(00041860);
+GUEST_DECLARE(000418B0);
+GUEST_DECLARE(00041B30);
+GUEST_DECLARE(00058A20);
+GUEST_DECLARE(00058B20);
+GUEST_DECLARE(00058B40);
+GUEST_DECLARE(00059460);
+GUEST_DECLARE(00059500);
+GUEST_DECLARE(000595B0);
+GUEST_DECLARE(00059670);
+GUEST_DECLARE(00059980);
+GUEST_DECLARE(00059A00);
+
+// Neighbours of the game's foundations.
+GUEST_DECLARE(0007BD30);  // TaskCreateTail (priority, handler, size) -> data
+GUEST_DECLARE(0007BED0);  // TaskRunOnce (data)
+GUEST_DECLARE(0007BF50);  // TaskBroadcast (message)
+GUEST_DECLARE(0007C010);  // TaskDelete (data)
+GUEST_DECLARE(0007C080);  // TaskCount () -> tasks in the ring
+GUEST_DECLARE(0007A200);  // GameHeapCheck (heap)
+GUEST_DECLARE(0007B600);  // VibrationStopAll ()
+GUEST_DECLARE(0007BB10);  // PauseStep (pad record) -> result
+GUEST_DECLARE(0007AD70);  // participation mode (mode)
+GUEST_DECLARE(000C2CF0);  // SoundEffectControl (id, parameter, a, b)
+GUEST_DECLARE(000C28E0);  // sound flags clear (mask)
+
+namespace match_setup {
+inline void PostMenuSound(X86Context& ctx, uint32_t parameter) {
+  guest::Call(ctx, sub_000C2CF0, {kMenuSound, parameter, kSoundLevel, 0});
+}
+}  // namespace match_setup

@@ -1,0 +1,183 @@
+#include "tests/game-match-setup/setup_fixture.h"
+
+#include <cstdio>
+#include <map>
+
+#include "game/heap/game_memory_block.h"
+#include "game/sound/requests.h"
+#include "runtime/cpu/image_table.h"
+
+GUEST_DECLARE(00079530);  // GameHeapSetup (size)
+GUEST_DECLARE(0007BE30);  // task manager start-up
+
+using namespace match_setup;
+
+namespace setup_test {
+
+std::vector<std::string> g_trace;
+
+namespace {
+
+std::map<uint32_t, uint32_t> s_answers;
+
+struct Neighbour {
+  uint32_t address;
+  const char* name;
+  int args;
+};
+constexpr Neighbour kNeighbours[] = {
+    {neighbour::kFrameCounters, "frame counters", 1},
+    {neighbour::kLeaveStats, "leave stats", 2},
+    {neighbour::kPlayStats, "play stats", 2},
+    {neighbour::kStageAccounting, "stage accounting", 0},
+    {neighbour::kNewRound, "new round", 1},
+    {neighbour::kTwoObjectScene, "two-object scene", 1},
+    {neighbour::kEndingCheck, "ending check", 0},
+    {neighbour::kResultMedia, "result media", 1},
+    {neighbour::kResultsStep, "results step", 0},
+    {neighbour::kRankingPlace, "ranking place", 2},
+    {neighbour::kRankingEnter, "ranking enter", 4},
+    {neighbour::kStatusDisplay, "status", 1},
+    {neighbour::kSelectionStep, "selection", 1},
+    {neighbour::kSecondSelection, "second selection", 1},
+    {neighbour::kBetweenRoundsScreen, "between rounds", 1},
+    {neighbour::kBroadcast, "announce", 1},
+    {neighbour::kDebugDraw, "debug draw", 2},
+    {kStranger, "stranger", 0},
+};
+
+void Fake(X86Context& ctx, uint8_t*) {
+  const uint32_t at = ctx.last_target;
+  for (const Neighbour& n : kNeighbours) {
+    if (n.address == at) Record(ctx, n.name, n.args);
+  }
+  const auto it = s_answers.find(at);
+  ctx.eax = it != s_answers.end() ? it->second : 0;
+  guest::Return(ctx);
+}
+
+// The join routines take the record in edi.
+void JoinRoutine(X86Context& ctx, uint8_t*) {
+  char line[64];
+  std::snprintf(line, sizeof line, "join %X edi=%X %X", ctx.last_target, ctx.edi,
+                guest::Arg(ctx, 0));
+  g_trace.emplace_back(line);
+  guest::Return(ctx);
+}
+
+}  // namespace
+
+void Record(const X86Context& ctx, const std::string& name, int args) {
+  std::string line = name;
+  char hex[16];
+  for (int i = 0; i < args; ++i) {
+    std::snprintf(hex, sizeof hex, " %X", guest::Arg(ctx, i));
+    line += hex;
+  }
+  g_trace.push_back(line);
+}
+
+void Answer(uint32_t address, uint32_t eax) {
+  s_answers[address] = eax;
+}
+
+std::vector<std::string> Matching(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& s : g_trace)
+    if (s.rfind(prefix, 0) == 0) out.push_back(s);
+  return out;
+}
+
+void SetupTest::Table(uint32_t address, std::initializer_list<uint32_t> entries) {
+  WriteTable(address, entries);
+}
+
+void SetupTest::Bytes(uint32_t address, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) guest::Write8(address++, b);
+}
+
+void SetupTest::SetUp() {
+  GuestTest::SetUp();
+  MapImage();
+  g_trace.clear();
+  s_answers.clear();
+  CallCdecl(sub_00033AA0);
+  CallCdecl(sub_00079530, {0x200000});
+  CallCdecl(sub_0007BE30);
+
+  // Set-up task states: 0 resets, 1 runs frames, 240 ends, 241 deletes.
+  const auto [reset, frame, set241, del, idle] = kTaskBlocks;
+  Table(0x41A1C, {reset, frame, set241, del, idle});
+  guest::Fill(0x41A30, 4, 242);
+  Bytes(0x41A30, {0, 1});
+  Bytes(0x41A30 + 240, {2, 3});
+
+  // Port states 0..4 in order; join reactions (a)..(f) for modes 2..7, then (f).
+  Table(0x59938, {kPortStateBlocks[0], kPortStateBlocks[1], kPortStateBlocks[2],
+                  kPortStateBlocks[3], kPortStateBlocks[4]});
+  const auto [ra, rb, rc, rd, re, rf] = kReactionBlocks;
+  Table(0x5994C, {ra, rb, rc, rd, re, rf, rf, rf, rf, rf, rf, rf});
+  // Lost rounds: mode 2 ranking, 3 by outcome, 4 restart, 5 nothing, 6..9 by outcome.
+  const auto [la, lb, lc, ld] = kLostBlocks;
+  Table(0x59AC4, {la, lb, lc, ld, lb, lb, lb, lb});
+  // Join routines of modes 2..9.
+  const auto [j0, j1, j2, j3, j4] = kJoinRoutines;
+  Table(0x5D57C, {j0, j1, j2, j3, j4, j0, j1, j2});
+
+  // Phase machine: 0 end, 1 stage-or-round, 2 ending sub-step, 3 and 6 mode
+  // step, 4 short-mode step, 5 ending check, 7 nothing.
+  Table(0x417F8, {0x41670, 0x4167E, 0x416B2, 0x416ED, 0x4177F, 0x417C7, 0x416ED, 0x417F5});
+  Table(0x41818, {0x41670, 0x416D1, 0x416DF, 0x41670});
+  // Mode steps of modes 2..9.
+  Table(0x41828, {0x41705, 0x4170F, 0x4171D, 0x41724, 0x4176A, 0x4170F, 0x4170F, 0x4170F});
+  Table(0x41848, {0x41797, 0x417B9});
+  guest::Fill(0x41850, 1, 14);
+  Bytes(0x41850, {0, 0, 0});
+  // Port-join reaction: 0 prepare, 1 announce, 2 announce if marked, 3 phase 4, then nothing.
+  Table(0x4089C, {0x40805, 0x4082D, 0x4084C, 0x4086A, 0x4089B, 0x4089B, 0x4089B});
+  // Last player gone: by mode in every phase but 1; game over in mode 2,
+  // nothing in 3, the ending in 4..9.
+  Table(0x40994, {0x40918, 0x4095B});
+  Bytes(0x4099C, {0, 1, 0, 0, 0, 0, 0});
+  Table(0x409A4, {0x40933, 0x4095B, 0x4095C});
+  Bytes(0x409AE + 2, {0, 1, 2, 2, 2, 2, 2, 2});
+  // Pad merge in phases 1..7; pause check in 1..6, hold in 7.
+  Table(0x40F30, {0x40E6E, 0x40F2C});
+  Bytes(0x40F37 + 1, {0, 0, 0, 0, 0, 0, 0});
+  Table(0x414B0, {0x41459, 0x414A0});
+  Bytes(0x414B7 + 1, {0, 0, 0, 0, 0, 0, 1});
+  // The level table.
+  Table(0x3FB40, {0x3FAE4, 0x3FAEB, 0x3FAF2, 0x3FAF9, 0x3FB00, 0x3FB07, 0x3FB0E, 0x3FB15});
+
+  guest::Write32(kReferencePointer, kReference);
+  for (uint32_t i = 0; i < kSaveHeaderSize; ++i)
+    guest::Write8(kReference + i, static_cast<uint8_t>(kReferenceByte0 + i));
+
+  for (const Neighbour& n : kNeighbours) RegisterGuest(n.address, Fake);
+  for (uint32_t a : kJoinRoutines) RegisterGuest(a, JoinRoutine);
+}
+
+void SetupTest::SetState(uint32_t p, int16_t state, int32_t timer) {
+  SetHalf(Record(p) + port::kState, state);
+  SetWord(Record(p) + port::kTimer, timer);
+}
+
+void SetupTest::Press(uint32_t p, uint32_t bits) {
+  guest::Write32(kPadStates + kPadStateSize * p + pad::kPressed, bits);
+}
+
+std::vector<uint32_t> SetupTest::MenuSounds() {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < game::sound::kRequestSlots; ++i) {
+    const uint32_t slot = game::sound::RequestSlot(i);
+    if (guest::Read16(slot) == kMenuSound) out.push_back(guest::Read16(slot + 2));
+  }
+  return out;
+}
+
+void SetupTest::Reset() {
+  CallCdecl(sub_0003FC80, {0});
+  g_trace.clear();
+}
+
+}  // namespace setup_test
