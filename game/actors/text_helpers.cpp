@@ -99,35 +99,40 @@ bool FormatKind(X86Context& ctx, const guest::JumpTable& kinds, const Formats& f
   }
 }
 
-}  // namespace
+enum class Formatter { kFirst, kTwin };
 
-GUEST_FUNCTION(0004FCD0) {
+// The formatters' shared body: the kind's text, then the time part (the
+// first formatter writes it from the eighth character whatever came before,
+// the twin appends it), then the suffix (the twin's default when none).
+void Format(X86Context& ctx, Formatter which) {
+  const bool twin = which == Formatter::kTwin;
+  const guest::JumpTable& kinds = twin ? kTwinKinds : kFirstKinds;
+  const Formats& f = twin ? kTwin : kFirst;
   const uint32_t buffer = Arg(ctx, 0), kind = Arg(ctx, 1), a = Arg(ctx, 2);
   const uint32_t suffix = Arg(ctx, 5);
   const TimeFields t = Time(static_cast<int32_t>(Arg(ctx, 3)), static_cast<int32_t>(Arg(ctx, 4)));
   Next next;
-  if (!FormatKind(ctx, kFirstKinds, kFirst, buffer, kind, a, t, next)) return;
-  // The time part always starts at the eighth character, whatever came before.
-  if (next == Next::kTimePart) Call(ctx, sub_000E3B06, {buffer + 7, kFirst.time_part, t.t1, t.t2});
-  if (suffix != 0) AppendText(buffer, suffix);
-  guest::Return(ctx);
-}
-
-GUEST_FUNCTION(0004FE20) {
-  const uint32_t buffer = Arg(ctx, 0), kind = Arg(ctx, 1), a = Arg(ctx, 2);
-  const uint32_t suffix = Arg(ctx, 5);
-  const TimeFields t = Time(static_cast<int32_t>(Arg(ctx, 3)), static_cast<int32_t>(Arg(ctx, 4)));
-  Next next;
-  if (!FormatKind(ctx, kTwinKinds, kTwin, buffer, kind, a, t, next)) return;
+  if (!FormatKind(ctx, kinds, f, buffer, kind, a, t, next)) return;
   if (next == Next::kTimePart) {
-    Call(ctx, sub_000E3B06, {buffer + TextLength(buffer), kTwin.time_part, t.t1, t.t2});
+    const uint32_t at = twin ? buffer + TextLength(buffer) : buffer + 7;
+    Call(ctx, sub_000E3B06, {at, f.time_part, t.t1, t.t2});
   }
   if (suffix != 0) {
     AppendText(buffer, suffix);
-  } else {
+  } else if (twin) {
     uint8_t bytes[kDefaultSuffixBytes];
     guest::ReadBytes(kDefaultSuffix, bytes, sizeof bytes);
     guest::WriteBytes(buffer + TextLength(buffer), bytes, sizeof bytes);
   }
   guest::Return(ctx);
+}
+
+}  // namespace
+
+GUEST_FUNCTION(0004FCD0) {
+  Format(ctx, Formatter::kFirst);
+}
+
+GUEST_FUNCTION(0004FE20) {
+  Format(ctx, Formatter::kTwin);
 }
