@@ -4,10 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "game/actors/actor_steps.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+}  // namespace
+
+// The text list keeps each printed format (the ring page prints its texts as
+// their own formats).
+extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
+  g_lines.push_back(reinterpret_cast<const char*>(guest::Host(guest::Arg(ctx, 0))));
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
 
 namespace {
 
@@ -184,6 +200,27 @@ TEST_F(InputTest, TheGuardChargeCountsFramesAgainstTheOption) {
   EXPECT_EQ(CallCdecl(sub_000531D0, {actor_}), 0u);
   guest::Write32(actor_ + 288, 0x800);
   EXPECT_EQ(CallCdecl(sub_000531D0, {actor_}), 2u);
+}
+
+TEST_F(InputTest, TheRingPageShowsEachSlotAsDirectionAndButtons) {
+  // The direction bodies in the page's code order: "-", "6", "4", "8", "2",
+  // "9", "3", "7", "1", "X"; nibble 10 shares the last.
+  for (uint32_t n = 0; n < 11; ++n)
+    WriteTable(0x537B4 + 4 * n, {0x53700 + 0x10 * (n < 10 ? n : 9)});
+  WriteString(0x1417F0, "|");
+  guest::Write16(actor_ + 868, 14);
+  guest::Write16(actor_ + 836 + 2 * 15, 0x1 | 0x10);
+  guest::Write16(actor_ + 836 + 2 * 0, 0x2 | 0x20 | 0x200);
+  guest::Write16(actor_ + 836 + 2 * 1, 0xB | 0x40);
+  g_lines.clear();
+  CallCdecl(sub_00053680, {actor_, 0});
+  ASSERT_EQ(g_lines.size(), 18u);
+  EXPECT_EQ(g_lines[0], "6P--- ");
+  EXPECT_EQ(g_lines[1], "4-K-G ");
+  EXPECT_EQ(g_lines[2], "X--B- ");  // a nibble above 10
+  EXPECT_EQ(g_lines[3], "----- ");
+  EXPECT_EQ(g_lines[8], "|");
+  EXPECT_EQ(g_lines[17], "|");
 }
 
 }  // namespace
