@@ -118,7 +118,6 @@ constexpr uint32_t kPairMoveB = 0x4D7B0;         // chain step
 constexpr uint32_t kPairMoveC = 0x4E7B0;         // chain step
 constexpr uint32_t kOpponentLink = 0x389C0;      // (actor)
 constexpr uint32_t kShapeFlags = 0x4C810;        // chain step
-constexpr uint32_t kModeModelWork = 0x4C960;     // (actor, B)
 constexpr uint32_t kClearStateTables = 0x3F340;  // (actor)
 constexpr uint32_t kClearStateTable = 0x3F310;   // (actor + 1288)
 constexpr uint32_t kGaugeFull = 0x4EDA0;         // (actor) -> 1 at 7680 or more
