@@ -61,5 +61,22 @@ constexpr uint32_t kActorMatcher = 1288, kActorCommandList = 1928, kActorStrengt
 constexpr uint32_t kActorEffectTimings = 2040;  // three words after the kind word
 constexpr uint32_t kActorResetWord = 2072, kActorWeight = 2076, kActorAltTimeStep = 2080,
                    kActorDamageFactor = 2084, kActorDefenceFactor = 2088;
+// Fields the per-frame steps name (their own blocks are described with
+// them: the motion block in actor_motion.h, the input block in
+// button_input.h, the command slots in command_matching.h).
+//   +0 flags also: 0x4 first reset done, 0x10 input off, 0x200 pair settled
+//   this frame, 0x400 pair moved this frame, 0x4000 one win short.
+//   +16 not 0 also means the pad word is taken as it is.
+constexpr uint32_t kActorWins = 36, kActorPortRecord = 44, kActorOpponentLink = 52,
+                   kActorNodeFacing = 396, kActorHeightDiff = 424, kActorAttackLock = 676,
+                   kActorHitLock = 680, kActorEscapeCount = 684, kActorEscapesPending = 688;
+constexpr uint32_t kActorFacing = kActorYaw0, kActorTargetAngle = kActorYaw1;
+constexpr uint32_t kActorMotionPlayer = kActorPartMap;
+// The form records seen from their model word (+4): four parts of
+// kActorFormSize bytes, each with its model at +0, heap block at +8, two
+// shape sets of the body list at +12 and +16 and one of the hit list at +20.
+constexpr uint32_t kActorParts = kActorForms + 4, kActorPartCount = 4;
+constexpr uint32_t kPartModel = 0, kPartBlock = 8, kPartBodySetA = 12, kPartBodySetB = 16,
+                   kPartHitSet = 20;
 
 }  // namespace game::actors

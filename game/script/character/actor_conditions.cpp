@@ -21,7 +21,7 @@ namespace game::script::character {
 namespace {
 
 using x87::Real;
-using namespace actor;
+using namespace game::actors;
 
 constexpr uint32_t kGauge = 0x4EDA0;     // (ActorRecord, 0) -> 0 or 1
 constexpr uint32_t kModelGap = 0x6CC50;  // (act, opp) -> float on the x87 stack
@@ -45,7 +45,7 @@ int32_t Truncate(const CoreCommand& core, Real v) {
 }
 
 bool Active(uint32_t x) {
-  return Bit(x, kState, 31);
+  return Bit(x, kActorMoveFlags, 31);
 }
 
 // Waits: the body holds while the condition holds on X.
@@ -65,21 +65,23 @@ const Twin kWaits[] = {
     {0xDA509, 0xDA694,
      [](const CoreCommand&, uint32_t x) { return Active(x) && (guest::Read8(x + 0x137) & 1); }},
     {0xDA536, 0xDA6C1,
-     [](const CoreCommand&, uint32_t x) { return Active(x) && !Bit(x, kFlagsE, 14); }},
+     [](const CoreCommand&, uint32_t x) { return Active(x) && !Bit(x, kActorControlFlags, 14); }},
     {0xDA562, 0xDA6ED,
      [](const CoreCommand& core, uint32_t x) {
        return Active(x) && U32(x, 0x230) != guest::Read16(core.ip() + 6);
      }},
     {0xDA58F, 0xDA71A,
-     [](const CoreCommand&, uint32_t x) { return Bit(x, kState, 11) && !Bit(x, kFlagsA, 8); }},
-    {0xDA5BC, 0xDA747, [](const CoreCommand&, uint32_t x) { return Bit(x, kState, 15); }},
-    {0xDA5D9, 0xDA764, [](const CoreCommand&, uint32_t x) { return Bit(x, kState, 22); }},
-    {0xDA5F9, 0xDA784, [](const CoreCommand&, uint32_t x) { return !Bit(x, kFlagsA, 14); }},
+     [](const CoreCommand&, uint32_t x) {
+       return Bit(x, kActorMoveFlags, 11) && !Bit(x, kActorStatus, 8);
+     }},
+    {0xDA5BC, 0xDA747, [](const CoreCommand&, uint32_t x) { return Bit(x, kActorMoveFlags, 15); }},
+    {0xDA5D9, 0xDA764, [](const CoreCommand&, uint32_t x) { return Bit(x, kActorMoveFlags, 22); }},
+    {0xDA5F9, 0xDA784, [](const CoreCommand&, uint32_t x) { return !Bit(x, kActorStatus, 14); }},
 };
 
 // Boolean tests: r21 := 1 when the condition holds on X, else 0.
 const Twin kBooleans[] = {
-    {0xDA822, 0xDACDF, [](const CoreCommand&, uint32_t x) { return !Bit(x, kState, 11); }},
+    {0xDA822, 0xDACDF, [](const CoreCommand&, uint32_t x) { return !Bit(x, kActorMoveFlags, 11); }},
     {0xDA864, 0xDAD21,
      [](const CoreCommand&, uint32_t x) { return Active(x) && U32(x, 0x270) != 0; }},
     {0xDA899, 0xDAD56,
@@ -91,21 +93,22 @@ const Twin kBooleans[] = {
     {0xDA9EF, 0xDAE6E,
      [](const CoreCommand&, uint32_t x) { return !(Active(x) && S32(x, 0x274) <= 0); }},
     {0xDA928, 0xDADE5,
-     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kFlagsE, 24); }},
+     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kActorControlFlags, 24); }},
     {0xDA960, 0xDADFE,
-     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kFlagsE, 25); }},
+     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kActorControlFlags, 25); }},
     {0xDAB22, 0xDAF98,
-     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kFlagsE, 14); }},
+     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kActorControlFlags, 14); }},
     {0xDABE6, 0xDB043,
-     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kState, 19); }},
+     [](const CoreCommand&, uint32_t x) { return Active(x) && Bit(x, kActorMoveFlags, 19); }},
     {0xDAB97, 0xDAFF4,
      [](const CoreCommand&, uint32_t x) {
-       return Bit(x, kState, 25) && Bit(x, kState, 15) && Bit(x, kFlagsD, 19) && S32(x, 0x2A0) <= 0;
+       return Bit(x, kActorMoveFlags, 25) && Bit(x, kActorMoveFlags, 15) &&
+              Bit(x, kActorHitFlags, 19) && S32(x, 0x2A0) <= 0;
      }},
     {0xDAA44, 0xDAED0,
      [](const CoreCommand&, uint32_t x) {
-       return Active(x) && S32(x, 0x270) > 0 && (U32(x, kFlagsA) & 0x40080) == 0 &&
-              Bit(x, kFlagsC, 30) && Bit(x, kFlagsC, 13);
+       return Active(x) && S32(x, 0x270) > 0 && (U32(x, kActorStatus) & 0x40080) == 0 &&
+              Bit(x, kActorAttack, 30) && Bit(x, kActorAttack, 13);
      }},
     {0xDB355, 0xDB41E,
      [](const CoreCommand& core, uint32_t x) { return Active(x) && U32(x, 0x230) == core.n; }},
@@ -116,14 +119,14 @@ struct Masked {
   uint32_t act, opp, offset, mask;
 };
 constexpr Masked kMasked[] = {
-    {0xDA7A2, 0xDAC74, kState, 0x8000},     {0xDA802, 0xDACC0, kState, 0x800},
-    {0xDA844, 0xDAD01, kState, 0x80000000}, {0xDA998, 0xDAE17, kState, 1},
-    {0xDA9B5, 0xDAE34, kState, 0x10},       {0xDA9D2, 0xDAE51, kState, 0x20},
-    {0xDAAA4, 0xDAF19, kState, 0x30000},    {0xDAC19, 0xDB05C, kState, 0x400000},
-    {0xDAC39, 0xDB07B, kFlags, 0x4000},     {0xDAAC3, 0xDAF39, kFlagsA, 0x400000},
-    {0xDAAE3, 0xDAF59, kFlagsA, 0x100000},  {0xDAB03, 0xDAF78, kFlagsA, 0x40000},
-    {0xDAB58, 0xDAFB4, kFlagsA, 0x100},     {0xDAB77, 0xDAFD4, kFlagsA, 0x400},
-    {0xDAC55, 0xDB098, kFlagsA, 0x4000},    {0xDA911, 0xDADCE, kStateWord, 0xFFFFFFFF},
+    {0xDA7A2, 0xDAC74, kActorMoveFlags, 0x8000},     {0xDA802, 0xDACC0, kActorMoveFlags, 0x800},
+    {0xDA844, 0xDAD01, kActorMoveFlags, 0x80000000}, {0xDA998, 0xDAE17, kActorMoveFlags, 1},
+    {0xDA9B5, 0xDAE34, kActorMoveFlags, 0x10},       {0xDA9D2, 0xDAE51, kActorMoveFlags, 0x20},
+    {0xDAAA4, 0xDAF19, kActorMoveFlags, 0x30000},    {0xDAC19, 0xDB05C, kActorMoveFlags, 0x400000},
+    {0xDAC39, 0xDB07B, kActorFlags, 0x4000},         {0xDAAC3, 0xDAF39, kActorStatus, 0x400000},
+    {0xDAAE3, 0xDAF59, kActorStatus, 0x100000},      {0xDAB03, 0xDAF78, kActorStatus, 0x40000},
+    {0xDAB58, 0xDAFB4, kActorStatus, 0x100},         {0xDAB77, 0xDAFD4, kActorStatus, 0x400},
+    {0xDAC55, 0xDB098, kActorStatus, 0x4000},        {0xDA911, 0xDADCE, kActorState, 0xFFFFFFFF},
 };
 
 // Numbers into r21.
@@ -181,8 +184,8 @@ Real ScaledOperand(const CoreCommand& core, uint32_t& end) {
 uint32_t DistanceHold(const CoreCommand& core, bool across_back) {
   uint32_t end = 0;
   const Real x = ScaledOperand(core, end);
-  if (!Bit(core.Opp(), kState, 11)) return end;
-  const Real across = FloatField(core, core.act, kAcross);
+  if (!Bit(core.Opp(), kActorMoveFlags, 11)) return end;
+  const Real across = FloatField(core, core.act, kActorHeightDiff);
   const Real s = across_back ? -across - x : x + across;
   return s > F(core, kDeadZone) ? 0 : end;
 }
@@ -194,10 +197,10 @@ uint32_t DistanceCompare(const CoreCommand& core, uint32_t body) {
   const uint32_t act = core.act;
   int32_t r = 0;
   if (body == 0xDB0B8) {
-    const Real near = FloatField(core, act, kNear);
+    const Real near = FloatField(core, act, kActorDistance);
     r = Sign(near - x, x - near, zone);
   } else if (body == 0xDB1B7) {
-    const Real across = FloatField(core, act, kAcross);
+    const Real across = FloatField(core, act, kActorHeightDiff);
     r = Sign(-across - x, across + x, zone);
   } else {
     x = x.Stored();
@@ -211,7 +214,7 @@ uint32_t DistanceCompare(const CoreCommand& core, uint32_t body) {
 
 uint32_t AngleCompare(const CoreCommand& core) {
   const int32_t m = Truncate(core, Int(core, static_cast<int32_t>(core.n)) * F(core, kAngleScale));
-  const int32_t angle = S32(core.act, kAngle);
+  const int32_t angle = S32(core.act, kActorTargetAngle);
   const int32_t h = angle < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(angle)) : angle;
   core.SetCompare(h < m ? -1 : h > m ? 1 : 0);
   return core.ip() + 4;
@@ -225,10 +228,10 @@ uint32_t GuardLoop(const CoreCommand& core) {
     Flags(block) = Flags(block) & ~2u;
     guest::Write16(countdown, static_cast<uint16_t>(core.Signed16At(6) + 1));
   }
-  if (Bit(act, kFlagsA, 25))
+  if (Bit(act, kActorStatus, 25))
     guest::Write8(block + cb::kCounter, guest::Read8(block + cb::kCounter) + 1);
   const uint32_t request = static_cast<uint32_t>(core.Signed16At(4));
-  const uint32_t t = U32(act, kState);
+  const uint32_t t = U32(act, kActorMoveFlags);
   if (t >> 28 & 1) {
     Requests(block) = Requests(block) | ((t >> 1) & 8) | request;
     return 0;
@@ -241,8 +244,9 @@ uint32_t GuardLoop(const CoreCommand& core) {
   }
   guest::Write16(countdown, static_cast<uint16_t>(left));
   const uint32_t v = Requests(block) | request;
-  if (!(Flags(block) & 2) && !Bit(act, kFlagsA, 10) && !Bit(opp, kFlagsA, 10) &&
-      !Bit(opp, kFlagsC, 17) && Active(opp) && FloatField(core, act, kNear) < F(core, kNearRange)) {
+  if (!(Flags(block) & 2) && !Bit(act, kActorStatus, 10) && !Bit(opp, kActorStatus, 10) &&
+      !Bit(opp, kActorAttack, 17) && Active(opp) &&
+      FloatField(core, act, kActorDistance) < F(core, kNearRange)) {
     const int32_t i = S32(opp, 0x270);
     if (i >= 0 && i <= S32(opp, 0x218)) {
       const int32_t c8 = LevelLookup(ctx, block, 1);
@@ -251,7 +255,7 @@ uint32_t GuardLoop(const CoreCommand& core) {
   }
   if (Flags(block) & 2) {
     if (U32(opp, 0x26C) != 0) {
-      const uint32_t u = guest::Read8(opp + kFlagsC);
+      const uint32_t u = guest::Read8(opp + kActorAttack);
       Requests(block) = (u & 0x80) ? v & ~0x79u : (u & 0x40) ? (v & ~0x71u) | 8 : v & ~0x71u;
     } else {
       Flags(block) = Flags(block) & ~2u;
@@ -265,14 +269,15 @@ uint32_t GuardLoop(const CoreCommand& core) {
 
 uint32_t AttackDecision(const CoreCommand& core) {
   const uint32_t act = core.act, opp = core.Opp(), block = core.block;
-  if (Bit(act, kState, 15)) return core.ip() + 4;
-  const bool q = !(FloatField(core, act, kNear) > F(core, kNearRange)) || Bit(opp, kFlagsC, 25);
+  if (Bit(act, kActorMoveFlags, 15)) return core.ip() + 4;
+  const bool q =
+      !(FloatField(core, act, kActorDistance) > F(core, kNearRange)) || Bit(opp, kActorAttack, 25);
   if (!(q && Active(opp) && (U32(opp, 0x26C) != 0 || S32(opp, 0x274) < 0))) return core.ip() + 4;
   const int32_t w = S32(opp, 0x218);
   const auto twice = static_cast<int32_t>(2u * static_cast<uint32_t>(w));
-  if (Bit(act, kFlagsA, 30)) {
+  if (Bit(act, kActorStatus, 30)) {
     if (twice < S32(opp, 0x270)) return 0;
-    if (!(FloatField(core, act, kNear) < F(core, kCloseRange))) return 0;
+    if (!(FloatField(core, act, kActorDistance) < F(core, kCloseRange))) return 0;
     if (S32(opp, 0x270) <= 0 &&
         (S32(opp, 0x274) >= 0 || (U32(opp, 0x268) & (static_cast<uint32_t>(w) << 2)) != 0))
       return 0;
@@ -287,11 +292,11 @@ uint32_t AttackDecision(const CoreCommand& core) {
 
 uint32_t CopiedInput(const CoreCommand& core) {
   const uint32_t opp = core.Opp();
-  const uint32_t port = U32(opp, kPortObject);
+  const uint32_t port = U32(opp, kActorControl);
   if (port == 0) return core.ip() + 4;
   const uint32_t w =
       core.a == 0
-          ? guest::Call(core.ctx(), sub_000C0F10, {opp, core.act, U32(port, kPortInput)})
+          ? guest::Call(core.ctx(), sub_000C0F10, {opp, core.act, U32(port, kControlInput)})
           : guest::Call(core.ctx(), sub_000C0F10, {core.act, core.act, Requests(core.block)});
   Requests(core.block) = w;
   if (core.b != 0) guest::Write32(port, guest::Read32(port) | 0x40000);
@@ -326,7 +331,7 @@ bool ActorTestBody(CoreCommand& core, uint32_t body, uint32_t& next) {
     case 0xDA7C2:  // act: also 0 while active
     case 0xDAC94: {
       x = body == 0xDA7C2 ? core.act : core.Opp();
-      const uint32_t s = U32(x, kState);
+      const uint32_t s = U32(x, kActorMoveFlags);
       const bool blocked = (s >> 22 & 1) || (body == 0xDA7C2 && (s >> 31));
       core.SetCompare(blocked ? 0 : static_cast<int32_t>(s & 0x10000000));
       next = ip + 4;

@@ -16,7 +16,7 @@ namespace game::script::character {
 
 namespace {
 
-using namespace actor;
+using namespace game::actors;
 
 constexpr uint32_t kDisableMask = 0x80018000;  // ActorRecord +0x128
 constexpr uint32_t kActionMasks = 0x994218;    // dword per action index 6..24
@@ -83,13 +83,13 @@ class Behaviour : public CharacterStep {
   // Opponent fields used by several states.
   int32_t OppDistance() const { return S32(opp, 0x270); }
   int32_t OppReach() const { return S32(opp, 0x218); }
-  bool OppActive() const { return Bit(opp, kState, 31); }
-  uint32_t P() const { return Bit(act, kSide, 0) ? 0x80 : 0x82; }
+  bool OppActive() const { return Bit(opp, kActorMoveFlags, 31); }
+  uint32_t P() const { return Bit(act, kActorProtection, 0) ? 0x80 : 0x82; }
   void HoldInputWhenCrouched() {
-    if (Bit(act, kState, 4)) bits = 8;
+    if (Bit(act, kActorMoveFlags, 4)) bits = 8;
   }
   void CountHit() const {
-    if (Bit(act, kFlagsA, 25)) SetByte(cb::kCounter, Byte(cb::kCounter) + 1);
+    if (Bit(act, kActorStatus, 25)) SetByte(cb::kCounter, Byte(cb::kCounter) + 1);
   }
 
   // Distance i of the block's three; without tables there is none, and the
@@ -144,7 +144,7 @@ class Behaviour : public CharacterStep {
   }
 
   int ChooseByMask() {
-    const uint32_t u = U32(opp, kState);
+    const uint32_t u = U32(opp, kActorMoveFlags);
     for (uint32_t i = kFirstMaskedAction; i <= kLastMaskedAction; ++i) {
       const uint32_t m = guest::Read32(kActionMasks + 4 * i);
       if ((u & m) != m) continue;
@@ -177,7 +177,7 @@ class Behaviour : public CharacterStep {
   }
 
   int Watch() {
-    const uint32_t t = U32(act, kState);
+    const uint32_t t = U32(act, kActorMoveFlags);
     if (t >= 0x40000000) return kExit;
     if ((t >> 28 & 1) && !(t >> 22 & 1)) {
       if (OppActive() && OppDistance() >= 0 && OppDistance() <= Times(5, OppReach()) && ChanceOf(1))
@@ -187,19 +187,19 @@ class Behaviour : public CharacterStep {
     }
     if (t >> 15 & 1) return React(t);
     ClearFlag(15);
-    if ((t >> 11 & 1) && Bit(act, kFlagsA, 18)) {
+    if ((t >> 11 & 1) && Bit(act, kActorStatus, 18)) {
       if (OppActive() && S32(opp, 0x274) <= 0 && ChanceOf(2)) return Enter3();
       bits = P();
-      const x87::Real across = Float(act + kAcross);
+      const x87::Real across = Float(act + kActorHeightDiff);
       if (across < Float(kAcrossHigh) && across > Float(kAcrossLow) && NearLessThan(kNearLow) &&
           ChanceOf(0x100)) {
         bits = RandomInput();
-        if (Bit(act, kFlagsA, 22) && (bits & 1)) bits = (bits & ~3u) | 2;
+        if (Bit(act, kActorStatus, 22) && (bits & 1)) bits = (bits & ~3u) | 2;
       }
       return kExit;
     }
     CountHit();
-    const int32_t angle = S32(act, kAngle);
+    const int32_t angle = S32(act, kActorTargetAngle);
     const uint32_t h = angle < 0 ? 0u - static_cast<uint32_t>(angle) : static_cast<uint32_t>(angle);
     if (static_cast<int32_t>(h) > 0x6000) return SetUpAction(1);
     if (static_cast<int32_t>(h) > 0x2000) return SetUpAction(2);
@@ -207,11 +207,11 @@ class Behaviour : public CharacterStep {
     SetHalf(cb::kTimer, Half(cb::kTimer) - 1);
     if (Half(cb::kTimer) < 1) return SetUpAction(3);
     if (!OppActive()) return ChooseByMask();
-    if (!Bit(opp, kFlagsC, 25) && !NearLessThan(kNearRange)) return ChooseByMask();
-    if (Bit(opp, kFlagsC, 1) || S32(opp, 0x274) > 0) return SetUpAction(5);
+    if (!Bit(opp, kActorAttack, 25) && !NearLessThan(kNearRange)) return ChooseByMask();
+    if (Bit(opp, kActorAttack, 1) || S32(opp, 0x274) > 0) return SetUpAction(5);
     if (!ChanceOf(1)) return Enter2();
     if (!ChanceOf(2)) return SetUpAction(4);
-    if (Bit(opp, kFlagsA, 10) && !Bit(opp, kState, 19)) return SetUpAction(4);
+    if (Bit(opp, kActorStatus, 10) && !Bit(opp, kActorMoveFlags, 19)) return SetUpAction(4);
     return Enter3();
   }
 
@@ -220,13 +220,13 @@ class Behaviour : public CharacterStep {
     const uint32_t f = Flags();
     ClearFlag(6);
     SetByte(cb::kCounter, 0);
-    bool allowed = !Bit(opp, kState, 29) && S32(act, 0x2B0) > 0;
+    bool allowed = !Bit(opp, kActorMoveFlags, 29) && S32(act, 0x2B0) > 0;
     if (allowed && (f >> 7 & 1)) {
       int32_t c = LevelLookup(ctx, block, 0x80);
       if (S32(opp, 0x21C) == 0x186) c /= 2;
       allowed = RndByte() < c;
     }
-    if ((t >> 20 & 1) && Bit(act, kFlagsE, 4) && ChanceOf(0x80)) {
+    if ((t >> 20 & 1) && Bit(act, kActorControlFlags, 4) && ChanceOf(0x80)) {
       bits = 0x30;
       return kExit;
     }
@@ -243,11 +243,11 @@ class Behaviour : public CharacterStep {
   }
 
   int Hold() {
-    if (Bit(opp, kState, 15) || U32(opp, 0x26C) == 0) return ToStart();
+    if (Bit(opp, kActorMoveFlags, 15) || U32(opp, 0x26C) == 0) return ToStart();
     ClearFlag(0);
-    if (!Bit(act, kFlagsA, 18) && NearLessThan(kNearRange) && Bit(opp, kFlagsC, 7) &&
-        !Bit(opp, kFlagsA, 18)) {
-      if (Bit(act, kState, 4)) {
+    if (!Bit(act, kActorStatus, 18) && NearLessThan(kNearRange) && Bit(opp, kActorAttack, 7) &&
+        !Bit(opp, kActorStatus, 18)) {
+      if (Bit(act, kActorMoveFlags, 4)) {
         bits = 8;
       } else if (Times(5, OppReach()) < OppDistance() && OppDistance() < Times(14, OppReach()) &&
                  RndByte() < 0x10) {
@@ -264,19 +264,20 @@ class Behaviour : public CharacterStep {
   }
 
   int Guard() {
-    const uint32_t g = U32(act, kFlagsA);
+    const uint32_t g = U32(act, kActorStatus);
     const int32_t two_reach = Times(2, OppReach());
     if (g >> 25 & 1) {
       SetByte(cb::kCounter, Byte(cb::kCounter) + 1);
       bits = Flag(10) ? 8 : 0;
       SetHalf(cb::kTimer, 0);
     } else if (g >> 30 & 1) {
-      if (Bit(act, kState, 22) && OppDistance() <= two_reach && NearLessThan(kCloseRange) &&
+      if (Bit(act, kActorMoveFlags, 22) && OppDistance() <= two_reach &&
+          NearLessThan(kCloseRange) &&
           (OppDistance() >= 1 ||
            (S32(opp, 0x274) < 0 &&
             (U32(opp, 0x268) & static_cast<uint32_t>(Times(4, OppReach()))) == 0)))
         CounterChance(g);
-      if (Bit(opp, kFlagsC, 17) && NearLessThan(kNearRange) && ChanceOf(4) &&
+      if (Bit(opp, kActorAttack, 17) && NearLessThan(kNearRange) && ChanceOf(4) &&
           OppDistance() <= two_reach)
         bits |= P();
       if (bits == 0 && Flag(10)) bits = 8;
@@ -290,9 +291,9 @@ class Behaviour : public CharacterStep {
         return Enter2();
       }
     }
-    const bool stays = !Bit(act, kState, 15) && !Bit(act, kFlagsA, 10) &&
-                       (!(Near() > Float(kNearRange)) || Bit(opp, kFlagsC, 25)) &&
-                       !Bit(opp, kFlagsC, 1) && OppActive() &&
+    const bool stays = !Bit(act, kActorMoveFlags, 15) && !Bit(act, kActorStatus, 10) &&
+                       (!(Near() > Float(kNearRange)) || Bit(opp, kActorAttack, 25)) &&
+                       !Bit(opp, kActorAttack, 1) && OppActive() &&
                        (U32(opp, 0x26C) != 0 || (S32(opp, 0x274) < 0 && (Flag(12) || (bits & 8))));
     if (stays) return kExit;
     return ToStart();
@@ -301,12 +302,13 @@ class Behaviour : public CharacterStep {
   // State 3 when the character is neither hit (bit 25) nor guarding (bit 30).
   void GuardOpen(uint32_t g, int32_t two_reach) {
     if (OppDistance() <= two_reach && NearLessThan(kCloseRange) &&
-        !(!(g >> 7 & 1) && Flag(10) && guest::Read8(opp + kFlagsC) < 0x40))
+        !(!(g >> 7 & 1) && Flag(10) && guest::Read8(opp + kActorAttack) < 0x40))
       CounterChance(g);
     if (Flag(10)) {
       bits |= 8;
-    } else if (NearLessThan(kNearRange) && !Bit(opp, kFlagsC, 7) && !Bit(act, kState, 4)) {
-      if (!Bit(opp, kFlagsC, 6)) {
+    } else if (NearLessThan(kNearRange) && !Bit(opp, kActorAttack, 7) &&
+               !Bit(act, kActorMoveFlags, 4)) {
+      if (!Bit(opp, kActorAttack, 6)) {
         if (OppDistance() > Times(5, OppReach()) && RndByte() < level / 12) {
           SetFlag(10);
           bits = 0x208;
@@ -317,8 +319,8 @@ class Behaviour : public CharacterStep {
       }
     }
     if (!Flag(8)) {
-      if (!(Bit(opp, kFlagsC, 17) && OppDistance() >= 0 && ChanceOf(4) &&
-            (Bit(opp, kFlagsC, 25) || NearLessThan(kNearRange))))
+      if (!(Bit(opp, kActorAttack, 17) && OppDistance() >= 0 && ChanceOf(4) &&
+            (Bit(opp, kActorAttack, 25) || NearLessThan(kNearRange))))
         return;
       SetFlag(8);
     }
@@ -326,7 +328,8 @@ class Behaviour : public CharacterStep {
   }
 
   int Action() {
-    if (!Bit(opp, kFlagsC, 1) && OppActive() && !Bit(act, kFlagsA, 10) && S32(opp, 0x274) <= 0) {
+    if (!Bit(opp, kActorAttack, 1) && OppActive() && !Bit(act, kActorStatus, 10) &&
+        S32(opp, 0x274) <= 0) {
       const uint32_t f = Flags();
       SetFlag(0);
       if (!(f >> 1 & 1)) {
@@ -336,23 +339,23 @@ class Behaviour : public CharacterStep {
           SetFlag(1);
         }
       } else {
-        if (!Bit(act, kState, 4) && (U32(opp, kFlagsC) & 0xC0) == 0x40) bits = 0x208;
+        if (!Bit(act, kActorMoveFlags, 4) && (U32(opp, kActorAttack) & 0xC0) == 0x40) bits = 0x208;
         if (f >> 8 & 1) {
           bits |= P();
-        } else if (Bit(opp, kFlagsC, 17) && OppDistance() >= 0 && ChanceOf(4)) {
+        } else if (Bit(opp, kActorAttack, 17) && OppDistance() >= 0 && ChanceOf(4)) {
           SetFlag(8);
           bits |= P();
         }
       }
-      if (Bit(act, kState, 4)) bits |= 8;
+      if (Bit(act, kActorMoveFlags, 4)) bits |= 8;
     }
     CountHit();
-    const uint32_t t = U32(act, kState);
+    const uint32_t t = U32(act, kActorMoveFlags);
     if (!(t >> 15 & 1)) {
-      if (Bit(act, kFlagsA, 29)) return ToStart();
+      if (Bit(act, kActorStatus, 29)) return ToStart();
     } else {
       if (t & 0x30000) return Enter6();
-      if ((t >> 20 & 1) && Bit(opp, kState, 30)) return ToStart();
+      if ((t >> 20 & 1) && Bit(opp, kActorMoveFlags, 30)) return ToStart();
       if (S32(act, 0x2AC) >= 1) return Enter7();
     }
     if (Half(cb::kTimer) != 0) {
@@ -368,16 +371,16 @@ class Behaviour : public CharacterStep {
 
   int HandOff() {
     if (guest::Read32(Bank0(env) + kThread2Pc) == 0) SetHalf(cb::kState, 0);
-    if (OppActive() && !Bit(act, kFlagsA, 10) && !Bit(opp, kFlagsA, 10) && S32(opp, 0x274) <= 0 &&
-        ChanceOf(1) && Half(cb::kAction) == 3 && !Bit(act, kState, 28) && Near() < Distance(1) &&
-        ChanceOf(2)) {
+    if (OppActive() && !Bit(act, kActorStatus, 10) && !Bit(opp, kActorStatus, 10) &&
+        S32(opp, 0x274) <= 0 && ChanceOf(1) && Half(cb::kAction) == 3 &&
+        !Bit(act, kActorMoveFlags, 28) && Near() < Distance(1) && ChanceOf(2)) {
       SetFlag(4);
       return Enter3();
     }
     CountHit();
-    const uint32_t t = U32(act, kState);
+    const uint32_t t = U32(act, kActorMoveFlags);
     if (!(t >> 15 & 1)) {
-      if (Bit(act, kFlagsA, 29)) {
+      if (Bit(act, kActorStatus, 29)) {
         SetFlag(4);
         return ToStart();
       }
@@ -387,7 +390,7 @@ class Behaviour : public CharacterStep {
       SetFlag(4);
       return Enter6();
     }
-    if ((t >> 20 & 1) && Bit(opp, kState, 30)) {
+    if ((t >> 20 & 1) && Bit(opp, kActorMoveFlags, 30)) {
       SetFlag(4);
       return ToStart();
     }
@@ -397,8 +400,8 @@ class Behaviour : public CharacterStep {
   }
 
   int Reel() {
-    const uint32_t t = U32(act, kState);
-    if ((t >> 25 & 1) && Bit(act, kFlagsD, 19)) {
+    const uint32_t t = U32(act, kActorMoveFlags);
+    if ((t >> 25 & 1) && Bit(act, kActorHitFlags, 19)) {
       SetHalf(cb::kState, 8);
       SetHalf(cb::kTimer, 0);
       return kExit;
@@ -433,7 +436,7 @@ class Behaviour : public CharacterStep {
   }
 
   int Alternate() {
-    if (U32(act, 0x2AC) == 0 || !Bit(act, kState, 15)) {
+    if (U32(act, 0x2AC) == 0 || !Bit(act, kActorMoveFlags, 15)) {
       bits = 0x280;
       return ToStart();
     }
@@ -455,8 +458,8 @@ class Behaviour : public CharacterStep {
   }
 
   int Recover() {
-    if (!Bit(act, kState, 25)) return ToStart();
-    if (!Bit(act, kState, 15) || S32(act, 0x2A0) > 0 || !ChanceOf(8)) return kExit;
+    if (!Bit(act, kActorMoveFlags, 25)) return ToStart();
+    if (!Bit(act, kActorMoveFlags, 15) || S32(act, 0x2A0) > 0 || !ChanceOf(8)) return kExit;
     if (OppActive() && OppDistance() <= Times(5, OppReach()) &&
         S32(opp, 0x274) <= Times(32, OppReach()))
       return kExit;

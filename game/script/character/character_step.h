@@ -58,13 +58,13 @@ struct CharacterStep {
   bool ChanceOf(uint32_t key) const { return Chance(ctx, block, key); }
 
   x87::Real Float(uint32_t address) const { return x87::Real(ctx, guest::ReadF32(address)); }
-  x87::Real Near() const { return Float(act + actor::kNear); }
+  x87::Real Near() const { return Float(act + kActorDistance); }
   bool NearLessThan(uint32_t constant) const { return Near() < Float(constant); }
 
   // A random one of the input words: of the first four while the character's
   // state word is 0, else of all eight.
   uint32_t RandomInput() const {
-    const uint32_t j = Rnd() & (U32(act, actor::kStateWord) == 0 ? 3 : 7);
+    const uint32_t j = Rnd() & (U32(act, kActorState) == 0 ? 3 : 7);
     return guest::Read16(kRandomInputs + 2 * j);
   }
 

@@ -12,7 +12,7 @@ namespace game::script::character {
 
 namespace {
 
-using namespace actor;
+using namespace game::actors;
 
 constexpr uint32_t kHitRoutine = 0x4F050;  // (ActorRecord, 0x1E0)
 constexpr uint32_t kGauge = 0x4EDA0;       // (ActorRecord, 0) -> 0 or 1
@@ -26,27 +26,27 @@ class InputStep : public CharacterStep {
 
   void Run(bool keep) {
     uint32_t bits = keep ? static_cast<uint32_t>(Requests(block)) : 0;
-    if (U32(act, kState) < 0x40000000) {
-      if ((guest::Read16(opp + kInput) & kCopiedInput) == kCopiedInput) {
+    if (U32(act, kActorMoveFlags) < 0x40000000) {
+      if ((guest::Read16(opp + kActorInput) & kCopiedInput) == kCopiedInput) {
         // The opponent's port object; without one there is nothing to copy.
-        if (const uint32_t port = U32(opp, kPortObject); port != 0) {
-          bits |= guest::Call(ctx, sub_000C0F10, {opp, act, U32(port, kPortInput)}) & 3;
+        if (const uint32_t port = U32(opp, kActorControl); port != 0) {
+          bits |= guest::Call(ctx, sub_000C0F10, {opp, act, U32(port, kControlInput)}) & 3;
         }
       }
-      if (Bit(act, kState, 15)) {
+      if (Bit(act, kActorMoveFlags, 15)) {
         uint32_t early = 0;
         if (Reaction(bits, early)) return Finish(early);
       }
-      if (Bit(opp, kState, 31) && Bit(opp, kFlagsC, 17) &&
+      if (Bit(opp, kActorMoveFlags, 31) && Bit(opp, kActorAttack, 17) &&
           Times(2, S32(opp, 0x218)) >= S32(opp, 0x270) && S32(opp, 0x274) <= 0) {
         bits |= 0x80;
-        if (!Bit(act, kSide, 0)) bits |= 2;
+        if (!Bit(act, kActorProtection, 0)) bits |= 2;
       }
     }
     Effects();
     const uint32_t frames = guest::Read16(block + cb::kFrames);
     if (Mode(3)) {
-      const int32_t s = S32(act, kStateWord);
+      const int32_t s = S32(act, kActorState);
       if (Mode(16)) {
         if (s / 16 != 3 && (frames & 1)) bits |= 0x2000;
       } else if (s == 0 && guest::CallAddress(ctx, kGauge, {act, 0}) != 0) {
@@ -76,7 +76,7 @@ class InputStep : public CharacterStep {
   // The timed reactions while the character is in its reaction state. True
   // when one of them chose the input (`early`).
   bool Reaction(uint32_t bits, uint32_t& early) const {
-    const uint32_t t = U32(act, kState);
+    const uint32_t t = U32(act, kActorMoveFlags);
     if ((t & 0x30000) && !(t >> 27 & 1) && Mode(6)) {
       early = (guest::Read16(block + cb::kFrames) & 1) ? 0x20 : bits;
       return true;
@@ -91,7 +91,7 @@ class InputStep : public CharacterStep {
       return false;
     }
     const uint32_t k = Modes() >> 11 & 7;
-    if (!Bit(opp, kState, 29) && U32(act, 0x2B0) == 0x800) {
+    if (!Bit(opp, kActorMoveFlags, 29) && U32(act, 0x2B0) == 0x800) {
       const uint32_t c = (Byte(cb::kReactionFrames) + 1) & 0xFF;
       SetByte(cb::kReactionFrames, c);
       if ((k == 5 && RndByte() < 0x40) || (k != 5 && k <= c)) {
@@ -101,7 +101,7 @@ class InputStep : public CharacterStep {
       }
     }
     if (t >> 20 & 1) {
-      if (!(guest::Read8(act + kFlagsE) & 0x10)) {
+      if (!(guest::Read8(act + kActorControlFlags) & 0x10)) {
         Modes() = Modes() & ~(1u << 30);
       } else if (!Mode(30)) {
         const uint32_t c = (Byte(cb::kReactionFrames) + 1) & 0xFF;
@@ -120,33 +120,33 @@ class InputStep : public CharacterStep {
   // The hit routine for the characters the selector names, act first.
   void Effects() const {
     const uint32_t selector = Modes() >> 14 & 3;
-    if ((selector & 2) && U32(act, kStateWord) == 0)
+    if ((selector & 2) && U32(act, kActorState) == 0)
       guest::CallAddress(ctx, kHitRoutine, {act, kHitStrength});
-    if ((selector & 1) && U32(opp, kStateWord) == 0)
+    if ((selector & 1) && U32(opp, kActorState) == 0)
       guest::CallAddress(ctx, kHitRoutine, {opp, kHitStrength});
   }
 
   // Mode bits 4 and 5 as the character's +0x130 bits 28 and 29.
   void Stance() const {
-    uint32_t f = U32(act, kFlagsD);
+    uint32_t f = U32(act, kActorHitFlags);
     if (Mode(4)) {
       f = Mode(5) ? f | 1u << 29 : (f & ~(1u << 29)) | 1u << 28;
     } else {
       f &= ~(3u << 28);
     }
-    guest::Write32(act + kFlagsD, f);
+    guest::Write32(act + kActorHitFlags, f);
   }
 
   uint32_t Counter(uint32_t bits) const {
-    if (Bit(act, kFlagsA, 18) && static_cast<int32_t>(Modes() >> 7 & 7) <= S16(opp, 0x144) &&
-        Bit(act, kState, 25) && Bit(act, kState, 15) && S32(act, 0x2A0) <= 0) {
+    if (Bit(act, kActorStatus, 18) && static_cast<int32_t>(Modes() >> 7 & 7) <= S16(opp, 0x144) &&
+        Bit(act, kActorMoveFlags, 25) && Bit(act, kActorMoveFlags, 15) && S32(act, 0x2A0) <= 0) {
       bits |= 0x30;
       Modes() = Modes() | 1u << 31;
     }
     if (Mode(31) && Mode(10)) {
-      const x87::Real x = Float(act + kAcross);
+      const x87::Real x = Float(act + kActorHeightDiff);
       if (x > Float(kAcrossLow)) {
-        if (x < Float(kAcrossHigh) && Bit(act, kFlagsA, 14)) bits = RandomInput();
+        if (x < Float(kAcrossHigh) && Bit(act, kActorStatus, 14)) bits = RandomInput();
       } else {
         Modes() = Modes() & ~(1u << 31);
       }
@@ -170,7 +170,7 @@ GUEST_FUNCTION(000D95E0) {
 }
 
 GUEST_FUNCTION(000D8410) {
-  const uint32_t f = guest::Read32(ctx.ecx + actor::kFlagsD);
+  const uint32_t f = guest::Read32(ctx.ecx + kActorHitFlags);
   uint32_t code = 0;
   if (f >> 22 & 1) {
     code = (f & 7) | 0x200;

@@ -1,0 +1,245 @@
+// The fixed chains of steps that a fighter's script runs on its ActorRecord
+// every frame, one chain per command of the actor family: reset, aim and
+// input, the state machine around the contact step, motion, model
+// visibility, the pair step and release. The order of the steps is the frame
+// skeleton of a fighter: each reads what the one before it wrote.
+#include <cstdint>
+
+#include "game/actors/actor_record.h"
+#include "game/actors/actor_steps.h"
+#include "game/heap/game_heap.h"
+#include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/image_table.h"
+
+namespace {
+
+using namespace game::actors;
+using guest::Arg;
+using guest::Call;
+using guest::CallAddress;
+using guest::Read32;
+using guest::Write32;
+
+constexpr uint32_t kResetDone = 0x4, kPairSettled = 0x200, kPairMoved = 0x400, kLastWin = 0x4000,
+                   kKeptFlags = 0x206007;
+constexpr uint32_t kKeepState = 0x8000;  // in the result word: the state survives a reset
+constexpr uint32_t kStatePhase3 = 3, kRestartState = 51;
+constexpr uint32_t kSetupMode = 0x9C18F0, kWinsThreshold = 0x9C1938;
+constexpr uint32_t kPortRecords = 0x9C1984, kPortRecordBytes = 368, kPortWins = 96;
+constexpr uint32_t kClearedWords[] = {2036, 2040, 2044, 2048, 2052, 2056, 2060, 2064};
+constexpr uint32_t kClearedFloats[] = {272, 276, 280, 2068};
+constexpr uint32_t kBodyList = 0x9C1310, kHitList = 0x9C12E0;
+
+// Visibility: the per-port option words of the first options record, chosen
+// through the game's jump table by the actor id; its four case bodies read
+// them in the order of the routine's code.
+constexpr uint32_t kVisibilityWords[] = {0x9BFA34, 0x9BFA36, 0x9BFA38, 0x9BFA3A};
+constexpr guest::JumpTable kVisibilityCases =
+    guest::JumpTable::Ranked("actor visibility ports", 0x5A0D4, 4, 0x5A030, 0x5A0D4);
+constexpr uint32_t kHiddenByFlags296 = 0x2, kHiddenByResult = 0x400;
+constexpr uint32_t kPairMirror = 0x100;  // in +288, mirrored into bit 31 of +304
+
+int32_t Phase(uint32_t actor) {
+  return static_cast<int32_t>(Read32(actor + kActorState)) / 16;
+}
+
+void Step(X86Context& ctx, uint32_t address, uint32_t actor) {
+  CallAddress(ctx, address, {actor, 0});
+}
+
+void Or(uint32_t address, uint32_t bits) {
+  Write32(address, Read32(address) | bits);
+}
+void Clear(uint32_t address, uint32_t bits) {
+  Write32(address, Read32(address) & ~bits);
+}
+
+}  // namespace
+
+GUEST_FUNCTION(00059DC0) {
+  const uint32_t actor = Arg(ctx, 0), keep = Arg(ctx, 1);
+  if (keep == 0) {
+    Write32(actor + kActorState, 0);
+  } else if (Read32(actor + kActorControlFlags) & kKeepState) {
+    if (Phase(actor) == kStatePhase3) {
+      CallAddress(ctx, neighbour::kStateChange, {actor, kRestartState, 0});
+    } else {
+      Write32(actor + kActorPendingGauge, 0);
+      Write32(actor + kActorGauge, 0);
+      Write32(actor + kActorState, 0);
+    }
+  }
+  Write32(actor + kActorFlags, Read32(actor + kActorFlags) & kKeptFlags);
+  Call(ctx, sub_00053120, {actor, keep});
+  CallAddress(ctx, neighbour::kResetDefaults, {actor, keep});
+  CallAddress(ctx, neighbour::kResetGauge, {actor, keep});
+  CallAddress(ctx, neighbour::kResetShapes, {actor, keep});
+  CallAddress(ctx, neighbour::kResetProgram, {actor, keep});
+  if ((Read32(actor + kActorFlags) & kResetDone) == 0) {
+    CallAddress(ctx, neighbour::kStoreValue, {actor, 0});
+    Call(ctx, sub_00069960, {actor, 0});
+    Write32(actor + kActorWins, 0);
+    const uint32_t mode = Read32(kSetupMode);
+    if (mode == 8 || mode == 9) {
+      const uint32_t port = Read32(actor + kActorPort);
+      Write32(actor + kActorWins, Read32(kPortRecords + kPortRecordBytes * port + kPortWins));
+    }
+  }
+  Call(ctx, sub_00052800, {actor, keep});
+  if (Phase(actor) == kStatePhase3) {
+    CallAddress(ctx, neighbour::kStateChange, {actor, kRestartState, 0});
+  } else {
+    CallAddress(ctx, neighbour::kStateSetup, {actor, 0xFFFFFFFF});
+  }
+  const int32_t wins = static_cast<int32_t>(Read32(actor + kActorWins));
+  if (static_cast<int64_t>(wins) + 1 >= static_cast<int32_t>(Read32(kWinsThreshold))) {
+    Or(actor + kActorFlags, kLastWin);
+  }
+  for (uint32_t offset : kClearedWords) Write32(actor + offset, 0xFFFFFFFF);
+  for (uint32_t offset : kClearedFloats) Write32(actor + offset, 0);
+  Or(actor + kActorFlags, kResetDone);
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(00059F10) {
+  const uint32_t actor = Arg(ctx, 0);
+  for (uint32_t i = 0; i < kActorPartCount; ++i) {
+    const uint32_t model = Read32(actor + kActorParts + kActorFormSize * i + kPartModel);
+    if (model != 0) guest::Write8(model, guest::Read8(model) | 1);
+  }
+  Call(ctx, sub_00052AA0, {actor, 0});
+  const uint32_t raw = CallAddress(ctx, neighbour::kPadWord, {actor});
+  Call(ctx, sub_000534C0, {actor, raw});
+  Call(ctx, sub_00053270, {actor, 0});
+  Call(ctx, sub_000533A0, {actor, 0});
+  Step(ctx, neighbour::kResultLifetimes, actor);
+  Step(ctx, neighbour::kGaugeStep, actor);
+  Call(ctx, sub_00069A00, {actor, 0});
+  Step(ctx, neighbour::kMessagesStep, actor);
+  Clear(actor + kActorFlags, kPairSettled);
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(00059FA0) {
+  const uint32_t actor = Arg(ctx, 0);
+  const uint32_t old_situation = Read32(actor + kActorStatus);
+  Step(ctx, neighbour::kPushBackStart, actor);
+  Call(ctx, sub_0006CFB0, {actor, 0});
+  const uint32_t hit = CallAddress(ctx, neighbour::kHitTest, {actor, 0});
+  Call(ctx, sub_00051D30, {actor, 0});
+  Step(ctx, neighbour::kOpponentFlags, actor);
+  Step(ctx, neighbour::kStateMachine, actor);
+  CallAddress(ctx, neighbour::kFlagSounds, {actor, old_situation, hit});
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(00059FF0) {
+  const uint32_t actor = Arg(ctx, 0);
+  Step(ctx, neighbour::kResultReset, actor);
+  Step(ctx, neighbour::kGaugeTimer, actor);
+  Call(ctx, sub_00052360, {actor, 0});
+  Call(ctx, sub_00051F70, {actor, 0});
+  Call(ctx, sub_00051CA0, {actor, 0});
+  Clear(actor + kActorFlags, kPairMoved);
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(0005A030) {
+  const uint32_t actor = Arg(ctx, 0), show = Arg(ctx, 1);
+  const uint32_t model = Read32(actor + kActorInstance);
+  if (show == 0) {
+    CallAddress(ctx, neighbour::kModelWorld, {model});
+    Call(ctx, sub_000528A0, {actor, 0});
+    Step(ctx, neighbour::kShapeFlags, actor);
+    guest::Return(ctx);
+    return;
+  }
+  // An actor without a model yet has nothing to hide.
+  if (model == 0) {
+    guest::Return(ctx);
+    return;
+  }
+  Clear(model, 1);
+  const uint32_t id = Read32(actor + kActorPort);
+  bool hidden = id > 3;
+  if (!hidden) {
+    const int c = kVisibilityCases.Case(id);
+    if (c == guest::JumpTable::kUnknown) {
+      kVisibilityCases.Jump(ctx, id);
+      return;
+    }
+    hidden = (guest::Read16(kVisibilityWords[c]) & 1) == 0;
+  }
+  if (hidden || (guest::Read8(actor + kActorLocks) & kHiddenByFlags296) ||
+      (Read32(actor + kActorControlFlags) & kHiddenByResult)) {
+    Or(model, 1);
+  }
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(0005A0F0) {
+  const uint32_t actor = Arg(ctx, 0);
+  const uint32_t opponent = Read32(actor + kActorOpponent);
+  if (opponent != 0 && Read32(opponent + kActorInstance) != 0 &&
+      (Read32(actor + kActorFlags) & kPairMoved) == 0 &&
+      (Read32(opponent + kActorFlags) & kPairMoved) == 0) {
+    Or(actor + kActorFlags, kPairMoved);
+    Or(opponent + kActorFlags, kPairMoved);
+    Call(ctx, sub_00052210, {actor, 0});
+    Call(ctx, sub_00052210, {opponent, 0});
+    Call(ctx, sub_00052D80, {actor, 0});
+    Call(ctx, sub_00052D80, {opponent, 0});
+    Step(ctx, neighbour::kPairMoveA, actor);
+    Step(ctx, neighbour::kPairMoveB, actor);
+    Step(ctx, neighbour::kPairMoveC, actor);
+    for (uint32_t a : {actor, opponent}) {
+      if (Read32(a + kActorMoveFlags) & kPairMirror) {
+        Or(a + kActorHitFlags, 0x80000000u);
+      } else {
+        Clear(a + kActorHitFlags, 0x80000000u);
+      }
+    }
+  }
+  Call(ctx, sub_00052910, {actor, 0});
+  CallAddress(ctx, neighbour::kOpponentLink, {actor});
+  guest::Return(ctx);
+}
+
+GUEST_FUNCTION(0005A440) {
+  const uint32_t actor = Arg(ctx, 0);
+  const uint32_t first = actor + kActorParts, fourth = first + 3 * kActorFormSize;
+  // The first and fourth forms may share one model: it is released once.
+  if (Read32(first + kPartModel) == Read32(fourth + kPartModel)) {
+    for (uint32_t offset : {kPartModel, kPartBlock, kPartBodySetA, kPartBodySetB, kPartHitSet}) {
+      Write32(fourth + offset, 0);
+    }
+  }
+  for (uint32_t i = 0; i < kActorPartCount; ++i) {
+    const uint32_t part = first + kActorFormSize * i;
+    if (const uint32_t model = Read32(part + kPartModel)) {
+      CallAddress(ctx, neighbour::kNodePrograms, {model});
+      CallAddress(ctx, neighbour::kModelRelease, {model});
+    }
+    if (const uint32_t block = Read32(part + kPartBlock)) {
+      Call(ctx, sub_00079FA0, {game::heap::kGameHeap, block});
+    }
+    for (uint32_t offset : {kPartBodySetA, kPartBodySetB}) {
+      if (const uint32_t set = Read32(part + offset)) {
+        CallAddress(ctx, neighbour::kShapeSetFree, {set, kBodyList});
+      }
+    }
+    if (const uint32_t set = Read32(part + kPartHitSet)) {
+      CallAddress(ctx, neighbour::kShapeSetFree, {set, kHitList});
+    }
+  }
+  Call(ctx, sub_0005A1F0, {actor});
+  if (const uint32_t set = Read32(actor + kActorAttackShapes)) {
+    CallAddress(ctx, neighbour::kShapeSetFree, {set, kBodyList});
+  }
+  if (const uint32_t record = Read32(actor + kActorPortRecord)) Write32(record + 40, 0);
+  // Only the four ports have a table slot; another id must not clear the
+  // words behind the table.
+  const uint32_t port = Read32(actor + kActorPort);
+  if (port < kPorts) Write32(kActorTable + 4 * port, 0);
+  guest::Return(ctx);
+}
