@@ -5,6 +5,7 @@
 // value selects which case is the image's table; a table entry that is none
 // of the loop's own cases is someone else's code and is called as such.
 #include "game/main/game_main.h"
+#include "game/actors/actor_steps.h"
 #include "game/engine/engine_start.h"
 #include "game/files/file_cache.h"
 #include "game/files/files.h"
@@ -67,7 +68,7 @@ void StartModules(X86Context& ctx) {
   guest::Call(ctx, sub_0007C150, {kOptionsB});
   guest::Call(ctx, sub_0007C2E0, {kOptionsA});
   guest::CallAddress(ctx, kOptionWords, {0});
-  guest::CallAddress(ctx, kTextLayout, {4, 17, 11});
+  guest::Call(ctx, sub_0004FFA0, {4, 17, 11});
   guest::CallAddress(ctx, kSlotData, {0, 0});
   guest::Call(ctx, sub_000C28C0, {kStartupSoundMask});
   guest::Call(ctx, sub_000B5770, {0});

@@ -2,6 +2,7 @@
 // the defaults of the two option records (A: the debug and display
 // settings, B: the player's options, unlocks and records, saved with the
 // save image).
+#include "game/actors/actor_steps.h"
 #include "game/main/game_main.h"
 #include "game/sound/sound_layer.h"
 #include "runtime/cpu/guest_call.h"
@@ -61,7 +62,7 @@ GUEST_FUNCTION(0007C150) {
   guest::Write32(r + 84, 0);
   Set16(r, 88, 0);
   Set16(r, 90, 0);
-  guest::CallAddress(ctx, kOptionsExtra, {0});
+  guest::Call(ctx, sub_00052F40, {0});
   guest::CallAddress(ctx, kRankingTables, {0});
   Set16(r, 6, 0);
   guest::Return(ctx);

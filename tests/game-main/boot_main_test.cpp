@@ -85,8 +85,7 @@ namespace {
 
 constexpr char kInitialiserName[] = "media player object", kModelName[] = "model instances",
                kMotionName[] = "motion records", kOptionWordsName[] = "option words",
-               kTextLayoutName[] = "text layout", kSlotDataName[] = "slot data",
-               kFlowName[] = "game flow";
+               kSlotDataName[] = "slot data", kFlowName[] = "game flow";
 
 void ScriptStart(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
@@ -118,9 +117,7 @@ TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
   cpu::RegisterFunction(game::main::kModelInstances, AddressFake<kModelName, 0>);
   cpu::RegisterFunction(game::main::kMotionRecords, AddressFake<kMotionName, 2>);
   cpu::RegisterFunction(game::main::kOptionWords, AddressFake<kOptionWordsName, 1>);
-  cpu::RegisterFunction(game::main::kTextLayout, AddressFake<kTextLayoutName, 3>);
   cpu::RegisterFunction(game::main::kSlotData, AddressFake<kSlotDataName, 2>);
-  cpu::RegisterFunction(game::main::kOptionsExtra, AddressFake<kInitialiserName, 1>);
   cpu::RegisterFunction(game::main::kRankingTables, AddressFake<kInitialiserName, 1>);
   cpu::RegisterFunction(game::main::kGameFlow, AddressFake<kFlowName, 1>);
   cpu::RegisterFunction(kScriptStart, ScriptStart);

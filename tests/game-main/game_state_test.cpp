@@ -16,13 +16,13 @@ using modes_test::g_trace;
 using namespace game::main;
 
 RECORDING_FAKE(0007B5C0, "vibration", 2, 0)
+RECORDING_FAKE(00052F40, "options extra", 1, 0)
 RECORDING_FAKE(000C1A30, "stream volume", 1, 0)
 RECORDING_FAKE(000C1AB0, "effects volume", 1, 0)
 
 namespace {
 
-constexpr char kApplyName[] = "apply to set-up", kExtraName[] = "options extra",
-               kRankingsName[] = "ranking tables";
+constexpr char kApplyName[] = "apply to set-up", kRankingsName[] = "ranking tables";
 
 class GameStateTest : public harness::GuestTest {
  protected:
@@ -31,7 +31,6 @@ class GameStateTest : public harness::GuestTest {
     MapImage();
     g_trace.clear();
     RegisterGuest(kApplyToSetup, AddressFake<kApplyName, 1>);
-    RegisterGuest(kOptionsExtra, AddressFake<kExtraName, 1>);
     RegisterGuest(kRankingTables, AddressFake<kRankingsName, 1>);
   }
 };

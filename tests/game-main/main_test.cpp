@@ -50,6 +50,7 @@ RECORDING_FAKE(0007C2E0, "options A", 1, 0)
 RECORDING_FAKE(0007DA60, "loader mode", 1, 0)
 RECORDING_FAKE(0007B700, "display preset", 1, 0)
 RECORDING_FAKE(000C3D80, "sound test", 1, 0)
+RECORDING_FAKE(0004FFA0, "text layout", 3, 0)
 RECORDING_FAKE(000C4950, "movie test", 1, 0)
 
 extern "C" void sub_00079520(X86Context&, uint8_t*) {
@@ -66,11 +67,11 @@ extern "C" void sub_0007C9E0(X86Context& ctx, uint8_t*) {
 namespace {
 
 constexpr char kModelInstancesName[] = "model instances", kMotionName[] = "motion records",
-               kOptionWordsName[] = "option words", kTextLayoutName[] = "text layout",
-               kSlotDataName[] = "slot data", kFlowName[] = "game flow",
-               kSetupName[] = "setup screen", kSetupBName[] = "setup screen B",
-               kCameraName[] = "camera program", kCameraInitName[] = "camera init",
-               kSceneName[] = "scene loop", kFrontEndName[] = "front end";
+               kOptionWordsName[] = "option words", kSlotDataName[] = "slot data",
+               kFlowName[] = "game flow", kSetupName[] = "setup screen",
+               kSetupBName[] = "setup screen B", kCameraName[] = "camera program",
+               kCameraInitName[] = "camera init", kSceneName[] = "scene loop",
+               kFrontEndName[] = "front end";
 
 constexpr uint32_t kModeTable = 0x7D5A4, kSubModeTable = 0x7D5CC;
 constexpr uint32_t kOtherCode = 0x12345;
@@ -91,7 +92,6 @@ class MainTest : public harness::GuestTest {
     RegisterGuest(kModelInstances, AddressFake<kModelInstancesName, 0>);
     RegisterGuest(kMotionRecords, AddressFake<kMotionName, 2>);
     RegisterGuest(kOptionWords, AddressFake<kOptionWordsName, 1>);
-    RegisterGuest(kTextLayout, AddressFake<kTextLayoutName, 3>);
     RegisterGuest(kSlotData, AddressFake<kSlotDataName, 2>);
     RegisterGuest(kGameFlow, AddressFake<kFlowName, 1>);
     RegisterGuest(kSetupScreen, AddressFake<kSetupName, 1>);
