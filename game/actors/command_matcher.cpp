@@ -10,6 +10,8 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
+GUEST_DECLARE(0004FCD0);  // (buffer, kind, value, a, b, table): the value formatter
+
 using namespace game::actors;
 
 namespace {
@@ -305,9 +307,8 @@ GUEST_FUNCTION(0003F9A0) {
     uint32_t task;
     {
       game::render_device::Locals name(ctx, 256);
-      guest::CallAddress(
-          ctx, neighbour::kFormatValue,
-          {name.at(), 1, guest::Read32(actor + kActorCharacter), 0, 10, kScriptNames});
+      guest::Call(ctx, sub_0004FCD0,
+                  {name.at(), 1, guest::Read32(actor + kActorCharacter), 0, 10, kScriptNames});
       task = guest::Call(ctx, sub_000DC4C0, {name.at(), 11, 0});
     }
     if (task == 0) return guest::Return(ctx);

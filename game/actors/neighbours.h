@@ -24,7 +24,6 @@ constexpr uint32_t kModelSettle = 0x6F080;  // (model)
 constexpr uint32_t kCopyPose = 0x6EF70;     // (to, from, 4)
 constexpr uint32_t kCarryMotion = 0x741A0;  // (motion, previous motion, 4, 8, 21)
 // The other share of the fighters' code.
-constexpr uint32_t kFormatValue = 0x4FCD0;   // (buffer, kind, value, a, b, table)
 constexpr uint32_t kClearHistory = 0x698C0;  // (actor)
 constexpr uint32_t kSideGround = 0x69FD0;    // (0) -> x87
 constexpr uint32_t kNoEffect = 0x5A1F0;      // empty

@@ -4,6 +4,7 @@
 // their order in the code.
 #include <array>
 
+#include "game/actors/actor_steps.h"
 #include "game/sound/sound_layer.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -46,8 +47,7 @@ Naming Stage(uint32_t m) {
 // last code word.
 void Finish(X86Context& ctx, uint32_t kind, uint32_t buffer, const Naming& n) {
   if (n.named) {
-    guest::CallAddress(ctx, kFormatValue,
-                       {buffer, n.format, n.value, kNameWidth, n.flag, kNameSuffix});
+    guest::Call(ctx, sub_0004FCD0, {buffer, n.format, n.value, kNameWidth, n.flag, kNameSuffix});
   }
   const uint32_t base = kind == 3 ? n.base + 64 : n.base;
   guest::Write32(kIdBases + 4 * kind, base);

@@ -63,7 +63,6 @@ constexpr uint32_t kDefaultPreset = 0x991ECC;
 
 // Routines of other subsystems, reached by guest address.
 constexpr uint32_t kObjectEventHook = 0x171A0;  // (routine or 0)
-constexpr uint32_t kFormatValue = 0x4FCD0;      // (buffer, kind, value, 30, flag, suffix)
 constexpr uint32_t kLoadFile = 0x77720;         // (name) -> GameHeap block or 0
 
 // The console sound library, reached by guest address (stdcall).

@@ -125,7 +125,6 @@ void ActorTest::SetUp() {
       {n::kModelSettle, ModelSettle},
       {n::kCopyPose, CopyPose},
       {n::kCarryMotion, CarryMotion},
-      {n::kFormatValue, FormatValue},
       {n::kClearHistory, ClearHistory},
       {n::kSideGround, SideGround},
       {n::kNoEffect, NoEffect},
@@ -210,4 +209,9 @@ extern "C" void sub_000DC4C0(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_0009DA70(X86Context& ctx, uint8_t*) {
   actors_test::Fake(ctx, "part", 3);
+}
+
+// The value formatter, called directly by the command matcher.
+extern "C" void sub_0004FCD0(X86Context& ctx, uint8_t* base) {
+  actors_test::FormatValue(ctx, base);
 }

@@ -36,7 +36,9 @@ void Record(X86Context& ctx, uint32_t fn, int args) {
     Record(ctx, 0x##ADDR, ARGS);                          \
   }
 
-// Files.
+// Files, and the actors' value formatters.
+RECORDING_FAKE(0004FCD0, 6)
+RECORDING_FAKE(0004FE20, 6)
 RECORDING_FAKE(000774B0, 1)
 RECORDING_FAKE(00077720, 1)
 RECORDING_FAKE(00077810, 1)
@@ -107,8 +109,6 @@ class ServiceCommands : public FamilyTest {
     g_texts.clear();
     g_results.clear();
     g_random.clear();
-    RegisterGuest(0x4FCD0, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x4FCD0, 6); });
-    RegisterGuest(0x4FE20, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x4FE20, 6); });
     RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x5A940, 3); });
     RegisterGuest(0x451F0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     name_ = image() + 0x9000;

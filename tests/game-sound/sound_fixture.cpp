@@ -103,7 +103,7 @@ void Hook(X86Context& ctx, uint8_t*) {
 
 // The name formatter writes "k<kind>v<value>f<flag>".
 void FormatValue(X86Context& ctx, uint8_t*) {
-  const auto a = Record(ctx, kFormatValue, 6);
+  const auto a = Record(ctx, 0x4FCD0, 6);
   char text[64];
   std::snprintf(text, sizeof text, "k%uv%uf%u", a[1], a[2], a[4]);
   guest::WriteBytes(a[0], text, std::string(text).size() + 1);
@@ -170,7 +170,6 @@ void SoundTest::RegisterFakes() {
   RegisterGuest(library::kStatus, Status);
   RegisterGuest(library::kRelease, Release);
   RegisterGuest(kObjectEventHook, Hook);
-  RegisterGuest(kFormatValue, FormatValue);
   RegisterGuest(kLoadFile, LoadFile);
 }
 
@@ -206,3 +205,8 @@ uint32_t SoundTest::ServeBank(const std::string& path, const std::vector<Entry>&
 }
 
 }  // namespace sound_test
+
+// The actors' value formatter, called directly by the bank naming.
+extern "C" void sub_0004FCD0(X86Context& ctx, uint8_t* base) {
+  sound_test::FormatValue(ctx, base);
+}

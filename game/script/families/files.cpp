@@ -6,6 +6,7 @@
 // operands, or at ip + 4 for the bodies without any); the instruction ends
 // after the text. Results marked so go to r19 and r21. Nothing ends the
 // thread's turn.
+#include "game/actors/actor_steps.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -26,11 +27,8 @@ using namespace game::script;
 
 namespace {
 
-// Reached by address: the value formatters of the actors and the set-up
-// code's empty hook.
-constexpr uint32_t kFormatValue = 0x4FCD0;   // (buffer, kind, x, y, z, table)
-constexpr uint32_t kFormatValue2 = 0x4FE20;  // (buffer, kind, x, y, z, 0)
-constexpr uint32_t kNothing = 0x5A940;       // returns 0
+// Reached by address: the set-up code's empty hook.
+constexpr uint32_t kNothing = 0x5A940;  // returns 0
 constexpr uint32_t kValueTable = 0x13FCD8;
 
 constexpr uint32_t kBodies[] = {0xC9FB0, 0xCA00D, 0xCA077, 0xCA0BD, 0xCA107, 0xCA14D,
@@ -41,9 +39,9 @@ constexpr guest::JumpTable kCases{"script file commands", 0xCA578, kBodies};
 constexpr Family kFamily{"file", 0xC9F90, 22, &kCases};
 
 // x, y, z from the stack (x deepest), dropped after the formatter ran.
-void Format(Command& c, const Operands& o, uint32_t formatter, uint32_t last) {
+void Format(Command& c, const Operands& o, X86Function formatter, uint32_t last) {
   const uint32_t sp = R(c.bank, kStack);
-  guest::CallAddress(
+  guest::Call(
       c.ctx, formatter,
       {o.A(), o.B(), guest::Read32(sp + 8), guest::Read32(sp + 4), guest::Read32(sp), last});
   R(c.bank, kStack) = sp + 12;
@@ -123,7 +121,7 @@ uint32_t Body(Command& c, uint32_t body) {
       Pop(c.bank);
       break;
     case 0xCA273:
-      Format(c, o, kFormatValue, kValueTable);
+      Format(c, o, sub_0004FCD0, kValueTable);
       break;
     case 0xCA31F:
       guest::Call(ctx, sub_000789C0, {o.A(), o.B()});
@@ -132,7 +130,7 @@ uint32_t Body(Command& c, uint32_t body) {
       SetResult(c.bank, guest::Call(ctx, sub_00077BF0, {o.A(), o.B()}));
       break;
     case 0xCA45A:
-      Format(c, o, kFormatValue2, 0);
+      Format(c, o, sub_0004FE20, 0);
       break;
     case 0xCA537:
       SetResult(c.bank, guest::Call(ctx, sub_00079110, {o.A(), o.B()}));
