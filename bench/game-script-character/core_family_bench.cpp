@@ -7,13 +7,8 @@
 #include <vector>
 
 #include "bench/support/guest_space.h"
-#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_call.h"
-#include "runtime/cpu/guest_function.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/script_builder.h"
-
-GUEST_DECLARE(0007BE30);
 
 namespace {
 
@@ -29,13 +24,9 @@ struct Program {
 Program& Guest() {
   static Program s_program = [] {
     X86Context* ctx = &benchsupport::NewGuestContext();
-    uint32_t memory = 0, size = 0x200000;
-    mem::AllocateVirtual(memory, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);
-    guest::Call(*ctx, sub_00079F50, {game::heap::kGameHeap, memory, 0x100000});
-    guest::Call(*ctx, sub_0007BE30);
     using namespace scriptbuild;
     static Tables tables;
-    ScriptImage img(tables, memory + 0x100000);
+    ScriptImage img(tables, PrepareRunner(*ctx));
     img.Header(1, 32, 16);
     const Label top = img.Here();
     for (uint32_t i = 0; i < kNoOps; ++i) img.Op(kCoreFamily, kNothing);
@@ -69,9 +60,10 @@ __attribute__((noinline)) uint32_t Step(uint32_t code, uint32_t at, uint32_t* re
   switch (code) {
     CASE(0)
     CASE(1)
-    CASE(2) CASE(3) CASE(4) CASE(5) CASE(6) CASE(7) CASE(8) CASE(9) CASES_10(1) CASES_10(2)
-        CASES_10(3) CASES_10(4) CASES_10(5) CASES_10(6) CASES_10(7) CASES_10(8) CASES_10(9)
-            CASES_10(10) CASES_10(11) CASES_10(12)
+    CASE(2)
+    CASE(3) CASE(4) CASE(5) CASE(6) CASE(7) CASE(8) CASE(9) CASES_10(1) CASES_10(2) CASES_10(3)
+        CASES_10(4) CASES_10(5) CASES_10(6) CASES_10(7) CASES_10(8) CASES_10(9) CASES_10(10)
+            CASES_10(11) CASES_10(12)
   }
   return at + 1;
 }

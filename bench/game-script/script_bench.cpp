@@ -4,13 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/guest_space.h"
-#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_call.h"
-#include "runtime/cpu/guest_function.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/script_builder.h"
-
-GUEST_DECLARE(0007BE30);
 
 namespace {
 
@@ -25,13 +20,9 @@ struct Program {
 Program& Guest() {
   static Program s_program = [] {
     X86Context* ctx = &benchsupport::NewGuestContext();
-    uint32_t memory = 0, size = 0x200000;
-    mem::AllocateVirtual(memory, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);
-    guest::Call(*ctx, sub_00079F50, {game::heap::kGameHeap, memory, 0x100000});
-    guest::Call(*ctx, sub_0007BE30);
     using namespace scriptbuild;
     static Tables tables;
-    ScriptImage img(tables, memory + 0x100000);
+    ScriptImage img(tables, PrepareRunner(*ctx));
     img.Header(1, 0, 16);
     const Label top = img.Here();
     img.Op(kWordFamily, 0xC85C7, R(20), Imm(kPasses));

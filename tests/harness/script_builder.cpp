@@ -2,8 +2,12 @@
 
 #include <stdexcept>
 
+#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/memory.h"
+
+GUEST_DECLARE(0007BE30);  // TaskRingInit()
 
 namespace scriptbuild {
 
@@ -346,6 +350,15 @@ BareEnvironment BareEnvironment::Make(uint32_t at, uint32_t n, uint32_t e, uint3
 
 uint32_t CallFamily(X86Context& ctx, uint32_t family, uint32_t env, uint32_t bank, uint32_t ip) {
   return guest::CallAddress(ctx, family, {env, bank, ip});
+}
+
+uint32_t PrepareRunner(X86Context& ctx) {
+  constexpr uint32_t kHeapBytes = 0x100000;
+  uint32_t memory = 0, size = 2 * kHeapBytes;
+  mem::AllocateVirtual(memory, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);
+  guest::Call(ctx, sub_00079F50, {game::heap::kGameHeap, memory, kHeapBytes});
+  guest::Call(ctx, sub_0007BE30);  // TaskRingInit
+  return memory + kHeapBytes;
 }
 
 uint32_t StartProgram(X86Context& ctx, uint32_t image, uint32_t offset, uint32_t priority,

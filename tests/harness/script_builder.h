@@ -183,6 +183,11 @@ struct BareEnvironment {
 // Calls a family as the runner does: family(env, bank, ip).
 uint32_t CallFamily(X86Context& ctx, uint32_t family, uint32_t env, uint32_t bank, uint32_t ip);
 
+// A GameHeap of 1 MiB over fresh guest memory and an initialised task ring,
+// for programs run outside a test fixture (benchmarks); answers the address
+// of 1 MiB of committed memory for the program's image.
+uint32_t PrepareRunner(X86Context& ctx);
+
 // The runner: a program started from an image, and its frames and messages.
 uint32_t StartProgram(X86Context& ctx, uint32_t image, uint32_t offset, uint32_t priority = 10,
                       uint32_t word = 0);
