@@ -72,7 +72,7 @@ void MoveRoot(X86Context& ctx, uint32_t model, Real x, Real y, Real z) {
   Fstp(v.at(4), y);
   Fstp(v.at(8), z);
   CallAddress(ctx, neighbour::kModelMove, {model, v.at()});
-  CallAddress(ctx, neighbour::kModelCommit, {model});
+  CallAddress(ctx, neighbour::kModelSettle, {model});
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ GUEST_FUNCTION(00052210) {
     guest::Write32(root.at(4), Read32(actor + kActorHeight));
     CallAddress(ctx, neighbour::kModelRootSet, {model, root.at()});
   }
-  CallAddress(ctx, neighbour::kModelCommit, {model});
+  CallAddress(ctx, neighbour::kModelSettle, {model});
   guest::Return(ctx);
 }
 

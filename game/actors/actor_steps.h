@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "game/actors/neighbours.h"
 #include "runtime/cpu/guest_function.h"
 
 // Text helpers and small commands.
@@ -90,62 +91,5 @@ namespace game::actors {
 constexpr uint32_t kActorTable = 0x9C1F48;
 constexpr uint32_t kPorts = 4;
 constexpr uint32_t kMatchRecordPointer = 0x9C1F44;
-
-// Routines of other subsystems, reached by guest address until they are
-// built beside these.
-namespace neighbour {
-// The state machine's share of the actor code.
-constexpr uint32_t kStateChange = 0x38F60;       // (actor, code, value)
-constexpr uint32_t kStateSetup = 0x38CA0;        // (actor, -1)
-constexpr uint32_t kResetDefaults = 0x379F0;     // (actor, keep)
-constexpr uint32_t kResetGauge = 0x4ED70;        // (actor, keep)
-constexpr uint32_t kResetShapes = 0x4C7B0;       // (actor, keep)
-constexpr uint32_t kResetProgram = 0x3F9A0;      // (actor, keep)
-constexpr uint32_t kStoreValue = 0x3F390;        // (actor, value)
-constexpr uint32_t kPadWord = 0x3FA30;           // (actor) -> raw pad word
-constexpr uint32_t kResultLifetimes = 0x36350;   // chain step
-constexpr uint32_t kGaugeStep = 0x3F450;         // chain step
-constexpr uint32_t kMessagesStep = 0x37B20;      // chain step
-constexpr uint32_t kPushBackStart = 0x36460;     // chain step
-constexpr uint32_t kHitTest = 0x4F220;           // chain step -> r
-constexpr uint32_t kOpponentFlags = 0x364F0;     // chain step
-constexpr uint32_t kStateMachine = 0x36580;      // chain step
-constexpr uint32_t kFlagSounds = 0x37200;        // (actor, old +292, r)
-constexpr uint32_t kResultReset = 0x367B0;       // chain step
-constexpr uint32_t kGaugeTimer = 0x4EE30;        // chain step
-constexpr uint32_t kPairMoveA = 0x4D460;         // chain step
-constexpr uint32_t kPairMoveB = 0x4D7B0;         // chain step
-constexpr uint32_t kPairMoveC = 0x4E7B0;         // chain step
-constexpr uint32_t kOpponentLink = 0x389C0;      // (actor)
-constexpr uint32_t kShapeFlags = 0x4C810;        // chain step
-constexpr uint32_t kClearStateTables = 0x3F340;  // (actor)
-constexpr uint32_t kClearStateTable = 0x3F310;   // (actor + 1288)
-constexpr uint32_t kGaugeFull = 0x4EDA0;         // (actor) -> 1 at 7680 or more
-// Debug printers of the state machine's share.
-constexpr uint32_t kPrintMatch = 0x49FF0;  // (record, 0)
-constexpr uint32_t kPrintA = 0x3F3A0, kPrintB = 0x37470, kPrintC = 0x374B0, kPrintD = 0x37540,
-                   kPrintForm = 0x375C0, kPrintE = 0x38230, kPrintF = 0x4C930, kPrintG = 0x4EFD0;
-// Model instances, motion playback and node shapes.
-constexpr uint32_t kModelWorld = 0x6E900;        // (model) rebuilds the world matrices
-constexpr uint32_t kModelRelease = 0x72B00;      // (model)
-constexpr uint32_t kModelFacing = 0x6EF00;       // (model) -> angle
-constexpr uint32_t kModelRootGet = 0x6EF30;      // (model, out 3 floats)
-constexpr uint32_t kModelRootSet = 0x6F120;      // (model, 3 floats)
-constexpr uint32_t kModelMove = 0x6EE60;         // (model, 3 floats)
-constexpr uint32_t kModelTurn = 0x6EC50;         // (model, angle address)
-constexpr uint32_t kModelCommit = 0x6F080;       // (model)
-constexpr uint32_t kShapeSetFree = 0x6F710;      // (set, list)
-constexpr uint32_t kMotionToggle = 0x72CC0;      // (motion player)
-constexpr uint32_t kPrintMotion = 0x72FD0;       // (motion player)
-constexpr uint32_t kPrintMotionState = 0x73BC0;  // (motion player)
-constexpr uint32_t kNodePrograms = 0xABE90;      // (model) frees its node programs
-// Camera, slot data and the scene object.
-constexpr uint32_t kViewHeading = 0x3E230;  // (0) -> heading of the scene view
-constexpr uint32_t kPrintCamera = 0x3F1B0;  // (camera record, 0)
-constexpr uint32_t kPrintVector = 0x3C610;  // (record)
-constexpr uint32_t kSlotData = 0x5C110;     // (port, word, 0) -> word to use
-constexpr uint32_t kSceneHeight = 0x69FD0;  // () -> float on the x87 stack
-constexpr uint32_t kSceneMatrix = 0x69FF0;  // () -> 3x4 matrix address
-}  // namespace neighbour
 
 }  // namespace game::actors

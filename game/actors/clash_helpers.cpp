@@ -81,7 +81,7 @@ GUEST_FUNCTION(0004C7B0) {
     guest::Write32(actor + kActorHurtShapes, 0);
     guest::Write32(actor + kActorBodyShapes, 0);
   }
-  guest::CallAddress(ctx, neighbour::kSideGround, {0});
+  guest::CallAddress(ctx, neighbour::kSceneHeight, {0});
   guest::WriteF32(actor + kActorHeight, static_cast<float>(x87::Pop(ctx)));
   guest::CallAddress(ctx, neighbour::kShapeSwitch, {R(actor + kActorAttackShapes), 2});
   guest::Return(ctx);

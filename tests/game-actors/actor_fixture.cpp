@@ -126,7 +126,7 @@ void ActorTest::SetUp() {
       {n::kCopyPose, CopyPose},
       {n::kCarryMotion, CarryMotion},
       {n::kClearHistory, ClearHistory},
-      {n::kSideGround, SideGround},
+      {n::kSceneHeight, SideGround},
       {n::kNoEffect, NoEffect},
       {n::kPostEvent, PostEvent},
       {n::kImpactEffect, ImpactEffect},
