@@ -4,6 +4,9 @@
 // operands' words go to the effect routines as they are stored.
 #include <cstdint>
 
+#include "game/effects/effect_attachment.h"
+#include "game/effects/effect_emitter.h"
+#include "game/effects/particle_create.h"
 #include "game/floatcmds/float_family.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -12,16 +15,8 @@
 namespace game::floatcmds {
 namespace {
 
-// Effect routines, reached by address.
-constexpr uint32_t kEmitterStart = 0x2AC00;      // (group, bank, template) -> emitter
-constexpr uint32_t kEmitterOnModel = 0x2B060;    // (group, bank, template, model)
-constexpr uint32_t kEmitterOnRecord = 0x2B180;   // (group, bank, template, record)
-constexpr uint32_t kEmitterAttach = 0x2BCF0;     // (emitter, kind byte) -> attachment
-constexpr uint32_t kEmitterValue = 0x2B660;      // (emitter, float)
-constexpr uint32_t kGroupObject = 0x2B920;       // (slot, object)
-constexpr uint32_t kGroupObjectsFree = 0x2B5E0;  // ()
-constexpr uint32_t kParticlesFree = 0xAB3A0;     // (lo, hi)
-constexpr uint32_t kParticleSpawn = 0x2B5C0;     // (group, bank, index) -> result
+// The particle release is reached by address until its owner is built.
+constexpr uint32_t kParticlesFree = 0xAB3A0;  // (lo, hi)
 
 constexpr uint32_t kEmitterValues = 0x960E64;  // image table of emitter floats
 constexpr uint32_t kImageBegin = 0x10000, kImageEnd = 0x9D3360;
@@ -62,21 +57,20 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0x94331:
     case 0x94563: {
       if (!o.Pair() || !o.Next()) return BadOperand(kFamily, c);
-      const uint32_t routine = body == 0x94331 ? kEmitterStart : kParticleSpawn;
-      Results(c, guest::CallAddress(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2])}));
+      const X86Function routine = body == 0x94331 ? sub_0002AC00 : sub_0002B5C0;
+      Results(c, guest::Call(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2])}));
       return o.end();
     }
     case 0x9437F: {
       if (!o.Pair() || !o.Next(2)) return BadOperand(kFamily, c);
       const uint32_t flag = o.Inline(0);
-      const uint32_t routine = flag != 0 ? kEmitterOnModel : kEmitterOnRecord;
-      Results(c,
-              guest::CallAddress(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2]), Load(o[3])}));
+      const X86Function routine = flag != 0 ? sub_0002B060 : sub_0002B180;
+      Results(c, guest::Call(ctx, routine, {Load(o[0]), Load(o[1]), Load(o[2]), Load(o[3])}));
       return o.end() + 4;
     }
     case 0x94421:
       if (!o.Single()) return BadOperand(kFamily, c);
-      Results(c, guest::CallAddress(ctx, kEmitterAttach, {Load(o[0]), o.Inline(0) & 0xFF}));
+      Results(c, guest::Call(ctx, sub_0002BCF0, {Load(o[0]), o.Inline(0) & 0xFF}));
       return o.end() + 4;
     case 0x94458:
       if (!o.Pair()) return BadOperand(kFamily, c);
@@ -94,14 +88,14 @@ uint32_t Body(Command& c, uint32_t body) {
       return o.end();
     case 0x944C4:
       if (!o.Pair()) return BadOperand(kFamily, c);
-      guest::CallAddress(ctx, kEmitterValue, {Load(o[0]), EmitterValue(Load(o[1]))});
+      guest::Call(ctx, sub_0002B660, {Load(o[0]), EmitterValue(Load(o[1]))});
       return o.end();
     case 0x94500:
       if (!o.Pair()) return BadOperand(kFamily, c);
-      guest::CallAddress(ctx, kGroupObject, {Load(o[1]), Load(o[0])});
+      guest::Call(ctx, sub_0002B920, {Load(o[1]), Load(o[0])});
       return o.end();
     case 0x94535:
-      guest::CallAddress(ctx, kGroupObjectsFree);
+      guest::Call(ctx, sub_0002B5E0);
       return c.ip + 4;
     case 0x94545:
       guest::CallAddress(ctx, kParticlesFree, {guest::Read32(c.ip + 4), guest::Read32(c.ip + 8)});

@@ -61,10 +61,6 @@ constexpr uint32_t kCameraViewMatrix = 0x14600;  // (view, out 12 floats)
 // (x, y, z, view matrix, parameters, rectangle, out x, out y, out z)
 constexpr uint32_t kProjectPoint = 0x351B0;
 constexpr uint32_t kResourceLoad = 0x759B0;         // (name, flags) -> data or 0
-constexpr uint32_t kSparkStart = 0x2AC00;           // (group, bank, template) -> emitter or 0
-constexpr uint32_t kSparkStartOn = 0x2B180;         // (group, bank, template, node)
-constexpr uint32_t kSparkSetFloat = 0x2B660;        // (emitter, value)
-constexpr uint32_t kSparkAttach = 0x2BCF0;          // (emitter, flag) -> attachment
 constexpr uint32_t kEmitterStart = 0xAB160;         // (owner, resource, count, a, b)
 constexpr uint32_t kParticleEffectStart = 0xAB280;  // (flags, owner, resource, m1, m2)
 // EffectObject creators, each -> the new record or 0.

@@ -20,6 +20,12 @@
 GUEST_DECLARE(00028000);  // EntryDestroy(entry)
 GUEST_DECLARE(000338C0);  // Length(v) -> x87
 GUEST_DECLARE(00079CA0);  // (out, s, t): direction of two angles
+GUEST_DECLARE(000925D0);  // (bank, &address, position) -> position after the operand
+GUEST_DECLARE(000926C0);  // (bank, &a, &b, instruction) -> position after the operands
+GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): a sphere on a node
+GUEST_DECLARE(0004C810);  // (actor): probe shapes on, the first five off again
+GUEST_DECLARE(0004E7B0);  // (actor): both fighters against the walls
+GUEST_DECLARE(0004D170);  // (contact set, out) -> out: mean contact point
 
 using namespace game::object_scripts;
 using maths::Fld;
@@ -28,17 +34,10 @@ using maths::Real;
 
 namespace {
 
-// Operand resolvers of the float commands, by address.
-constexpr uint32_t kResolveOne = 0x925D0;  // (bank, &address, position) -> pos
-constexpr uint32_t kResolveTwo = 0x926C0;  // (bank, &a, &b, instruction) -> pos
-// Collision, actors and camera helpers, by address.
-constexpr uint32_t kSphereInit = 0x37860;         // (shape, matrix, x, y, z, radius)
+// Collision and camera helpers, by address.
 constexpr uint32_t kContactCount = 0x72310;       // (shape, include, exclude, list) -> n
 constexpr uint32_t kContactSum = 0x6FAE0;         // (list) -> x87, discarded
 constexpr uint32_t kShapeTouches = 0x72070;       // (set, shape set, shape) -> n
-constexpr uint32_t kActorStep1 = 0x4C810;         // (actor, value)
-constexpr uint32_t kActorStep2 = 0x4E7B0;         // (actor, value)
-constexpr uint32_t kContactMean = 0x4D170;        // (contact set, out)
 constexpr uint32_t kMatrixCopy = 0x6B8A0;         // (src, dst)
 constexpr uint32_t kVectorScale = 0x3C3D0;        // (dst, src, s)
 constexpr uint32_t kVectorUnit = 0x3C400;         // (out, v): unchanged at zero length
@@ -73,7 +72,7 @@ Operands One(X86Context& ctx, uint32_t bank, uint32_t position) {
   ctx.esp -= 4;
   const uint32_t out = ctx.esp;
   Operands o;
-  o.pos = guest::CallAddress(ctx, kResolveOne, {bank, out, position});
+  o.pos = guest::Call(ctx, sub_000925D0, {bank, out, position});
   o.a = guest::Read32(out);
   ctx.esp += 4;
   return o;
@@ -82,7 +81,7 @@ Operands Two(X86Context& ctx, uint32_t bank, uint32_t instruction) {
   ctx.esp -= 8;
   const uint32_t out = ctx.esp;
   Operands o;
-  o.pos = guest::CallAddress(ctx, kResolveTwo, {bank, out, out + 4, instruction});
+  o.pos = guest::Call(ctx, sub_000926C0, {bank, out, out + 4, instruction});
   o.a = guest::Read32(out);
   o.b = guest::Read32(out + 4);
   ctx.esp += 8;
@@ -126,7 +125,7 @@ uint32_t AttachSpheres(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t in
     const uint32_t instance = guest::Read32(m + kSlotInstance);
     const uint32_t matrix = guest::Read32(instance + game::model::kInstanceNodes) +
                             node * game::model::kModelNodeSize + 116;
-    guest::CallAddress(ctx, kSphereInit, {e, matrix, 0, 0, 0, guest::F(r + 0.0f)});
+    guest::Call(ctx, sub_00037860, {e, matrix, 0, 0, 0, guest::F(r + 0.0f)});
     guest::Write32(m + kSlotShape, e);
   }
   return o.pos + 8;
@@ -159,8 +158,8 @@ uint32_t ContactQuery(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t ins
 
 uint32_t ObjectStep(X86Context& ctx, uint32_t bank, uint32_t instruction) {
   const Operands o = One(ctx, bank, instruction);
-  guest::CallAddress(ctx, kActorStep1, {o.A(), o.W(0)});
-  guest::CallAddress(ctx, kActorStep2, {o.A(), o.W(0)});
+  guest::Call(ctx, sub_0004C810, {o.A(), o.W(0)});
+  guest::Call(ctx, sub_0004E7B0, {o.A(), o.W(0)});
   return o.pos + 4;
 }
 
@@ -185,7 +184,7 @@ uint32_t HitTest(X86Context& ctx, uint32_t bank, uint32_t instruction) {
     if (guest::CallAddress(ctx, kShapeTouches, {contacts, set, h}) == 0) continue;
     ctx.esp -= 16;
     const uint32_t m0 = ctx.esp;
-    guest::CallAddress(ctx, kContactMean, {contacts, m0});
+    guest::Call(ctx, sub_0004D170, {contacts, m0});
     const Real half(ctx, 0.5);
     for (uint32_t k = 0; k < 3; ++k) {
       const Real second = Fld(ctx, h + 48 + 4 * k);

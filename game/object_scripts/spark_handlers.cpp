@@ -1,6 +1,8 @@
 // Call-table handlers that start sparks (effect emitters) at the parts of a
 // character, some posting an object event first. A closed gate creates and
 // posts nothing but consumes the same words.
+#include "game/effects/effect_attachment.h"
+#include "game/effects/effect_emitter.h"
 #include "game/maths/guest_floats.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
@@ -30,7 +32,7 @@ constexpr uint32_t kAttachPosition = 8, kAttachVector = 36;
 // A spark of template t of bank b with a period, a position and a direction.
 uint32_t Spark(X86Context& ctx, uint32_t b, uint32_t t, Real period, uint32_t position,
                uint32_t direction) {
-  const uint32_t e = guest::CallAddress(ctx, kSparkStart, {0, b, t});
+  const uint32_t e = guest::Call(ctx, sub_0002AC00, {0, b, t});
   if (e != 0) {
     Fstp(e + kPeriod, period);
     Copy3(e + kPosition, position);
@@ -138,7 +140,7 @@ GUEST_FUNCTION(000912E0) {
     const uint32_t node = guest::Call(
         ctx, sub_0009DAB0,
         {guest::Read32(actor + kActorPartMap), guest::Read32(actor + kActorInstance), D(data, 1)});
-    const uint32_t e = guest::CallAddress(ctx, kSparkStartOn, {0, 0, 2, node});
+    const uint32_t e = guest::Call(ctx, sub_0002B180, {0, 0, 2, node});
     if (e != 0) {
       guest::Fill(e + kPosition, 0, 12);
       guest::Call(ctx, sub_0009D930, {dir, 0x8000 - 16 * D(data, 2), 0x4000 + 16 * D(data, 3)});
@@ -220,9 +222,9 @@ GUEST_FUNCTION(00091940) {
       const uint32_t node = guest::Call(
           ctx, sub_0009DAB0,
           {guest::Read32(object + kActorPartMap), guest::Read32(object + kActorInstance), part});
-      e = guest::CallAddress(ctx, kSparkStartOn, {0, D(data, 3), D(data, 4), node});
+      e = guest::Call(ctx, sub_0002B180, {0, D(data, 3), D(data, 4), node});
     } else {
-      e = guest::CallAddress(ctx, kSparkStart, {0, D(data, 3), D(data, 4)});
+      e = guest::Call(ctx, sub_0002AC00, {0, D(data, 3), D(data, 4)});
       if (e != 0) Place(e + kPosition, m, object, placement);
     }
     if (e == 0) return Done(ctx, data, words);
@@ -240,7 +242,7 @@ GUEST_FUNCTION(00091940) {
     }
     if (k >= 12) {
       const uint32_t v = D(data, k == 13 ? 11 : 8);
-      guest::CallAddress(ctx, kSparkSetFloat, {e, guest::Read32(kSparkValues + 4 * v)});
+      guest::Call(ctx, sub_0002B660, {e, guest::Read32(kSparkValues + 4 * v)});
     }
     if (k <= 13) {
       const uint32_t entry = guest::ByteTableEntry(0x91DD0, k);
@@ -252,11 +254,11 @@ GUEST_FUNCTION(00091940) {
       }
     }
   } else {
-    const uint32_t e = guest::CallAddress(ctx, kSparkStart, {0, D(data, 3), D(data, 4)});
+    const uint32_t e = guest::Call(ctx, sub_0002AC00, {0, D(data, 3), D(data, 4)});
     if (e == 0) return Done(ctx, data, words);
     const int flag_case = kPlacements.Case(placement);
     if (flag_case == guest::JumpTable::kUnknown) return kPlacements.Jump(ctx, placement);
-    const uint32_t at = guest::CallAddress(ctx, kSparkAttach, {e, flag_case == 0 ? 1u : 0u});
+    const uint32_t at = guest::Call(ctx, sub_0002BCF0, {e, flag_case == 0 ? 1u : 0u});
     if (at == 0) return Done(ctx, data, words);
     Place(at + kAttachPosition, m, object, placement);
     if (D(data, 5) != 0) guest::Write16(e + kValue16, static_cast<uint16_t>(D(data, 5)));

@@ -1,5 +1,5 @@
 // The address family and the effect family; the effect routines are
-// recording fakes at their guest addresses.
+// recording fakes that replace them in this test program.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,32 @@
 
 GUEST_DECLARE(00094250);
 GUEST_DECLARE(00094310);
+
+using floatcmds_test::RecordCall;
+extern "C" void sub_0002AC00(X86Context& c, uint8_t* b) {
+  RecordCall<0x2AC00, 3>(c, b);
+}
+extern "C" void sub_0002B060(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B060, 4>(c, b);
+}
+extern "C" void sub_0002B180(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B180, 4>(c, b);
+}
+extern "C" void sub_0002BCF0(X86Context& c, uint8_t* b) {
+  RecordCall<0x2BCF0, 2>(c, b);
+}
+extern "C" void sub_0002B660(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B660, 2>(c, b);
+}
+extern "C" void sub_0002B920(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B920, 2>(c, b);
+}
+extern "C" void sub_0002B5E0(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B5E0, 0>(c, b);
+}
+extern "C" void sub_0002B5C0(X86Context& c, uint8_t* b) {
+  RecordCall<0x2B5C0, 3>(c, b);
+}
 
 namespace floatcmds_test {
 namespace {
@@ -20,15 +46,7 @@ class AddressesAndEffects : public FloatTest {
     Cases(0x942FC, {0x9426D, 0x94282, 0x942B3, 0x942D7});
     Cases(0x945B4, {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F, 0x944C4, 0x94500, 0x94535, 0x94545,
                     0x94563});
-    RegisterGuest(0x2AC00, RecordCall<0x2AC00, 3>);
-    RegisterGuest(0x2B060, RecordCall<0x2B060, 4>);
-    RegisterGuest(0x2B180, RecordCall<0x2B180, 4>);
-    RegisterGuest(0x2BCF0, RecordCall<0x2BCF0, 2>);
-    RegisterGuest(0x2B660, RecordCall<0x2B660, 2>);
-    RegisterGuest(0x2B920, RecordCall<0x2B920, 2>);
-    RegisterGuest(0x2B5E0, RecordCall<0x2B5E0, 0>);
     RegisterGuest(0xAB3A0, RecordCall<0xAB3A0, 2>);
-    RegisterGuest(0x2B5C0, RecordCall<0x2B5C0, 3>);
     for (uint32_t k = 1; k <= 4; ++k) SetW(k, 10 * k);
   }
   uint32_t Address(uint32_t ip) { return Run(sub_00094250, ip); }

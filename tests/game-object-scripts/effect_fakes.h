@@ -1,5 +1,7 @@
 // Recording fakes of the effect system's starters: each hands out a fresh
-// zeroed record and can be told to fail from its n-th call on.
+// zeroed record and can be told to fail from its n-th call on. The spark
+// routines are replaced in the whole test program (effect_fakes.cpp); the
+// effect-object starters, still reached by address, are registered here.
 #pragma once
 
 #include "tests/game-object-scripts/object_scripts_fixture.h"
@@ -41,31 +43,6 @@ class EffectTest : public ObjectScriptTest {
     guest::Write16(kOptionsB, 0);
     RegisterGuest(kResourceLoad, [](X86Context& ctx, uint8_t*) {
       ctx.eax = kResource;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kSparkStart, [](X86Context& ctx, uint8_t*) {
-      ctx.eax = FakeRecord();
-      if (ctx.eax != 0) guest::Write32(ctx.eax + 32, ctx.eax + 200);
-      Calls().push_back("spark(" + std::to_string(guest::Arg(ctx, 1)) + "," +
-                        std::to_string(guest::Arg(ctx, 2)) + ")");
-      guest::Return(ctx);
-    });
-    RegisterGuest(kSparkStartOn, [](X86Context& ctx, uint8_t*) {
-      ctx.eax = FakeRecord();
-      Calls().push_back("spark on(" + std::to_string(guest::Arg(ctx, 1)) + "," +
-                        std::to_string(guest::Arg(ctx, 2)) + "," + Hex(guest::Arg(ctx, 3)) + ")");
-      guest::Return(ctx);
-    });
-    RegisterGuest(kSparkAttach, [](X86Context& ctx, uint8_t*) {
-      ctx.eax = FakeRecord();
-      if (ctx.eax != 0) {
-        for (uint32_t i = 0; i < 3; ++i) guest::WriteF32(ctx.eax + 36 + 4 * i, 1.0f + i);
-      }
-      Saw("attach", guest::Arg(ctx, 1));
-      guest::Return(ctx);
-    });
-    RegisterGuest(kSparkSetFloat, [](X86Context& ctx, uint8_t*) {
-      Saw("spark float", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
     RegisterGuest(kEmitterStart, [](X86Context& ctx, uint8_t*) {

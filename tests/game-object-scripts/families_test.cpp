@@ -7,13 +7,37 @@
 GUEST_DECLARE(0009C970);
 GUEST_DECLARE(0009CDB0);
 
+// The float commands' operand resolvers, exact for kinds that name thread
+// slots (kind k: bank + 4k), and the sphere builder, recorded; they replace
+// the real ones in this test program.
+extern "C" void sub_000925D0(X86Context& ctx, uint8_t*) {
+  const uint32_t bank = guest::Arg(ctx, 0), at = guest::Arg(ctx, 2);
+  guest::Write32(guest::Arg(ctx, 1), bank + 4 * guest::Read8(at + 3));
+  ctx.eax = at + 4;
+  guest::Return(ctx);
+}
+
+extern "C" void sub_000926C0(X86Context& ctx, uint8_t*) {
+  const uint32_t bank = guest::Arg(ctx, 0), at = guest::Arg(ctx, 3);
+  guest::Write32(guest::Arg(ctx, 1), bank + 4 * guest::Read8(at + 2));
+  guest::Write32(guest::Arg(ctx, 2), bank + 4 * guest::Read8(at + 3));
+  ctx.eax = at + 4;
+  guest::Return(ctx);
+}
+
+extern "C" void sub_00037860(X86Context& ctx, uint8_t*) {
+  char text[64];
+  std::snprintf(text, sizeof text, "sphere(%X, %g)", guest::Arg(ctx, 1), guest::ArgF32(ctx, 5));
+  objscript_test::Calls().push_back(text);
+  guest::Return(ctx);
+}
+
 namespace objscript_test {
 namespace {
 
 using testing::ElementsAre;
 
-constexpr uint32_t kResolveOne = 0x925D0, kResolveTwo = 0x926C0, kSphereInit = 0x37860,
-                   kContactCount = 0x72310, kContactSum = 0x6FAE0, kVectorUnit = 0x3C400,
+constexpr uint32_t kContactCount = 0x72310, kContactSum = 0x6FAE0, kVectorUnit = 0x3C400,
                    kVectorScale = 0x3C3D0, kVectorAdd = 0x3C440, kMatrixCopy = 0x6B8A0,
                    kModuleView = 0x3E210;
 constexpr uint32_t kShapePool = 0x9BF9F8, kPushSum = 0x9C0AA0, kLastContact = 0x9C03A4;
@@ -27,25 +51,6 @@ class Families : public EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     g_contacts = 0;
-    RegisterGuest(kResolveOne, [](X86Context& ctx, uint8_t*) {
-      const uint32_t bank = guest::Arg(ctx, 0), at = guest::Arg(ctx, 2);
-      guest::Write32(guest::Arg(ctx, 1), bank + 4 * guest::Read8(at + 3));
-      ctx.eax = at + 4;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kResolveTwo, [](X86Context& ctx, uint8_t*) {
-      const uint32_t bank = guest::Arg(ctx, 0), at = guest::Arg(ctx, 3);
-      guest::Write32(guest::Arg(ctx, 1), bank + 4 * guest::Read8(at + 2));
-      guest::Write32(guest::Arg(ctx, 2), bank + 4 * guest::Read8(at + 3));
-      ctx.eax = at + 4;
-      guest::Return(ctx);
-    });
-    RegisterGuest(kSphereInit, [](X86Context& ctx, uint8_t*) {
-      char text[64];
-      std::snprintf(text, sizeof text, "sphere(%X, %g)", guest::Arg(ctx, 1), guest::ArgF32(ctx, 5));
-      Calls().push_back(text);
-      guest::Return(ctx);
-    });
     RegisterGuest(kContactCount, [](X86Context& ctx, uint8_t*) {
       ctx.eax = g_contacts;
       guest::Return(ctx);

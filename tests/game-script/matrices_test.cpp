@@ -1,6 +1,5 @@
 // The matrix family on the game's matrix helpers: the twelve-word stack round
-// trip, the product and column scale, and the translation (a fake of its
-// formula, reached by address).
+// trip, the product and column scale, and the translation.
 #include "tests/game-script/families_fixture.h"
 
 namespace script_test {
@@ -8,23 +7,10 @@ namespace {
 
 constexpr uint32_t kTwoTo32 = 0x13FD28;
 
-// (dst, src, v): dst := src when they differ, then the pure translation by v.
-void FakeTranslation(X86Context& ctx, uint8_t*) {
-  const uint32_t dst = guest::Arg(ctx, 0), src = guest::Arg(ctx, 1), v = guest::Arg(ctx, 2);
-  if (dst != src)
-    for (uint32_t i = 0; i < 48; i += 4) guest::Write32(dst + i, guest::Read32(src + i));
-  for (uint32_t r = 0; r < 3; ++r) {
-    for (uint32_t c = 0; c < 3; ++c) guest::WriteF32(dst + 16 * r + 4 * c, r == c ? 1.0f : 0.0f);
-    guest::Write32(dst + 16 * r + 12, guest::Read32(v + 4 * r));
-  }
-  guest::Return(ctx);
-}
-
 class Matrices : public FamilyTest {
  protected:
   void SetUp() override {
     FamilyTest::SetUp();
-    RegisterGuest(0x94610, FakeTranslation);
     guest::WriteF32(kTwoTo32, 4294967296.0f);
     ctx().fpu_control = 0x27F;
     b_ = image() + 0x9000;

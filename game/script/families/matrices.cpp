@@ -13,12 +13,12 @@ GUEST_DECLARE(00032810);  // (src, dst) copy
 GUEST_DECLARE(00032870);  // (a, b, out) a * b
 GUEST_DECLARE(00032940);  // (src, dst) transposed rotation
 GUEST_DECLARE(000329C0);  // (src, dst) inverse
+GUEST_DECLARE(00094610);  // (dst, src, v) pure translation
 
 using namespace game::script;
 
 namespace {
 
-constexpr uint32_t kTranslation = 0x94610;  // (dst, src, v), reached by address
 constexpr uint32_t kFormat = 0x14A1E4;
 
 constexpr uint32_t kBodies[] = {0xC9856, 0xC9949, 0xC9994, 0xC99D8, 0xC9A23,
@@ -74,7 +74,7 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_000329C0, {o.b, o.a});
       break;
     case 0xC9A6E:
-      guest::CallAddress(ctx, kTranslation, {o.a, o.b, Top(c.bank)});
+      guest::Call(ctx, sub_00094610, {o.a, o.b, Top(c.bank)});
       Pop(c.bank);
       break;
     case 0xC9BFC: {

@@ -22,6 +22,7 @@ GUEST_DECLARE(00033980);  // (a, b) distance
 GUEST_DECLARE(000C7B30);  // (out, a, b) quotient
 GUEST_DECLARE(000C7B60);  // (out, v, lo, hi) clamp
 GUEST_DECLARE(000C7C00);  // (bank) unsigned pop
+GUEST_DECLARE(000945E0);  // (out, a, b) component product
 
 using namespace game::script;
 using maths::Fld;
@@ -30,8 +31,7 @@ using maths::Real;
 
 namespace {
 
-// The camera subsystem's vector helpers and the float-command product,
-// reached by address.
+// The camera subsystem's vector helpers, reached by address.
 constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s)
 constexpr uint32_t kAdd = 0x3C440;        // (out, a, b)
 constexpr uint32_t kSubtract = 0x3C470;   // (out, a, b)
@@ -40,7 +40,6 @@ constexpr uint32_t kDot = 0x3C4E0;        // (a, b) -> float
 constexpr uint32_t kCross = 0x3C520;      // (out, a, b)
 constexpr uint32_t kNormalise = 0x3C400;  // (out, v)
 constexpr uint32_t kTransform = 0x3C560;  // (out, m, v)
-constexpr uint32_t kProduct = 0x945E0;    // (out, a, b) component-wise
 
 constexpr uint32_t kFormat = 0x14A1D0;
 constexpr uint32_t kAnchor = 0x9941E8;  // the vector V of the anchored interpolation
@@ -127,7 +126,8 @@ uint32_t Body(Command& c, uint32_t body) {
       WithTop(c, o, kSubtract);
       break;
     case 0xC91A9:
-      WithTop(c, o, kProduct);
+      guest::Call(ctx, sub_000945E0, {o.a, o.b, Top(c.bank)});
+      Pop(c.bank);
       break;
     case 0xC91E8:
       guest::Call(ctx, sub_000C7B30, {o.a, o.b, R(c.bank, kStack)});
