@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "game/floatcmds/float_family.h"
+#include "game/model/model_instance.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -102,7 +103,7 @@ uint32_t Repeat(Command& c) {
 void LinkAttachment(const Command& c, uint32_t k, uint32_t layer, uint32_t priority) {
   const uint32_t e = G(c, group::kAttachments + 4 * k);
   const uint32_t instance = e ? guest::Read32(e + attachment::kInstance) : 0;
-  const uint32_t record = instance ? guest::Read32(instance + kInstanceEntryRecord) : 0;
+  const uint32_t record = instance ? guest::Read32(instance + model::kInstanceOwnerEntry) : 0;
   if (record == 0) return Refuse("attachment without an entry record", k, c.ip);
   guest::Call(c.ctx, sub_00027710, {record, kAttachedDraw, layer, priority});
 }

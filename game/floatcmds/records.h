@@ -48,7 +48,4 @@ namespace attachment {
 constexpr uint32_t kFlags = 0, kInstance = 4, kSource = 8;
 }
 
-// ModelInstance +44: its EntryRecord in the drawing order.
-constexpr uint32_t kInstanceEntryRecord = 44;
-
 }  // namespace game::floatcmds

@@ -128,7 +128,6 @@ constexpr uint32_t kListsModels = 0, kListsLights = 8, kListsRenderSetting = 12;
 constexpr uint32_t kSetUpWalk = 0x6DEE0;      // (node, argument, kind): numbers nodes and items
 constexpr uint32_t kCarryOverWalk = 0x6DF50;  // (node, ...): moves nodes after the start node
 constexpr uint32_t kModelNodeTransform = 0x6E2B0;
-constexpr uint32_t kTransformPendingWalk = 0x9E460;
 
 // The ModelNode i of an instance (i is not checked).
 inline uint32_t ModelNodeAt(uint32_t nodes, uint32_t i) {

@@ -3,6 +3,7 @@
 // instance's pose onto another.
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
+#include "game/scene/model_refresh.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
@@ -50,7 +51,8 @@ void CopyRootMatrix(X86Context& ctx, uint32_t inst) {
 }
 
 void WalkTransforms(X86Context& ctx, uint32_t inst) {
-  guest::Call(ctx, sub_00016E70, {guest::Read32(inst + kInstanceRoot), kTransformPendingWalk, 0});
+  guest::Call(ctx, sub_00016E70,
+              {guest::Read32(inst + kInstanceRoot), scene::kRefreshIfPending, 0});
 }
 
 void CopyWords(uint32_t dst, uint32_t src, uint32_t n) {

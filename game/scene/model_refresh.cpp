@@ -16,7 +16,6 @@ using namespace game::scene;
 namespace {
 
 constexpr uint32_t kPauseWord = 0x9C10A0;  // s16, non-zero while paused
-constexpr uint32_t kRefreshIfPending = 0x9E460;
 
 bool Paused() {
   return static_cast<int16_t>(guest::Read16(kPauseWord)) != 0;
