@@ -79,4 +79,20 @@ constexpr uint32_t kActorParts = kActorForms + 4, kActorPartCount = 4;
 constexpr uint32_t kPartModel = 0, kPartBlock = 8, kPartBodySetA = 12, kPartBodySetB = 16,
                    kPartHitSet = 20;
 
+// The decision's fields: moves, timers and the event words (i16 from +1286
+// on). +676 (kActorAttackLock) is the recovery lock, +680 (kActorHitLock)
+// the special timer, +684 (kActorEscapeCount) the input-reset timer.
+constexpr uint32_t kActorWindowStart = 272, kActorWindowEnd = 276, kActorWindowFactor = 280,
+                   kActorVerticalPosition = 384, kActorImpulse = 452, kActorMoveWordA = 436,
+                   kActorMoveWordB = 440;
+constexpr uint32_t kActorPreviousMove = 544, kActorMoveClass = 548, kActorReturnMove = 556,
+                   kActorTimeAccumulator = 616, kActorScriptTiming = 652, kActorScriptFrames = 656,
+                   kActorInterceptCount = 696;
+constexpr uint32_t kActorMatchValidity = 1286, kActorEventMoveA = 2012, kActorEventCountdown = 2014,
+                   kActorEventMoveB = 2020, kActorEventMoveC = 2022, kActorStoredWord = 2024,
+                   kActorStoredCommand = 2028, kActorStoredCountdown = 2030,
+                   kActorStoredOffset = 2032;
+constexpr uint32_t kActorEffectKind = kActorKind, kActorSound = 2052, kActorSoundDelay = 2056,
+                   kActorHitClass = 2060, kActorHitSound = 2064, kActorHitSoundDelay = 2068;
+
 }  // namespace game::actors

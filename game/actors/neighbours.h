@@ -26,15 +26,29 @@ constexpr uint32_t kCarryMotion = 0x741A0;  // (motion, previous motion, 4, 8, 2
 // The other share of the fighters' code.
 constexpr uint32_t kClearHistory = 0x698C0;  // (actor)
 constexpr uint32_t kSceneHeight = 0x69FD0;   // () -> ground height on the x87 stack
+constexpr uint32_t kGroundProbe = 0x6A1B0;   // (position, result float, contact scan) -> bits
 constexpr uint32_t kNoEffect = 0x5A1F0;      // empty
 // Effects.
-constexpr uint32_t kPostEvent = 0x452A0;     // (target, code, message, limit)
-constexpr uint32_t kImpactEffect = 0x45810;  // (actor, sub-kind, 0, 0, 0)
+constexpr uint32_t kPostEvent = 0x452A0;       // (target, code, message, limit)
+constexpr uint32_t kImpactEffect = 0x45810;    // (actor, sub-kind, 0, 0, 0)
+constexpr uint32_t kPhaseEndEffect = 0x452D0;  // (actor, 0) at the model's node
 constexpr uint32_t kGuardBreakEffect = 0x45320, kHitEffect = 0x45410, kGuardEffect = 0x456A0;
 // Camera and slot data.
 constexpr uint32_t kTransition = 0x3DA50;  // (frames, mode)
 constexpr uint32_t kNormalise = 0x3C400;   // (out, v)
 constexpr uint32_t kSlotState = 0x5C400;   // (v): v < 0 reads the state
+// The round's end: slot-data steps, records and the end-of-round phase.
+constexpr uint32_t kSlotStateTwo = 0x5C260;     // (0) slot-data state 2
+constexpr uint32_t kSlotStep = 0x5C280;         // (n, 0)
+constexpr uint32_t kSlotStepBack = 0x5C330;     // (n, 0)
+constexpr uint32_t kSlotStepEnd = 0x5C3D0;      // (0)
+constexpr uint32_t kSequenceWord = 0x5C420;     // (v): v < 0 reads the word
+constexpr uint32_t kSlotsBusy = 0x5C450;        // () -> 1 while a slot record is busy
+constexpr uint32_t kPortSelection = 0x5D5A0;    // () per-port selection step
+constexpr uint32_t kStreakSelection = 0x5C760;  // () the streak rules' selection step
+constexpr uint32_t kMatchStatistics = 0x3B8D0;  // (port record, k)
+constexpr uint32_t kRoundStatistics = 0x3B960;  // (port record, k)
+constexpr uint32_t kRoundEndPhase = 0x45280;    // () game phase 1001 and message 0x800
 
 // The state machine's share of the actor code.
 constexpr uint32_t kStateChange = 0x38F60;       // (actor, code, value)
