@@ -112,6 +112,26 @@ TEST_F(DrawTest, AShapeWithoutPiecesDrawsNothing) {
   EXPECT_THAT(LogOf("shader"), IsEmpty());
 }
 
+TEST_F(DrawTest, APieceTooLongForTheScratchIsSkippedAndTheNextOneDrawn) {
+  // Piece 1: code 15, whose count (0x1001 + 0) of 16-byte vertices is past
+  // the scratch; piece 2: code 6 with one vertex.
+  WriteTable(kShapeCounts + 8 * 15, {0x1001, 0});
+  const uint32_t shape = Data(4 + 2 * 12);
+  WriteTable(shape, {2});
+  guest::Write8(shape + 4, 15);
+  guest::Write8(shape + 5, 1);
+  WriteFloats(shape + 8, {0.5f, 0.5f});
+  guest::Write8(shape + 16, 6);
+  guest::Write8(shape + 17, 1);
+  WriteFloats(shape + 20, {1.0f, 0.5f});
+  const uint32_t p = Particle({.pos = {1, 2, 3}, .size = 2});
+  CallCdecl(sub_0002CB80, {p, shape});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].primitive, 6u);
+  EXPECT_THAT(Position(Draws()[0], 0), ElementsAre(3, 2, 3, 0));
+  EXPECT_THAT(harness::LogText(), ::testing::HasSubstr("65552 vertex bytes does not fit"));
+}
+
 TEST_F(DrawTest, StretchedShapesGradeAlphaDownTheShape) {
   const uint32_t shape = Shape(3, {{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.5f}, {0.5f, -1.0f}});
   struct Case {
