@@ -124,6 +124,8 @@ TEST_F(DrawTest, APieceTooLongForTheScratchIsSkippedAndTheNextOneDrawn) {
   guest::Write8(shape + 16, 6);
   guest::Write8(shape + 17, 1);
   WriteFloats(shape + 20, {1.0f, 0.5f});
+  // The camera as the walk's set-up leaves it: W without rotation.
+  WriteFloats(ds::kCamera, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -10});
   const uint32_t p = Particle({.pos = {1, 2, 3}, .size = 2});
   CallCdecl(sub_0002CB80, {p, shape});
   ASSERT_EQ(Draws().size(), 1u);
