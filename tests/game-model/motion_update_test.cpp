@@ -136,5 +136,47 @@ TEST_F(UpdateTest, AGroupedTrackPlaysOnlyItsGroups) {
   EXPECT_FLOAT_EQ(F(NodeField(1, model::kModelNodeScale)), 1 + F(player_ + kTrackTime));
 }
 
+// Channels whose ModelNode has no SceneNode are never bound nor written.
+TEST_F(MotionTest, NodesWithoutASceneNodeAreNeverWritten) {
+  const uint32_t inst = InstanceOf(10, 4);
+  const uint32_t player = Player(inst, 1, 1);
+  MotionSpec m{0.0f,
+               1.0f,
+               {CurveOf(kPositionKeys, 6, {0, 1}, {{1, 1, 1, 0}, {2, 2, 2, 0}}),
+                CurveOf(kPositionKeys, 1, {0, 1}, {{1, 1, 1, 0}, {2, 2, 2, 0}})}};
+  CallCdecl(sub_00072C90, {player, 1, 0, PreparedBank(0, {m})});
+  std::vector<uint8_t> before(model::kModelNodeSize), after(model::kModelNodeSize);
+  guest::ReadBytes(Node(inst, 6), before.data(), before.size());
+  ASSERT_EQ(Start(player, 0), 0u);
+  for (int frame = 0; frame < 3; ++frame) Update(player);
+  guest::ReadBytes(Node(inst, 6), after.data(), after.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(W(Channel(player, 6) + kChannelNode), 0u);
+  EXPECT_EQ(W(Sub(player, 6, kPositionSub) + kSubCurve), 0u);
+  EXPECT_NE(W(Sub(player, 1, kPositionSub) + kSubCurve), 0u);
+}
+
+class UpdateGolden : public MotionTest, public testing::WithParamInterface<uint16_t> {};
+
+// The update's interpolation between keys 2 and 9 at a time whose weight is
+// rounded to single precision in one setting and not in the other.
+TEST_P(UpdateGolden, FollowsThePrecisionControl) {
+  ctx().fpu_control = GetParam();
+  const uint32_t inst = InstanceOf(3, 3);
+  const uint32_t player = Player(inst, 1, 1);
+  const float t0 = std::bit_cast<float>(0x3F58F16Bu), t1 = std::bit_cast<float>(0x3FCE3C13u);
+  MotionSpec m{0.0f, 4.0f, {CurveOf(kPositionKeys, 0, {t0, t1}, {{2, 2, 2, 2}, {9, 9, 9, 9}})}};
+  CallCdecl(sub_00072C90, {player, 1, 0, PreparedBank(0, {m})});
+  ASSERT_EQ(Start(player, 0), 0u);
+  guest::Write32(player + kTrackTime, 0x3F85686A);
+  guest::Write32(player + kTrackStep, 0);
+  EXPECT_EQ(Update(player), 1u);
+  const uint32_t expect = GetParam() == game_core::kSinglePrecision ? 0x4072455A : 0x4072455B;
+  for (uint32_t k = 0; k < 16; k += 4) EXPECT_EQ(W(Node(inst, 0) + 4 + k), expect) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision, UpdateGolden,
+                         testing::Values(game_core::kSinglePrecision, game_core::kDoublePrecision));
+
 }  // namespace
 }  // namespace motion_test

@@ -33,7 +33,9 @@ GUEST_FUNCTION(00073D30) {
   const uint32_t inst = guest::Arg(ctx, 0);
   const int32_t tracks = static_cast<int32_t>(guest::Arg(ctx, 1));
   const int32_t slots = static_cast<int32_t>(guest::Arg(ctx, 2));
-  const int32_t n = Half(Word(inst + model::kInstanceNodeMap));
+  // An instance without a node map has no channels.
+  const uint32_t map = Word(inst + model::kInstanceNodeMap);
+  const int32_t n = map != 0 ? Half(map) : 0;
   ctx.eax = 0;
   if (Signed(inst + model::kInstanceNodeCount) <= 0 || tracks < 1 || slots < 0 || n < 0 ||
       tracks > 0xFFFF || slots > 0xFFFF) {
