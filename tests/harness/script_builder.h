@@ -37,6 +37,7 @@ constexpr uint32_t kMoveFamily = 0xC8280;
 constexpr uint32_t kWordFamily = 0xC83B0;
 constexpr uint32_t kDebugLevelFamily = 0xCAC20;
 constexpr uint32_t kModelFamily = 0xCC360;
+constexpr uint32_t kMotionFamily = 0xCCB50;
 constexpr uint32_t kMatrixColumnFamily = 0xCEE10;
 constexpr uint32_t kCoreFamily = 0xD9A80;
 
