@@ -12,10 +12,10 @@
 #include "bench/support/guest_space.h"
 #include "game/heap/game_heap.h"
 #include "game/model/collision/shape_records.h"
-#include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/memory.h"
+#include "tests/game-model/collision_neighbours.h"
 
 namespace {
 
@@ -23,25 +23,6 @@ using namespace game::model::collision;
 
 constexpr int kShapes = 16, kSets = 8;
 constexpr uint32_t kList = kListRecords + kListRecordSize * 2;
-
-// The camera's vector helpers, which the collision code reaches by address.
-void ScaleVector(X86Context& ctx, uint8_t*) {
-  const uint32_t out = guest::Arg(ctx, 0), in = guest::Arg(ctx, 1);
-  const float s = guest::ArgF32(ctx, 2);
-  for (uint32_t o = 0; o < 12; o += 4) guest::WriteF32(out + o, guest::ReadF32(in + o) * s);
-  guest::Return(ctx);
-}
-void Normalise(X86Context& ctx, uint8_t*) {
-  const uint32_t out = guest::Arg(ctx, 0), in = guest::Arg(ctx, 1);
-  const float x = guest::ReadF32(in), y = guest::ReadF32(in + 4), z = guest::ReadF32(in + 8);
-  const float l = std::sqrt(x * x + y * y + z * z);
-  if (l != 0) {
-    guest::WriteF32(out, x / l);
-    guest::WriteF32(out + 4, y / l);
-    guest::WriteF32(out + 8, z / l);
-  }
-  guest::Return(ctx);
-}
 
 struct World {
   X86Context* ctx = nullptr;
@@ -61,8 +42,8 @@ void Shape(uint32_t shape, uint32_t kind, uint32_t matrix, float x, float y, flo
 World& Guest() {
   static World* s_world = [] {
     benchsupport::EnsureGuestSpace();
-    cpu::RegisterFunction(0x3C3D0, &ScaleVector);
-    cpu::RegisterFunction(0x3C400, &Normalise);
+    cpu::RegisterFunction(0x3C3D0, &collision_test::ScaleVectorFake);
+    cpu::RegisterFunction(0x3C400, &collision_test::NormaliseFake);
     auto* w = new World;
     w->ctx = &benchsupport::NewGuestContext();
     X86Context& ctx = *w->ctx;

@@ -1,6 +1,8 @@
 // Spheres against solid boxes and against box interiors. Both work in the
 // box's frame, record the face that decided the contact in the box's flags
 // and write a unit push normal for the sphere, rotated into the world.
+#include <optional>
+
 #include "game/maths/constants.h"
 #include "game/model/collision/shape_maths.h"
 #include "game/model/collision/shape_records.h"
@@ -93,14 +95,26 @@ bool Closest(const Axis& a, uint32_t flags, Real r, Real& p, Real& q, uint32_t& 
   return true;
 }
 
-uint32_t SolidBox(X86Context& ctx, uint32_t sphere, uint32_t box, uint32_t out) {
+// The sphere in the box's frame: radius, centre, the box's corners and flags.
+struct Placed {
+  Real r;
+  Vec3 c, lo, hi;
+  uint32_t flags;
+};
+
+std::optional<Placed> Place(X86Context& ctx, uint32_t sphere, uint32_t box) {
   const Real r = Radius(ctx, sphere);
   const Vec3 world = Centre(ctx, sphere);
   const BoxFrame frame(ctx, box);
-  if (!frame.usable()) return 0;
-  const Vec3 c = maths::Stored(frame.In(world));
-  const Vec3 lo = LoadVec3(ctx, box + kShapeFirst), hi = LoadVec3(ctx, box + kShapeSecond);
-  const uint32_t flags = Flags(box);
+  if (!frame.usable()) return std::nullopt;
+  return Placed{r, maths::Stored(frame.In(world)), LoadVec3(ctx, box + kShapeFirst),
+                LoadVec3(ctx, box + kShapeSecond), Flags(box)};
+}
+
+uint32_t SolidBox(X86Context& ctx, uint32_t sphere, uint32_t box, uint32_t out) {
+  const std::optional<Placed> placed = Place(ctx, sphere, box);
+  if (!placed) return 0;
+  const auto& [r, c, lo, hi, flags] = *placed;
   Decision d(ctx);
   if (Flags(sphere) & kPoint) {
     const bool within = (!(flags & kMinY) || c.y >= lo.y) && (!(flags & kMaxY) || c.y <= hi.y) &&
@@ -142,13 +156,9 @@ uint32_t SolidBox(X86Context& ctx, uint32_t sphere, uint32_t box, uint32_t out) 
 }
 
 uint32_t BoxInterior(X86Context& ctx, uint32_t sphere, uint32_t box, uint32_t out) {
-  const Real r = Radius(ctx, sphere);
-  const Vec3 world = Centre(ctx, sphere);
-  const BoxFrame frame(ctx, box);
-  if (!frame.usable()) return 0;
-  const Vec3 c = maths::Stored(frame.In(world));
-  const Vec3 lo = LoadVec3(ctx, box + kShapeFirst), hi = LoadVec3(ctx, box + kShapeSecond);
-  const uint32_t flags = Flags(box);
+  const std::optional<Placed> placed = Place(ctx, sphere, box);
+  if (!placed) return 0;
+  const auto& [r, c, lo, hi, flags] = *placed;
   const struct {
     uint32_t enable;
     Real distance;

@@ -18,21 +18,18 @@ void Contact(uint32_t out, Real depth) {
 
 // The capsule test on placed points: 1 on contact.
 uint32_t CapsuleSphere(X86Context& ctx, const Segment& s, const Vec3& q, Real reach, uint32_t out) {
-  const Vec3 w = maths::Stored(Sub(q, s.p1));
-  const Real e1 = Length(ctx, w);
-  if (e1 <= reach) {
-    StoreVec3(out, Sub(s.p1, q));
-    Contact(out, reach - e1);
-    return 1;
-  }
+  // An end within reach reports its own contact.
+  auto end = [&](const Vec3& p, const Vec3& to_q) {
+    const Real e = Length(ctx, to_q);
+    if (!(e <= reach)) return false;
+    StoreVec3(out, Sub(p, q));
+    Contact(out, reach - e);
+    return true;
+  };
+  if (end(s.p1, maths::Stored(Sub(q, s.p1)))) return 1;
   const Vec3 d = maths::Stored(Sub(s.p1, s.p0));
   const Vec3 u = maths::Stored(Sub(q, s.p0));
-  const Real e0 = Length(ctx, u);
-  if (e0 <= reach) {
-    StoreVec3(out, Sub(s.p0, q));
-    Contact(out, reach - e0);
-    return 1;
-  }
+  if (end(s.p0, u)) return 1;
   const Real zero = Fld(ctx, maths::kZero);
   if (d.x == zero && d.y == zero && d.z == zero) return 0;
   const Real t = maths::Dot(d, u);
