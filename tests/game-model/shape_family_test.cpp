@@ -1,4 +1,5 @@
 // The shape collision commands, called in a bare environment on real sets.
+#include <array>
 #include <bit>
 #include <memory>
 
@@ -119,11 +120,13 @@ TEST_F(ShapeCommands, MatrixBuildersAndTheScaledFaceWord) {
   EXPECT_EQ(ShapeWord(0, kShapeNode), 3u);
   // A shape outside the set: nothing written, the thread goes on.
   guest::Write32(Shape(set_, 0), 0x1234);
-  const std::vector<float> past = Get(Shape(set_, 2), 16);
+  std::array<uint32_t, 16> past{}, now{};  // words: the next block's header holds NaNs
+  guest::ReadBytes(Shape(set_, 2), past.data(), sizeof past);
   BuildOn(0xCDC01, m, 2, 0, {1, 1, 1, 1, 1, 1, 1, 1});
   BuildOn(0xCDB70, m, -1, 0, {1, 1, 1, 1});
   EXPECT_EQ(ShapeWord(0, kShapeFlags), 0x1234u);
-  EXPECT_EQ(Get(Shape(set_, 2), 16), past);
+  guest::ReadBytes(Shape(set_, 2), now.data(), sizeof now);
+  EXPECT_EQ(now, past);
 }
 
 TEST_F(ShapeCommands, CreateUnlinkFreeAndTheListBound) {

@@ -137,6 +137,24 @@ TEST_P(CapsulePrecision, InteriorGolden) {
   EXPECT_EQ(Out(), (std::vector<float>{ox, oy, oz, static_cast<float>(r(2 - d))}));
 }
 
+// Sphere against sphere off the axes: the length and the depth rounded as
+// the control word sets.
+TEST_P(CapsulePrecision, SphereGolden) {
+  ctx().fpu_control = GetParam();
+  const bool single = GetParam() == kSinglePrecision;
+  auto r = [single](double v) { return single ? static_cast<double>(static_cast<float>(v)) : v; };
+  const uint32_t m = Moved({0.5f, 0, 0});
+  Sphere(a_, m, {0.1f, 0.2f, 0.3f}, 0.7f);
+  Sphere(b_, m, {0, 0, 0}, 0.6f);
+  EXPECT_EQ(Spheres(), 1u);
+  const double cx = static_cast<float>(r(double(0.1f) + 0.5));  // stored centre
+  const double x = static_cast<float>(cx - 0.5), y = 0.2f, z = 0.3f;
+  const double d = r(std::sqrt(r(r(r(x * x) + r(y * y)) + r(z * z))));
+  const double reach = r(double(0.7f) + double(0.6f));
+  EXPECT_EQ(Out(), (std::vector<float>{static_cast<float>(x), 0.2f, 0.3f,
+                                       static_cast<float>(r(reach - d))}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Precision, CapsulePrecision,
                          testing::Values(kSinglePrecision, kDoublePrecision));
 
