@@ -34,6 +34,9 @@ const FamilyLayout kLayouts[] = {
     // Model instances, and matrix columns and model nodes.
     {kModelFamily, 29, 0xCCAD8, 0},      {kMatrixColumnFamily, 7, 0xCF190, 0},
     {kMotionFamily, 24, 0xCD314, 0},
+
+    // Shape collision.
+    {kShapeFamily, 25, 0xCDE38, 0},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
 };

@@ -39,6 +39,7 @@ constexpr uint32_t kDebugLevelFamily = 0xCAC20;
 constexpr uint32_t kModelFamily = 0xCC360;
 constexpr uint32_t kMotionFamily = 0xCCB50;
 constexpr uint32_t kMatrixColumnFamily = 0xCEE10;
+constexpr uint32_t kShapeFamily = 0xCD380;
 constexpr uint32_t kCoreFamily = 0xD9A80;
 
 // Where a family finds its bodies: a jump table indexed by the sub-op or by a
