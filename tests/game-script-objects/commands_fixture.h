@@ -64,6 +64,21 @@ class CommandsTest : public FamilyTest {
     img().Finish();
     return CallCdecl(family, {bare_.env, bank_, e.ip});
   }
+  // The instruction of `any`'s family with sub-op `sub_op`, run as the
+  // runner would: a sub-op past the table has no command.
+  uint32_t ExecSubOp(X86Function family, const Emitted& any, uint8_t sub_op) {
+    const uint32_t ip = img().Raw(guest::Read8(any.ip), sub_op);
+    img().Finish();
+    return CallCdecl(family, {bare_.env, bank_, ip});
+  }
+  // Zeroed guest memory above the program's image and environment.
+  uint32_t Scratch(uint32_t bytes) {
+    if (next_ == 0) next_ = image() + 0xF0000;
+    const uint32_t at = next_;
+    guest::Fill(at, 0, bytes);
+    next_ += (bytes + 15) & ~15u;
+    return at;
+  }
   static std::vector<std::string> Seen() { return Calls(); }
   static std::string Hex(uint32_t v) {
     char text[16];
@@ -73,6 +88,7 @@ class CommandsTest : public FamilyTest {
 
  private:
   static inline std::map<uint32_t, int> fakes_;
+  uint32_t next_ = 0;
 };
 
 }  // namespace commands_test

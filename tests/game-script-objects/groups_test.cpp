@@ -164,5 +164,31 @@ TEST_F(Groups, AttachFillsAnEntryOrRefusesOrDestroysTheGroup) {
   EXPECT_EQ(Free(), (Pools{before.groups + 1, before.threads + 2, before.entries + 2}));
 }
 
+// The destroy loop entered directly, as the game's own code may: thread 0
+// is already back in its pool, the attach's saved registers and return
+// address are on the stack.
+TEST_F(Groups, TheDestroyLoopEntryFinishesFromTheThreadItIsGiven) {
+  const uint32_t set = ModelSet(1);
+  const uint32_t g = CallCdecl(sub_0009D460, {0x40, 1, 1, 6});
+  ASSERT_EQ(CallCdecl(sub_00094740, {g, set, 0}), 1u);
+  const uint32_t instance = Members(set)[0];
+  Give(kThreadPool, Thread(g, 0));
+  const Pools before = Free();
+  const uint32_t esp = ctx().esp;
+  guest::Push(ctx(), 0xFEED);
+  for (uint32_t r : {0xE51u, 0xED1u, 0xEB1u, 0xEB0u}) guest::Push(ctx(), r);  // esi .. ebp
+  ctx().esi = g;
+  ctx().ecx = 1;
+  ctx().edx = g + group::kThreads + 4;
+  sub_00094779(ctx(), kernel::g_base);
+  EXPECT_EQ(ctx().esp, esp);
+  EXPECT_EQ(ctx().eax, 0u);
+  EXPECT_EQ(ctx().esi, 0xE51u);
+  EXPECT_EQ(ctx().ebp, 0xEB0u);
+  EXPECT_FALSE(Alive(g));
+  EXPECT_EQ(Flags(instance), 1u);
+  EXPECT_EQ(Free(), (Pools{before.groups + 1, before.threads + 1, before.entries + 1}));
+}
+
 }  // namespace
 }  // namespace objects_test

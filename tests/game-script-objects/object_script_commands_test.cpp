@@ -33,13 +33,6 @@ class ObjectScriptCommands : public CommandsTest {
  protected:
   uint32_t Run(const Emitted& e) { return Exec(sub_000CF1B0, e); }
   uint32_t Base() const { return image(); }
-  uint32_t Scratch(uint32_t bytes) {
-    if (next_ == 0) next_ = image() + 0xF0000;
-    const uint32_t at = next_;
-    guest::Fill(at, 0, bytes);
-    next_ += (bytes + 15) & ~15u;
-    return at;
-  }
   // A model set whose chain holds `items` instances (flags given), the set's
   // own flags first.
   uint32_t ModelSet(std::initializer_list<uint32_t> flags) {
@@ -63,7 +56,6 @@ class ObjectScriptCommands : public CommandsTest {
     return set;
   }
   std::vector<uint32_t> items_;
-  uint32_t next_ = 0;
 };
 
 TEST_F(ObjectScriptCommands, ModuleBodiesCallTheModuleAndGoOn) {
@@ -332,9 +324,7 @@ TEST_F(Effects, DivisionFaultsGiveZeroOrTheDividend) {
 TEST_F(ObjectScriptCommands, BodiesWithoutACommandHoldTheThread) {
   const Emitted none = img().Op(kFamily, 0xCFA8D);
   EXPECT_EQ(Run(none), 0u);
-  const uint32_t past = img().Raw(guest::Read8(none.ip), 27);
-  img().Finish();
-  EXPECT_EQ(CallCdecl(sub_000CF1B0, {bare_.env, bank_, past}), 0u);
+  EXPECT_EQ(ExecSubOp(sub_000CF1B0, none, 27), 0u);
 }
 
 TEST_F(ObjectScriptCommands, TheNameLoopEntryRestoresTheFamilysRegisters) {

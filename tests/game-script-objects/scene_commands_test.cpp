@@ -34,16 +34,8 @@ namespace {
 
 class SceneCommands : public CommandsTest {
  protected:
-  uint32_t Scratch(uint32_t bytes) {
-    if (next_ == 0) next_ = image() + 0xF0000;
-    const uint32_t at = next_;
-    guest::Fill(at, 0, bytes);
-    next_ += (bytes + 15) & ~15u;
-    return at;
-  }
   // Byte 2 of an emitted instruction.
   static void Byte2(const Emitted& e, uint8_t v) { guest::Write8(e.ip + 2, v); }
-  uint32_t next_ = 0;
 };
 
 // Effect banks.
@@ -247,9 +239,7 @@ TEST_F(NodePrograms, DirectStateWritesSkipMissingStates) {
 TEST_F(NodePrograms, SubOpsWithoutACommandHoldTheThread) {
   const Emitted none = img().Op(kF, 0xCECF2);
   EXPECT_EQ(Run(none), 0u);
-  const uint32_t past = img().Raw(guest::Read8(none.ip), 129);
-  img().Finish();
-  EXPECT_EQ(CallCdecl(sub_000CE4D0, {bare_.env, bank_, past}), 0u);
+  EXPECT_EQ(ExecSubOp(sub_000CE4D0, none, 129), 0u);
 }
 
 // Entry records.
@@ -301,9 +291,7 @@ TEST_F(SceneCommands, EntryRecordIdsPrioritiesAndTheSixtyFourBitField) {
   EXPECT_EQ(Seen(),
             (std::vector<std::string>{"27E60(FFFF,1E,F0)", "27F90(FFFF," + Hex(record) + ")",
                                       "279B0(" + Hex(record) + ",FFFFFFFF)"}));
-  const uint32_t past = img().Raw(guest::Read8(create.ip), 27);
-  img().Finish();
-  EXPECT_EQ(CallCdecl(sub_000CBC50, {bare_.env, bank_, past}), 0u);
+  EXPECT_EQ(ExecSubOp(sub_000CBC50, create, 27), 0u);
 }
 
 // Lights and resource items.
@@ -362,9 +350,7 @@ TEST_F(SceneCommands, LightPlacementIsScaled) {
   EXPECT_FLOAT_EQ(guest::ReadF32(v + 8), 3.0f);
   EXPECT_EQ(Exec(sub_000CB320, set), set.end + 8);
   EXPECT_EQ(Seen().back(), "195B0(" + Hex(object + 56) + ",40A00000,9,3)");
-  const uint32_t past = img().Raw(guest::Read8(place.ip), 50);
-  img().Finish();
-  EXPECT_EQ(CallCdecl(sub_000CB320, {bare_.env, bank_, past}), 0u);
+  EXPECT_EQ(ExecSubOp(sub_000CB320, place, 50), 0u);
 }
 
 // Binding and node walks.
@@ -394,9 +380,7 @@ TEST_F(SceneCommands, BindingAndNodeWalkResults) {
   EXPECT_EQ(Get(kResult), 9u);
   EXPECT_EQ(Get(kCompare), 8u);
   EXPECT_EQ(Seen().back(), "6D650(1,2)");
-  const uint32_t past = img().Raw(guest::Read8(apply.ip), 3);
-  img().Finish();
-  EXPECT_EQ(CallCdecl(sub_000CBB20, {bare_.env, bank_, past}), 0u);
+  EXPECT_EQ(ExecSubOp(sub_000CBB20, apply, 3), 0u);
 }
 
 }  // namespace

@@ -21,9 +21,6 @@
 GUEST_DECLARE(0007BDA0);  // TaskCreate(priority, handler, pool) -> data or 0
 GUEST_DECLARE(0007C010);  // TaskDelete(data)
 GUEST_DECLARE(000327E0);  // (matrix): identity
-GUEST_DECLARE(00094779);  // esi group, ecx next thread: the attach's destroy loop
-GUEST_DECLARE(0009D40A);  // ebx group, ecx next entry, esi objects: the creator's undo loop
-GUEST_DECLARE(0009D5AD);  // edx group, ecx next entry: the empty creator's undo loop
 
 namespace {
 

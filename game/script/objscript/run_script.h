@@ -14,6 +14,9 @@ GUEST_DECLARE(00094938);  // esi record, ebp its node, four registers pushed: th
 GUEST_DECLARE(0009D1A0);  // (set, start, extra, objects, priority) -> group or 0
 GUEST_DECLARE(0009D460);  // (start, extra, entries, priority) -> group or 0
 GUEST_DECLARE(00094740);  // (group, set, n) -> 1, or 0
+GUEST_DECLARE(00094779);  // esi group, ecx next thread: the attach's destroy loop
+GUEST_DECLARE(0009D40A);  // ebx group, ecx next entry, esi objects: the creator's undo loop
+GUEST_DECLARE(0009D5AD);  // edx group, ecx next entry: the empty creator's undo loop
 GUEST_DECLARE(0009D5E0);  // object-script group commands
 
 namespace game::script::objscript {
