@@ -1,6 +1,7 @@
 #include "game/floatcmds/division.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include "runtime/app/log.h"
 
@@ -26,6 +27,18 @@ uint32_t UnsignedDivide(uint32_t a, uint32_t b, uint32_t ip) {
 
 uint32_t UnsignedRemainder(uint32_t a, uint32_t b, uint32_t ip) {
   return Divisor(b, ip) ? a % b : 0;
+}
+
+int32_t SignedDivide(int32_t a, int32_t b, uint32_t ip) {
+  if (!Divisor(static_cast<uint32_t>(b), ip)) return 0;
+  if (a == INT32_MIN && b == -1) {
+    static std::atomic<bool> s_logged{false};
+    if (!s_logged.exchange(true)) {
+      logx::Write(logx::kError, "script commands: %d / -1 at %08X gives %d", a, ip, a);
+    }
+    return a;
+  }
+  return a / b;
 }
 
 int32_t SignedDivide16(int16_t a, int16_t b, uint32_t ip) {

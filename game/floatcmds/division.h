@@ -9,6 +9,9 @@ namespace game::floatcmds {
 
 uint32_t UnsignedDivide(uint32_t a, uint32_t b, uint32_t ip);
 uint32_t UnsignedRemainder(uint32_t a, uint32_t b, uint32_t ip);
+// 32-bit signed; INT_MIN / -1 (a fault on the console too) gives INT_MIN,
+// logged once.
+int32_t SignedDivide(int32_t a, int32_t b, uint32_t ip);
 // Halfwords sign-extended; -32768 / -1 gives 32768.
 int32_t SignedDivide16(int16_t a, int16_t b, uint32_t ip);
 

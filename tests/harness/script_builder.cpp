@@ -37,6 +37,13 @@ const FamilyLayout kLayouts[] = {
 
     // Shape collision.
     {kShapeFamily, 25, 0xCDE38, 0},
+
+    // Object scripts, effect banks, node programs, entry records, lights,
+    // resource binding and node walks.
+    {0xCF1B0, 27, 0xCFA98, 0},           {0xCFB20, 5, 0xCFCA0, 0},
+    {0xCE4D0, 129, 0xCECFC, 0xCED5C},    {0xCBC50, 27, 0xCC2F4, 0},
+    {0xCB320, 50, 0xCB97C, 0xCB9DC},     {0xCBA10, 3, 0, 0},
+    {0xCBB20, 3, 0, 0},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
 };
