@@ -18,8 +18,6 @@ namespace {
 using namespace animator;
 using x87::Real;
 
-constexpr uint32_t kSubtract = 0x3C470;  // (out, a, b): out = a - b; by address
-
 Real InlineF(const X86Context& ctx, uint32_t at) {
   return Real(ctx, guest::ReadF32(at));
 }
@@ -107,7 +105,7 @@ uint32_t AddressRampCommand(Command& c, uint32_t body) {
       guest::Write32(x + 32, n);
       guest::Write32(x + 28, b);
       render_device::Locals d(ctx, 12);
-      guest::CallAddress(ctx, kSubtract, {d.at(), r, b});
+      guest::CallAddress(ctx, camera::kSubtract, {d.at(), r, b});
       guest::Call(ctx, sub_000922E0,
                   {x + 16, d.at(), std::bit_cast<uint32_t>(static_cast<float>(n))});
       break;

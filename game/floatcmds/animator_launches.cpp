@@ -7,10 +7,10 @@
 #include <bit>
 
 #include "game/floatcmds/animators.h"
-#include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
 #include "game/floatcmds/operands.h"
 #include "game/maths/constants.h"
+#include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -27,24 +27,15 @@ namespace game::floatcmds {
 namespace {
 
 using namespace animator;
+using maths::Fld;
 using x87::Real;
-
-// Camera-library vector helpers, by address until they are written.
-constexpr uint32_t kNormalise = 0x3C400;  // (out, v): nothing written at length Z
-constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s): out = v x s
 
 constexpr uint32_t kAngleFactor = 0x1419E0;                     // float angles to binary angles
 constexpr uint32_t kAzimuth1 = 0x1488E0, kAzimuth2 = 0x1488D8;  // doubles
 
-Real F(const X86Context& ctx, uint32_t at) {
-  return Real(ctx, guest::ReadF32(at));
-}
-Real Draw(X86Context& ctx) {
-  return Real(ctx, guest::Call(ctx, sub_0001D8D0));
-}
 // A draw in lo..hi, stored as a float.
 float Between(X86Context& ctx, Real lo, Real hi) {
-  return (lo + (hi - lo) * Draw(ctx) * F(ctx, kRandomScale)).f32();
+  return (lo + (hi - lo) * RandomDraw(ctx) * Fld(ctx, kRandomScale)).f32();
 }
 uint32_t Bits(float f) {
   return std::bit_cast<uint32_t>(f);
@@ -54,20 +45,20 @@ struct Speeds {
   Real lo, hi, e;
 };
 
-// One draw: velocity at x + velocity, acceleration at x + acceleration.
+// One draw: the velocity and acceleration along the unit direction u.
 void Launch(X86Context& ctx, const Speeds& s, uint32_t u, uint32_t velocity,
             uint32_t acceleration) {
   const Real speed(ctx, Between(ctx, s.lo, s.hi));
-  const Real k = s.lo == F(ctx, maths::kZero) ? s.e : speed / s.lo * s.e;
-  guest::CallAddress(ctx, kScale, {velocity, u, Bits(speed.f32())});
-  guest::CallAddress(ctx, kScale, {acceleration, u, Bits(k.f32())});
+  const Real k = s.lo == Fld(ctx, maths::kZero) ? s.e : speed / s.lo * s.e;
+  guest::CallAddress(ctx, camera::kScale, {velocity, u, Bits(speed.f32())});
+  guest::CallAddress(ctx, camera::kScale, {acceleration, u, Bits(k.f32())});
 }
 
 // U = F normalised; false (nothing written) when F's length is Z.
 bool Direction(X86Context& ctx, uint32_t u, uint32_t f) {
   const Real length(ctx, guest::CallFloat(ctx, sub_000338C0, {f}));
-  if (length == F(ctx, maths::kZero)) return false;
-  guest::CallAddress(ctx, kNormalise, {u, f});
+  if (length == Fld(ctx, maths::kZero)) return false;
+  guest::CallAddress(ctx, camera::kNormalise, {u, f});
   return true;
 }
 
@@ -89,7 +80,41 @@ struct Cursor {
     at = r.end;
     return x;
   }
+  // A value operand's float, read before the next operand resolves.
+  float Value() { return std::bit_cast<float>(Load(Next())); }
 };
+
+// 0x9B9AB: circles each member's matrix around the centre.
+uint32_t Orbit(Command& c, Cursor& o, int32_t n, int32_t members, uint32_t j) {
+  X86Context& ctx = c.ctx;
+  const uint32_t centre = o.Next();
+  const Real wlo(ctx, o.Value()), whi(ctx, o.Value()), wa(ctx, o.Value());
+  if (!o.ok) return BadOperand(kAnimatorFamily, c);
+  if (!Usable(centre)) return o.at;
+  const Real ka = Fld(ctx, kAngleFactor);
+  const int32_t w1 = crt::TruncateToSigned(ctx, (wlo * ka).value());
+  const int32_t w2 = crt::TruncateToSigned(ctx, (whi * ka).value());
+  render_device::Locals d(ctx, 12);
+  AnimatorBatch batch(c, kOrbit);
+  batch.PerMember(members, [&](uint32_t member, uint32_t x) {
+    const uint32_t m = LocalMatrix(member, j);
+    guest::Write32(x + 48, n);
+    guest::Write32(x + 44, m);
+    for (uint32_t i = 0; i < 3; ++i) {
+      guest::Write32(x + 16 + 4 * i, guest::Read32(centre + 4 * i));
+      guest::WriteF32(d.at(4 * i), (Fld(ctx, centre + 4 * i) - Fld(ctx, m + 12 + 16 * i)).f32());
+    }
+    guest::WriteF32(x + 28, static_cast<float>(guest::CallFloat(ctx, sub_000338C0, {d.at()})));
+    guest::Write32(x + 32,
+                   guest::Call(ctx, sub_00079AB0, {guest::Read32(d.at()), guest::Read32(d.at(8))}));
+    const uint32_t r = guest::Call(ctx, sub_0001D8D0);
+    const int32_t w = w1 + static_cast<int32_t>(static_cast<uint32_t>(w2 - w1) * r) / 65536;
+    guest::Write32(x + 36, w);
+    const Real k = w1 != 0 ? Real(ctx, w) / Real(ctx, w1) : Real(ctx, 1.0);
+    guest::Write32(x + 40, crt::TruncateToInt(ctx, (k * wa * ka).value()));
+  });
+  return batch.End(o.at);
+}
 
 }  // namespace
 
@@ -105,141 +130,72 @@ uint32_t LaunchCommand(Command& c, uint32_t body) {
       return kNoAnimatorCommand;
   }
   X86Context& ctx = c.ctx;
-  OperandList o(c);
-  if (!o.Pair()) return BadOperand(kAnimatorFamily, c);
-  const int32_t n = static_cast<int32_t>(Load(o[0])), members = static_cast<int32_t>(Load(o[1]));
-  const uint32_t j = guest::Read32(o.end());
-  Cursor next_operand{c, o.end() + 4};
-  // Resolves one operand: a value (its float) or a vector (its address).
-  auto value = [&](float& out) {
-    const uint32_t at = next_operand.Next();
-    out = std::bit_cast<float>(Load(at));
-    return next_operand.ok;
-  };
-  auto vector = [&](uint32_t& out) {
-    out = next_operand.Next();
-    return next_operand.ok && Usable(out);
-  };
-  render_device::Locals scratch(ctx, 16 + 48 + 16);
-  const uint32_t u = scratch.at(), q = scratch.at(16), d = scratch.at(64);
+  OperandList pair(c);
+  if (!pair.Pair()) return BadOperand(kAnimatorFamily, c);
+  const int32_t n = static_cast<int32_t>(Load(pair[0]));
+  const int32_t members = static_cast<int32_t>(Load(pair[1]));
+  const uint32_t j = guest::Read32(pair.end());
+  Cursor o{c, pair.end() + 4};
+  if (body == 0x9B9AB) return Orbit(c, o, n, members, j);
 
-  if (body == 0x9B9AB) {
-    uint32_t centre = 0;
-    float wlo = 0, whi = 0, wa = 0;
-    const bool have_centre = vector(centre);
-    value(wlo);
-    value(whi);
-    value(wa);
-    if (!next_operand.ok) return BadOperand(kAnimatorFamily, c);
-    if (!have_centre) return next_operand.at;
-    const Real ka = F(ctx, kAngleFactor);
-    const int32_t w1 = crt::TruncateToSigned(ctx, (Real(ctx, wlo) * ka).value());
-    const int32_t w2 = crt::TruncateToSigned(ctx, (Real(ctx, whi) * ka).value());
-    AnimatorBatch batch(c, kOrbit);
-    ForMembers(c.env, members, [&](uint32_t member) {
-      if (batch.dry()) return;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
-      const uint32_t m = LocalMatrix(member, j);
-      guest::Write32(x + 48, n);
-      guest::Write32(x + 44, m);
-      for (uint32_t i = 0; i < 3; ++i) {
-        guest::Write32(x + 16 + 4 * i, guest::Read32(centre + 4 * i));
-        guest::WriteF32(d + 4 * i, (F(ctx, centre + 4 * i) - F(ctx, m + 12 + 16 * i)).f32());
-      }
-      guest::WriteF32(x + 28, static_cast<float>(guest::CallFloat(ctx, sub_000338C0, {d})));
-      guest::Write32(x + 32,
-                     guest::Call(ctx, sub_00079AB0, {guest::Read32(d), guest::Read32(d + 8)}));
-      const uint32_t r = guest::Call(ctx, sub_0001D8D0);
-      const int32_t w = w1 + static_cast<int32_t>(static_cast<uint32_t>(w2 - w1) * r) / 65536;
-      guest::Write32(x + 36, w);
-      const Real k = w1 != 0 ? Real(ctx, w) / Real(ctx, w1) : Real(ctx, 1.0);
-      guest::Write32(x + 40, crt::TruncateToInt(ctx, (k * Real(ctx, wa) * ka).value()));
-    });
-    return batch.End(next_operand.at);
-  }
-
-  Speeds s{Real(ctx, 0.0), Real(ctx, 0.0), Real(ctx, 0.0)};
-  {
-    float lo = 0, hi = 0, e = 0;
-    value(lo);
-    value(hi);
-    value(e);
-    if (!next_operand.ok) return BadOperand(kAnimatorFamily, c);
-    s = {Real(ctx, lo), Real(ctx, hi), Real(ctx, e)};
-  }
-
-  if (body == 0x9BE03) {
-    const uint32_t r4 = next_operand.at;
+  const Speeds s{Real(ctx, o.Value()), Real(ctx, o.Value()), Real(ctx, o.Value())};
+  if (!o.ok) return BadOperand(kAnimatorFamily, c);
+  render_device::Locals scratch(ctx, 16 + 48);
+  const uint32_t u = scratch.at(), q = scratch.at(16);
+  // A MatrixMotion (kind 8) of each member's matrix, f drawing its direction.
+  auto motions = [&](auto direction) {
     AnimatorBatch batch(c, kMatrixMotion);
-    ForMembers(c.env, members, [&](uint32_t member) {
-      if (batch.dry()) return;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
+    batch.PerMember(members, [&](uint32_t member, uint32_t x) {
       guest::Write32(x + 44, n);
       guest::Write32(x + 40, LocalMatrix(member, j));
-      const float a = Between(ctx, F(ctx, r4), F(ctx, r4 + 4));
-      const float b = Between(ctx, F(ctx, r4 + 8), F(ctx, r4 + 12));
-      guest::Call(ctx, sub_0009D830, {u, Bits(a), Bits(b)});
+      direction();
       Launch(ctx, s, u, x + 16, x + 28);
+    });
+    return batch;
+  };
+
+  if (body == 0x9BE03) {
+    const uint32_t r4 = o.at;
+    const AnimatorBatch batch = motions([&] {
+      const float a = Between(ctx, Fld(ctx, r4), Fld(ctx, r4 + 4));
+      const float b = Between(ctx, Fld(ctx, r4 + 8), Fld(ctx, r4 + 12));
+      guest::Call(ctx, sub_0009D830, {u, Bits(a), Bits(b)});
     });
     return batch.End(r4 + 16);
   }
 
-  uint32_t f = 0;
-  const bool have_f = vector(f);
-  if (!next_operand.ok) return BadOperand(kAnimatorFamily, c);
+  const uint32_t f = o.Next();
+  if (!o.ok) return BadOperand(kAnimatorFamily, c);
+  const bool have_f = Usable(f);
 
   if (body == 0x9C212) {
-    const uint32_t r5 = next_operand.at;
+    const uint32_t r5 = o.at;
     if (!have_f) return r5 + 8;
     guest::Call(ctx, sub_0009E000, {q, f});
-    AnimatorBatch batch(c, kMatrixMotion);
-    ForMembers(c.env, members, [&](uint32_t member) {
-      if (batch.dry()) return;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
-      guest::Write32(x + 44, n);
-      guest::Write32(x + 40, LocalMatrix(member, j));
+    const AnimatorBatch batch = motions([&] {
       const Real k1(ctx, guest::ReadF64(kAzimuth1)), k2(ctx, guest::ReadF64(kAzimuth2));
-      const float b = (Draw(ctx) * k1 * k2).f32();
-      const float a = Between(ctx, F(ctx, r5), F(ctx, r5 + 4));
+      const float b = (RandomDraw(ctx) * k1 * k2).f32();
+      const float a = Between(ctx, Fld(ctx, r5), Fld(ctx, r5 + 4));
       guest::Call(ctx, sub_0009D830, {u, Bits(a), Bits(b)});
       guest::Call(ctx, sub_00033730, {q, u, u});
-      Launch(ctx, s, u, x + 16, x + 28);
     });
     return batch.End(r5 + 8);
   }
 
   if (body == 0x9C032) {
-    const uint32_t r5 = next_operand.at;
-    if (!have_f || !Direction(ctx, u, f)) return r5;
-    AnimatorBatch batch(c, kMatrixMotion);
-    ForMembers(c.env, members, [&](uint32_t member) {
-      if (batch.dry()) return;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
-      guest::Write32(x + 44, n);
-      guest::Write32(x + 40, LocalMatrix(member, j));
-      Launch(ctx, s, u, x + 16, x + 28);
-    });
-    return batch.End(r5);
+    if (!have_f || !Direction(ctx, u, f)) return o.at;
+    return motions([] {}).End(o.at);
   }
 
   // 0x9C464: the direction is taken before G and H resolve.
   const bool launches = have_f && Direction(ctx, u, f);
-  float ground = 0, clearance = 0;
-  value(ground);
-  value(clearance);
-  if (!next_operand.ok) return BadOperand(kAnimatorFamily, c);
-  const uint32_t r7 = next_operand.at, next = r7 + 12;
+  const float ground = o.Value(), clearance = o.Value();
+  if (!o.ok) return BadOperand(kAnimatorFamily, c);
+  const uint32_t r7 = o.at, next = r7 + 12;
   if (!launches) return next;
   const uint32_t offset = guest::Read32(r7 + 8);
   AnimatorBatch batch(c, kBallistic);
-  ForMembers(c.env, members, [&](uint32_t member) {
-    if (batch.dry()) return;
-    const uint32_t x = batch.Next();
-    if (x == 0) return;
+  batch.PerMember(members, [&](uint32_t member, uint32_t x) {
     guest::Write32(x + 68, n);
     guest::Write32(x + 64, LocalMatrix(member, j));
     Launch(ctx, s, u, x + 40, x + 52);

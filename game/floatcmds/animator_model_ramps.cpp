@@ -20,7 +20,6 @@ namespace {
 using namespace animator;
 using x87::Real;
 
-constexpr uint32_t kSubtract = 0x3C470;  // (out, a, b): out = a - b; by address
 constexpr uint32_t kCopyFirst = 1;
 
 Real F(const X86Context& ctx, uint32_t at) {
@@ -82,13 +81,10 @@ uint32_t NodeVectorRamps(Command& c, int32_t n, int32_t members, uint32_t j, uin
   X86Context& ctx = c.ctx;
   render_device::Locals d(ctx, 12);
   AnimatorBatch batch(c, kVectorRamp);
-  ForMembers(c.env, members, [&](uint32_t member) {
-    if (batch.dry()) return;
-    const uint32_t x = batch.Next();
-    if (x == 0) return;
+  batch.PerMember(members, [&](uint32_t member, uint32_t x) {
     const uint32_t p = NodeOf(Attached(member), j) + field;
     if (by_helper) {
-      guest::CallAddress(ctx, kSubtract, {d.at(), t, p});
+      guest::CallAddress(ctx, camera::kSubtract, {d.at(), t, p});
     } else {
       for (uint32_t i = 0; i < 3; ++i)
         guest::WriteF32(d.at(4 * i), (F(ctx, t + 4 * i) - F(ctx, p + 4 * i)).f32());

@@ -10,11 +10,10 @@
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
 #include "game/maths/constants.h"
+#include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace game::floatcmds {
 namespace {
@@ -22,15 +21,11 @@ namespace {
 using namespace animator;
 using x87::Real;
 
-// Camera-library vector helpers, by address until they are written.
-constexpr uint32_t kNormalise = 0x3C400;  // (out, v): nothing written at length Z
-constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s): out = v x s
-
 constexpr uint32_t kPositionFlag = 0x40, kScaleFlag = 0x80, kScaledFlag = 0x100;
 constexpr uint32_t kWholeVector = 7;
 
 Real F(const X86Context& ctx, uint32_t at) {
-  return Real(ctx, guest::ReadF32(at));
+  return maths::Fld(ctx, at);
 }
 
 uint32_t FieldOf(uint32_t flags) {
@@ -55,6 +50,23 @@ float Scaled(X86Context& ctx, const Control& k, Real v) {
   return k.scaled() ? (v * F(ctx, kFixedScale)).f32() : v.f32();
 }
 
+// A FloatAccel of each chosen axis of each member's vector, made member by
+// member, axis by axis; f(axis, animator) fills its step and delta.
+template <class F>
+void PerAxis(AnimatorBatch& batch, uint32_t env, int32_t members, int32_t n, const Control& k,
+             F f) {
+  ForMembers(env, members, [&](uint32_t member) {
+    for (uint32_t a = 0; a < 3; ++a) {
+      if ((k.axes >> a & 1) == 0) continue;
+      const uint32_t x = batch.Next();
+      if (x == 0) return;
+      guest::Write32(x + 24, NodeOf(Attached(member), k.j) + k.field + 4 * a);
+      guest::Write32(x + 28, n);
+      f(a, x);
+    }
+  });
+}
+
 // 0x9AE8F and 0x9B1F6 once their values are read: velocity v (three floats
 // at a guest address) and acceleration w.
 uint32_t Motion(Command& c, int32_t n, int32_t members, const Control& k, uint32_t v, float w,
@@ -65,13 +77,10 @@ uint32_t Motion(Command& c, int32_t n, int32_t members, const Control& k, uint32
     // U = V normalised, times W; a V of no length gives no acceleration.
     render_device::Locals u(ctx, 12);
     guest::Fill(u.at(), 0, 12);
-    guest::CallAddress(ctx, kNormalise, {u.at(), v});
-    guest::CallAddress(ctx, kScale, {u.at(), u.at(), std::bit_cast<uint32_t>(w)});
+    guest::CallAddress(ctx, camera::kNormalise, {u.at(), v});
+    guest::CallAddress(ctx, camera::kScale, {u.at(), u.at(), std::bit_cast<uint32_t>(w)});
     AnimatorBatch batch(c, kVectorAccel);
-    ForMembers(c.env, members, [&](uint32_t member) {
-      if (batch.dry()) return;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
+    batch.PerMember(members, [&](uint32_t member, uint32_t x) {
       guest::Write32(x + 44, n);
       guest::Write32(x + 40, NodeOf(Attached(member), k.j) + k.field);
       for (uint32_t i = 0; i < 3; ++i) {
@@ -82,16 +91,9 @@ uint32_t Motion(Command& c, int32_t n, int32_t members, const Control& k, uint32
     return batch.End(next);
   }
   AnimatorBatch batch(c, kFloatAccel);
-  ForMembers(c.env, members, [&](uint32_t member) {
-    for (uint32_t a = 0; a < 3; ++a) {
-      if ((k.axes >> a & 1) == 0 || batch.dry()) continue;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
-      guest::Write32(x + 24, NodeOf(Attached(member), k.j) + k.field + 4 * a);
-      guest::Write32(x + 28, n);
-      guest::WriteF32(x + 16, Scaled(ctx, k, F(ctx, v + 4 * a)));
-      guest::WriteF32(x + 20, Scaled(ctx, k, Real(ctx, w)));
-    }
+  PerAxis(batch, c.env, members, n, k, [&](uint32_t a, uint32_t x) {
+    guest::WriteF32(x + 16, Scaled(ctx, k, F(ctx, v + 4 * a)));
+    guest::WriteF32(x + 20, Scaled(ctx, k, Real(ctx, w)));
   });
   return batch.End(next);
 }
@@ -104,24 +106,17 @@ uint32_t RandomAxes(Command& c, int32_t n, int32_t members, const Control& k, fl
   if (k.field == 0) return next;
   const Real lo(ctx, lo_f), hi(ctx, hi_f), e(ctx, e_f);
   AnimatorBatch batch(c, kFloatAccel);
-  ForMembers(c.env, members, [&](uint32_t member) {
-    for (uint32_t a = 0; a < 3; ++a) {
-      if ((k.axes >> a & 1) == 0 || batch.dry()) continue;
-      const uint32_t x = batch.Next();
-      if (x == 0) return;
-      guest::Write32(x + 24, NodeOf(Attached(member), k.j) + k.field + 4 * a);
-      guest::Write32(x + 28, n);
-      const Real r(ctx, guest::Call(ctx, sub_0001D8D0));
-      const Real v = (lo + (hi - lo) * r * F(ctx, kRandomScale)).Stored();
-      const Real accel = lo == F(ctx, maths::kZero) ? e : v / lo * e;
-      if (k.scaled()) {
-        const float s = guest::ReadF32(kFixedScale);
-        guest::WriteF32(x + 16, v.f32() * s);
-        guest::WriteF32(x + 20, (accel * Real(ctx, s)).f32());
-      } else {
-        guest::WriteF32(x + 16, v.f32());
-        guest::WriteF32(x + 20, accel.f32());
-      }
+  PerAxis(batch, c.env, members, n, k, [&](uint32_t, uint32_t x) {
+    const Real r = RandomDraw(ctx);
+    const Real v = (lo + (hi - lo) * r * F(ctx, kRandomScale)).Stored();
+    const Real accel = lo == F(ctx, maths::kZero) ? e : v / lo * e;
+    if (k.scaled()) {
+      const float s = guest::ReadF32(kFixedScale);
+      guest::WriteF32(x + 16, v.f32() * s);
+      guest::WriteF32(x + 20, (accel * Real(ctx, s)).f32());
+    } else {
+      guest::WriteF32(x + 16, v.f32());
+      guest::WriteF32(x + 20, accel.f32());
     }
   });
   return batch.End(next);

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "game/floatcmds/float_family.h"
+#include "game/floatcmds/group_models.h"
 
 namespace game::floatcmds {
 
@@ -79,6 +80,14 @@ class AnimatorBatch {
     return x;
   }
   bool dry() const { return dry_; }
+  // f(member, animator) for each selected member with a new animator,
+  // until the pool runs dry.
+  template <class F>
+  void PerMember(int32_t members, F f) {
+    ForMembers(c_.env, members, [&](uint32_t m) {
+      if (const uint32_t x = Next()) f(m, x);
+    });
+  }
   // The command's result, with the handle written.
   uint32_t End(uint32_t next) const {
     if (!dry_ && last_ != 0) SetRegister23(c_, last_);
@@ -91,6 +100,13 @@ class AnimatorBatch {
   uint32_t last_ = 0;
   bool dry_ = false;
 };
+
+// The camera library's vector helpers, by address until they are written.
+namespace camera {
+constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s): out = v x s
+constexpr uint32_t kNormalise = 0x3C400;  // (out, v): nothing written at length Z
+constexpr uint32_t kSubtract = 0x3C470;   // (out, a, b): out = a - b
+}  // namespace camera
 
 // The creating commands, one file each; kNoAnimatorCommand for a body that
 // is not theirs.

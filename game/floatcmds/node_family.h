@@ -31,6 +31,8 @@ constexpr uint32_t kRandomScale = 0x140B78;  // R
 // body that is not theirs.
 constexpr uint32_t kNotMine = 0xFFFFFFFF;
 uint32_t NodeRandomCommand(Command& c, uint32_t body);
+// One draw of the game's random numbers (0..65535) as an x87 value.
+x87::Real RandomDraw(X86Context& ctx);
 uint32_t NodeMatrixCommand(Command& c, uint32_t body);
 
 }  // namespace game::floatcmds

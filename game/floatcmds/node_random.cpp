@@ -22,11 +22,8 @@ constexpr uint32_t kAngleFactor = 0x1419E0;  // K: float angles to binary angles
 constexpr uint32_t kFields[] = {node_field::kPosition, node_field::kScale, node_field::kOrientation,
                                 node_field::kScaled};
 
-Real Draw(X86Context& ctx) {
-  return Real(ctx, guest::Call(ctx, sub_0001D8D0));
-}
 Real Between(X86Context& ctx, Real lo, Real range) {
-  return lo + Draw(ctx) * range * Real(ctx, guest::ReadF32(kRandomScale));
+  return lo + RandomDraw(ctx) * range * Real(ctx, guest::ReadF32(kRandomScale));
 }
 Real S(const X86Context& ctx) {
   return Real(ctx, guest::ReadF32(kFixedScale));
@@ -63,6 +60,10 @@ void ShellPoint(Command& c, const OperandList& o, int32_t n, uint32_t centre) {
 
 }  // namespace
 
+Real RandomDraw(X86Context& ctx) {
+  return Real(ctx, guest::Call(ctx, sub_0001D8D0));
+}
+
 uint32_t NodeRandomCommand(Command& c, uint32_t body) {
   if (body != 0x9771B && body != 0x97AC1 && body != 0x9943D && body != 0x99CCE) return kNotMine;
   X86Context& ctx = c.ctx;
@@ -92,7 +93,7 @@ uint32_t NodeRandomCommand(Command& c, uint32_t body) {
       const uint32_t j = o.Inline(0);
       ForMembers(c.env, n, [&](uint32_t m) {
         const Real lo = InlineF(ctx, o, 1) * S(ctx);
-        const Real r = Draw(ctx);
+        const Real r = RandomDraw(ctx);
         const Real range = InlineF(ctx, o, 2) * S(ctx) - lo;
         const Real v = lo + r * range * Real(ctx, guest::ReadF32(kRandomScale));
         guest::WriteF32(NodeOf(Attached(m), j) + node_field::kScaled + 8, v.f32());
