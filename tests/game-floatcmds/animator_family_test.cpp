@@ -20,7 +20,6 @@ namespace {
 using x87::Real;
 
 constexpr uint8_t kOp = 4;
-constexpr double kTurn = 6.283185307179586;
 enum : uint8_t {
   kRecordPair = 0,
   kItemFloats = 1,
@@ -91,10 +90,7 @@ class Animators : public GroupTest {
     WriteFloats(0x13FC68, {0.0f});          // Z
     WriteFloats(0x140B78, {1.0f / 65536});  // Kr
     WriteFloats(0x1419E0, {1.0f});          // float angle = binary angle
-    const uint32_t table = Alloc(16384 * 4);
-    for (uint32_t i = 0; i < 16384; ++i)
-      guest::WriteF32(table + 4 * i, static_cast<float>(std::sin(kTurn * i / 16384)));
-    guest::Write32(0x9C1258, table);
+    SineTable();
     RegisterGuest(0x3C470, Subtract);
     RegisterGuest(0x3C3D0, Scale);
     RegisterGuest(0x3C400, Normalise);

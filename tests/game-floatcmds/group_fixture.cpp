@@ -1,5 +1,7 @@
 #include "tests/game-floatcmds/group_fixture.h"
 
+#include <cmath>
+
 namespace floatcmds_test {
 
 namespace {
@@ -17,6 +19,13 @@ uint32_t GroupTest::Alloc(uint32_t bytes) {
   const uint32_t at = next_;
   next_ += (bytes + 15) & ~15u;
   return at;
+}
+
+void GroupTest::SineTable() {
+  const uint32_t table = Alloc(16384 * 4);
+  for (uint32_t i = 0; i < 16384; ++i)
+    guest::WriteF32(table + 4 * i, static_cast<float>(std::sin(kTurn * i / 16384)));
+  guest::Write32(0x9C1258, table);
 }
 
 uint32_t GroupTest::Instance(int nodes) {

@@ -10,11 +10,15 @@
 
 namespace floatcmds_test {
 
+constexpr double kTurn = 6.283185307179586;
+
 class GroupTest : public FloatTest {
  protected:
   void SetUp() override;
 
   uint32_t Alloc(uint32_t bytes);
+  // The AngleTables sine table: 16384 entries of sin(2 pi i / 16384).
+  void SineTable();
   // An instance of `nodes` nodes, each with a scene node; its entry record
   // stands outside the layered order (layer byte 0xFF).
   uint32_t Instance(int nodes);

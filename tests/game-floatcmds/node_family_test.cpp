@@ -21,7 +21,6 @@ namespace {
 using x87::Real;
 
 constexpr uint8_t kOp = 3;
-constexpr double kTurn = 6.283185307179586;
 
 // Sub-ops of the test's tables: the runs the bodies test themselves, the
 // other bodies one each.
@@ -89,10 +88,7 @@ class NodeFamily : public GroupTest {
     WriteFloats(0x1419E0, {1.0f});          // K: float angle = binary angle
     WriteFloats(0x13FD18, {1.0f});
     WriteFloats(0x13FC68, {0.0f});
-    const uint32_t table = Alloc(16384 * 4);
-    for (uint32_t i = 0; i < 16384; ++i)
-      guest::WriteF32(table + 4 * i, static_cast<float>(std::sin(kTurn * i / 16384)));
-    guest::Write32(0x9C1258, table);
+    SineTable();
     g_view = Alloc(84 + 48);
     RegisterGuest(0x3E210, [](X86Context& c, uint8_t*) {
       c.eax = g_view;
