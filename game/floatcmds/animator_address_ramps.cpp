@@ -26,6 +26,7 @@ Real InlineF(const X86Context& ctx, uint32_t at) {
 // count of 0 or a quotient that overflows makes nothing.
 uint32_t RecordPair(Command& c, int32_t n, uint32_t q, uint32_t r) {
   const uint32_t next = r + 8;
+  if (!Usable(q)) return next;
   const int32_t distance = static_cast<int32_t>(guest::Read32(r) - guest::Read32(q + 4));
   if (n == 0 || (distance == INT_MIN && n == -1)) return next;
   const uint32_t x1 = TakeAnimator();

@@ -8,7 +8,9 @@ namespace game::floatcmds {
 using namespace animator;
 
 uint32_t TakeAnimator() {
+  // No pool before the object-script module has started.
   const uint32_t header = guest::Read32(kPoolHeader);
+  if (header == 0) return 0;
   const uint32_t head = guest::Read32(header);
   if (head == 0) return 0;
   guest::Write32(header, guest::Read32(head));

@@ -269,6 +269,25 @@ TEST_F(Animators, RampsOnAWordAFloatAndAVector) {
   }
 }
 
+TEST_F(Animators, VectorRampStepsFollowThePrecision) {
+  for (bool single : {false, true}) {
+    SinglePrecision(single);
+    WriteFloats(SlotAddress(8), {0.1f, 0.2f, 0.3f});
+    Program p(code_);
+    const uint32_t ip = p.Pair(kOp, kVectorRamp, Inline(7), Slot(8));
+    const float target[] = {1.7f, -2.9f, 3.3f};
+    for (float t : target) p.Float(t);
+    EXPECT_EQ(Anim(ip), p.Here());
+    const uint32_t x = Word(92);
+    const Real k = Real(ctx(), 1.0) / Real(ctx(), 7.0);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const float d =
+          (Real(ctx(), target[i]) - Real(ctx(), guest::ReadF32(SlotAddress(8 + i)))).f32();
+      EXPECT_EQ(Fl(x, 16 + 4 * i), (Real(ctx(), d) * k).f32()) << single << " " << i;
+    }
+  }
+}
+
 // ---- ramps on the group's models ----
 
 TEST_F(Animators, ItemFloatRampsOnePerItemAndTheCopyBit) {
@@ -378,6 +397,18 @@ TEST_F(Animators, NodeVectorRamps) {
   EXPECT_EQ(Anim(ip), p.Here());
   EXPECT_EQ(Word(92), 0xCAFEu);
   EXPECT_EQ(List().size(), 3u);
+}
+
+TEST_F(Animators, NodeRampBySubOpNamesOnlyThreeVectors) {
+  AddMember(1);
+  guest::Write32(0x9C8F8 + 4 * 4, 0x9C692);  // sub-op 4 reaches the body too
+  Program p(code_);
+  const uint32_t ip = p.Pair(kOp, 4, Inline(2), Inline(0));
+  p.More(Inline(0));
+  p.More(Slot(8));
+  EXPECT_EQ(Anim(ip), p.Here());
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(FreeCount(), 8u);
 }
 
 // ---- accelerated node-vector motion ----
