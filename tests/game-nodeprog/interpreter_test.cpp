@@ -1,0 +1,194 @@
+// The node-program run loop and its vector, scale and random cases, with
+// the image's op table written by the test.
+#include <cmath>
+#include <map>
+
+#include "runtime/cpu/guest_function.h"
+#include "tests/game-nodeprog/nodeprog_fixture.h"
+
+GUEST_DECLARE(000AEA00);
+
+namespace nodeprog_test {
+namespace {
+
+// Case positions in the image's 39-entry table, in the table's order.
+constexpr uint32_t kBodies[39] = {
+    0xAEC7A, 0xAED23, 0xAED60, 0xAF1A5, 0xAF47C, 0xAF68D, 0xAF939, 0xAFC7D, 0xAFF83, 0xB0029,
+    0xB0319, 0xB04EF, 0xB06C7, 0xB08BD, 0xB0961, 0xB0A2E, 0xB0AA9, 0xB0B74, 0xB0C69, 0xB0DD3,
+    0xB11EA, 0xB129E, 0xB13A2, 0xB14CB, 0xB15E8, 0xB1631, 0xB167C, 0xB16C7, 0xB16E9, 0xB170D,
+    0xB1731, 0xB179B, 0xB1809, 0xB1877, 0xB1C8E, 0xB1CBB, 0xB1CE8, 0xB1CF7, 0xB1D24};
+
+// The ops the tests use and the case bodies they name.
+const std::map<uint8_t, uint32_t> kOps = {
+    {0x01, 0xAED23}, {0x02, 0xAEC7A}, {0x10, 0xB08BD}, {0x11, 0xB0961}, {0x12, 0xB0A2E},
+    {0x13, 0xB0AA9}, {0x15, 0xB06C7}, {0x17, 0xB11EA}, {0x41, 0xB15E8}, {0x81, 0xB16C7},
+    {0x82, 0xB16E9}, {0x83, 0xB170D}, {0x84, 0xB1731}, {0x85, 0xB179B}, {0xC1, 0xB1CE8},
+};
+
+class Interpreter : public SecondaryTest {
+ protected:
+  void SetUp() override {
+    SecondaryTest::SetUp();
+    // The image lists the bodies in reverse order: positions are read, not
+    // assumed.
+    for (uint32_t i = 0; i < 39; ++i) guest::Write32(0xB1D30 + 4 * i, kBodies[38 - i]);
+    for (uint32_t op = 1; op <= 195; ++op) guest::Write8(0xB1DCB + op, 0);  // the end
+    for (const auto& [op, body] : kOps)
+      for (uint32_t i = 0; i < 39; ++i)
+        if (kBodies[38 - i] == body) guest::Write8(0xB1DCB + op, static_cast<uint8_t>(i));
+    WriteFloats(0x141AA0, {1.0f});  // VS
+    WriteFloats(0x14125C, {1.0f});  // K3
+    WriteFloats(0x140AA8, {3.0f});
+    WriteFloats(0x140B78, {1.0f / 65536});
+    SinglePrecision(true);
+    program_ = Data(16 * 16);
+    cursor_ = program_;
+    guest::Write32(State(1) + 8, program_);
+  }
+  void Op(uint8_t op, int16_t target, float a = 0, float b = 0, float c = 0, uint8_t mode = 0) {
+    guest::Write8(cursor_, op);
+    guest::Write8(cursor_ + 1, mode);
+    guest::Write16(cursor_ + 2, static_cast<uint16_t>(target));
+    WriteFloats(cursor_ + 4, {a, b, c});
+    cursor_ += 16;
+  }
+  void Run(uint32_t index = 1) {
+    Op(0, 0);  // every program ends
+    cursor_ -= 16;
+    CallCdecl(sub_000AEA00, {instance_, States(), nodes_, index});
+  }
+  uint32_t program_ = 0, cursor_ = 0;
+};
+
+TEST_F(Interpreter, EndOpsStopAndRunOnlyTheirSetUps) {
+  WriteFloats(Node(1) + 4, {7, 7, 7});
+  Op(0, 2);
+  Op(0x81, 2, 1);
+  Run();
+  ExpectVec(Node(1) + 4, {7, 7, 7});
+  ExpectVec(0x9C07A0, {0, 0, 0, 0});
+
+  cursor_ = program_;
+  WriteFloats(Node(2) + 36, {0, 1, 0, 0});
+  Op(0xFF, 2, 1);
+  Op(0x81, 2, 1);
+  Run();
+  ExpectVec(Node(1) + 4, {7, 7, 7});
+  // The aim set-up built the orientation of (node 2 + aim offset) / 2.
+  ExpectVec(0x9C07A0, {0, -1, 0, 0, 1, 0, 0, 0}, 1e-6f);
+}
+
+TEST_F(Interpreter, SetUpsRunOncePerRunOfOneTarget) {
+  WriteFloats(Node(1) + 36, {std::cos(0.5235988f), std::sin(0.5235988f), 0, 0});  // tilt 30
+  Op(0x81, 1, 1);                                                                 // x = tilt
+  Op(0x02, 1, 1, 2, 2);  // same target: the node's own tilt doubles
+  Op(0x82, 1, 1);        // y = -(the tilt set up before)
+  Op(0x17, 3);           // another target
+  Op(0x83, 1, 1);        // z = -(the new tilt)
+  Run();
+  EXPECT_NEAR(F(Node(1) + 4), 30, 0.02);
+  EXPECT_EQ(F(Node(1) + 8), -F(Node(1) + 4));
+  EXPECT_NEAR(F(Node(1) + 12), -60, 0.05);
+  EXPECT_EQ(guest::Read32(State(1) + 8), program_);  // pc is never written
+}
+
+TEST_F(Interpreter, FoldedValues) {
+  struct Case {
+    float x, y, want;
+  } cases[] = {
+      {0.5f, 0.25f, 0.25f}, {0, -0.25f, -0.25f}, {-0.5f, 0.25f, 1.75f}, {-0.5f, -0.25f, 2.25f}};
+  for (const Case& c : cases) {
+    cursor_ = program_;
+    WriteFloats(Node(2) + 36, {c.x, c.y, 0.5f, 4});
+    Op(0x41, 2, 0, 0, 1);  // x = foldedY x K3 x opC
+    Run();
+    EXPECT_EQ(F(Node(1) + 4), c.want) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Interpreter, LimitedPositionsTakeTheLimitOfEitherSign) {
+  WriteFloats(Node(2) + 36, {0, 1, 0, 0});  // tilt exactly 90
+  struct Case {
+    float a, b, want;
+  } cases[] = {{1, 60, 60}, {-1, 60, 60}, {-1, -60, -60}, {1, 180, 90}};
+  for (const Case& c : cases) {
+    cursor_ = program_;
+    Op(0x84, 2, c.a, c.b);
+    Op(0x85, 2, c.a, c.b);
+    Run();
+    EXPECT_EQ(F(Node(1) + 4), c.want) << c.a << "," << c.b;
+    EXPECT_EQ(F(Node(1) + 8), -c.want) << c.a << "," << c.b;
+  }
+}
+
+TEST_F(Interpreter, TimedJitterReloadsItsCounter) {
+  guest::Write16(State(1) + 92, 2);
+  Op(0x10, 5, 1, 2, 4);
+  const uint32_t seed = SeedNow();
+  for (int16_t want : {1, 0}) {
+    Run();
+    EXPECT_EQ(Short(State(1), 92), want);
+    EXPECT_EQ(guest::Read32(0x14C1EC), seed);
+  }
+  WriteFloats(Node(1) + 36, {1, 0, 0});
+  Run();
+  EXPECT_EQ(Short(State(1), 92), 5);
+  const float gains[3] = {1, 2, 4}, start[3] = {1, 0, 0};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float r = static_cast<float>(Draw()) / 65536;
+    EXPECT_FLOAT_EQ(F(Node(1) + 36 + 4 * k), start[k] + (2 * r - 1) * gains[k]) << k;
+  }
+  EXPECT_EQ(guest::Read32(0x14C1EC), SeedNow());
+}
+
+TEST_F(Interpreter, RandomFieldsDrawOnlyForKnownSelectors) {
+  const uint32_t seed = SeedNow();
+  Op(0x11, 12, 1, 2, 0);
+  Op(0x12, 5, 1, 2, 0);
+  Run();
+  EXPECT_EQ(guest::Read32(0x14C1EC), seed);
+
+  cursor_ = program_;
+  Op(0x11, 9, 100, 200, 0.5f);
+  Op(0x12, 4, 10, 20, 1);
+  Run();
+  const int16_t field = static_cast<int16_t>(100 + 100 * (Draw() / 65536.0f) + 0.5f);
+  EXPECT_EQ(Short(State(1), 90), field);
+  EXPECT_FLOAT_EQ(F(State(1) + 84), 10 + 10 * (Draw() / 65536.0f) + 1);
+}
+
+TEST_F(Interpreter, RandomHoldDrawsASecondNumberOnlyWhenAsked) {
+  uint32_t seed = 1;
+  for (;; ++seed) {
+    Seed(seed);
+    if ((Draw() & 7) == 0) break;
+  }
+  Seed(seed);
+  WriteFloats(0x960E80, {1, 0, 0, 0});
+  Op(0x13, 0, 6.9f, 100, 0);
+  Run();
+  Draw();
+  EXPECT_EQ(guest::Read32(0x14C1EC), SeedNow());
+  EXPECT_EQ(Short(State(1), 92), 6);
+  ExpectVec(Node(1) + 36, {1, 0, 0}, 1e-6f);
+}
+
+TEST_F(Interpreter, TimedScaleArrivesWhenTheCountRunsOut) {
+  guest::Write32(Node(1), 1);
+  WriteFloats(State(1) + 108, {3});
+  WriteFloats(Node(1) + 20, {1, 1, 1, 1});
+  Op(0x15, 0, 3, 5, 7, 0x10);
+  Run();  // two frames left: half way
+  ExpectVec(Node(1) + 20, {2, 3, 4, 1});
+  Run();  // one frame left: all the way
+  ExpectVec(Node(1) + 20, {3, 5, 7, 1});
+  Run();  // the count runs out: the pose itself
+  ExpectVec(Node(1) + 20, {3, 5, 7, 0});
+  EXPECT_EQ(F(State(1) + 108), 0.0f);
+  WriteFloats(Node(1) + 20, {9, 9, 9, 9});
+  Run();
+  ExpectVec(Node(1) + 20, {9, 9, 9, 9});
+}
+
+}  // namespace
+}  // namespace nodeprog_test
