@@ -97,5 +97,7 @@ constexpr uint32_t kRunScratch = 32 + 96;
 // The cases of the vector, scale and random group; false for a case of
 // another group.
 bool RunVectorCase(ProgramRun& run, int c);
+// The swing and steer cases.
+bool RunSwingCase(ProgramRun& run, int c);
 
 }  // namespace game::nodeprog

@@ -23,6 +23,7 @@ const std::map<uint8_t, uint32_t> kOps = {
     {0x01, 0xAED23}, {0x02, 0xAEC7A}, {0x10, 0xB08BD}, {0x11, 0xB0961}, {0x12, 0xB0A2E},
     {0x13, 0xB0AA9}, {0x15, 0xB06C7}, {0x17, 0xB11EA}, {0x41, 0xB15E8}, {0x81, 0xB16C7},
     {0x82, 0xB16E9}, {0x83, 0xB170D}, {0x84, 0xB1731}, {0x85, 0xB179B}, {0xC1, 0xB1CE8},
+    {0x20, 0xAF47C}, {0x21, 0xAF68D}, {0x22, 0xB0319}, {0x23, 0xB04EF}, {0x24, 0xB0029},
 };
 
 class Interpreter : public SecondaryTest {
@@ -188,6 +189,72 @@ TEST_F(Interpreter, TimedScaleArrivesWhenTheCountRunsOut) {
   WriteFloats(Node(1) + 20, {9, 9, 9, 9});
   Run();
   ExpectVec(Node(1) + 20, {9, 9, 9, 9});
+}
+
+TEST_F(Interpreter, TimedSwingReachesItsGoalExactly) {
+  guest::Write32(Node(1), 1);
+  guest::Write32(State(1), 0x400);
+  guest::Write16(State(1) + 94, 4);  // steps
+  guest::Write16(State(1) + 96, 9);  // hold after
+  WriteFloats(State(1) + 108, {0, 8});
+  Op(0x20, 0, 0, 0, 3);
+  for (float want : {2.0f, 4.0f, 6.0f, 8.0f}) {
+    Run();
+    EXPECT_EQ(F(State(1) + 108), want);
+  }
+  EXPECT_EQ(Short(State(1), 90), 1);
+  EXPECT_EQ(Short(State(1), 92), 9);
+
+  // Frozen by the option mask: the angle is read back, the phase cleared.
+  guest::Write32(0x9A7500, 0x2);
+  WriteFloats(Node(1) + 36, {0, 1, 0, 0});
+  Run();
+  EXPECT_EQ(Short(State(1), 90), 0);
+  EXPECT_NEAR(F(State(1) + 108), 90, 0.01);
+}
+
+TEST_F(Interpreter, SecondSwingEasesToItsParameterAndIgnoresCounters) {
+  guest::Write32(State(1), 0x800);
+  guest::Write16(State(1) + 92, 3);
+  WriteFloats(State(1) + 108, {0, 10});
+  Op(0x21, 2, 1, 1, 1);
+  Run();
+  EXPECT_EQ(F(State(1) + 108), 5.0f);  // EASE1 = 0.5
+  EXPECT_EQ(Short(State(1), 92), 3);
+}
+
+TEST_F(Interpreter, PendulumStopsOnItsLimit) {
+  WriteFloats(0x1446F0, {2.0f});
+  guest::Write32(Node(1), 1 | 0x400);
+  guest::Write32(State(1) + 4, 0x800000);  // going up
+  WriteFloats(State(1) + 108, {29});
+  Op(0x22, 0, 30, 50, 0);
+  Run();
+  EXPECT_EQ(F(State(1) + 108), 30.0f);
+  EXPECT_EQ(guest::Read32(Node(1)), 1u);
+  EXPECT_FALSE(Flags(1) & 0x800000);
+}
+
+TEST_F(Interpreter, ConstantBlendArrivesInOneRun) {
+  guest::Write32(Node(1), 1);
+  WriteFloats(Node(1) + 36, {1, 0, 0, 0});
+  Op(0x23, 0, 90, 0, 1, 0x4);
+  Run();
+  ExpectVec(Node(1) + 36, {0, -1, 0}, 1e-6f);  // the direction of the angles (90, 0)
+}
+
+TEST_F(Interpreter, ConeIncludesItsEdge) {
+  WriteFloats(Node(2) + 36, {0, 0, 1, 0});  // tilt 90, turn 90
+  WriteFloats(Node(1) + 36, {1, 0, 0, 0});
+  Op(0x24, 2, 45, 45, 0, 0x80);  // heading 45, half-width 45: d = m
+  Run();
+  // Inside: the tilt becomes (1 - 1) x 90 = 0 at once.
+  ExpectVec(Node(1) + 36, {1, 0, 0}, 1e-6f);
+  WriteFloats(0x960E80, {0, 1, 0, 0});
+  cursor_ = program_;
+  Op(0x24, 2, 44, 45, 0, 0x80);  // just outside: eased toward the goal
+  Run();
+  ExpectVec(Node(1) + 36, {0.5f, 0.5f, 0}, 1e-6f);
 }
 
 }  // namespace

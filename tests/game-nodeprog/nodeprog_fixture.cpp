@@ -80,6 +80,7 @@ void NodeProgTest::SetUp() {
   WriteFloats(0x13FC68, {0.0f});
   WriteFloats(0x1419DC, {1.0f});
   WriteFloats(0x141AA0, {1.0f});
+  guest::Write32(0x9A7500, 0);  // the option mask
   RegisterGuest(0x6F5A0, FakeCreateSet);
   RegisterGuest(0x6F710, FakeFreeSet);
   Seed(12345);
