@@ -99,5 +99,7 @@ constexpr uint32_t kRunScratch = 32 + 96;
 bool RunVectorCase(ProgramRun& run, int c);
 // The swing and steer cases.
 bool RunSwingCase(ProgramRun& run, int c);
+// The chain cases.
+bool RunChainCase(ProgramRun& run, int c);
 
 }  // namespace game::nodeprog

@@ -24,6 +24,7 @@ const std::map<uint8_t, uint32_t> kOps = {
     {0x13, 0xB0AA9}, {0x15, 0xB06C7}, {0x17, 0xB11EA}, {0x41, 0xB15E8}, {0x81, 0xB16C7},
     {0x82, 0xB16E9}, {0x83, 0xB170D}, {0x84, 0xB1731}, {0x85, 0xB179B}, {0xC1, 0xB1CE8},
     {0x20, 0xAF47C}, {0x21, 0xAF68D}, {0x22, 0xB0319}, {0x23, 0xB04EF}, {0x24, 0xB0029},
+    {0x30, 0xB0C69}, {0x31, 0xB129E}, {0x32, 0xB0DD3},
 };
 
 class Interpreter : public SecondaryTest {
@@ -255,6 +256,90 @@ TEST_F(Interpreter, ConeIncludesItsEdge) {
   Op(0x24, 2, 44, 45, 0, 0x80);  // just outside: eased toward the goal
   Run();
   ExpectVec(Node(1) + 36, {0.5f, 0.5f, 0}, 1e-6f);
+}
+
+class Chains : public Interpreter {
+ protected:
+  void SetUp() override {
+    Interpreter::SetUp();
+    MakeInstanceWithStates(103);
+    guest::Write32(State(90) + 8, program_);
+    table_ = Data(624 * 5);
+    for (uint32_t i = 0; i < 13 * 5; ++i)  // record k of set s: every float 10 s + k
+      for (uint32_t w = 0; w < 12; ++w)
+        guest::WriteF32(table_ + 48 * i, 0),
+            guest::WriteF32(table_ + 48 * i + 4 * w, 10.0f * (i / 13) + (i % 13));
+    guest::Write32(State(90) + 16, table_);
+    WriteTable(0x961330, {0x005F005B, 0x7FFF7FFF});  // nodes 91 and 95
+  }
+  void Run() { Interpreter::Run(90); }
+  float X(uint32_t node) const { return F(Node(node) + 4); }  // position x
+  uint32_t table_ = 0;
+};
+
+TEST_F(Chains, RecordBlendsMoveAFifthThenArriveThenStop) {
+  WriteFloats(State(90) + 52, {0, 10, 5});
+  guest::Write16(State(90) + 102, 1);  // set 1
+  for (uint32_t k = 0; k < 13; ++k) WriteFloats(Node(90 + k) + 4, {0, 0, 0, 0});
+  Op(0x30, 0);
+  Run();
+  for (uint32_t k = 0; k < 13; ++k) EXPECT_FLOAT_EQ(X(90 + k), (10.0f + k) / 5) << k;
+  Run();
+  for (uint32_t k = 0; k < 13; ++k) EXPECT_EQ(X(90 + k), 10.0f + k) << k;
+  EXPECT_EQ(F(State(90) + 52), -1.0f);
+  WriteFloats(Node(92) + 4, {99});
+  Run();
+  EXPECT_EQ(X(92), 99.0f);
+
+  // The skip list keeps its nodes out while the chain flag is set.
+  WriteFloats(State(90) + 52, {0, 0, 0});  // a step of 0 arrives at once
+  guest::Write32(State(90) + 4, 0x80000);
+  guest::Write16(State(90) + 102, 2);
+  Run();
+  EXPECT_EQ(X(90), 20.0f);
+  EXPECT_EQ(X(91), 11.0f);
+  EXPECT_EQ(X(95), 15.0f);
+  EXPECT_EQ(X(96), 26.0f);
+}
+
+TEST_F(Chains, RangeOfZeroNodesOnlyCounts) {
+  WriteFloats(State(90) + 52, {0, 1, 1});
+  WriteFloats(Node(3) + 4, {7});
+  Op(0x31, 3, 0, 0, 0, 0);
+  Run();
+  EXPECT_EQ(F(State(90) + 52), -1.0f);
+  EXPECT_EQ(X(3), 7.0f);
+  WriteFloats(State(90) + 52, {0, 1, 1});
+  guest::Write16(State(90) + 104, 1);
+  cursor_ = program_;
+  Op(0x31, 3, 0, 0, 0, 2);
+  Run();
+  EXPECT_EQ(X(3), 10.0f);
+  EXPECT_EQ(X(4), 11.0f);
+  EXPECT_EQ(X(5), 0.0f);
+}
+
+TEST_F(Chains, SequencerWrapsItsSetAndPlaysItsList) {
+  const uint32_t list = Data(32);
+  WriteFloats(list, {0, 1, 1, 2, 0, 1, 1, 3});
+  guest::Write32(State(90) + 124, list);
+  guest::Write32(State(90) + 4, 0x80000);
+  guest::Write16(State(90) + 106, 2);          // two entries
+  WriteFloats(State(90) + 36, {0, 1, 1, 20});  // selector 20: set 4
+  Op(0x32, 0);
+  Run();
+  EXPECT_EQ(X(91), 41.0f);
+  EXPECT_EQ(X(95), 45.0f);
+  EXPECT_EQ(X(92), 0.0f);  // not listed
+  EXPECT_EQ(Short(State(90), 94), 1);
+  EXPECT_EQ(Short(State(90), 100), 4);
+  EXPECT_EQ(Short(State(90), 98), static_cast<int16_t>(Draw() & 3));
+  ExpectVec(State(90) + 36, {0, 1, 1, 3});
+  Run();
+  EXPECT_EQ(X(91), 31.0f);
+  EXPECT_EQ(Short(State(90), 106), 0);
+  EXPECT_EQ(F(State(90) + 36), -1.0f);
+  EXPECT_EQ(Flags(90), 0u);  // links[3] (-1) is set: the sequencer switches itself off
 }
 
 }  // namespace
