@@ -107,8 +107,8 @@ void RunProgram(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t no
     const uint32_t entry = guest::ByteTableEntry(kOpCases, op);
     const int c = kCases.Case(entry);
     if (c == kEnd) return;
-    if (c == guest::JumpTable::kUnknown ||
-        !(RunVectorCase(run, c) || RunSwingCase(run, c) || RunChainCase(run, c)))
+    if (c == guest::JumpTable::kUnknown || !(RunVectorCase(run, c) || RunSwingCase(run, c) ||
+                                             RunChainCase(run, c) || RunLookCase(run, c)))
       kCases.Trap(ctx, entry);
   }
 }

@@ -101,5 +101,7 @@ bool RunVectorCase(ProgramRun& run, int c);
 bool RunSwingCase(ProgramRun& run, int c);
 // The chain cases.
 bool RunChainCase(ProgramRun& run, int c);
+// The look, floor, height and aim cases.
+bool RunLookCase(ProgramRun& run, int c);
 
 }  // namespace game::nodeprog

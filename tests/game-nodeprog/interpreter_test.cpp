@@ -24,7 +24,8 @@ const std::map<uint8_t, uint32_t> kOps = {
     {0x13, 0xB0AA9}, {0x15, 0xB06C7}, {0x17, 0xB11EA}, {0x41, 0xB15E8}, {0x81, 0xB16C7},
     {0x82, 0xB16E9}, {0x83, 0xB170D}, {0x84, 0xB1731}, {0x85, 0xB179B}, {0xC1, 0xB1CE8},
     {0x20, 0xAF47C}, {0x21, 0xAF68D}, {0x22, 0xB0319}, {0x23, 0xB04EF}, {0x24, 0xB0029},
-    {0x30, 0xB0C69}, {0x31, 0xB129E}, {0x32, 0xB0DD3},
+    {0x30, 0xB0C69}, {0x31, 0xB129E}, {0x32, 0xB0DD3}, {0x40, 0xAED60}, {0x42, 0xAF939},
+    {0x43, 0xAF1A5}, {0x44, 0xB14CB}, {0x86, 0xB1877},
 };
 
 class Interpreter : public SecondaryTest {
@@ -256,6 +257,75 @@ TEST_F(Interpreter, ConeIncludesItsEdge) {
   Op(0x24, 2, 44, 45, 0, 0x80);  // just outside: eased toward the goal
   Run();
   ExpectVec(Node(1) + 36, {0.5f, 0.5f, 0}, 1e-6f);
+}
+
+TEST_F(Interpreter, LookTurnsAtOnceOnlyWhenTheCallerAsks) {
+  guest::Write32(State(1) + 16, Scene(3));  // look at node 3's place
+  WriteFloats(Node(1) + 36, {1, 0, 0, 0});
+  Op(0x40, 2);
+  Run();
+  ExpectVec(Node(1) + 36, {1, 0, 0, 0});  // inactive: nothing
+
+  guest::Write32(Node(1), 1);
+  guest::Write32(caller_ + 292, 0x40000000);
+  Run();
+  const float at_once[4] = {F(Node(1) + 36), F(Node(1) + 40), F(Node(1) + 44), F(Node(1) + 48)};
+  EXPECT_NE(at_once[1], 0.0f);
+  WriteFloats(Node(1) + 36, {1, 0, 0, 0});
+  guest::Write32(caller_ + 292, 0);
+  Run();
+  const float start[4] = {1, 0, 0, 0};
+  for (uint32_t k = 0; k < 4; ++k)
+    EXPECT_NEAR(F(Node(1) + 36 + 4 * k), start[k] + (at_once[k] - start[k]) * 0.25f, 1e-6f) << k;
+}
+
+TEST_F(Interpreter, LimitedLookWithoutRoomLooksAlongX) {
+  guest::Write32(Node(1), 1);
+  guest::Write32(State(1) + 16, Scene(3));
+  WriteFloats(Node(1) + 36, {0, 1, 0, 0});
+  Op(0x42, 0, 0, 0);
+  Run();
+  ExpectVec(Node(1) + 36, {1, 0, 0});
+}
+
+TEST_F(Interpreter, FloorProbeReachesAtLeastOnePointThree) {
+  // The node's x axis points down and along z from height 5: the probe
+  // point is 5 - 0.8 lz.
+  const std::initializer_list<float> pose = {0, 0, 1, 0, -0.8f, -0.6f, 0, 5, 0.6f, -0.8f, 0, 0};
+  WriteFloats(Node(1) + 116, pose);
+  SetWorld(1, pose);
+  WriteFloats(State(1) + 120, {0.5f});
+  WriteFloats(0x148EE4, {89.0f});  // the elevation limit
+  Op(0x43, 0);
+  WriteFloats(0x9A74FC, {3.9f});  // below 5 - 0.8 x 1.3: no contact
+  Run();
+  ExpectVec(Node(1) + 36, {1, 0, 0, 0});
+  WriteFloats(0x9A74FC, {4.0f});  // above it (and below 5 - 0.8 x 0.5)
+  Run();
+  EXPECT_NEAR(F(Node(1) + 36), 0.6f, 1e-3);
+}
+
+TEST_F(Interpreter, HeightEasesToZeroWithoutADownwardTilt) {
+  WriteFloats(0x960E80, {1, 0, 0, 0});
+  WriteFloats(0x140BF8, {0.5f});
+  WriteFloats(Node(1) + 8, {4});
+  Op(0x44, 0, 1, 0, 1);
+  Run();
+  EXPECT_EQ(F(Node(1) + 8), 2.0f);
+}
+
+TEST_F(Interpreter, AimCapturesItsReferenceOnce) {
+  WriteFloats(0x960E80, {0, 1, 0, 0});
+  Op(0x86, 2, 1, 1, 0, 0x80);
+  Run();
+  EXPECT_TRUE(Flags(1) & 0x200000);
+  const float reference[2] = {F(State(1) + 60), F(State(1) + 64)};
+  EXPECT_NEAR(reference[0], 90, 0.01);
+  WriteFloats(0x960E80, {1, 0, 0, 0});
+  Run();
+  EXPECT_EQ(F(State(1) + 60), reference[0]);
+  EXPECT_EQ(F(State(1) + 64), reference[1]);
+  ExpectVec(Node(1) + 128, {0});  // the local matrix keeps its translation
 }
 
 class Chains : public Interpreter {
