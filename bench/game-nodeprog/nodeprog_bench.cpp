@@ -136,11 +136,8 @@ void BM_NodeProgramRunnerFrame(benchmark::State& state) {
     guest::Call(*s.ctx, sub_000B2580, {s.instance, s.caller});
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["us_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NodeProgramRunnerFrame);
+BENCHMARK(BM_NodeProgramRunnerFrame)->Unit(benchmark::kMicrosecond);
 
 // The host equivalent: per marked node three 3x4 products and three
 // normalisations, per program node a blend and an ease.
