@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "game/model/model_instance.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/cpu/x87_real.h"
 
 namespace game::actors {
 
@@ -93,9 +95,22 @@ inline int16_t Field16(uint32_t address) {
   return static_cast<int16_t>(guest::Read16(address));
 }
 
+// The view-space depth of a scene node (brought up to date first) in the
+// view the update published.
+x87::Real NodeViewZ(X86Context& ctx, uint32_t scene_node);
+// 0x4000 minus the heading of the direction from the scene's centre to the
+// node; nothing for a node at the world origin.
+std::optional<int32_t> AngleFromCentre(X86Context& ctx, uint32_t scene_node);
+
 // The status record: the SceneObject the match record holds at +44, or 0.
 uint32_t StatusRecord();
 bool Paused();
+// The centre of the scene: the status record's matrix, or the fixed identity
+// block when there is none.
+inline uint32_t SceneCentreMatrix() {
+  const uint32_t status = StatusRecord();
+  return status != 0 ? status + kObjectMatrix : kIdentityBlock;
+}
 // The OR of flags & mask over the shapes the last probe-list test touched
 // (on, bound, depth not zero), in the chain of sets it hit.
 uint32_t TouchedSurfaceBits(X86Context& ctx, uint32_t mask);
@@ -125,3 +140,17 @@ GUEST_DECLARE(00069F90);  // (value) -> broadcast 512 with parameter 7
 GUEST_DECLARE(00069FB0);  // (value) -> broadcast 512 with parameter 6
 GUEST_DECLARE(0006B8A0);  // (destination, source): matrix copy
 GUEST_DECLARE(0006D870);  // (entry, instance): model entry
+GUEST_DECLARE(0006A6F0);  // (instance, node) -> 1 behind the camera plane: flag 0x2
+GUEST_DECLARE(0006A7A0);  // (instance, node) -> as above: node hidden
+GUEST_DECLARE(0006A860);  // (instance, node, limit) -> behind or in the sector: flag 0x2
+GUEST_DECLARE(0006AA20);  // (instance, node, limit) -> as above: node hidden
+GUEST_DECLARE(0006AC00);  // (instance, node, angle, limit) -> angle in the sector
+GUEST_DECLARE(0006D4B0);  // (instance) -> value-set entries
+GUEST_DECLARE(0006D520);  // (instance, index) -> 1 applied
+GUEST_DECLARE(0006D650);  // (instance, value): restart the tree's values
+GUEST_DECLARE(0006D720);  // (instance, value) -> 0: the same
+GUEST_DECLARE(0006D740);  // (instance) -> effect camera of its model, or 0
+GUEST_DECLARE(0006D780);  // (name, flags) -> effect camera of a resource, or 0
+GUEST_DECLARE(0006D7D0);  // () -> view entries destroyed
+GUEST_DECLARE(0006DEE0);  // (node): counting walk callback
+GUEST_DECLARE(0006DF50);  // (node): offset walk callback

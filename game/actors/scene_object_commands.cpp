@@ -99,8 +99,7 @@ GUEST_FUNCTION(00069FD0) {
 
 // () -> the status record's matrix, or the fixed identity block.
 GUEST_FUNCTION(00069FF0) {
-  const uint32_t status = StatusRecord();
-  ctx.eax = status != 0 ? status + kObjectMatrix : kIdentityBlock;
+  ctx.eax = SceneCentreMatrix();
   guest::Return(ctx);
 }
 

@@ -161,30 +161,19 @@ uint32_t Occlusion(X86Context& ctx, uint32_t instance, int32_t index, int32_t li
   const uint32_t node = ModelNodeAt(instance, index);
   const uint32_t sn = SceneOf(node);
   const bool marks = (flags & 1) == 0;
-  const uint32_t sn_flags = R(sn + scene::kFlags);
-  if ((sn_flags & scene::kDirty) != 0 && (sn_flags & scene::kManagedOutside) == 0) {
-    guest::Call(ctx, sub_00018CA0, {sn});
-  }
-  Locals local(ctx, 64);
-  guest::Call(ctx, sub_00032870, {R(kObjectView) + 84, sn + scene::kWorld, local.at()});
-  const Real z = Fld(ctx, local.at(44));
+  const Real z = NodeViewZ(ctx, sn);
   const Real zero = Fld(ctx, kImageZero);
   if (!(z < zero)) {
     HideMarked(ctx, node, kBlockingMark, marks);
     return 0;
   }
-  const uint32_t d = local.at(48);
+  Locals local(ctx, 16);
+  const uint32_t d = local.at();
   int32_t angle;
   if (flags & 0x10) {
-    const uint32_t status = StatusRecord();
-    const uint32_t centre = status != 0 ? status + kObjectMatrix : kIdentityBlock;
-    const Real x = Fld(ctx, sn + 80), y = Fld(ctx, sn + 96), zz = Fld(ctx, sn + 112);
-    if (x == zero && y == zero && zz == zero) return 0;
-    maths::Fstp(d, x - Fld(ctx, centre + 12));
-    maths::Fstp(d + 4, y);
-    maths::Fstp(d + 8, zz - Fld(ctx, centre + 44));
-    guest::CallAddress(ctx, n::kNormalise, {d, d});
-    angle = 0x4000 - static_cast<int32_t>(guest::Call(ctx, sub_00079C50, {d}));
+    const std::optional<int32_t> from_centre = AngleFromCentre(ctx, sn);
+    if (!from_centre) return 0;
+    angle = *from_centre;
   } else {
     for (uint32_t c = 0; c < 3; ++c) guest::Write32(d + 4 * c, R(sn + 76 + 16 * c));
     angle = -static_cast<int32_t>(guest::Call(ctx, sub_00079C50, {d})) - 0x4000;
