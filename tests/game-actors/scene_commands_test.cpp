@@ -159,18 +159,7 @@ TEST_F(SceneCommandsTest, OffsetWalkMovesOnlyTheNodesAfterTheAwaitedOne) {
 }  // namespace actors_test
 
 // The tree and entry neighbours of the helpers, recorded.
-namespace {
-void Record(X86Context& ctx, const char* name, int n) {
-  std::string line = name;
-  for (int i = 0; i < n; ++i)
-    line += ' ' + std::to_string(static_cast<int32_t>(guest::Arg(ctx, i)));
-  actors_test::Calls().push_back(line);
-  if (auto h = actors_test::Hooks().find(name); h != actors_test::Hooks().end()) h->second(ctx);
-  auto a = actors_test::Answers().find(name);
-  ctx.eax = a != actors_test::Answers().end() ? a->second : 0;
-  guest::Return(ctx);
-}
-}  // namespace
+using actors_test::Record;
 extern "C" void sub_000180D0(X86Context& ctx, uint8_t*) {
   Record(ctx, "apply", 4);
 }

@@ -17,10 +17,7 @@ std::deque<uint32_t>& TaskBlocks() {
   return s_blocks;
 }
 
-namespace {
-
-// Logs "name a0 a1 ..." and answers as the fighters' fakes do.
-void Log(X86Context& ctx, const char* name, int n) {
+void Record(X86Context& ctx, const char* name, int n) {
   std::string line = name;
   for (int i = 0; i < n; ++i) {
     line += ' ';
@@ -34,9 +31,11 @@ void Log(X86Context& ctx, const char* name, int n) {
   guest::Return(ctx);
 }
 
+namespace {
+
 #define SCENE_FAKE(fn, name, n)        \
   void fn(X86Context& ctx, uint8_t*) { \
-    Log(ctx, name, n);                 \
+    Record(ctx, name, n);              \
   }
 SCENE_FAKE(ViewRecord, "view", 1)
 SCENE_FAKE(ViewHeading, "heading", 1)
@@ -145,20 +144,20 @@ uint32_t SceneObjectTest::NewObject(int entries) {
 // The routines the scene objects call directly, recorded.
 
 extern "C" void sub_0006E900(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "refresh", 1);
+  actors_test::Record(ctx, "refresh", 1);
 }
 extern "C" void sub_0007BD30(X86Context& ctx, uint8_t*) {
   auto& blocks = actors_test::TaskBlocks();
   const uint32_t block = blocks.empty() ? 0 : blocks.front();
   if (!blocks.empty()) blocks.pop_front();
-  actors_test::Log(ctx, "create", 3);
+  actors_test::Record(ctx, "create", 3);
   ctx.eax = block;
 }
 extern "C" void sub_0007C010(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "delete", 1);
+  actors_test::Record(ctx, "delete", 1);
 }
 extern "C" void sub_0007C050(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "find", 1);
+  actors_test::Record(ctx, "find", 1);
 }
 extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
   auto& values = actors_test::RandomScript();
@@ -167,32 +166,32 @@ extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 extern "C" void sub_0002AC00(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "emitter", 3);
+  actors_test::Record(ctx, "emitter", 3);
 }
 extern "C" void sub_0002B660(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "hooks", 2);
+  actors_test::Record(ctx, "hooks", 2);
 }
 extern "C" void sub_0007BFF0(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "send", 3);
+  actors_test::Record(ctx, "send", 3);
 }
 extern "C" void sub_00072890(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "freemodel", 2);
+  actors_test::Record(ctx, "freemodel", 2);
 }
 extern "C" void sub_00027E60(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "entry", 3);
+  actors_test::Record(ctx, "entry", 3);
 }
 extern "C" void sub_00027CF0(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "entrytag", 3);
+  actors_test::Record(ctx, "entrytag", 3);
 }
 extern "C" void sub_00027710(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "entrylink", 4);
+  actors_test::Record(ctx, "entrylink", 4);
 }
 extern "C" void sub_00028510(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "cleanup", 4);
+  actors_test::Record(ctx, "cleanup", 4);
 }
 extern "C" void sub_00072B00(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "release", 1);
+  actors_test::Record(ctx, "release", 1);
 }
 extern "C" void sub_00075780(X86Context& ctx, uint8_t*) {
-  actors_test::Log(ctx, "mark", 2);
+  actors_test::Record(ctx, "mark", 2);
 }
