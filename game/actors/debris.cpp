@@ -41,7 +41,6 @@ constexpr uint32_t kEventRecipients = 16, kEventMessage = 0x800;
 constexpr uint32_t kStateBodies[] = {0x6B938, 0x6B93E, 0x6BD3B, 0x6BD63, 0x6BD76};
 constexpr guest::JumpTable kStates{"debris states", 0x6BD80, kStateBodies};
 constexpr uint32_t kStateBytes = 0x6BD94;
-enum Body { kStart, kRun, kEnd, kRelease, kIdle };
 
 uint32_t R(uint32_t a) {
   return guest::Read32(a);
@@ -239,49 +238,13 @@ void Release(X86Context& ctx, uint32_t t) {
   guest::Call(ctx, sub_0007C010, {t});
 }
 
-// Returns false when an unknown state entry took over the rest.
-bool Task(X86Context& ctx, uint32_t t, uint32_t message, uint32_t& result) {
-  result = 0;
-  if (message & 1) {
-    guest::Write32(t + kPieceState, kStateEnding);
-    result = 1;
-    return true;
-  }
-  if ((message & 0x800) && R(kEventCode) == kEndEffects) {
-    guest::Write32(t + kPieceState, kStateEnding);
-    result = 1;
-    return true;
-  }
-  if (message != 0) return true;
-  const uint32_t state = R(t + kPieceState);
-  if (state > kStateReleased) return true;
-  const uint32_t entry = guest::ByteTableEntry(kStateBytes, state);
-  switch (kStates.Case(entry)) {
-    case kStart:
-      guest::Write32(t + kPieceState, kStateRunning);
-      Run(ctx, t);
-      return true;
-    case kRun:
-      Run(ctx, t);
-      return true;
-    case kEnd: {
-      const uint32_t d = R(t + kPieceModel);
-      guest::Call(ctx, sub_00017F20, {R(d + model::kInstanceRoot), scene::kHidden});
-      guest::Write32(d, R(d) & ~kModelFree);
-      guest::Write32(t + kPieceState, kStateReleased);
-      Release(ctx, t);
-      return true;
-    }
-    case kRelease:
-      Release(ctx, t);
-      return true;
-    case kIdle:
-      return true;
-    default:
-      kStates.Jump(ctx, entry);
-      return false;
-  }
+void End(X86Context& ctx, uint32_t t) {
+  const uint32_t d = R(t + kPieceModel);
+  guest::Call(ctx, sub_00017F20, {R(d + model::kInstanceRoot), scene::kHidden});
+  guest::Write32(d, R(d) & ~kModelFree);
 }
+
+const PieceTaskKind kDebris{kStates, kStateBytes, nullptr, nullptr, Run, End, Release};
 
 }  // namespace
 
@@ -294,9 +257,5 @@ GUEST_FUNCTION(0006C3F0) {
 
 // (task, message) -> 1 when a message ended the task.
 GUEST_FUNCTION(0006B8C0) {
-  uint32_t result;
-  if (Task(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), result)) {
-    ctx.eax = result;
-    guest::Return(ctx);
-  }
+  PieceTaskHandler(ctx, kDebris);
 }

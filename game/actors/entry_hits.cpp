@@ -127,40 +127,36 @@ void Graded(X86Context& ctx, uint32_t object, uint32_t e, int32_t& strength) {
   if ((ef & kEntryNoShake) == 0) Kick(ctx, e, strength, strength);
 }
 
+// The damage of the heavy and silent kinds: a breakable part breaks at once;
+// another one at its maximum is held one short or breaks with `timer`.
+void DamageToBreak(X86Context& ctx, uint32_t object, uint32_t e, int32_t strength, bool hold,
+                   int16_t timer) {
+  PostHitSound(ctx, e, 1);
+  const int32_t maximum = Field16(e + kEntryMaximum);
+  const int32_t damage = AddDamage(object, e, strength);
+  if (R(e) & kEntryBreakable) {
+    Break(e, kBreakTimer);
+  } else if (damage >= maximum) {
+    if (hold) {
+      Set16(e + kEntryDamage, maximum - 1);
+    } else {
+      Break(e, timer);
+    }
+  }
+}
+
 void Heavy(X86Context& ctx, uint32_t object, uint32_t e, int32_t& strength) {
   const uint32_t ef = R(e);
   if ((ef & kEntryIgnored) == 0) {
-    PostHitSound(ctx, e, 1);
-    const int32_t maximum = Field16(e + kEntryMaximum);
-    const int32_t damage = AddDamage(object, e, strength);
-    if (ef & kEntryBreakable) {
-      Break(e, kBreakTimer);
-    } else if (damage >= maximum) {
-      if ((ef & kEntryNeverBreaks) || (R(object) & 0x1001)) {
-        Set16(e + kEntryDamage, maximum - 1);
-      } else {
-        Break(e, kBreakTimer);
-      }
-    }
+    const bool hold = (ef & kEntryNeverBreaks) || (R(object) & 0x1001);
+    DamageToBreak(ctx, object, e, strength, hold, kBreakTimer);
   }
   if ((ef & kEntryNoShake) == 0) Kick(ctx, e, strength, 2 * strength);
 }
 
 void SilentBreak(X86Context& ctx, uint32_t object, uint32_t e, int32_t strength) {
-  const uint32_t ef = R(e);
-  if (ef & kEntryIgnored) return;
-  PostHitSound(ctx, e, 1);
-  const int32_t maximum = Field16(e + kEntryMaximum);
-  const int32_t damage = AddDamage(object, e, strength);
-  if (ef & kEntryBreakable) {
-    Break(e, kBreakTimer);
-  } else if (damage >= maximum) {
-    if (R(object) & kObjectHoldAtMaximum) {
-      Set16(e + kEntryDamage, maximum - 1);
-    } else {
-      Break(e, 0);
-    }
-  }
+  if (R(e) & kEntryIgnored) return;
+  DamageToBreak(ctx, object, e, strength, (R(object) & kObjectHoldAtMaximum) != 0, 0);
 }
 
 void MarkGroup(uint32_t object, uint32_t leader) {

@@ -38,7 +38,6 @@ constexpr uint32_t kBurstMessage = 0x400, kBurstParameter = 9;
 constexpr uint32_t kStateBodies[] = {0x6BFA7, 0x6BFB0, 0x6C2A8, 0x6C2CF, 0x6C2D8};
 constexpr guest::JumpTable kStates{"burst states", 0x6C2E0, kStateBodies};
 constexpr uint32_t kStateBytes = 0x6C2F4;
-enum Body { kStart, kRun, kEnd, kRelease, kIdle };
 
 uint32_t R(uint32_t a) {
   return guest::Read32(a);
@@ -193,49 +192,21 @@ void Run(X86Context& ctx, uint32_t t) {
   Refresh(ctx, t);
 }
 
-// Returns false when an unknown state entry took over the rest.
-bool Task(X86Context& ctx, uint32_t t, uint32_t message, uint32_t& result) {
-  result = 0;
-  if (message & 1) {
-    guest::Write32(t + kPieceState, kStateEnding);
-    result = 1;
-    return true;
-  }
-  if ((message & 0x800) && R(kEventCode) == kEndEffects) {
-    ResetPieces(ctx, t, 0);
-    Refresh(ctx, t);
-    guest::Write32(t + kPieceState, kStateEnding);
-    result = 1;
-    return true;
-  }
-  if (message != 0) return true;
-  const uint32_t state = R(t + kPieceState);
-  if (state > kStateReleased) return true;
-  const uint32_t entry = guest::ByteTableEntry(kStateBytes, state);
-  switch (kStates.Case(entry)) {
-    case kStart:
-      guest::Write32(t + kPieceState, kStateRunning);
-      guest::Write32(t + kPieceFrame, 0);
-      Run(ctx, t);
-      return true;
-    case kRun:
-      Run(ctx, t);
-      return true;
-    case kEnd:
-      Announce(ctx, 1.0f);
-      guest::Write32(t + kPieceState, kStateReleased);
-      guest::Call(ctx, sub_0007C010, {t});
-      return true;
-    case kRelease:
-      guest::Call(ctx, sub_0007C010, {t});
-      return true;
-    case kIdle:
-      return true;
-    default:
-      kStates.Jump(ctx, entry);
-      return false;
-  }
+void EndEvent(X86Context& ctx, uint32_t t) {
+  ResetPieces(ctx, t, 0);
+  Refresh(ctx, t);
 }
+void Start(uint32_t t) {
+  guest::Write32(t + kPieceFrame, 0);
+}
+void End(X86Context& ctx, uint32_t) {
+  Announce(ctx, 1.0f);
+}
+void Release(X86Context& ctx, uint32_t t) {
+  guest::Call(ctx, sub_0007C010, {t});
+}
+
+const PieceTaskKind kBurst{kStates, kStateBytes, EndEvent, Start, Run, End, Release};
 
 }  // namespace
 
@@ -247,11 +218,7 @@ GUEST_FUNCTION(0006C8E0) {
 
 // (task, message) -> 1 when a message ended the task.
 GUEST_FUNCTION(0006BF20) {
-  uint32_t result;
-  if (Task(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), result)) {
-    ctx.eax = result;
-    guest::Return(ctx);
-  }
+  PieceTaskHandler(ctx, kBurst);
 }
 
 // edi task, (hide) -> 0: every piece shown or hidden, its offset and angles

@@ -43,6 +43,45 @@ void RandomSpins(X86Context& ctx, uint32_t task, uint32_t k, uint32_t scale, uin
   }
 }
 
+void PieceTaskHandler(X86Context& ctx, const PieceTaskKind& kind) {
+  enum Body { kStart, kRun, kEnd, kRelease, kIdle };
+  const uint32_t t = guest::Arg(ctx, 0), message = guest::Arg(ctx, 1);
+  ctx.eax = 0;
+  if ((message & 1) || ((message & 0x800) && guest::Read32(kEventCode) == kEndEffects)) {
+    if ((message & 1) == 0 && kind.end_event != nullptr) kind.end_event(ctx, t);
+    guest::Write32(t + kPieceState, kStateEnding);
+    ctx.eax = 1;
+    return guest::Return(ctx);
+  }
+  const uint32_t state = guest::Read32(t + kPieceState);
+  if (message != 0 || state > kStateReleased) return guest::Return(ctx);
+  const uint32_t entry = guest::ByteTableEntry(kind.state_bytes, state);
+  switch (kind.states.Case(entry)) {
+    case kStart:
+      guest::Write32(t + kPieceState, kStateRunning);
+      if (kind.start != nullptr) kind.start(t);
+      kind.run(ctx, t);
+      break;
+    case kRun:
+      kind.run(ctx, t);
+      break;
+    case kEnd:
+      kind.end(ctx, t);
+      guest::Write32(t + kPieceState, kStateReleased);
+      kind.release(ctx, t);
+      break;
+    case kRelease:
+      kind.release(ctx, t);
+      break;
+    case kIdle:
+      break;
+    default:
+      return kind.states.Jump(ctx, entry);
+  }
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
 maths::Vec3 WorldPosition(const X86Context& ctx, uint32_t scene_node) {
   return {Fld(ctx, scene_node + 80), Fld(ctx, scene_node + 96), Fld(ctx, scene_node + 112)};
 }

@@ -9,6 +9,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "runtime/cpu/context.h"
+#include "runtime/cpu/image_table.h"
 
 namespace game::actors {
 
@@ -44,5 +45,20 @@ void ZeroPieceNode(uint32_t node);
 void RandomSpins(X86Context& ctx, uint32_t task, uint32_t k, uint32_t scale, uint32_t base);
 // The world position of a scene node (its world matrix's translation).
 maths::Vec3 WorldPosition(const X86Context& ctx, uint32_t scene_node);
+
+// What tells the debris task from the burst task: its state tables (bodies
+// start, run, end, release, idle) and what each body does.
+struct PieceTaskKind {
+  guest::JumpTable states;
+  uint32_t state_bytes;
+  void (*end_event)(X86Context& ctx, uint32_t task);  // on event 1001, or null
+  void (*start)(uint32_t task);
+  void (*run)(X86Context& ctx, uint32_t task);
+  void (*end)(X86Context& ctx, uint32_t task);
+  void (*release)(X86Context& ctx, uint32_t task);
+};
+// The task handler (task, message) -> 1 when a message ended the task:
+// bit 0 and the end-all event end it; message 0 runs the state's body.
+void PieceTaskHandler(X86Context& ctx, const PieceTaskKind& kind);
 
 }  // namespace game::actors
