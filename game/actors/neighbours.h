@@ -100,6 +100,16 @@ constexpr uint32_t kPrintVector = 0x3C610;  // (record)
 constexpr uint32_t kSlotData = 0x5C110;     // (port, word, 0) -> word to use
 constexpr uint32_t kSceneMatrix = 0x69FF0;  // () -> 3x4 matrix address
 
+// The scene object's share: the probe, its shape sets and the view.
+constexpr uint32_t kSegmentTest = 0x72310;  // (shape, include, exclude, list) -> contact
+constexpr uint32_t kNearestSurface =
+    0x6FE40;                                 // (point, list, limit) -> x87, shape at kContactShape
+constexpr uint32_t kShapeSetLink = 0x6F750;  // (set header, list)
+constexpr uint32_t kShapeSetUnlink = 0x6F7A0;  // (set, list)
+constexpr uint32_t kViewRecord = 0x3E210;      // (0) -> the scene view's record
+constexpr uint32_t kViewDepth = 0x3E260;       // (camera record, value) -> x87
+constexpr uint32_t kVectorAdd = 0x3C440;       // (out, a, b)
+
 // Probe lists and the contact results the collision module leaves.
 constexpr uint32_t kProbeList = 0x9C12E0, kWallProbeList = 0x9C12F8;
 constexpr uint32_t kPushSum = 0x9C0AA0, kContactSet = 0x9C03A0, kContactShape = 0x9C03A4;
