@@ -33,11 +33,8 @@ const FamilyLayout kLayouts[] = {
     {0xCADA0, 7, 0xCB2C0, 0},
     // Model instances, and matrix columns and model nodes.
     {kModelFamily, 29, 0xCCAD8, 0},      {kMatrixColumnFamily, 7, 0xCF190, 0},
-    {kMotionFamily, 24, 0xCD314, 0},
-
-    // Shape collision.
-    {kShapeFamily, 25, 0xCDE38, 0},
-
+    // Node motion and shape collision.
+    {kMotionFamily, 24, 0xCD314, 0},     {kShapeFamily, 25, 0xCDE38, 0},
     // Object scripts, effect banks, node programs, entry records, lights,
     // resource binding and node walks.
     {0xCF1B0, 27, 0xCFA98, 0},           {0xCFB20, 5, 0xCFCA0, 0},
