@@ -63,7 +63,7 @@ GUEST_FUNCTION(000923D0) {
     const uint32_t e = MemberAttachment(env, k);
     if (e == 0) continue;
     const uint32_t b = Attached(e);
-    const uint32_t record = guest::Read32(b + kInstanceEntryRecord);
+    const uint32_t record = guest::Read32(b + game::model::kInstanceOwnerEntry);
     if (guest::Read8(record + kLayerByte) != kNotLayered) guest::Call(ctx, sub_00027870, {record});
     guest::Write32(b, (guest::Read32(b) & ~kInactive) | kActive);
   }
