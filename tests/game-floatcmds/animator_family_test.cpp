@@ -13,6 +13,7 @@
 GUEST_DECLARE(0009A350);
 GUEST_DECLARE(0009D830);
 GUEST_DECLARE(00079AB0);
+GUEST_DECLARE(00094920);  // the animator walk: eax = list head
 
 namespace floatcmds_test {
 namespace {
@@ -225,6 +226,29 @@ TEST_F(Animators, RecordPairMakesBothOrNone) {
   EXPECT_EQ(Anim(ip), p.Here());
   EXPECT_EQ(List().size(), 2u);
   EXPECT_EQ(FreeCount(), 1u);
+}
+
+// The records the family makes, stepped by the group's animator walk: the
+// kind table in kind order (vector, integer, float, the two accelerations,
+// vector acceleration, colour, orbit, matrix motion, ballistic).
+TEST_F(Animators, TheWalkStepsThePairToItsEndAndGivesItBack) {
+  WriteTable(0x94C94, {0x94953, 0x94994, 0x949A8, 0x949BE, 0x949E1, 0x94A00, 0x94A77, 0x94AD6,
+                       0x94B40, 0x94B9F});
+  const uint32_t q = Alloc(16);
+  guest::Write32(q + 4, 5);
+  guest::WriteF32(q + 12, 1.0f);
+  SetW(4, q);
+  Program p(code_);
+  const uint32_t ip = p.Pair(kOp, kRecordPair, Inline(4), Slot(4));
+  p.Word(15);
+  p.Float(3.0f);
+  Anim(ip);
+  ASSERT_EQ(List().size(), 2u);
+  for (int frame = 0; frame < 4; ++frame) CallCdecl(sub_00094920, {}, {.eax = group_ + 88});
+  EXPECT_EQ(guest::Read32(q + 4), 13u) << "four steps of 2: two short of 15";
+  EXPECT_EQ(guest::ReadF32(q + 12), 3.0f);
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(FreeCount(), 8u);
 }
 
 TEST_F(Animators, RampsOnAWordAFloatAndAVector) {
