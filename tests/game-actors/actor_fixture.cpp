@@ -25,11 +25,9 @@ std::map<std::string, std::function<void(X86Context&)>>& Hooks() {
   return s_hooks;
 }
 
-namespace {
-
 // Logs "name a0 a1 ..." with `n` stack arguments, runs the hook, sets eax
 // (and pushes an x87 result where one is configured) and returns.
-void Fake(X86Context& ctx, const char* name, int n) {
+void Record(X86Context& ctx, const char* name, int n) {
   std::string line = name;
   for (int i = 0; i < n; ++i) {
     line += ' ';
@@ -43,9 +41,11 @@ void Fake(X86Context& ctx, const char* name, int n) {
   guest::Return(ctx);
 }
 
+namespace {
+
 #define ACTOR_FAKE(fn, name, n)        \
   void fn(X86Context& ctx, uint8_t*) { \
-    Fake(ctx, name, n);                \
+    Record(ctx, name, n);              \
   }
 
 ACTOR_FAKE(ShapeSwitch, "switch", 2)
@@ -193,22 +193,22 @@ std::vector<std::string> ActorTest::CallsOf(const std::string& prefix) const {
 
 // The neighbours the fighters' code calls directly.
 extern "C" void sub_000C2CF0(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "sound", 4);
+  actors_test::Record(ctx, "sound", 4);
 }
 extern "C" void sub_0007B610(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "vibrate", 3);
+  actors_test::Record(ctx, "vibrate", 3);
 }
 extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "broadcast", 1);
+  actors_test::Record(ctx, "broadcast", 1);
 }
 extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "print", 6);
+  actors_test::Record(ctx, "print", 6);
 }
 extern "C" void sub_000DC4C0(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "script", 3);
+  actors_test::Record(ctx, "script", 3);
 }
 extern "C" void sub_0009DA70(X86Context& ctx, uint8_t*) {
-  actors_test::Fake(ctx, "part", 3);
+  actors_test::Record(ctx, "part", 3);
 }
 
 // The value formatter, called directly by the command matcher.

@@ -28,6 +28,9 @@ std::map<std::string, uint32_t>& Answers();
 std::map<std::string, double>& FloatAnswers();
 // Runs at a fake's call, after logging (by routine name).
 std::map<std::string, std::function<void(X86Context&)>>& Hooks();
+// A recording fake's body: logs "name a0 a1 ..." with `n` stack arguments,
+// runs the hook, answers eax (and an x87 value where one is set) and returns.
+void Record(X86Context& ctx, const char* name, int n);
 
 class ActorTest : public harness::GuestTest {
  protected:

@@ -17,20 +17,6 @@ std::deque<uint32_t>& TaskBlocks() {
   return s_blocks;
 }
 
-void Record(X86Context& ctx, const char* name, int n) {
-  std::string line = name;
-  for (int i = 0; i < n; ++i) {
-    line += ' ';
-    line += std::to_string(static_cast<int32_t>(guest::Arg(ctx, i)));
-  }
-  Calls().push_back(line);
-  if (auto h = Hooks().find(name); h != Hooks().end()) h->second(ctx);
-  auto a = Answers().find(name);
-  ctx.eax = a != Answers().end() ? a->second : 0;
-  if (auto f = FloatAnswers().find(name); f != FloatAnswers().end()) x87::Push(ctx, f->second);
-  guest::Return(ctx);
-}
-
 namespace {
 
 #define SCENE_FAKE(fn, name, n)        \

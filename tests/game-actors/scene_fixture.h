@@ -11,9 +11,6 @@
 
 namespace actors_test {
 
-// A recording fake's body: logs "name a0 a1 ..." with `n` stack arguments,
-// runs the hook, answers eax (and an x87 value where one is set) and returns.
-void Record(X86Context& ctx, const char* name, int n);
 // LcgRandom's next values; 0 once the script runs out.
 std::deque<uint32_t>& RandomScript();
 // Task data blocks handed out by the task-create fake (0 = fail).
