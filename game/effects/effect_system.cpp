@@ -10,6 +10,7 @@
 #include "game/effects/effect_particle.h"
 #include "game/effects/emitter_template.h"
 #include "game/effects/neighbours.h"
+#include "game/effects/particle_draw.h"
 #include "game/heap/engine_heap.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
@@ -134,8 +135,7 @@ GUEST_FUNCTION(000AB350) {
   const uint32_t record = guest::Arg(ctx, 0);
   if (guest::Read32(kEffectRunning) != 0 &&
       (guest::Read32(record + kDrawRecordFlags) & kDrawEffects)) {
-    for (uint32_t pass = 0; pass < 3; ++pass)
-      guest::CallAddress(ctx, kParticleDrawWalk, {0xFFFF, pass});
+    for (uint32_t pass = 0; pass < 3; ++pass) guest::Call(ctx, sub_0002F3D0, {0xFFFF, pass});
   }
   guest::Return(ctx);
 }

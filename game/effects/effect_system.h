@@ -40,8 +40,7 @@ constexpr uint32_t kEventMessage = 0x800;
 constexpr uint32_t kPlacedEmitterHook = 0x2B060, kFollowingEmitterHook = 0x2B180,
                    kGroupHook = 0x2B9A0, kTaskHandler = 0xAB580;
 
-// The particle draw walk (list mask, pass).
-constexpr uint32_t kParticleDrawWalk = 0x2F3D0;
+// The draw record's flag word and its effects bit.
 constexpr uint32_t kDrawRecordFlags = 32, kDrawEffects = 0x40000000;
 
 // Game-image constants shared by the effect routines.

@@ -44,8 +44,8 @@ using scene_test::Saw;
 
 // Recording routines: each writes "name(first argument)".
 constexpr uint32_t kCreationHook = 0x13C000, kDeathHook = 0x13C010, kValueHook = 0x13C020,
-                   kReleaseHook = 0x13C030, kDrawWalk = kParticleDrawWalk, kKillCallback = 0x13C040,
-                   kKeepCallback = 0x13C050, kSpawnHook = 0x13C060, kKindHook = 0x13C070;
+                   kReleaseHook = 0x13C030, kKillCallback = 0x13C040, kKeepCallback = 0x13C050,
+                   kSpawnHook = 0x13C060, kKindHook = 0x13C070;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 class EffectsTest : public scene_test::SceneTest {
@@ -153,11 +153,6 @@ class EffectsTest : public scene_test::SceneTest {
     });
     RegisterGuest(kReleaseHook, [](X86Context& ctx, uint8_t*) {
       Saw("attachment released", guest::Arg(ctx, 0));
-      guest::Return(ctx);
-    });
-    RegisterGuest(kDrawWalk, [](X86Context& ctx, uint8_t*) {
-      Calls().push_back("draw(" + Hex(guest::Arg(ctx, 0)) + "," +
-                        std::to_string(guest::Arg(ctx, 1)) + ")");
       guest::Return(ctx);
     });
     RegisterGuest(kKillCallback, [](X86Context& ctx, uint8_t*) {

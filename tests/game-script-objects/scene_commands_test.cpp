@@ -28,6 +28,16 @@ FAKE(0006F240, 0)
 FAKE(00019630, 2)
 FAKE(000195B0, 4)
 FAKE(00075960, 4)
+FAKE(000ABB50, 1)
+FAKE(000ABB60, 1)
+FAKE(000ABB80, 1)
+FAKE(000ABBA0, 3)
+FAKE(000ABBC0, 3)
+FAKE(000ABBF0, 3)
+FAKE(000ABC10, 3)
+FAKE(000ABF50, 1)
+FAKE(000ABF10, 1)
+FAKE(000AE5B0, 4)
 
 namespace commands_test {
 namespace {
@@ -116,10 +126,6 @@ class NodePrograms : public SceneCommands {
     SceneCommands::SetUp();
     WriteTable(0xCEDE0,
                {0xCE732, 0xCE74B, 0xCE764, 0xCE77D, 0xCE79A, 0xCE7B7, 0xCE7D4, 0xCE7E4, 0xCE7E4});
-    for (uint32_t a : {0xABB50u, 0xABB60u, 0xABB80u}) Fake(a, 1);
-    for (uint32_t a : {0xABBA0u, 0xABBC0u, 0xABBF0u, 0xABC10u}) Fake(a, 3);
-    for (uint32_t a : {0xABF50u, 0xABF10u}) Fake(a, 1);
-    Fake(0xAE5B0, 4);
     guest::WriteF32(0x13FC68, -1.0f);
     instance_ = Scratch(game::model::kInstanceHeaderSize);
     states_ = Scratch(4 * 128);

@@ -11,6 +11,29 @@
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 
+// The node-program services.
+GUEST_DECLARE(000ABE30);  // (instance): allocate the states
+GUEST_DECLARE(000ABE90);  // (instance): release them
+GUEST_DECLARE(000B1E90);  // (instance, description, node, 1): fixed pose
+GUEST_DECLARE(000B2580);  // (instance, caller): the runner
+GUEST_DECLARE(000B2080);  // (instance): transform refresh
+GUEST_DECLARE(000AE5B0);  // (instance, slot, description, flags): link set
+GUEST_DECLARE(000AC140);  // (instance, node, program, options): program start
+GUEST_DECLARE(000ABF50);  // (instance): mark running
+GUEST_DECLARE(000ABF10);  // (instance): mark stepped
+GUEST_DECLARE(000ABA40);  // (instance, state, selector, value)
+GUEST_DECLARE(000ABFA0);  // (instance, state, selector, description)
+GUEST_DECLARE(000ABA80);  // (instance, state, selector, value)
+GUEST_DECLARE(000AB9D0);  // (instance, state, selector, description)
+GUEST_DECLARE(000AC090);  // (instance, node, request)
+GUEST_DECLARE(000ABB50);  // (mask) and the other option services
+GUEST_DECLARE(000ABB60);
+GUEST_DECLARE(000ABB80);
+GUEST_DECLARE(000ABBA0);
+GUEST_DECLARE(000ABBC0);
+GUEST_DECLARE(000ABBF0);
+GUEST_DECLARE(000ABC10);
+
 using namespace game::script;
 
 namespace {
@@ -27,24 +50,9 @@ constexpr uint32_t kOptionBodies[] = {0xCE732, 0xCE74B, 0xCE764, 0xCE77D,
 constexpr guest::JumpTable kOptions{"node-program option commands", 0xCEDE0, kOptionBodies};
 constexpr uint32_t kOptionSelectors = 9;
 
-// The node-program services, reached by address while they are not built.
-constexpr uint32_t kStatesCreate = 0xABE30;       // (instance)
-constexpr uint32_t kStatesRelease = 0xABE90;      // (instance)
-constexpr uint32_t kFixedPose = 0xB1E90;          // (instance, description, node, 1)
-constexpr uint32_t kRun = 0xB2580;                // (instance, caller)
-constexpr uint32_t kTransformsRefresh = 0xB2080;  // (instance)
-constexpr uint32_t kLinkSetBuild = 0xAE5B0;       // (instance, slot, description, flags)
-constexpr uint32_t kProgramStart = 0xAC140;       // (instance, node, program, options)
-constexpr uint32_t kMarkRunning = 0xABF50;        // (instance)
-constexpr uint32_t kMarkStepped = 0xABF10;        // (instance)
-constexpr uint32_t kSelect32 = 0xABA40;           // (instance, state, selector, value)
-constexpr uint32_t kQuery = 0xABFA0;              // (instance, state, selector, description)
-constexpr uint32_t kSet16 = 0xABA80;              // (instance, state, selector, value)
-constexpr uint32_t kSetAddress = 0xAB9D0;         // (instance, state, selector, description)
-constexpr uint32_t kTransformRequest = 0xAC090;   // (instance, node, request)
 // The option mask and state flag services, in the option bodies' order.
-constexpr uint32_t kOptionServices[] = {0xABB50, 0xABB60, 0xABB80, 0xABBA0,
-                                        0xABBC0, 0xABBF0, 0xABC10};
+constexpr X86Function kOptionServices[] = {sub_000ABB50, sub_000ABB60, sub_000ABB80, sub_000ABBA0,
+                                           sub_000ABBC0, sub_000ABBF0, sub_000ABC10};
 
 constexpr uint32_t kStateSize = 128;
 constexpr uint32_t kEndKey = 0x13FC68;  // float
@@ -109,9 +117,9 @@ uint32_t Options(Command& c) {
   if (body == guest::JumpTable::kUnknown)
     return kOptions.Call(c.ctx, selector, {c.env, c.bank, c.ip});
   if (body < 3) {
-    guest::CallAddress(c.ctx, kOptionServices[body], {W(f + 4)});
+    guest::Call(c.ctx, kOptionServices[body], {W(f + 4)});
   } else if (body < 7) {
-    guest::CallAddress(c.ctx, kOptionServices[body], {b, W(f), W(f + 4)});
+    guest::Call(c.ctx, kOptionServices[body], {b, W(f), W(f + 4)});
   }
   return f + 8;
 }
@@ -127,53 +135,53 @@ uint32_t Body(Command& c, uint32_t body) {
   const uint32_t byte2 = guest::Read8(c.ip + 2);
   const Operands o = TakesA(body) ? Operands::AB(c) : Operands::B(c);
   const uint32_t e = o.end, b = o.B();
-  auto call = [&](uint32_t service, std::initializer_list<uint32_t> args) {
-    guest::CallAddress(ctx, service, args);
+  auto call = [&](X86Function service, std::initializer_list<uint32_t> args) {
+    guest::Call(ctx, service, args);
   };
   switch (body) {
     case 0xCE4FF:
-      call(kStatesCreate, {b});
+      call(sub_000ABE30, {b});
       return e;
     case 0xCE52F:
-      call(kStatesRelease, {b});
+      call(sub_000ABE90, {b});
       return e;
     case 0xCE55F:
-      call(kFixedPose, {b, base + W(e + 4), W(e), 1});
+      call(sub_000B1E90, {b, base + W(e + 4), W(e), 1});
       return e + 8;
     case 0xCE5A3:
-      call(kRun, {o.A(), b});
+      call(sub_000B2580, {o.A(), b});
       return e;
     case 0xCE5DF:
-      if (b != 0) call(kTransformsRefresh, {b});
+      if (b != 0) call(sub_000B2080, {b});
       return e;
     case 0xCE61A:
-      call(kLinkSetBuild,
+      call(sub_000AE5B0,
            {b, b + game::model::kInstanceShapes, base + W(e), (byte2 & 9) * 0x10000 + 0x4000});
       return e + 4;
     case 0xCE684:
-      call(kLinkSetBuild,
+      call(sub_000AE5B0,
            {b, b + game::model::kInstanceShapes2, base + W(e), (byte2 & 1) ? 0x94000u : 0x84000u});
       return e + 4;
     case 0xCEA6E:
-      call(kProgramStart, {b, W(e), base + W(e + 4), byte2});
+      call(sub_000AC140, {b, W(e), base + W(e + 4), byte2});
       return e + 8;
     case 0xCEB09:
-      call(guest::Read8(e + 2) != 0 ? kMarkRunning : kMarkStepped, {b});
+      call(guest::Read8(e + 2) != 0 ? sub_000ABF50 : sub_000ABF10, {b});
       return e;
     case 0xCEBA8:
-      call(kSelect32, {b, W(e), byte2, W(e + 4)});
+      call(sub_000ABA40, {b, W(e), byte2, W(e + 4)});
       return e + 8;
     case 0xCEBE9:
-      call(kQuery, {b, W(e), byte2, base + W(e + 4)});
+      call(sub_000ABFA0, {b, W(e), byte2, base + W(e + 4)});
       return e + 8;
     case 0xCEC32:
-      call(kSet16, {b, SignedHalf(e), byte2, Half(e + 2)});
+      call(sub_000ABA80, {b, SignedHalf(e), byte2, Half(e + 2)});
       return e + 4;
     case 0xCEC77:
-      call(kSetAddress, {b, W(e), byte2, base + W(e + 4)});
+      call(sub_000AB9D0, {b, W(e), byte2, base + W(e + 4)});
       return e + 8;
     case 0xCECC0:
-      call(kTransformRequest, {b, SignedHalf(e), Half(e + 2)});
+      call(sub_000AC090, {b, SignedHalf(e), Half(e + 2)});
       return e + 4;
   }
 
