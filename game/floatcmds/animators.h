@@ -32,9 +32,6 @@
 namespace game::floatcmds {
 
 namespace animator {
-constexpr uint32_t kPoolHeader = 0x9BF9C4;
-constexpr uint32_t kKind = 0, kNode = 4, kPrevious = 8, kNext = 12;
-constexpr uint32_t kSentinelValue = 1;
 enum Kind : uint16_t {
   kVectorRamp,
   kIntegerRamp,

@@ -44,6 +44,16 @@ constexpr uint32_t kEnded = 240;
 constexpr uint32_t kMaxAttachments = 8;
 }  // namespace group
 
+// ValueAnimator (72 bytes, one pool for all groups): +0 i16 kind 0..9, +4 its
+// list node {the animator, previous, next}; the fields by kind are in
+// animators.h. The word at kPoolHeader holds the pool's header address.
+namespace animator {
+constexpr uint32_t kPoolHeader = 0x9BF9C4;
+constexpr uint32_t kKind = 0, kNode = 4, kPrevious = 8, kNext = 12;
+constexpr uint32_t kSentinelValue = 1;
+constexpr uint32_t kKinds = 10;
+}  // namespace animator
+
 namespace attachment {
 constexpr uint32_t kFlags = 0, kInstance = 4, kSource = 8;
 }

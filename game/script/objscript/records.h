@@ -41,10 +41,7 @@ namespace entry {
 constexpr uint32_t kFlags = 0, kInstance = 4, kSet = 8, kRecord = 12;
 }
 
-namespace animator {
-constexpr uint32_t kKind = 0, kNode = 4;
-constexpr uint32_t kKinds = 10;
-}  // namespace animator
+namespace animator = game::floatcmds::animator;
 
 // A list node: +0 owner (1 in a head), +4 previous node, +8 next node.
 namespace node {
@@ -53,7 +50,7 @@ constexpr uint32_t kHead = 1;
 }  // namespace node
 
 // The pools' globals.
-constexpr uint32_t kAnimatorPool = 0x9BF9C4;
+constexpr uint32_t kAnimatorPool = animator::kPoolHeader;
 constexpr uint32_t kEntryPool = 0x9BF9D0;
 constexpr uint32_t kThreadPool = 0x9BF9E0;
 constexpr uint32_t kGroupPool = 0x9BF9EC;
