@@ -7,6 +7,7 @@
 // shapes take part in collision tests only while the runner runs.
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
 #include "game/nodeprog/secondary_step.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
@@ -36,7 +37,9 @@ constexpr uint32_t kReanchor = 0x800;
 constexpr uint32_t kNoTransform = 0x800000, kTransformDirty = 0x40;
 constexpr uint32_t kSceneFlags = 20;
 
-constexpr uint32_t kSetCount = 52, kSetShapes = 60, kShapeSize = 64;
+using model::collision::kSetCount;
+using model::collision::kSetShapes;
+using model::collision::kShapeSize;
 constexpr uint32_t kShapeOffBits = 0x3;
 
 // Bits 0 and 1 of every shape of the instance's two sets.

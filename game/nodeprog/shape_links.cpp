@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
 #include "game/nodeprog/node_program_state.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -31,11 +32,19 @@ constexpr uint32_t kCreateShapeSet = 0x6F5A0;  // (count, list) -> set
 constexpr uint32_t kLengthScale = 0x1419DC;  // s1
 constexpr uint32_t kSizeScale = 0x141AA0;    // s2
 
-// NodeShapeSet header and 64-byte shapes.
-constexpr uint32_t kSetWord = 44, kSetGroupMask = 48, kSetShapes = 60;
-constexpr uint32_t kShapeSize = 64;
-constexpr uint32_t kShapeFlags = 0, kShapeMatrix = 4, kShapeNode = 8, kShapeSecondMatrix = 12;
-constexpr uint32_t kShapeFirst = 32, kShapeRadius = 44, kShapeSecond = 48, kShapeBlend = 60;
+// NodeShapeSet header and 64-byte shapes, as the collision module lays them out.
+using model::collision::kSetCategories;
+using model::collision::kSetFlags;
+using model::collision::kSetShapes;
+using model::collision::kShapeBlend;
+using model::collision::kShapeFirst;
+using model::collision::kShapeFlags;
+using model::collision::kShapeMatrix;
+using model::collision::kShapeMatrix2;
+using model::collision::kShapeNode;
+using model::collision::kShapeRadius;
+using model::collision::kShapeSecond;
+using model::collision::kShapeSize;
 
 // Item words.
 constexpr uint32_t kOtherNode = 0x100, kFixedEnd = 0x200, kMarkState = 0x10000;
@@ -164,12 +173,12 @@ class Builder {
       guest::Call(ctx_, sub_000C0030, {own_matrix, shape + kShapeSecond});
     } else if ((word & kOtherNode) && HasNode(instance_, guest::Read16(item + 6) & 0xFFFF)) {
       const uint32_t other = guest::Read16(item + 6);
-      guest::Write32(shape + kShapeSecondMatrix, WorldMatrix(other));
+      guest::Write32(shape + kShapeMatrix2, WorldMatrix(other));
       const Real other_ahead = Fld(ctx_, StateOf(instance_, other) + kParams + 12) * s1;
       Point(shape + kShapeSecond, first_ahead ? other_ahead : Zero(), Zero(), Zero());
     } else {
       // Without a valid other node the second end stays on the node itself.
-      guest::Write32(shape + kShapeSecondMatrix, own_matrix);
+      guest::Write32(shape + kShapeMatrix2, own_matrix);
       Point(shape + kShapeSecond, first_ahead ? Zero() : length, Zero(), Zero());
     }
     guest::WriteF32(shape + kShapeBlend, 1.0f);
@@ -196,8 +205,8 @@ GUEST_FUNCTION(000AE5B0) {
   for (uint32_t item = list; ItemNode(item + ItemSize(item)) >= 0; item += ItemSize(item)) ++n;
 
   const uint32_t set = guest::CallAddress(ctx, kCreateShapeSet, {n, kShapeSetList});
-  guest::At<uint32_t>(set + kSetGroupMask) |= options & 0xFFFF;
-  if (options & kSelfTest) guest::At<uint32_t>(set + kSetWord) |= 0x40000000;
+  guest::At<uint32_t>(set + kSetCategories) |= options & 0xFFFF;
+  if (options & kSelfTest) guest::At<uint32_t>(set + kSetFlags) |= 0x40000000;
   guest::Write32(slot, set);
 
   Builder builder(ctx, instance);

@@ -44,7 +44,8 @@ constexpr uint32_t kSetSelfTest = 0x40000000;
 constexpr uint32_t kShapeSize = 64;
 constexpr uint32_t kShapeFlags = 0, kShapeMatrix = 4, kShapeNode = 8, kShapeMatrix2 = 12,
                    kShapeContact = 16, kShapeDepth = 28, kShapeFirst = 32, kShapeRadius = 44,
-                   kShapeSecond = 48;
+                   kShapeSecond = 48,
+                   kShapeBlend = 60;  // the node programs' link sets write a weight here
 
 // Shape flags.
 constexpr uint32_t kOff = 0x1, kUnbound = 0x2, kInactive = kOff | kUnbound;
