@@ -7,6 +7,7 @@
 // point or centre, +44 radius, +48..+56 second point.
 #include <algorithm>
 
+#include "game/actors/shape_sets.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/app/log.h"
@@ -20,16 +21,19 @@ using maths::Fld;
 using maths::Real;
 
 constexpr uint32_t kTimeToFrames = 0x1417FC;
-constexpr uint32_t kShapeFlags = 0, kShapeMatrix = 4, kShapeSecondMatrix = 12, kShapeFirst = 32,
-                   kShapeRadius = 44, kShapeSecond = 48;
-constexpr uint32_t kKindSphere = 0x4, kKindCapsule = 0x8, kKindSegment = 0x10, kKindLine = 0x20;
-constexpr uint32_t kZeroRadius = 0x400, kUnevenCentre = 0x800;
+using game::actors::kShapeFirst;
+using game::actors::kShapeFlags;
+using game::actors::kShapeMatrix;
+using game::actors::kShapeMatrix2;
+using game::actors::kShapeRadius;
+using game::actors::kShapeSecond;
+namespace collision = game::model::collision;
 
 // Writes the matrix words unless the matrix is 0 (the shape keeps its own).
 void Matrix(uint32_t shape, uint32_t matrix, bool second) {
   if (matrix == 0) return;
   guest::Write32(shape + kShapeMatrix, matrix);
-  if (second) guest::Write32(shape + kShapeSecondMatrix, matrix);
+  if (second) guest::Write32(shape + kShapeMatrix2, matrix);
 }
 
 // Three stack words from argument i on into shape + offset.
@@ -92,10 +96,10 @@ GUEST_FUNCTION(00037860) {
   const Real zero = Fld(ctx, maths::kZero);
   const Real x = maths::FloatArg(ctx, 2), y = maths::FloatArg(ctx, 3), z = maths::FloatArg(ctx, 4),
              r = maths::FloatArg(ctx, 5);
-  uint32_t flags = r == zero ? kKindSphere | kZeroRadius : kKindSphere;
+  uint32_t flags = r == zero ? collision::kSphere | collision::kPoint : collision::kSphere;
   const Real e(ctx, x == y ? 1.0 : 0.0);
   const Real l(ctx, z == e ? 1.0 : 0.0);
-  if (l == zero) flags |= kUnevenCentre;
+  if (l == zero) flags |= collision::kCentreOnMatrix;
   guest::Write32(shape + kShapeFlags, flags);
   Matrix(shape, guest::Arg(ctx, 1), false);
   Point(ctx, shape, kShapeFirst, 2);
@@ -107,7 +111,7 @@ GUEST_FUNCTION(00037860) {
 // (shape, matrix, x1, y1, z1, x2, y2, z2, spare, r): two points and a radius.
 GUEST_FUNCTION(00037900) {
   const uint32_t shape = guest::Arg(ctx, 0);
-  guest::Write32(shape + kShapeFlags, kKindCapsule);
+  guest::Write32(shape + kShapeFlags, collision::kCapsule);
   Matrix(shape, guest::Arg(ctx, 1), true);
   Point(ctx, shape, kShapeFirst, 2);
   Point(ctx, shape, kShapeSecond, 5);
@@ -117,8 +121,8 @@ GUEST_FUNCTION(00037900) {
 
 // (shape, matrix, x1, y1, z1, x2, y2, z2, flags): two points, no radius.
 GUEST_FUNCTION(00037950) {
-  TwoPointShape(ctx, kKindSegment);
+  TwoPointShape(ctx, collision::kSolidBox);
 }
 GUEST_FUNCTION(000379A0) {
-  TwoPointShape(ctx, kKindLine);
+  TwoPointShape(ctx, collision::kBoxInterior);
 }

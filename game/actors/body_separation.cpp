@@ -41,13 +41,13 @@ void Separate(X86Context& ctx, uint32_t a) {
   const bool extra = ExtraBody(a) || ExtraBody(b);
   for (const uint32_t x : {a, b}) {
     const uint32_t set = R(x + kActorBodyShapes);
-    const uint32_t count = R(set + kShapeSetCount);
+    const uint32_t count = R(set + kSetCount);
     if (extra && count > kExtraShapes) {
       for (uint32_t k = kExtraShapes; k < count; ++k) {
-        guest::Write32(ShapeAt(set, k), R(ShapeAt(set, k)) & ~kShapeOff);
+        guest::Write32(ShapeAt(set, k), R(ShapeAt(set, k)) & ~kOff);
       }
     } else if (!extra && count > kSpareShape) {
-      guest::Write32(ShapeAt(set, kSpareShape), R(ShapeAt(set, kSpareShape)) | kShapeOff);
+      guest::Write32(ShapeAt(set, kSpareShape), R(ShapeAt(set, kSpareShape)) | kOff);
     }
   }
 

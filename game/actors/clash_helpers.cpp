@@ -93,7 +93,7 @@ GUEST_FUNCTION(0004C810) {
   guest::CallAddress(ctx, neighbour::kShapeSwitch, {set, 1});
   for (uint32_t k = 0; k < 5; ++k) {
     const uint32_t shape = ShapeAt(set, k);
-    guest::Write32(shape + kShapeFlags, R(shape + kShapeFlags) | kShapeOff);
+    guest::Write32(shape + kShapeFlags, R(shape + kShapeFlags) | kOff);
   }
   guest::Return(ctx);
 }
@@ -105,7 +105,7 @@ GUEST_FUNCTION(0004C880) {
   const uint32_t set = R(actor + kActorBodyShapes);
   const uint32_t opponent = R(actor + kActorOpponent);
   double depth = 0.0;
-  for (uint32_t k = 0; k < R(set + kShapeSetCount); ++k) {
+  for (uint32_t k = 0; k < R(set + kSetCount); ++k) {
     if (guest::CallAddress(ctx, neighbour::kShapeTest,
                            {set, k, 64, ProbeClass(actor), neighbour::kProbeList}) == 0) {
       continue;

@@ -92,26 +92,26 @@ int32_t Bind(X86Context& ctx, uint32_t actor, uint32_t mode, uint32_t a, uint32_
   const uint32_t set = R(actor + kActorAttackShapes);
   for (uint32_t k = 0; k < kAttackSlots; ++k) {
     const uint32_t shape = ShapeAt(set, k);
-    if ((R(shape + kShapeFlags) & (kShapeOff | kShapeUnbound)) == 0) continue;
+    if ((R(shape + kShapeFlags) & (kOff | kUnbound)) == 0) continue;
     if (nodes.facing) maths::Fstp(v + 8, Fld(ctx, v + 8) * Fld(ctx, kMirror));
     const uint32_t na = nodes.Remap(a), nb = two ? nodes.Remap(b) : 0;
     if (!nodes.Valid(na) || (two && !nodes.Valid(nb))) continue;
     guest::Write32(shape + kShapeMatrix, kWorldBlock);
-    guest::WriteBytes(shape + kShapeCentre, guest::Host(v), 12);
+    guest::WriteBytes(shape + kShapeContact, guest::Host(v), 12);
     if (mode != 0 || !two) {
-      guest::Write32(shape + kShapeNode2, 0);
+      guest::Write32(shape + kShapeMatrix2, 0);
       guest::Write32(shape + kShapeFlags, mode != 0 ? kSingleTrigger : kSingle);
-      Transform(ctx, nodes, na, v, shape + kShapeWorld);
+      Transform(ctx, nodes, na, v, shape + kShapeSecond);
     } else {
       guest::Write32(shape + kShapeFlags, kTwoNodes);
-      guest::Write32(shape + kShapeNode2, nb);
+      guest::Write32(shape + kShapeMatrix2, nb);
       game::render_device::Locals points(ctx, 32);
       Transform(ctx, nodes, na, v, points.at());
       Transform(ctx, nodes, nb, v, points.at(16));
-      Blend(ctx, points.at(), points.at(16), Real(ctx, t), shape + kShapeWorld);
+      Blend(ctx, points.at(), points.at(16), Real(ctx, t), shape + kShapeSecond);
       guest::WriteF32(shape + kShapeBlend, t);
     }
-    CopyVec(shape + kShapePrevious, shape + kShapeWorld);
+    CopyVec(shape + kShapeFirst, shape + kShapeSecond);
     guest::Write32(shape + kShapeRadius, R(v + 12));
     guest::Write32(shape + kShapeNode, a);
     return static_cast<int32_t>(a);
@@ -125,17 +125,17 @@ void Refresh(X86Context& ctx, uint32_t actor) {
   for (uint32_t k = 0; k < kAttackSlots; ++k) {
     const uint32_t shape = ShapeAt(set, k);
     const uint32_t flags = R(shape + kShapeFlags);
-    if ((flags & (kShapeOff | kShapeUnbound)) != 0) continue;
+    if ((flags & (kOff | kUnbound)) != 0) continue;
     const uint32_t na = nodes.Remap(R(shape + kShapeNode));
     if (!nodes.Valid(na)) continue;
-    CopyVec(shape + kShapePrevious, shape + kShapeWorld);
+    CopyVec(shape + kShapeFirst, shape + kShapeSecond);
     if ((flags & 0x20000000) == 0) {
-      Transform(ctx, nodes, na, shape + kShapeCentre, shape + kShapeWorld);
+      Transform(ctx, nodes, na, shape + kShapeContact, shape + kShapeSecond);
     } else {
       game::render_device::Locals points(ctx, 32);
-      Transform(ctx, nodes, na, shape + kShapeCentre, points.at());
-      Transform(ctx, nodes, R(shape + kShapeNode2), shape + kShapeCentre, points.at(16));
-      Blend(ctx, points.at(), points.at(16), Fld(ctx, shape + kShapeBlend), shape + kShapeWorld);
+      Transform(ctx, nodes, na, shape + kShapeContact, points.at());
+      Transform(ctx, nodes, R(shape + kShapeMatrix2), shape + kShapeContact, points.at(16));
+      Blend(ctx, points.at(), points.at(16), Fld(ctx, shape + kShapeBlend), shape + kShapeSecond);
     }
   }
 }
@@ -145,7 +145,7 @@ void Centroid(X86Context& ctx, uint32_t set, uint32_t out) {
   const Real zero = Fld(ctx, kZero);
   Real sum[3] = {Real(ctx, 0.0), Real(ctx, 0.0), Real(ctx, 0.0)};
   Real count(ctx, 0.0);
-  for (uint32_t k = 0; k < R(set + kShapeSetCount); ++k) {
+  for (uint32_t k = 0; k < R(set + kSetCount); ++k) {
     const uint32_t shape = ShapeAt(set, k);
     if ((R(shape + kShapeFlags) & 3) != 0 || !(Fld(ctx, shape + kShapeDepth) > zero)) continue;
     const uint32_t m = R(shape + kShapeMatrix);
@@ -173,7 +173,7 @@ uint32_t HitTest(X86Context& ctx, uint32_t a, uint32_t d, uint32_t p) {
   guest::WriteF32(p + 12, 0.0f);
   if (guards && (R(a + kActorAttack) & 0x1000) == 0) return 0;
   const uint32_t set = R(a + kActorAttackShapes);
-  const int32_t count = static_cast<int32_t>(R(set + kShapeSetCount));
+  const int32_t count = static_cast<int32_t>(R(set + kSetCount));
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t shape = ShapeAt(set, static_cast<uint32_t>(k));
     const uint32_t flags = R(shape + kShapeFlags);
@@ -199,7 +199,7 @@ uint32_t HitTest(X86Context& ctx, uint32_t a, uint32_t d, uint32_t p) {
     }
     const uint32_t hurt = R(d + kActorHurtShapes);
     if (guest::CallAddress(ctx, n::kShapeContacts, {hurt, set, shape}) == 0) continue;
-    Midpoint(ctx, shape + kShapePrevious, shape + kShapeWorld, p);
+    Midpoint(ctx, shape + kShapeFirst, shape + kShapeSecond, p);
     game::render_device::Locals c(ctx, 16);
     guest::Call(ctx, sub_0004D170, {hurt, c.at()});
     Midpoint(ctx, p, c.at(), p);

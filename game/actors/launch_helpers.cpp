@@ -209,7 +209,7 @@ GUEST_FUNCTION(0004B8D0) {
   ctx.eax = 0;
   for (uint32_t k = 0; k < 20; ++k) {
     const uint32_t shape = ShapeAt(set, k);
-    if ((guest::Read32(shape + kShapeFlags) & (kShapeOff | kShapeUnbound)) == 0 &&
+    if ((guest::Read32(shape + kShapeFlags) & (kOff | kUnbound)) == 0 &&
         guest::Read32(shape + kShapeNode) == node) {
       ctx.eax = 1;
       break;

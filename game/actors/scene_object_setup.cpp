@@ -16,10 +16,10 @@ namespace n = game::actors::neighbour;
 
 namespace {
 
-constexpr uint32_t kHitChain = n::kWallProbeList + 12;
+namespace collision = game::model::collision;
+
+constexpr uint32_t kHitChain = n::kWallProbeList + collision::kListHits;
 constexpr uint32_t kSurfaceBits = 0xC000F000;
-constexpr uint32_t kSegmentKind = 0x8;
-constexpr uint32_t kSetNext = 12;
 constexpr uint32_t kSurfaceValue = 20;  // word of the nearest shape handed back
 constexpr uint32_t kSetupActive = 0x9C1F6C, kSetupOptions = 0x9BFB34, kMatchMode = 0x9C18F0;
 
@@ -39,7 +39,7 @@ void Or(uint32_t a, uint32_t bits) {
 // A shape took part in the last test when it is on and bound and its depth
 // is not zero.
 bool Touched(X86Context& ctx, uint32_t shape) {
-  return (R(shape) & (kShapeOff | kShapeUnbound)) == 0 &&
+  return (R(shape) & (kOff | kUnbound)) == 0 &&
          !(Fld(ctx, shape + kShapeDepth) == Fld(ctx, kImageZero));
 }
 
@@ -56,7 +56,7 @@ uint32_t Probe(X86Context& ctx, uint32_t point, uint32_t out, uint32_t collect) 
   Locals local(ctx, 64);
   const uint32_t shape = local.at();
   const float x = guest::ReadF32(point), z = guest::ReadF32(point + 8);
-  guest::Write32(shape + kShapeFlags, kSegmentKind);
+  guest::Write32(shape + kShapeFlags, collision::kCapsule);
   guest::Write32(shape + 4, kIdentityBlock);
   guest::Write32(shape + 12, kIdentityBlock);
   const float ends[] = {x, -1000.0f, z, 0.0f, x, 1000.0f, z, 0.0f};
@@ -78,8 +78,8 @@ uint32_t Probe(X86Context& ctx, uint32_t point, uint32_t out, uint32_t collect) 
 
 uint32_t game::actors::TouchedSurfaceBits(X86Context& ctx, uint32_t mask) {
   uint32_t bits = 0;
-  for (uint32_t set = R(kHitChain); set != 0; set = R(set + kSetNext)) {
-    const uint32_t count = R(set + kShapeSetCount);
+  for (uint32_t set = R(kHitChain); set != 0; set = R(set + collision::kSetHitNext)) {
+    const uint32_t count = R(set + kSetCount);
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t s = ShapeAt(set, k);
       if (Touched(ctx, s)) bits |= R(s) & mask;
@@ -109,8 +109,8 @@ bool ObjectMode(X86Context& ctx, uint32_t object, uint32_t mode) {
     case 4: {
       const uint32_t set = R(object + kObjectBurstShapes);
       guest::CallAddress(ctx, n::kShapeSwitch, {set, 0});
-      const uint32_t count = R(set + kShapeSetCount);
-      for (uint32_t k = 0; k < count; ++k) Or(ShapeAt(set, k), kShapeOff | kShapeUnbound);
+      const uint32_t count = R(set + kSetCount);
+      for (uint32_t k = 0; k < count; ++k) Or(ShapeAt(set, k), kOff | kUnbound);
       return true;
     }
     case 5:

@@ -99,8 +99,8 @@ bool Burst(X86Context& ctx, uint32_t object) {
   if (ready_a && ready_b) {
     Or(object, 0x60010);
     const uint32_t set = R(object + kObjectBurstShapes);
-    Clear(ShapeAt(set, 5), kShapeOff);
-    Or(ShapeAt(set, 0), kShapeOff);
+    Clear(ShapeAt(set, 5), kOff);
+    Or(ShapeAt(set, 0), kOff);
     guest::Call(ctx, sub_000C2CF0, {0x300, 1030, 0x7F00, 0});
   }
   return true;
@@ -134,12 +134,12 @@ void Update(X86Context& ctx, uint32_t object, uint32_t value) {
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t e = EntryAt(object, static_cast<uint32_t>(i));
     const uint32_t shape = ShapeAt(shapes, static_cast<uint32_t>(i));
-    Clear(shape, kShapeOff);
+    Clear(shape, kOff);
     guest::Call(ctx, sub_0006B1E0, {object, e, shape, 0});
     if (Paused() || Field16(e + kEntryDamage) >= 0) continue;
     int16_t timer = Field16(e + kEntryShapeTimer);
     if (timer > 0) guest::Write16(e + kEntryShapeTimer, static_cast<uint16_t>(--timer));
-    if (timer == 0) Or(shape, kShapeOff);
+    if (timer == 0) Or(shape, kOff);
   }
 
   if (!Paused() && (R(object) & kObjectBurstDone) == 0 &&

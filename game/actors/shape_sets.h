@@ -1,25 +1,37 @@
-// NodeShapeSet as the fighters' code reads it: a header with a count and a
-// pointer to 64-byte shapes. The collision module owns the record; these are
-// the fields the hit, probe and wall code touch.
+// The collision module's shape sets and shapes as the fighters' code uses
+// them. The fighters' hit shapes keep a local centre in the contact field
+// (+16) and a second node index in the second-matrix word (+12), and sweep
+// from the first point (+32, last frame) to the second (+48, this frame).
 #pragma once
 
 #include <cstdint>
 
+#include "game/model/collision/shape_records.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace game::actors {
 
-constexpr uint32_t kShapeSetGroups = 48, kShapeSetCount = 52, kShapeSetShapes = 60;
-constexpr uint32_t kShapeSize = 64;
-// Shape fields.
-constexpr uint32_t kShapeFlags = 0, kShapeMatrix = 4, kShapeNode = 8, kShapeNode2 = 12,
-                   kShapeCentre = 16, kShapeDepth = 28, kShapePrevious = 32, kShapeRadius = 44,
-                   kShapeWorld = 48, kShapeBlend = 60;
+using model::collision::kSetCategories;
+using model::collision::kSetCount;
+using model::collision::kSetShapes;
+using model::collision::kShapeBlend;
+using model::collision::kShapeContact;
+using model::collision::kShapeDepth;
+using model::collision::kShapeFirst;
+using model::collision::kShapeFlags;
+using model::collision::kShapeMatrix;
+using model::collision::kShapeMatrix2;
+using model::collision::kShapeNode;
+using model::collision::kShapeRadius;
+using model::collision::kShapeSecond;
+using model::collision::kShapeSize;
+
 // Shape flag bits: off, unbound (either means the slot does nothing).
-constexpr uint32_t kShapeOff = 0x1, kShapeUnbound = 0x2;
+using model::collision::kOff;
+using model::collision::kUnbound;
 
 inline uint32_t ShapeAt(uint32_t set, uint32_t index) {
-  return guest::Read32(set + kShapeSetShapes) + kShapeSize * index;
+  return guest::Read32(set + kSetShapes) + kShapeSize * index;
 }
 
 }  // namespace game::actors

@@ -52,7 +52,7 @@ uint32_t ShapeTest(X86Context& ctx, uint32_t set, uint32_t k, uint32_t groups) {
 }
 void Enable(uint32_t set, uint32_t k) {
   const uint32_t shape = ShapeAt(set, k);
-  guest::Write32(shape, R(shape) & ~kShapeOff);
+  guest::Write32(shape, R(shape) & ~kOff);
 }
 
 Real Length(X86Context& ctx, uint32_t v) {

@@ -175,9 +175,9 @@ uint32_t ActorTest::Alloc(uint32_t bytes) {
 uint32_t ActorTest::NewShapeSet(uint32_t count, uint32_t groups) {
   const uint32_t set = Alloc(64);
   const uint32_t shapes = Alloc(kShapeSize * (std::max(count, 20u) + 8));  // room past the count
-  guest::Write32(set + kShapeSetGroups, groups);
-  guest::Write32(set + kShapeSetCount, count);
-  guest::Write32(set + kShapeSetShapes, shapes);
+  guest::Write32(set + kSetCategories, groups);
+  guest::Write32(set + kSetCount, count);
+  guest::Write32(set + kSetShapes, shapes);
   return set;
 }
 

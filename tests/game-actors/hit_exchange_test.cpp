@@ -52,8 +52,8 @@ TEST_F(AttackShapes, BindOneNode) {
   EXPECT_EQ(guest::Read32(s + kShapeFlags), 8u);
   EXPECT_EQ(guest::Read32(s + kShapeMatrix), 0x9BFB40u);
   EXPECT_EQ(guest::Read32(s + kShapeNode), 2u);
-  EXPECT_FLOAT_EQ(F32(s + kShapeWorld), 2.5f);
-  EXPECT_FLOAT_EQ(F32(s + kShapePrevious), 2.5f);
+  EXPECT_FLOAT_EQ(F32(s + kShapeSecond), 2.5f);
+  EXPECT_FLOAT_EQ(F32(s + kShapeFirst), 2.5f);
   EXPECT_FLOAT_EQ(F32(s + kShapeRadius), 0.75f);
   EXPECT_EQ(CallCdecl(sub_0004CC10, {a_, 1, 3, v_}), 3u);
   EXPECT_EQ(guest::Read32(Shape(set_, 2) + kShapeFlags), 0x1004u);
@@ -75,24 +75,24 @@ TEST_F(AttackShapes, BindRemapsWhenFacingTheOtherWay) {
   EXPECT_EQ(CallCdecl(sub_0004CC10, {a_, 0, 1, v_}), 1u);
   const uint32_t s = Shape(set_, 0);
   EXPECT_EQ(guest::Read32(s + kShapeNode), 1u);  // the script's node is kept
-  EXPECT_FLOAT_EQ(F32(s + kShapeWorld), 2.5f);   // drawn at node 2
-  EXPECT_FLOAT_EQ(F32(s + kShapeCentre + 8), -2.0f);
+  EXPECT_FLOAT_EQ(F32(s + kShapeSecond), 2.5f);  // drawn at node 2
+  EXPECT_FLOAT_EQ(F32(s + kShapeContact + 8), -2.0f);
 }
 
 TEST_F(AttackShapes, BindBetweenTwoNodesAndRefresh) {
   EXPECT_EQ(CallCdecl(sub_0004CD50, {a_, 0, 3, v_, 1, guest::F(0.25f)}), 3u);
   const uint32_t s = Shape(set_, 0);
   EXPECT_EQ(guest::Read32(s + kShapeFlags), 0x20000008u);
-  EXPECT_EQ(guest::Read32(s + kShapeNode2), 1u);
-  EXPECT_FLOAT_EQ(F32(s + kShapeWorld), 2.0f);  // 1.5 + (3.5 - 1.5) x 0.25
+  EXPECT_EQ(guest::Read32(s + kShapeMatrix2), 1u);
+  EXPECT_FLOAT_EQ(F32(s + kShapeSecond), 2.0f);  // 1.5 + (3.5 - 1.5) x 0.25
   EXPECT_FLOAT_EQ(F32(s + kShapeBlend), 0.25f);
   EXPECT_EQ(CallCdecl(sub_0004CD50, {a_, 0, 3, v_, 7, guest::F(0.25f)}), 0xFFFFFFFFu);
   // The refresh keeps the last centre and takes the nodes' new places.
   const uint32_t scene3 = guest::Read32(guest::Read32(model_ + 56) + 180 * 3 + 168);
   WriteFloats(scene3 + 68 + 12, {7.0f});
   CallCdecl(sub_0004CFB0, {a_});
-  EXPECT_FLOAT_EQ(F32(s + kShapePrevious), 2.0f);
-  EXPECT_FLOAT_EQ(F32(s + kShapeWorld), 3.0f);  // 1.5 + (7.5 - 1.5) x 0.25
+  EXPECT_FLOAT_EQ(F32(s + kShapeFirst), 2.0f);
+  EXPECT_FLOAT_EQ(F32(s + kShapeSecond), 3.0f);  // 1.5 + (7.5 - 1.5) x 0.25
 }
 
 TEST_F(AttackShapes, Centroid) {
@@ -118,7 +118,7 @@ class HitTest : public AttackShapes {
   void SetUp() override {
     AttackShapes::SetUp();
     point_ = Alloc(16);
-    Set(set_ + kShapeSetCount, 1);
+    Set(set_ + kSetCount, 1);
     Set(Shape(set_, 0) + kShapeFlags, 8);
     SetF(Shape(set_, 0) + kShapeRadius, -1.5f);
     SetF3(b_ + kActorPosition, 4, 5, 6);
@@ -153,8 +153,8 @@ TEST_F(HitTest, GuardedDefenderOnlyByBit12) {
 
 TEST_F(HitTest, ShapeHitPointBetweenTheCentresAndTheContacts) {
   SetF(Shape(set_, 0) + kShapeRadius, 0.5f);
-  SetF3(Shape(set_, 0) + kShapePrevious, 0, 0, 0);
-  SetF3(Shape(set_, 0) + kShapeWorld, 2, 2, 0);
+  SetF3(Shape(set_, 0) + kShapeFirst, 0, 0, 0);
+  SetF3(Shape(set_, 0) + kShapeSecond, 2, 2, 0);
   const uint32_t hurt = NewShapeSet(1), m = Alloc(48);
   WriteFloats(m, {1, 0, 0, 3, 0, 1, 0, 3, 0, 0, 1, 4});
   Set(Shape(hurt, 0) + kShapeMatrix, static_cast<int32_t>(m));
@@ -171,7 +171,7 @@ TEST_F(HitTest, ShapeHitPointBetweenTheCentresAndTheContacts) {
 
 TEST_F(HitTest, TriggerShapeBroadcastsAndGoesOn) {
   Set(Shape(set_, 0) + kShapeFlags, 0x1004);
-  Set(set_ + kShapeSetCount, 2);
+  Set(set_ + kSetCount, 2);
   Set(Shape(set_, 1) + kShapeFlags, 8);
   SetF(Shape(set_, 1) + kShapeRadius, -9.0f);
   Answers()["test"] = 1;

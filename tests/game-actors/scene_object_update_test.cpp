@@ -84,12 +84,12 @@ TEST_F(SceneUpdateTest, PauseHoldsShakeAndBrokenTimers) {
   Frame();
   EXPECT_EQ(F32(e_ + kEntryShake + 8), 4.0f);
   EXPECT_EQ(I16(e_ + kEntryShapeTimer), 1);
-  EXPECT_EQ(guest::Read32(EntryShape()) & kShapeOff, 0u);
+  EXPECT_EQ(guest::Read32(EntryShape()) & kOff, 0u);
 
   SetPaused(false);
   Frame();
   EXPECT_EQ(I16(e_ + kEntryShapeTimer), 0);
-  EXPECT_EQ(guest::Read32(EntryShape()) & kShapeOff, kShapeOff);
+  EXPECT_EQ(guest::Read32(EntryShape()) & kOff, kOff);
 }
 
 TEST_F(SceneUpdateTest, FrozenObjectDoesNothing) {
@@ -128,8 +128,8 @@ TEST_F(SceneBurstTest, FullGaugeBurstsOnceBothFightersAreReady) {
   Frame();
   EXPECT_EQ(guest::Read32(object_) & 0x60010, 0x60010u);
   const uint32_t burst_shapes = guest::Read32(object_ + kObjectBurstShapes);
-  EXPECT_EQ(guest::Read32(Shape(burst_shapes, 5)) & kShapeOff, 0u);
-  EXPECT_EQ(guest::Read32(Shape(burst_shapes, 0)) & kShapeOff, kShapeOff);
+  EXPECT_EQ(guest::Read32(Shape(burst_shapes, 5)) & kOff, 0u);
+  EXPECT_EQ(guest::Read32(Shape(burst_shapes, 0)) & kOff, kOff);
   EXPECT_EQ(CallsOf("sound"), std::vector<std::string>{"sound 768 1030 32512 0"});
   EXPECT_EQ(CallsOf("find").size(), 3u);
 }
