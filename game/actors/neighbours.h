@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::actors::neighbour {
@@ -27,7 +28,7 @@ constexpr uint32_t kCarryMotion = 0x741A0;  // (motion, previous motion, 4, 8, 2
 constexpr uint32_t kClearHistory = 0x698C0;  // (actor)
 constexpr uint32_t kSceneHeight = 0x69FD0;   // () -> ground height on the x87 stack
 constexpr uint32_t kGroundProbe = 0x6A1B0;   // (position, result float, contact scan) -> bits
-constexpr uint32_t kNoEffect = 0x5A1F0;      // empty
+constexpr uint32_t kNoEffect = game::kEmptyRoutine;  // empty
 // Effects.
 constexpr uint32_t kPostEvent = 0x452A0;       // (target, code, message, limit)
 constexpr uint32_t kImpactEffect = 0x45810;    // (actor, sub-kind, 0, 0, 0)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::engine {
@@ -40,10 +41,10 @@ constexpr uint32_t kConfigureCases = 0x16B64;
 constexpr uint32_t kOptionCount = 7;
 
 // Routines of the renderer and the scene tree, reached by address.
-constexpr uint32_t kDeviceSetup = 0x26C70;    // (config record, three words)
-constexpr uint32_t kRendererStart = 0x1F860;  // (mask)
-constexpr uint32_t kDiagnostic = 0x5A1F0;     // empty
-constexpr uint32_t kBatchWords = 0x14B30;     // (a, b)
+constexpr uint32_t kDeviceSetup = 0x26C70;             // (config record, three words)
+constexpr uint32_t kRendererStart = 0x1F860;           // (mask)
+constexpr uint32_t kDiagnostic = game::kEmptyRoutine;  // empty
+constexpr uint32_t kBatchWords = 0x14B30;              // (a, b)
 
 }  // namespace game::engine
 

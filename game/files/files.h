@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -95,8 +96,8 @@ constexpr uint32_t kErrorKind = 0x9C0EAC;
 constexpr uint32_t kErrorTextVariant = 0x9C0EA4;
 
 // Neighbours reached by guest address.
-constexpr uint32_t kDiagnostic = 0x5A1F0;  // empty: a compiled-out print
-constexpr uint32_t kZeroQuery = 0x5A940;   // () -> 0: the absent second source
+constexpr uint32_t kDiagnostic = game::kEmptyRoutine;  // empty: a compiled-out print
+constexpr uint32_t kZeroQuery = 0x5A940;               // () -> 0: the absent second source
 
 // Memory kinds of a bank registration.
 enum Kind : uint32_t { kEngine = 0, kGame = 1, kQueuedEngine = 2, kQueuedGame = 3, kQueuedTop = 4 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::item_marks {
@@ -30,7 +31,7 @@ constexpr uint32_t kViewRecordRelease = 0x1EBB0;  // (record)
 constexpr uint32_t kViewProjection = 0x13550;     // (view, kind)
 constexpr uint32_t kViewNear = 0x133F0;           // (view, float)
 constexpr uint32_t kViewFar = 0x13420;            // (view, float)
-constexpr uint32_t kDiagnostic = 0x5A1F0;
+constexpr uint32_t kDiagnostic = game::kEmptyRoutine;
 
 }  // namespace game::item_marks
 

@@ -195,7 +195,7 @@ GUEST_FUNCTION(00019990) {
       l.word(kConvertedColour) = colour;
     }
     if (l.flags() & kColourChanged) {
-      guest::CallAddress(ctx, kNoOp, {l.at + kDiffuseBlock, l.word(kSlotBit)});
+      guest::CallAddress(ctx, game::kEmptyRoutine, {l.at + kDiffuseBlock, l.word(kSlotBit)});
       l.flags() = l.flags() & ~kColourChanged;
     }
   }
@@ -209,7 +209,7 @@ GUEST_FUNCTION(00019990) {
       l.flags() = l.flags() | kConstantsChanged;
     }
     if (l.flags() & kConstantsChanged) {
-      guest::CallAddress(ctx, kNoOp, {l.at + kUploadBlock, l.word(kSpecularBit)});
+      guest::CallAddress(ctx, game::kEmptyRoutine, {l.at + kUploadBlock, l.word(kSpecularBit)});
       l.flags() = l.flags() & ~kConstantsChanged;
     }
   }

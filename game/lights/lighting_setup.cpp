@@ -63,7 +63,7 @@ uint32_t Record(uint32_t r) {
 }
 
 void Report(X86Context& ctx, std::initializer_list<uint32_t> args) {
-  guest::CallAddress(ctx, kNoOp, args);
+  guest::CallAddress(ctx, game::kEmptyRoutine, args);
 }
 
 // The part of a colour a mode compares: bytes 0..2, byte 3, or all four.

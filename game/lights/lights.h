@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/image_table.h"
@@ -126,7 +127,6 @@ constexpr uint32_t kVectorGet = 0x270B0;         // (object, out)
 constexpr uint32_t kVectorUpdate = 0x271C0;      // (object or 0)
 constexpr uint32_t kVectorRestart = 0x26DC0;     // (object or 0, target)
 constexpr uint32_t kVectorAnimate = 0x26DF0;     // (object, source)
-constexpr uint32_t kNoOp = 0x5A1F0;              // the empty routine
 
 struct Light {
   uint32_t at;

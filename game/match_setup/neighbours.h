@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -57,14 +58,14 @@ constexpr uint32_t kTwoObjectScene = 0x40700;  // (0)
 constexpr uint32_t kEndingCheck = 0x411C0;     // -> 0 to start a round
 constexpr uint32_t kResultMedia = 0x412A0;     // (0)
 constexpr uint32_t kResultsStep = 0x414C0;
-constexpr uint32_t kRankingPlace = 0x5A730;         // (record, kind) -> place or negative
-constexpr uint32_t kRankingEnter = 0x5A860;         // (place, record, name, kind)
-constexpr uint32_t kStatusDisplay = 0x59610;        // (record)
-constexpr uint32_t kSelectionStep = 0x5C760;        // (w)
-constexpr uint32_t kSecondSelection = 0x5C7D0;      // (0)
-constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;  // (w)
-constexpr uint32_t kBroadcast = 0x49FD0;            // (parameter)
-constexpr uint32_t kDebugDraw = 0x5A1F0;            // draws nothing
+constexpr uint32_t kRankingPlace = 0x5A730;           // (record, kind) -> place or negative
+constexpr uint32_t kRankingEnter = 0x5A860;           // (place, record, name, kind)
+constexpr uint32_t kStatusDisplay = 0x59610;          // (record)
+constexpr uint32_t kSelectionStep = 0x5C760;          // (w)
+constexpr uint32_t kSecondSelection = 0x5C7D0;        // (0)
+constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;    // (w)
+constexpr uint32_t kBroadcast = 0x49FD0;              // (parameter)
+constexpr uint32_t kDebugDraw = game::kEmptyRoutine;  // draws nothing
 constexpr uint32_t kDefaultName = 0x141BE4;
 }  // namespace neighbour
 

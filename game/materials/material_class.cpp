@@ -234,7 +234,8 @@ GUEST_FUNCTION(000241A0) {
 
 GUEST_FUNCTION(00024120) {
   const uint32_t m = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kNoOp, {guest::Read32(m + kTexture), guest::Read32(m + kStage)});
+  guest::CallAddress(ctx, game::kEmptyRoutine,
+                     {guest::Read32(m + kTexture), guest::Read32(m + kStage)});
   guest::Return(ctx);
 }
 

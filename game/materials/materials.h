@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/image_table.h"
@@ -134,7 +135,6 @@ constexpr uint32_t kFactorScale = 0x1409C4;  // float: unit to byte
 // Neighbours not built yet, reached by address.
 constexpr uint32_t kValueNodeMake = 0x11900;  // (source) -> node
 constexpr uint32_t kValueNodeFree = 0x119C0;  // (node or 0)
-constexpr uint32_t kNoOp = 0x5A1F0;           // the empty routine
 
 // The image's case tables the material routines switch on: property ids
 // 1..24 (an entry past the last body, before the table, is the routine's

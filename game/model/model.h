@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -62,7 +63,6 @@ constexpr uint32_t kBroadcastMask = 16;
 constexpr uint32_t kRecordBytes = 120;
 
 // Routines of modules not yet written, reached by guest address.
-constexpr uint32_t kNoOp = 0x5A1F0;
 constexpr uint32_t kValueNodeCreate = 0x11900;    // (source) -> ValueNode
 constexpr uint32_t kValueNodeFree = 0x119C0;      // (ValueNode or 0)
 constexpr uint32_t kValueNodeRestart = 0x11070;   // (ValueNode, target)

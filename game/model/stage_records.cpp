@@ -112,18 +112,20 @@ void HandOffConstants(X86Context& ctx, uint32_t first) {
   const auto word = [](const std::array<uint8_t, 4>& b) {
     return static_cast<uint32_t>(b[0]) | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
   };
-  guest::CallAddress(ctx, kNoOp);
+  guest::CallAddress(ctx, game::kEmptyRoutine);
   for (uint32_t r = 0; r < 4; ++r) {
     if ((written & (1u << r)) == 0) continue;
     std::swap(regs[r][1], regs[r][2]);
-    guest::CallAddress(ctx, kNoOp, {guest::Read32(kRegisterIds + 4 * r), word(regs[r])});
+    guest::CallAddress(ctx, game::kEmptyRoutine,
+                       {guest::Read32(kRegisterIds + 4 * r), word(regs[r])});
   }
   for (uint32_t r = 4; r < kRegisters; ++r) {
     if ((written & (1u << r)) == 0) continue;
-    guest::CallAddress(ctx, kNoOp, {guest::Read32(kTempRegisterIds + 4 * (r - 4)), word(regs[r])});
+    guest::CallAddress(ctx, game::kEmptyRoutine,
+                       {guest::Read32(kTempRegisterIds + 4 * (r - 4)), word(regs[r])});
   }
   guest::Call(ctx, sub_0001F860, {kBroadcastMask});
-  guest::CallAddress(ctx, kNoOp);
+  guest::CallAddress(ctx, game::kEmptyRoutine);
 }
 
 }  // namespace
@@ -139,7 +141,7 @@ GUEST_FUNCTION(00021930) {
       guest::Write32(r + kRecordStage, guest::Read32(bound + kBoundStage));
     }
     guest::Call(ctx, sub_000205B0);
-    guest::CallAddress(ctx, kNoOp, {r});
+    guest::CallAddress(ctx, game::kEmptyRoutine, {r});
   }
   guest::Return(ctx);
 }

@@ -97,7 +97,7 @@ GUEST_FUNCTION(000C3E40) {
   }
   guest::Call(ctx, sub_00026A00, {1});
   guest::Call(ctx, sub_00026A00, {0});
-  guest::Call(ctx, sub_000267A0, {kEmptyRoutine});
+  guest::Call(ctx, sub_000267A0, {game::kEmptyRoutine});
   guest::Call(ctx, sub_000C4AA0);
   uint32_t skipped = 0;
   if (guest::Call(ctx, sub_000C4B30, {MovieEntry(movie)}) != 0) {

@@ -151,7 +151,7 @@ void PreRollStep(X86Context& ctx, uint32_t data) {
 }
 
 void SetUp(X86Context& ctx, uint32_t data) {
-  guest::Call(ctx, sub_000267A0, {kEmptyRoutine});
+  guest::Call(ctx, sub_000267A0, {game::kEmptyRoutine});
   Data(data, kSinceFrame) = 0;
   Data(data, kPlayingPasses) = 0;
   guest::Write16(data + kPreRoll, guest::Read16(MovieEntry(Data(data, kMovie)) + kEntryPreRoll));

@@ -53,7 +53,7 @@ GUEST_FUNCTION(000B85B0) {
     } else {
       guest::Call(ctx, sub_00027710, {entry, kDrawGroup, kNormalLayer, kOrderPriority});
     }
-    guest::Call(ctx, sub_000283B0, {entry, kEmptyRoutine, 0});
+    guest::Call(ctx, sub_000283B0, {entry, game::kEmptyRoutine, 0});
   }
   ctx.eax = entry;
   guest::Return(ctx);

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::overlay {
@@ -192,7 +193,6 @@ constexpr uint32_t kFogOff = 0x6F2C0;             // ()
 constexpr uint32_t kFogRestore = 0x6F290;         // ()
 constexpr uint32_t kDirectionOfAngles = 0xABD50;  // (angles, out direction and roll)
 constexpr uint32_t kOrientationOf = 0xAC2F0;      // (direction and roll, out 3x3 rows)
-constexpr uint32_t kEmptyRoutine = 0x5A1F0;       // another subsystem's, only stored
 
 // The list player's tables, and the view-slot entries it reaches: an entry
 // holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0

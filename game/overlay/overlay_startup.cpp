@@ -113,6 +113,6 @@ GUEST_FUNCTION(000BA0B0) {
   guest::Call(ctx, sub_000B3950, {size}, {.esi = list});
   guest::Call(ctx, sub_00028510, {entry, kListRelease, kListFree, list});
   guest::Call(ctx, sub_00027710, {entry, kListDraw, kDisplayLayer, kDisplayOrder});
-  guest::Call(ctx, sub_000283B0, {entry, kEmptyRoutine, 0});
+  guest::Call(ctx, sub_000283B0, {entry, game::kEmptyRoutine, 0});
   guest::Return(ctx);
 }

@@ -78,7 +78,7 @@ uint32_t MakeSlot(X86Context& ctx, uint32_t id) {
   guest::Call(ctx, sub_000277B0, {entry, kSlotDraw, kSlotOrder});
   guest::Write32(entry + 32, 0);
   guest::Write32(entry + 36, kSlotLayerMaskHigh);
-  guest::Call(ctx, sub_000283B0, {entry, kEmptyRoutine, 0});
+  guest::Call(ctx, sub_000283B0, {entry, game::kEmptyRoutine, 0});
   return entry;
 }
 

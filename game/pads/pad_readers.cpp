@@ -1,6 +1,7 @@
 // One field of a port's snapshot for the rest of the game, the handle of a
 // port, the number of open ports, and the two device callback words.
 #include "game/pads/pad_driver.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -86,8 +87,7 @@ GUEST_FUNCTION(000362F0) {
 }
 // Both callback words to the empty routine.
 GUEST_FUNCTION(00036300) {
-  constexpr uint32_t kEmptyRoutine = 0x5A1F0;
-  guest::Write32(kCallbackA, kEmptyRoutine);
-  guest::Write32(kCallbackB, kEmptyRoutine);
+  guest::Write32(kCallbackA, game::kEmptyRoutine);
+  guest::Write32(kCallbackB, game::kEmptyRoutine);
   guest::Return(ctx);
 }

@@ -46,7 +46,7 @@ uint32_t Int(X86Context& ctx, Real v) {
 
 // The clip rectangle, as integers, to the game's empty routine.
 void Clip(X86Context& ctx, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-  guest::CallAddress(ctx, kNoOp, {left, top, width, height});
+  guest::CallAddress(ctx, game::kEmptyRoutine, {left, top, width, height});
 }
 
 void Viewport(X86Context& ctx, Real x, Real y, Real w, Real h) {
@@ -173,7 +173,7 @@ GUEST_FUNCTION(00013720) {
   const Real w = F32(ctx, v, kRight) * sx - x, h = F32(ctx, v, kBottom) * sy - y;
   if (guest::Read8(display::kKeepViewport) != 0) {
     const uint32_t extra = guest::CallAddress(ctx, kZeroRoutine);
-    guest::CallAddress(ctx, kNoOp,
+    guest::CallAddress(ctx, game::kEmptyRoutine,
                        {guest::F(x.f32()), guest::F(y.f32()), guest::F(w.f32()), guest::F(h.f32()),
                         guest::F(0.0f), guest::F(1.0f), extra});
   } else {

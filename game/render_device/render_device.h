@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/engine/engine_start.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::render_device {
@@ -117,7 +118,6 @@ inline uint32_t Record(uint32_t k) {
 constexpr uint32_t kClear = 0xEAAC0;         // stdcall (count, rects, flags, colour, z, stencil)
 constexpr uint32_t kPresent = 0xEF4D0;       // stdcall (flags) -> swap count
 constexpr uint32_t kPushMaintain = 0xEF9C0;  // ecx device, one word popped
-constexpr uint32_t kNoOp = 0x5A1F0;          // the empty routine
 constexpr uint32_t kZeroRoutine = 0x5A940;   // () -> 0
 
 }  // namespace game::render_device

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
 
@@ -48,11 +49,11 @@ constexpr uint32_t kTplPlaceFlags = 0, kTplPlaceX = 4, kTplPlaceY = 6, kTplPlace
 constexpr uint32_t kBlockBytes = 64;
 
 // The renderer's routines, reached by guest address.
-constexpr uint32_t kFogWrapper = 0x35540;        // (mode, p1, p2, depth a, depth b, colour)
-constexpr uint32_t kViewportFloats = 0x34D80;    // (out): x, y, width, height, min, max depth
-constexpr uint32_t kProjectionCopy = 0x34D60;    // (out): the 28-byte projection record
-constexpr uint32_t kCurrentView = 0x135D0;       // () -> CameraView or 0
-constexpr uint32_t kPlacementHandler = 0x5A1F0;  // the empty routine
+constexpr uint32_t kFogWrapper = 0x35540;      // (mode, p1, p2, depth a, depth b, colour)
+constexpr uint32_t kViewportFloats = 0x34D80;  // (out): x, y, width, height, min, max depth
+constexpr uint32_t kProjectionCopy = 0x34D60;  // (out): the 28-byte projection record
+constexpr uint32_t kCurrentView = 0x135D0;     // () -> CameraView or 0
+constexpr uint32_t kPlacementHandler = game::kEmptyRoutine;  // the empty routine
 constexpr uint32_t kViewDepthA = 56, kViewDepthB = 60;
 
 }  // namespace game::scene::fog

@@ -1,6 +1,7 @@
 // The hash map classes. A map with no buckets is empty: lookups find nothing
 // and the hash slots answer bucket 0 rather than dividing by zero.
 #include "game/scene/hash_maps.h"
+#include "game/system/empty_routine.h"
 
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
@@ -11,8 +12,6 @@ using namespace game::scene::hash_map;
 using game::classes::Descriptor;
 
 namespace {
-
-constexpr uint32_t kEmptyRoutine = 0x5A1F0;
 
 uint32_t MapSlot(uint32_t map, uint32_t k) {
   return Descriptor{guest::Read32(map)}.slot(k);
@@ -32,7 +31,7 @@ GUEST_FUNCTION(000166C0) {
   d.slot(kHash) = 0x16680;
   d.slot(kCompare) = 0x16690;
   d.slot(kStore) = 0x166A0;
-  d.slot(kEntryRelease) = kEmptyRoutine;
+  d.slot(kEntryRelease) = game::kEmptyRoutine;
   guest::Return(ctx);
 }
 

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace game::script {
@@ -34,8 +35,7 @@ namespace game::script {
 constexpr uint32_t kFamilyTable = 0x994360;  // 256 family entries, by op byte
 constexpr uint32_t kSpecialTable = 0xDBC7C;  // 16 special-operand forms, codes 48..63
 constexpr uint32_t kTaskHandler = 0xDC380;
-constexpr uint32_t kPauseWord = 0x9C10A0;    // 16-bit, not 0 while the game is paused
-constexpr uint32_t kEmptyRoutine = 0x5A1F0;  // the game's routine that does nothing
+constexpr uint32_t kPauseWord = 0x9C10A0;  // 16-bit, not 0 while the game is paused
 
 // ScriptEnvironment words.
 namespace env {

@@ -25,7 +25,7 @@ constexpr uint32_t kStopFormat = 0x14A180;  // (env, bank, ip)
 constexpr uint32_t kSharedMask = 0x3FFFFFFF;
 
 void EmptyHook(Command& c, uint32_t value) {
-  guest::CallAddress(c.ctx, kEmptyRoutine, {c.env, value});
+  guest::CallAddress(c.ctx, game::kEmptyRoutine, {c.env, value});
 }
 
 // The debug stop: shows where the script stopped and goes on. The game's

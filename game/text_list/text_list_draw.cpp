@@ -1,6 +1,7 @@
 // Drawing the text list with the stroke font: one user-memory draw per
 // stroke, point or short line, each vertex x, y, z = 0 and a colour word
 // (alpha 24..31, red 16..23, green 8..15, blue 0..7).
+#include "game/system/empty_routine.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -19,7 +20,7 @@ namespace {
 // Routines of the renderer, the game's shader table and the graphics
 // library, reached by address.
 constexpr uint32_t kClearDiagnostics = 0x1C810;
-constexpr uint32_t kDiagnostic = 0x5A1F0;
+constexpr uint32_t kDiagnostic = game::kEmptyRoutine;
 constexpr uint32_t kCurrentView = 0x135D0;         // () -> view
 constexpr uint32_t kViewMatrix = 0x14600;          // (view, out 12 floats)
 constexpr uint32_t kUploadMatrix = 0x35360;        // (matrix, register)

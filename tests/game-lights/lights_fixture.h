@@ -54,7 +54,7 @@ class LightsTest : public scene_test::SceneTest {
 
     InstallVectors();
     InstallValueNodes();
-    RegisterGuest(game::lights::kNoOp, [](X86Context& ctx, uint8_t*) {
+    RegisterGuest(game::kEmptyRoutine, [](X86Context& ctx, uint8_t*) {
       Saw("noop", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

@@ -80,7 +80,7 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     CallCdecl(sub_00016730);  // the IdHashTable's node pool
 
     using namespace game::meshes;
-    RegisterGuest(game::render_device::kNoOp, &Recorder<game::render_device::kNoOp, 2>);
+    RegisterGuest(game::kEmptyRoutine, &Recorder<game::kEmptyRoutine, 2>);
     RegisterGuest(kZeroRoutine, &Recorder<kZeroRoutine, 0>);
     RegisterGuest(kDrawVertices, &Recorder<kDrawVertices, 3, true>);
     RegisterGuest(kDrawIndexed, &Recorder<kDrawIndexed, 3, true>);

@@ -152,8 +152,7 @@ TEST_F(ModelsTest, DrawSetUpCallsInOrderOverTheSharedList) {
 
   std::vector<uint32_t> order;
   for (const Call& c : Calls()) {
-    if (c.address != game::render_device::kNoOp && c.address != kBroadcast)
-      order.push_back(c.address);
+    if (c.address != game::kEmptyRoutine && c.address != kBroadcast) order.push_back(c.address);
   }
   EXPECT_THAT(order, ElementsAre(kColourConstants, kDrawValue, kDrawStateSetUp, kMaterialsBegin,
                                  kMaterialsApply, kMaterialsTextures));

@@ -7,7 +7,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using NoOp = std::integral_constant<uint32_t, game::render_device::kNoOp>;
+using NoOp = std::integral_constant<uint32_t, game::kEmptyRoutine>;
 
 constexpr uint32_t kId = 0xA0, kTempId = 0xB0;
 

@@ -85,7 +85,7 @@ class Frame : public DrawingTest {
       Recorded("fog on");
       guest::Return(ctx);
     });
-    RegisterGuest(kEmptyRoutine, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    RegisterGuest(game::kEmptyRoutine, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     RegisterGuest(kFreeToHeap, [](X86Context& ctx, uint8_t*) {
       guest::Call(ctx, sub_00079FA0, {kGameHeap, guest::Arg(ctx, 0)});
       guest::Return(ctx);

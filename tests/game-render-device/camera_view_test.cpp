@@ -200,7 +200,7 @@ TEST_F(CameraViewTest, WholeViewSetsViewportClipProjectionAndMatrix) {
   EXPECT_EQ(Cached(1), 20);
   EXPECT_EQ(Cached(2), 320);
   EXPECT_EQ(Cached(3), 240);
-  EXPECT_THAT(Args(CallsTo(kNoOp).back(), 4), ElementsAre(1u, 2u, 4u, 7u));
+  EXPECT_THAT(Args(CallsTo(game::kEmptyRoutine).back(), 4), ElementsAre(1u, 2u, 4u, 7u));
   const uint32_t m = Data(64);
   CallCdecl(sub_000332B0, {m, F(60), F(4.0f / 3), F(1.0f), F(100.0f)});
   EXPECT_EQ(Constant(184), guest::Read<Vec4>(m));
@@ -238,7 +238,7 @@ TEST_F(CameraViewTest, LowerBandShowsThePartBelowTheLineMovedUp) {
   EXPECT_EQ(Cached(3), 128);
   ExpectNear(Uploaded(), Frustum(true, 2.0f * 0.64f - 1.0f, -1.0f, -2.0f, 2.0f));
   EXPECT_EQ(guest::ReadF32(kProjectionCache), 1.0f);
-  EXPECT_THAT(Args(CallsTo(kNoOp).back(), 4), ElementsAre(0u, 0u, 640u, 128u));
+  EXPECT_THAT(Args(CallsTo(game::kEmptyRoutine).back(), 4), ElementsAre(0u, 0u, 640u, 128u));
 }
 
 TEST_F(CameraViewTest, DeclinedViewBecomesCurrentAndKeepsThePreviousSetUp) {
@@ -453,7 +453,7 @@ TEST_F(CameraViewTest, DisplayScaledViewAndTheKeptViewport) {
   EXPECT_EQ(Cached(1), 40);
   EXPECT_EQ(Cached(2), 640);
   EXPECT_EQ(Cached(3), 480);
-  EXPECT_THAT(Args(CallsTo(kNoOp).back(), 4), ElementsAre(2u, 4u, 8u, 14u));
+  EXPECT_THAT(Args(CallsTo(game::kEmptyRoutine).back(), 4), ElementsAre(2u, 4u, 8u, 14u));
 
   // The present parameters ask the views to leave the viewport cache alone.
   guest::Write8(display::kKeepViewport, 1);
@@ -462,7 +462,7 @@ TEST_F(CameraViewTest, DisplayScaledViewAndTheKeptViewport) {
   EXPECT_EQ(Apply(v, 1), 1u);
   EXPECT_EQ(Cached(2), 640);
   EXPECT_EQ(CallsTo(kZeroRoutine).size(), 1u);
-  const auto notes = CallsTo(kNoOp);
+  const auto notes = CallsTo(game::kEmptyRoutine);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_THAT(Args(notes[0], 6), ElementsAre(F(0), F(0), F(200), F(200), F(0), F(1)));
 }

@@ -81,7 +81,8 @@ void RenderTest::SetUp() {
   WriteFloats(rd::kByteToUnit, {kByteToUnitValue});
   WriteFloats(rd::kByteScale, {kByteScaleValue});
   WriteFloats(0x14A38C, {kBiasValue});
-  RegisterGuest(rd::kNoOp, &Recorder<rd::kNoOp, 7>);  // its longest argument list
+  RegisterGuest(game::kEmptyRoutine,
+                &Recorder<game::kEmptyRoutine, 7>);  // its longest argument list
   RegisterGuest(rd::kClear, &Recorder<rd::kClear, 6, true>);
   RegisterGuest(rd::kPresent, &Recorder<rd::kPresent, 1, true, 41>);
   RegisterGuest(rd::kPushMaintain, &Recorder<rd::kPushMaintain, 0>);

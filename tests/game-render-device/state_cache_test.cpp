@@ -113,7 +113,7 @@ TEST_F(StateCacheTest, AfterInvalidationARecordReachesEveryWrapper) {
   EXPECT_THAT(WrappedAddresses(),
               ElementsAre(0x353E0u, 0x353B0u, 0x35410u, 0x354A0u, 0x354E0u, 0x35730u));
   // The two notification entries reach the empty routine.
-  const auto notes = CallsTo(kNoOp);
+  const auto notes = CallsTo(game::kEmptyRoutine);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].args[0], 1u);
   EXPECT_EQ(notes[0].args[1], 9u);
@@ -192,7 +192,7 @@ TEST_F(StateCacheTest, PendingRecordsAreServedWithTheirCodesAndCleared) {
   WriteTable(0x20524, {0x204D0, 0x204E0, 0x204F0, 0x20500});
   WriteTable(0x9A20E8, {10, 11, 1, 20, 21, 0, 30, 31, 5, 40, 41, 0});
   CallCdecl(sub_000204C0);
-  const auto notes = CallsTo(kNoOp);
+  const auto notes = CallsTo(game::kEmptyRoutine);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_THAT(Args(notes[0], 3), ElementsAre(2u, 10u, 11u));
   EXPECT_THAT(Args(notes[1], 3), ElementsAre(0u, 30u, 31u));

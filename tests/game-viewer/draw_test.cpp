@@ -30,7 +30,7 @@ constexpr Fake kFakes[] = {
     {kShaderConstants, "constants", 0, 0},
     {kVertexShader, "vs", 2, 0},
     {kPixelShader, "ps", 2, 0},
-    {kEmpty, "empty", 0, 0},
+    {game::kEmptyRoutine, "empty", 0, 0},
     {kCameraViewFor, "view for", 1, 0x7770},
     {kViewEye, "eye", 1, 0},
     {kViewTarget, "target", 1, 0},

@@ -144,7 +144,7 @@ TEST_F(Menu, AddFailsForALongNameAMissingEntryOrAFullPool) {
 
   guest::Write32(entry_ + kEntryData, 0);  // keep the head out of the destroy
   CallCdecl(sub_00028000, {entry_});
-  EXPECT_EQ(CallCdecl(sub_000A0130, {0, Text("x"), 0, kEmpty, 0}), 0u);
+  EXPECT_EQ(CallCdecl(sub_000A0130, {0, Text("x"), 0, game::kEmptyRoutine, 0}), 0u);
 }
 
 TEST_F(Menu, RemoveClosesAndReturnsTheItemAndKeepsTheSelectionInRange) {
@@ -176,7 +176,7 @@ TEST_F(Menu, RemoveWithoutTheMenuEntryLeavesTheItemLinked) {
 TEST_F(Menu, ReleaseClosesEveryItemNewestFirstAndFreesPoolAndHead) {
   const uint32_t pool = guest::Read32(kMenuPool);
   for (uint32_t i = 0; i < 3; ++i) {
-    CallCdecl(sub_000A0130, {0, Text("t"), i, kEmpty, Recorder("close")});
+    CallCdecl(sub_000A0130, {0, Text("t"), i, game::kEmptyRoutine, Recorder("close")});
   }
   const uint32_t used = Used();
   Calls().clear();

@@ -31,11 +31,21 @@ class Mode : public ViewerTest {
       int args;
     };
     static constexpr Fake kFakes[] = {
-        {0x8FF80, "scripts start", 0}, {0x8FDF0, "scripts stop", 0}, {0x7BA80, "recorder start", 1},
-        {0x7BAE0, "recorder stop", 0}, {0x79440, "layer start", 1},  {0x79480, "layer stop", 0},
-        {0x791B0, "mode step", 0},     {0x7B7E0, "pads", 0},         {0x7BF50, "broadcast", 1},
-        {0x7BE80, "tasks", 2},         {0x274B0, "walk", 0},         {0x7BE50, "final pass", 0},
-        {kEmpty, "empty", 0},          {0x751D0, "resources", 2},    {0x9FF30, "setup", 0},
+        {0x8FF80, "scripts start", 0},
+        {0x8FDF0, "scripts stop", 0},
+        {0x7BA80, "recorder start", 1},
+        {0x7BAE0, "recorder stop", 0},
+        {0x79440, "layer start", 1},
+        {0x79480, "layer stop", 0},
+        {0x791B0, "mode step", 0},
+        {0x7B7E0, "pads", 0},
+        {0x7BF50, "broadcast", 1},
+        {0x7BE80, "tasks", 2},
+        {0x274B0, "walk", 0},
+        {0x7BE50, "final pass", 0},
+        {game::kEmptyRoutine, "empty", 0},
+        {0x751D0, "resources", 2},
+        {0x9FF30, "setup", 0},
         {kHoldView, "hold", 1},
     };
     for (const Fake& f : kFakes) {

@@ -252,7 +252,7 @@ TEST_F(Spawning, ResourceOpenAddsASelectedItemOnlyForALoadedFile) {
   }
   const std::vector<uint32_t> entries = List(kResourceList);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(Entry{entries[0]}.order_handler(), kEmpty);
+  EXPECT_EQ(Entry{entries[0]}.order_handler(), game::kEmptyRoutine);
   const std::vector<uint32_t> items = Items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(guest::Read32(items[0] + kItemFlags), kSelectMe);

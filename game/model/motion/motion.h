@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "game/model/model_instance.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 
@@ -78,7 +79,7 @@ enum Sub : uint32_t { kPositionSub = 0, kScaleSub = 1, kDirectionSub = 2 };
 
 // Interpolation functions by guest address.
 constexpr uint32_t kShortKeyInterpolation = 0x736F0;
-constexpr uint32_t kLongKeyInterpolation = 0x5A1F0;  // the empty function
+constexpr uint32_t kLongKeyInterpolation = game::kEmptyRoutine;  // the empty function
 
 // Game-image data read at run time.
 constexpr uint32_t kZero = 0x13FC68;              // float

@@ -19,7 +19,7 @@ void ViewConstants(X86Context& ctx, uint32_t view) {
 }
 
 void Empty(X86Context& ctx, int times) {
-  for (int i = 0; i < times; ++i) guest::CallAddress(ctx, kEmpty, {0, 0, 0, 0});
+  for (int i = 0; i < times; ++i) guest::CallAddress(ctx, game::kEmptyRoutine, {0, 0, 0, 0});
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ GUEST_FUNCTION(0009FFA0) {
 
   guest::Call(ctx, sub_0009E520);
   guest::CallAddress(ctx, kTaskFinalPass);
-  guest::CallAddress(ctx, kEmpty);
+  guest::CallAddress(ctx, game::kEmptyRoutine);
   guest::CallAddress(ctx, kLayerStop);
   guest::CallAddress(ctx, kRecorderStop);
   guest::CallAddress(ctx, kObjectScriptsStop);

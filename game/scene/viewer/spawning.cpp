@@ -91,10 +91,10 @@ GUEST_FUNCTION(0009F1A0) {
         const uint32_t e =
             guest::CallAddress(ctx, kEntryCreate, {kResourceEntryId, kResourceList, 0});
         guest::Write32(q + 4, e);
-        guest::CallAddress(ctx, kOrderLink, {e, kEmpty, 12, 0});
-        guest::Write32(q + 8,
-                       guest::Call(ctx, sub_000A0130,
-                                   {kSelectMe, b + kBrowserChosen, q, kEmpty, kHeapRelease}));
+        guest::CallAddress(ctx, kOrderLink, {e, game::kEmptyRoutine, 12, 0});
+        guest::Write32(q + 8, guest::Call(ctx, sub_000A0130,
+                                          {kSelectMe, b + kBrowserChosen, q, game::kEmptyRoutine,
+                                           kHeapRelease}));
       }
     }
   } else if (Pressed() & kBack) {
@@ -213,7 +213,8 @@ GUEST_FUNCTION(0009ED90) {
       if (const uint32_t m = Zeroed(ctx, kPickedSize)) {
         guest::Write32(m + 12, instance);
         guest::Write32(m + 16, guest::CallAddress(ctx, kResourceLoad, {0x148AE0, 0}));
-        guest::Write32(m + 8, guest::Call(ctx, sub_000A0130, {0, 0x148AD0, m, kEmpty, 0x9DE20}));
+        guest::Write32(
+            m + 8, guest::Call(ctx, sub_000A0130, {0, 0x148AD0, m, game::kEmptyRoutine, 0x9DE20}));
         guest::WriteF32(m + 32, 1.0f);
       }
       guest::CallAddress(ctx, kInstanceMatrices, {instance});

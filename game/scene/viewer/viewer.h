@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::scene::viewer {
@@ -67,7 +68,7 @@ constexpr uint32_t kEntryCreate = 0x27E60, kEntryDestroy = 0x28000, kEntryFindIn
 constexpr uint32_t kPoolCreate = 0x7A410, kHeapAlloc = 0x79FF0, kHeapFree = 0x79FA0,
                    kHeapRelease = 0x8C180;
 constexpr uint32_t kTextCursor = 0x75E60, kTextPrint = 0x75ED0;
-constexpr uint32_t kEmpty = 0x5A1F0, kReturnsOne = 0xC20E0;
+constexpr uint32_t kReturnsOne = 0xC20E0;
 constexpr uint32_t kCameraViewFor = 0x13600, kViewEye = 0x13360, kViewTarget = 0x13340,
                    kViewApply = 0x143F0, kCurrentView = 0x135D0, kViewMatrix = 0x14600,
                    kRegistrationLists = 0x13320, kCatchUpRead = 0x14620;
