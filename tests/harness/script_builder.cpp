@@ -43,6 +43,10 @@ const FamilyLayout kLayouts[] = {
     {0xCBB20, 3, 0, 0},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
+    // The actor families: actor commands, actor steps, object updates and
+    // actor values with the display record.
+    {kActorFamily, 27, 0xD7D60, 0},      {kActorStepFamily, 13, 0xD3E68, 0},
+    {kObjectUpdateFamily, 15, 0xD5778, 0}, {kActorValueFamily, 243, 0xCE36C, 0xCE3D4},
 };
 // clang-format on
 

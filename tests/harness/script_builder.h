@@ -41,6 +41,10 @@ constexpr uint32_t kMotionFamily = 0xCCB50;
 constexpr uint32_t kMatrixColumnFamily = 0xCEE10;
 constexpr uint32_t kShapeFamily = 0xCD380;
 constexpr uint32_t kCoreFamily = 0xD9A80;
+constexpr uint32_t kActorFamily = 0xD57C0;
+constexpr uint32_t kActorStepFamily = 0xD3B70;
+constexpr uint32_t kObjectUpdateFamily = 0xD52A0;
+constexpr uint32_t kActorValueFamily = 0xCDEA0;
 
 // Where a family finds its bodies: a jump table indexed by the sub-op or by a
 // byte table, or none (the sub-op is the case itself).
