@@ -1,0 +1,60 @@
+// The guest x87 arithmetic the camera routines share: points of a record,
+// the vector routines' stores, and rotations built by the matrix routines in
+// guest stack room.
+#pragma once
+
+#include <cstdint>
+
+#include "game/maths/guest_floats.h"
+#include "game/maths/normalise.h"
+#include "runtime/cpu/context.h"
+
+namespace camera {
+
+using maths::Real;
+using maths::Vec3;
+
+inline Real K(const X86Context& ctx, uint32_t address) {
+  return maths::Fld(ctx, address);
+}
+inline Real KDouble(const X86Context& ctx, uint32_t address) {
+  return Real(ctx, guest::ReadF64(address));
+}
+inline Vec3 Splat(const X86Context& ctx, float x, float y, float z) {
+  return {Real(ctx, x), Real(ctx, y), Real(ctx, z)};
+}
+
+// What the vector routines store: each component a 32-bit float.
+inline Vec3 Sub(const Vec3& a, const Vec3& b) {
+  return maths::Stored({a.x - b.x, a.y - b.y, a.z - b.z});
+}
+inline Vec3 Add(const Vec3& a, const Vec3& b) {
+  return maths::Stored({a.x + b.x, a.y + b.y, a.z + b.z});
+}
+inline Vec3 Scale(const Vec3& v, Real s) {
+  return maths::Stored({v.x * s, v.y * s, v.z * s});
+}
+inline Vec3 CrossStored(const Vec3& a, const Vec3& b) {
+  return maths::Stored(maths::Cross(a, b));
+}
+// The length routine's value, as it leaves it on the x87 stack.
+inline Real Length(const Vec3& v) {
+  return Sqrt(maths::Dot(v, v));
+}
+// Normalised in place as the normalise routine stores it; false (and v
+// unchanged) at length zero.
+inline bool NormaliseStored(const X86Context& ctx, Vec3& v) {
+  if (!maths::Normalise(ctx, v)) return false;
+  v = maths::Stored(v);
+  return true;
+}
+
+// v rotated about `axis` by `radians` (the axis-rotation matrix routine),
+// applied as a point or as a direction.
+Vec3 RotateAbout(X86Context& ctx, const Vec3& axis, float radians, const Vec3& v, bool as_point);
+// p transformed by the 3 x 4 matrix at `matrix` as the point transform does.
+Vec3 TransformPoint(const X86Context& ctx, uint32_t matrix, const Vec3& p);
+// The sine-table rotation about y by a turn-unit angle, applied to a point.
+Vec3 RotateY(X86Context& ctx, uint32_t angle, const Vec3& p);
+
+}  // namespace camera
