@@ -49,6 +49,17 @@ inline bool NormaliseStored(const X86Context& ctx, Vec3& v) {
   return true;
 }
 
+// The vector helpers' packed single-precision dot product and blend
+// (b - a) t + a, whatever the x87 precision.
+inline Real PackedDot(const X86Context& ctx, const Vec3& a, const Vec3& b) {
+  const float xy = a.x.f32() * b.x.f32() + a.y.f32() * b.y.f32();
+  return Real(ctx, xy + a.z.f32() * b.z.f32());
+}
+inline Vec3 PackedBlend(const X86Context& ctx, const Vec3& b, const Vec3& a, float t) {
+  auto lerp = [&](Real bi, Real ai) { return Real(ctx, ai.f32() + (bi.f32() - ai.f32()) * t); };
+  return {lerp(b.x, a.x), lerp(b.y, a.y), lerp(b.z, a.z)};
+}
+
 // v rotated about `axis` by `radians` (the axis-rotation matrix routine),
 // applied as a point or as a direction.
 Vec3 RotateAbout(X86Context& ctx, const Vec3& axis, float radians, const Vec3& v, bool as_point);
