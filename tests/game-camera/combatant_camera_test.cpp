@@ -2,10 +2,8 @@
 // and the frame. The random generator and the status height are scripted.
 #include <gtest/gtest.h>
 
-#include <deque>
-
-#include "runtime/cpu/x87.h"
 #include "tests/game-camera/camera_fixture.h"
+#include "tests/game-camera/scripted_neighbours.h"
 
 GUEST_DECLARE(0003D0B0);
 GUEST_DECLARE(0003D1C0);
@@ -14,24 +12,9 @@ GUEST_DECLARE(0003E8B0);
 
 namespace {
 
-std::deque<uint32_t> g_random;
-float g_status_height = 0.0f;
-
-}  // namespace
-
-extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
-  ctx.eax = g_random.empty() ? 0 : g_random.front();
-  if (!g_random.empty()) g_random.pop_front();
-  guest::Return(ctx);
-}
-extern "C" void sub_00069FD0(X86Context& ctx, uint8_t*) {
-  x87::Push(ctx, g_status_height);
-  guest::Return(ctx);
-}
-
-namespace {
-
 using namespace camera;
+using camera_test::g_random;
+using camera_test::g_status_height;
 using camera_test::Point;
 
 class Combatant : public camera_test::CameraTest {
