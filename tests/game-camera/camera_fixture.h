@@ -28,11 +28,18 @@ inline std::ostream& operator<<(std::ostream& os, const Point& p) {
   return os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 }
 
-class CameraTest : public harness::GuestTest {
+// Base is the harness's GuestTest or a fixture built on it; the camera's
+// memory starts `offset` bytes into the scratch memory.
+template <class Base, uint32_t offset = 0>
+class CameraTestOn : public Base {
  protected:
+  using Base::CallCdecl;
+  using Base::ctx;
+  using Base::WriteFloats;
+
   void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
+    Base::SetUp();
+    Base::MapImage();
     ctx().fpu_control = kSinglePrecision;
     WriteFloats(camera::kZero, {0.0f});
     WriteFloats(camera::kUnit, {1.0f});
@@ -55,7 +62,7 @@ class CameraTest : public harness::GuestTest {
     guest::Write8(0x32BF8 + 'X', 0);
     guest::Write8(0x32BF8 + 'Y', 1);
     guest::Write8(0x32BF8 + 'Z', 2);
-    next_ = Scratch();
+    next_ = Base::Scratch() + offset;
     sines_ = Take(16384 * 4);
     for (int i = 0; i < 16384; ++i) {
       guest::WriteF32(sines_ + 4 * i, std::sin(2 * std::numbers::pi * i / 16384));
@@ -85,7 +92,7 @@ class CameraTest : public harness::GuestTest {
   static Point Get(uint32_t at) {
     return {guest::ReadF32(at), guest::ReadF32(at + 4), guest::ReadF32(at + 8)};
   }
-  static void Set(uint32_t at, Point p) { WriteFloats(at, {p.x, p.y, p.z}); }
+  static void Set(uint32_t at, Point p) { Base::WriteFloats(at, {p.x, p.y, p.z}); }
   static int32_t Word(uint32_t at) { return static_cast<int32_t>(guest::Read32(at)); }
   static std::vector<uint8_t> Bytes(uint32_t at, uint32_t n) {
     std::vector<uint8_t> b(n);
@@ -98,6 +105,8 @@ class CameraTest : public harness::GuestTest {
  private:
   uint32_t next_ = 0;
 };
+
+using CameraTest = CameraTestOn<harness::GuestTest>;
 
 inline float Distance(Point a, Point b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +

@@ -20,7 +20,7 @@ using camera_test::Point;
 class Combatant : public camera_test::CameraTest {
  protected:
   void SetUp() override {
-    CameraTest::SetUp();
+    camera_test::CameraTest::SetUp();
     g_random.clear();
     g_status_height = 0.0f;
     WriteFloats(0x140DA0, {1.0f});    // near distance

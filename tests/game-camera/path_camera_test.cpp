@@ -20,7 +20,7 @@ constexpr uint32_t kCurveTable = 0x3CC14;
 class PathCamera : public camera_test::CameraTest {
  protected:
   void SetUp() override {
-    CameraTest::SetUp();
+    camera_test::CameraTest::SetUp();
     camera_test::g_status_height = 0.0f;
     // Entry kind + 6: kind 0 the first curve in code order (s = r), kind -6
     // the last (s = e^8).
