@@ -192,3 +192,35 @@ TEST_F(CameraRecord, FreeCameraAtRestChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+GUEST_DECLARE(0003DA50);
+GUEST_DECLARE(0007BE30);
+
+using Transition = camera_test::CameraTest;
+
+TEST_F(Transition, TheRateComesFromTheFrameCount) {
+  CallCdecl(sub_0007BE30);  // an empty task ring
+  WriteFloats(kDistanceUnits, {0.5f});
+  struct Case {
+    int32_t frames, mode;
+    uint32_t direction;
+    float forward, backward;
+  } cases[] = {{1000, -1, 2, 0, 16 * 0.5f},
+               {1000, 0, 1, 333 * 0.5f, 0},
+               {2, 0, 1, 0, 0},
+               {-7, 0, 1, -2 * 0.5f, 0},
+               {96, -5, 2, 0, 2 * 0.5f}};
+  for (const Case& c : cases) {
+    WriteFloats(0x9C0AA0, {9, 9, 9});
+    EXPECT_EQ(CallCdecl(sub_0003DA50, {uint32_t(c.frames), uint32_t(c.mode)}), 0xFFFFFFFFu);
+    EXPECT_EQ(guest::Read32(0x9BFBA0), 2u);
+    EXPECT_EQ(guest::Read32(0x9BFBA4), c.direction) << c.frames;
+    EXPECT_EQ(guest::ReadF32(0x9C0AA0), c.forward) << c.frames;
+    EXPECT_EQ(guest::ReadF32(0x9C0AA4), c.backward) << c.frames;
+    EXPECT_EQ(guest::ReadF32(0x9C0AA8), 0.0f);
+  }
+}
+
+}  // namespace
