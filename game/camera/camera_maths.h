@@ -49,6 +49,29 @@ inline bool NormaliseStored(const X86Context& ctx, Vec3& v) {
   return true;
 }
 
+// A vector as packed single-precision code holds it: every operation
+// rounds to a 32-bit float whatever the x87 precision.
+struct Packed3 {
+  float x, y, z;
+};
+inline Packed3 LoadPacked(uint32_t at) {
+  return {guest::ReadF32(at), guest::ReadF32(at + 4), guest::ReadF32(at + 8)};
+}
+inline void StorePacked(uint32_t at, Packed3 v) {
+  guest::WriteF32(at, v.x);
+  guest::WriteF32(at + 4, v.y);
+  guest::WriteF32(at + 8, v.z);
+}
+inline Packed3 operator+(Packed3 a, Packed3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Packed3 operator-(Packed3 a, Packed3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Packed3 operator*(Packed3 v, float s) {
+  return {v.x * s, v.y * s, v.z * s};
+}
+
 // The vector helpers' packed single-precision dot product and blend
 // (b - a) t + a, whatever the x87 precision.
 inline Real PackedDot(const X86Context& ctx, const Vec3& a, const Vec3& b) {

@@ -22,26 +22,10 @@ constexpr guest::JumpTable kCurves =
     guest::JumpTable::Ranked("path curves", 0x3CC14, 7, 0x3C7B0, 0x3CC14);
 enum Curve { kLinear, kSquare, kFourth, kEighth, kEaseSquare, kEaseFourth, kEaseEighth };
 
-struct F3 {
-  float x, y, z;
-};
-F3 Load(uint32_t at) {
-  return {guest::ReadF32(at), guest::ReadF32(at + 4), guest::ReadF32(at + 8)};
-}
-void Store(uint32_t at, F3 v) {
-  guest::WriteF32(at, v.x);
-  guest::WriteF32(at + 4, v.y);
-  guest::WriteF32(at + 8, v.z);
-}
-F3 operator+(F3 a, F3 b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-F3 operator-(F3 a, F3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-F3 operator*(F3 v, float s) {
-  return {v.x * s, v.y * s, v.z * s};
-}
+using F3 = Packed3;
+constexpr auto Load = LoadPacked;
+constexpr auto Store = StorePacked;
+
 // The blend helper: to + (from - to) s.
 F3 Blend(F3 from, F3 to, float s) {
   return to + (from - to) * s;

@@ -3,6 +3,7 @@
 // rotation by a turn-unit angle and the node-number check. Every helper reads
 // its inputs before it writes, so the output may be an input.
 #include "game/angles/angle_tables.h"
+#include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
@@ -14,29 +15,22 @@ GUEST_DECLARE(00032940);  // (m, out): transposed rotation, zero translation
 GUEST_DECLARE(00032B60);  // (out, axis letter, sine, cosine)
 GUEST_DECLARE(000338C0);  // (v) -> x87 length
 
+using camera::Packed3;
+
 namespace {
 
-struct Float3 {
-  float x, y, z;
-};
-
-Float3 Load(uint32_t at) {
-  return {guest::ReadF32(at), guest::ReadF32(at + 4), guest::ReadF32(at + 8)};
+Packed3 Arg3(const X86Context& ctx, int i) {
+  return camera::LoadPacked(guest::Arg(ctx, i));
 }
-void Store(uint32_t at, Float3 v) {
-  guest::WriteF32(at, v.x);
-  guest::WriteF32(at + 4, v.y);
-  guest::WriteF32(at + 8, v.z);
-}
-Float3 Arg3(const X86Context& ctx, int i) {
-  return Load(guest::Arg(ctx, i));
+void Store(uint32_t at, Packed3 v) {
+  camera::StorePacked(at, v);
 }
 
 }  // namespace
 
 // (out, v, s): out = v s.
 GUEST_FUNCTION(0003C3D0) {
-  const Float3 v = Arg3(ctx, 1);
+  const Packed3 v = Arg3(ctx, 1);
   const float s = guest::ArgF32(ctx, 2);
   Store(guest::Arg(ctx, 0), {v.x * s, v.y * s, v.z * s});
   guest::Return(ctx);
@@ -56,21 +50,21 @@ GUEST_FUNCTION(0003C400) {
 
 // (out, a, b): out = a + b.
 GUEST_FUNCTION(0003C440) {
-  const Float3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
+  const Packed3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
   Store(guest::Arg(ctx, 0), {a.x + b.x, a.y + b.y, a.z + b.z});
   guest::Return(ctx);
 }
 
 // (out, a, b): out = a - b.
 GUEST_FUNCTION(0003C470) {
-  const Float3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
+  const Packed3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
   Store(guest::Arg(ctx, 0), {a.x - b.x, a.y - b.y, a.z - b.z});
   guest::Return(ctx);
 }
 
 // (out, b, a, t): out = a + (b - a) t, so t = 0 gives a and t = 1 gives b.
 GUEST_FUNCTION(0003C4A0) {
-  const Float3 b = Arg3(ctx, 1), a = Arg3(ctx, 2);
+  const Packed3 b = Arg3(ctx, 1), a = Arg3(ctx, 2);
   const float t = guest::ArgF32(ctx, 3);
   Store(guest::Arg(ctx, 0), {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
   guest::Return(ctx);
@@ -78,7 +72,7 @@ GUEST_FUNCTION(0003C4A0) {
 
 // (a, b) -> x87: the single-precision dot product.
 GUEST_FUNCTION(0003C4E0) {
-  const Float3 a = Arg3(ctx, 0), b = Arg3(ctx, 1);
+  const Packed3 a = Arg3(ctx, 0), b = Arg3(ctx, 1);
   const float xy = a.x * b.x + a.y * b.y;
   const float dot = xy + a.z * b.z;
   x87::Push(ctx, dot);
@@ -87,7 +81,7 @@ GUEST_FUNCTION(0003C4E0) {
 
 // (out, a, b): out = a x b.
 GUEST_FUNCTION(0003C520) {
-  const Float3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
+  const Packed3 a = Arg3(ctx, 1), b = Arg3(ctx, 2);
   Store(guest::Arg(ctx, 0), {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
   guest::Return(ctx);
 }

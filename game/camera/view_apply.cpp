@@ -31,10 +31,8 @@ constexpr float kShakeDecay = -0.8f;
 
 // A goal approached by the rate, per component in single precision.
 void Approach(uint32_t point, uint32_t goal, float rate) {
-  for (uint32_t i = 0; i < 12; i += 4) {
-    const float p = guest::ReadF32(point + i);
-    guest::WriteF32(point + i, p + (guest::ReadF32(goal + i) - p) * rate);
-  }
+  const Packed3 p = LoadPacked(point);
+  StorePacked(point, p + (LoadPacked(goal) - p) * rate);
 }
 
 // Steps common to both motions: the nodes, then the roll.

@@ -168,7 +168,7 @@ TEST_F(CameraCommands, UnknownEntriesRunThatCodeAndHighSubOpsHoldTheThread) {
   EXPECT_EQ(CallCdecl(sub_000D4C90, {bare_.env, bank_, high}), 0u);
 }
 
-class Dispatcher : public camera_test::CameraTest {
+class CameraDispatcher : public camera_test::CameraTest {
  protected:
   void SetUp() override {
     camera_test::CameraTest::SetUp();
@@ -183,7 +183,7 @@ class Dispatcher : public camera_test::CameraTest {
   uint32_t r_ = 0;
 };
 
-TEST_F(Dispatcher, PausedOnlyThePadCameraRuns) {
+TEST_F(CameraDispatcher, PausedOnlyThePadCameraRuns) {
   Port1Stick(1.0f);  // the free camera's port 1 widens the view
   guest::Write16(kPauseWord, 15);
   guest::Write16(kDebugOptions, 0);
@@ -199,7 +199,7 @@ TEST_F(Dispatcher, PausedOnlyThePadCameraRuns) {
   EXPECT_EQ(Word(r_ + kFov), 17294 + 4 * 182);
 }
 
-TEST_F(Dispatcher, TheToggleButtonFlipsThePadCamera) {
+TEST_F(CameraDispatcher, TheToggleButtonFlipsThePadCamera) {
   guest::Write16(kDebugOptions, 1);
   guest::Write16(kPauseWord, 1);
   guest::Write32(0x9C1148, 0x2000);
@@ -209,7 +209,7 @@ TEST_F(Dispatcher, TheToggleButtonFlipsThePadCamera) {
   EXPECT_EQ(guest::Read32(r_ + kFlags) & kPadCamera, 0u);
 }
 
-TEST_F(Dispatcher, FirstUpdateWorkRunsOncePerReset) {
+TEST_F(CameraDispatcher, FirstUpdateWorkRunsOncePerReset) {
   const uint32_t a0 = Take(0x200), a1 = Take(0x200);
   for (uint32_t a : {a0, a1}) guest::Write32(a + kActorModel, 1);
   Set(a0 + kActorPosition, {-10, 0, 0});
@@ -231,7 +231,7 @@ TEST_F(Dispatcher, FirstUpdateWorkRunsOncePerReset) {
   EXPECT_EQ(Word(r_ + kUpdateCount), 2);
 }
 
-TEST_F(Dispatcher, ModesOfFourAndAboveDoNothing) {
+TEST_F(CameraDispatcher, ModesOfFourAndAboveDoNothing) {
   for (uint32_t mode : {4u, 100u, 0x80000000u}) {
     const uint32_t r = NewRecord();
     guest::Write32(r + kMode, mode);

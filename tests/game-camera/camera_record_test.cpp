@@ -198,9 +198,9 @@ namespace {
 GUEST_DECLARE(0003DA50);
 GUEST_DECLARE(0007BE30);
 
-using Transition = camera_test::CameraTest;
+using CameraTransition = camera_test::CameraTest;
 
-TEST_F(Transition, TheRateComesFromTheFrameCount) {
+TEST_F(CameraTransition, TheRateComesFromTheFrameCount) {
   CallCdecl(sub_0007BE30);  // an empty task ring
   WriteFloats(kDistanceUnits, {0.5f});
   struct Case {

@@ -17,7 +17,7 @@ using camera_test::g_random;
 using camera_test::g_status_height;
 using camera_test::Point;
 
-class Combatant : public camera_test::CameraTest {
+class CombatantCamera : public camera_test::CameraTest {
  protected:
   void SetUp() override {
     camera_test::CameraTest::SetUp();
@@ -59,7 +59,7 @@ class Combatant : public camera_test::CameraTest {
   uint32_t r_ = 0, a0_ = 0, a1_ = 0;
 };
 
-TEST_F(Combatant, FocusPointFromPositionOrModelNode) {
+TEST_F(CombatantCamera, FocusPointFromPositionOrModelNode) {
   const uint32_t out = Put({});
   WriteFloats(a0_ + kActorStandHeight, {2.0f});
   EXPECT_EQ(CallCdecl(sub_0003D0B0, {r_, a0_, out}), 1u);
@@ -80,7 +80,7 @@ TEST_F(Combatant, FocusPointFromPositionOrModelNode) {
   EXPECT_EQ(Get(out), (Point{0, 10, 0}));
 }
 
-TEST_F(Combatant, ADownedCombatantTogglesTheHeadingOnce) {
+TEST_F(CombatantCamera, ADownedCombatantTogglesTheHeadingOnce) {
   guest::Write32(a0_ + kActorState292, 0x80000000u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(CallCdecl(sub_0003E700, {r_, a0_, a1_}), 1u);
   EXPECT_EQ(Flags() & (kDownHeading | kFirstDown | kSecondDown), kDownHeading | kFirstDown);
@@ -94,7 +94,7 @@ TEST_F(Combatant, ADownedCombatantTogglesTheHeadingOnce) {
   EXPECT_EQ(CallCdecl(sub_0003E700, {r_, 0, a1_}), 0u);
 }
 
-TEST_F(Combatant, SpecialStateDrawsHeightAndHeadingThenRestores) {
+TEST_F(CombatantCamera, SpecialStateDrawsHeightAndHeadingThenRestores) {
   struct Case {
     bool tight;
     uint32_t draws[3];
@@ -127,7 +127,7 @@ TEST_F(Combatant, SpecialStateDrawsHeightAndHeadingThenRestores) {
   }
 }
 
-TEST_F(Combatant, TheFrameFramesBothCombatantsFromTheSide) {
+TEST_F(CombatantCamera, TheFrameFramesBothCombatantsFromTheSide) {
   CallCdecl(sub_0003D1C0, {r_, 0});
   // Up x (p0 - p1) normalised: (0, 1, 0) x (-1, 0, 0) = (0, 0, 1); the eye
   // (0, 10, 50) is on that side.
@@ -147,7 +147,7 @@ TEST_F(Combatant, TheFrameFramesBothCombatantsFromTheSide) {
   EXPECT_EQ(Get(r_ + kEye), (Point{0, 5, 20}));
 }
 
-TEST_F(Combatant, DistanceGrowsTheEyesHeight) {
+TEST_F(CombatantCamera, DistanceGrowsTheEyesHeight) {
   Set(a1_ + kActorPosition, {30, 0, 0});  // dist 40
   g_status_height = 1.0f;
   CallCdecl(sub_0003E8B0, {r_, 0});
@@ -161,7 +161,7 @@ TEST_F(Combatant, DistanceGrowsTheEyesHeight) {
   EXPECT_EQ(Get(r_ + kTarget).y, 1 + 5 * 3.0f);
 }
 
-TEST_F(Combatant, TheOrbitAngleHoldsWhilePaused) {
+TEST_F(CombatantCamera, TheOrbitAngleHoldsWhilePaused) {
   guest::Write32(r_ + kOrbitStep, 100);
   guest::Write16(kPauseWord, 1);
   CallCdecl(sub_0003E8B0, {r_, 0});
@@ -172,7 +172,7 @@ TEST_F(Combatant, TheOrbitAngleHoldsWhilePaused) {
   EXPECT_EQ(Word(r_ + kOrbitAngle), 200);
 }
 
-TEST_F(Combatant, WithoutCombatantsTheFrameChangesNothing) {
+TEST_F(CombatantCamera, WithoutCombatantsTheFrameChangesNothing) {
   guest::Write32(r_ + kActors, 0);
   guest::Write32(r_ + kActors + 4, 0);
   const auto before = Bytes(r_, 512);

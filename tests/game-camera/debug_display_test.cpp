@@ -20,7 +20,7 @@ using namespace camera;
 namespace overlay = game::overlay;
 namespace text = game::text_list;
 
-class DebugDisplay : public camera_test::ViewTest {
+class CameraDebugDisplay : public camera_test::ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
@@ -67,13 +67,13 @@ class DebugDisplay : public camera_test::ViewTest {
   static uint32_t PoolUsed() { return guest::Read32(overlay::kPoolUsed); }
 };
 
-TEST_F(DebugDisplay, NoRecordPrintsNothingAndMakesNoView) {
+TEST_F(CameraDebugDisplay, NoRecordPrintsNothingAndMakesNoView) {
   CallCdecl(sub_0003F1B0, {0});
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(CallCdecl(sub_000284C0, {0}), 0u);
 }
 
-TEST_F(DebugDisplay, WithoutPathBitsOnlyTheNodesFlagsAndFovAndTheMarker) {
+TEST_F(CameraDebugDisplay, WithoutPathBitsOnlyTheNodesFlagsAndFovAndTheMarker) {
   const uint32_t r = NewRecord();
   WriteFloats(r + kAttachMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   guest::Write32(r + kFlags, 0x810);
@@ -88,7 +88,7 @@ TEST_F(DebugDisplay, WithoutPathBitsOnlyTheNodesFlagsAndFovAndTheMarker) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"nodes -1 -1", "flags 810", "fov 90.00"}));
 }
 
-TEST_F(DebugDisplay, PathBitsAddLinesAndValues) {
+TEST_F(CameraDebugDisplay, PathBitsAddLinesAndValues) {
   const uint32_t r = NewRecord();
   WriteFloats(r + kAttachMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   WriteFloats(r + kEyeToPolar, {10, 20, 3});
@@ -101,14 +101,14 @@ TEST_F(DebugDisplay, PathBitsAddLinesAndValues) {
   EXPECT_EQ(lines[3].rfind("target to ", 0), 0u);
 }
 
-TEST_F(DebugDisplay, MatrixPrint) {
+TEST_F(CameraDebugDisplay, MatrixPrint) {
   const uint32_t m = Put({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   CallCdecl(sub_0003C610, {m});
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"1.0 2.0 3.0 4.0", "5.0 6.0 7.0 8.0", "9.0 10.0 11.0 12.0"}));
 }
 
-TEST_F(DebugDisplay, RecordPrintMakesTheViewAndPrintsItsMatrices) {
+TEST_F(CameraDebugDisplay, RecordPrintMakesTheViewAndPrintsItsMatrices) {
   const uint32_t r = NewRecord();
   CallCdecl(sub_0003F1B0, {r});
   EXPECT_NE(CallCdecl(sub_000284C0, {0}), 0u);

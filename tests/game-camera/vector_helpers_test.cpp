@@ -20,9 +20,9 @@ GUEST_DECLARE(0003C6A0);
 namespace {
 
 using camera_test::Point;
-using VectorHelpers = camera_test::CameraTest;
+using CameraVectorHelpers = camera_test::CameraTest;
 
-TEST_F(VectorHelpers, NormalisingScalesByTheImageUnitAndSkipsTheZeroVector) {
+TEST_F(CameraVectorHelpers, NormalisingScalesByTheImageUnitAndSkipsTheZeroVector) {
   WriteFloats(camera::kUnit, {2.0f});
   const uint32_t v = Put({3, 0, 4}), out = Put({9, 9, 9});
   CallCdecl(sub_0003C400, {out, v});
@@ -34,7 +34,7 @@ TEST_F(VectorHelpers, NormalisingScalesByTheImageUnitAndSkipsTheZeroVector) {
   EXPECT_EQ(Get(out), (Point{9, 9, 9}));
 }
 
-TEST_F(VectorHelpers, ArithmeticIsSinglePrecisionAndMayWriteOverItsInputs) {
+TEST_F(CameraVectorHelpers, ArithmeticIsSinglePrecisionAndMayWriteOverItsInputs) {
   const uint32_t a = Put({1, 2, 3}), b = Put({0.5f, -4, 8}), out = Put({});
   CallCdecl(sub_0003C440, {a, a, b});  // out is the first input
   EXPECT_EQ(Get(a), (Point{1.5f, -2, 11}));
@@ -51,7 +51,7 @@ TEST_F(VectorHelpers, ArithmeticIsSinglePrecisionAndMayWriteOverItsInputs) {
   EXPECT_EQ(Get(out).x, 0.0f);
 }
 
-TEST_F(VectorHelpers, TheBlendRunsFromItsThirdArgumentToItsSecond) {
+TEST_F(CameraVectorHelpers, TheBlendRunsFromItsThirdArgumentToItsSecond) {
   const uint32_t b = Put({3.1f, -7.3f, 0.125f}), a = Put({-2.9f, 5.7f, 96.5f}), out = Put({});
   CallCdecl(sub_0003C4A0, {out, b, a, guest::F(1.0f)});
   EXPECT_EQ(Get(out), Get(b));
@@ -63,7 +63,7 @@ TEST_F(VectorHelpers, TheBlendRunsFromItsThirdArgumentToItsSecond) {
   EXPECT_EQ(Get(b), (Point{2, 4, 0}));
 }
 
-TEST_F(VectorHelpers, DotAndCrossProducts) {
+TEST_F(CameraVectorHelpers, DotAndCrossProducts) {
   const uint32_t x = Put({1, 0, 0}), y = Put({0, 1, 0}), out = Put({});
   CallCdecl(sub_0003C520, {out, x, y});
   EXPECT_EQ(Get(out), (Point{0, 0, 1}));
@@ -81,7 +81,7 @@ TEST_F(VectorHelpers, DotAndCrossProducts) {
   EXPECT_EQ(CallFloat(sub_0003C4E0, {a, b}), 0.0);
 }
 
-TEST_F(VectorHelpers, MatrixWrappersTakeTheOutputFirst) {
+TEST_F(CameraVectorHelpers, MatrixWrappersTakeTheOutputFirst) {
   const uint32_t m = Put({0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30}), p = Put({1, 2, 3}),
                  out = Put({});
   CallCdecl(sub_0003C560, {out, m, p});
@@ -95,7 +95,7 @@ TEST_F(VectorHelpers, MatrixWrappersTakeTheOutputFirst) {
   EXPECT_EQ(guest::ReadF32(t + 12), 0.0f);
 }
 
-TEST_F(VectorHelpers, AxisRotationRoundsTheAngleToItsTableEntry) {
+TEST_F(CameraVectorHelpers, AxisRotationRoundsTheAngleToItsTableEntry) {
   // A table whose entry i holds i shows which entries were taken.
   for (int i = 0; i < 16384; ++i) guest::WriteF32(sines_ + 4 * i, static_cast<float>(i));
   const uint32_t m = Take(48);
@@ -114,7 +114,7 @@ TEST_F(VectorHelpers, AxisRotationRoundsTheAngleToItsTableEntry) {
   EXPECT_EQ(guest::Read32(m), 0xEEEEEEEEu);
 }
 
-TEST_F(VectorHelpers, TheNodeNumberCheck) {
+TEST_F(CameraVectorHelpers, TheNodeNumberCheck) {
   const uint32_t instance = Take(64), table = Take(16);
   guest::Write16(table, 5);
   guest::Write32(instance + 36, table);

@@ -17,7 +17,7 @@ using namespace camera;
 using camera_test::Point;
 namespace view = game::render_device::view;
 
-class SceneView : public camera_test::ViewTest {
+class CameraSceneView : public camera_test::ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
@@ -48,7 +48,7 @@ class SceneView : public camera_test::ViewTest {
   }
 };
 
-TEST_F(SceneView, TheViewEntryIsMadeOnceAndFound) {
+TEST_F(CameraSceneView, TheViewEntryIsMadeOnceAndFound) {
   ASSERT_EQ(CallCdecl(sub_000284C0, {0}), 0u);
   const uint32_t v = CallCdecl(sub_0003E210);
   ASSERT_NE(v, 0u);
@@ -66,7 +66,7 @@ TEST_F(SceneView, TheViewEntryIsMadeOnceAndFound) {
   EXPECT_EQ(guest::ReadF32(v + view::kRight), 640.0f);
 }
 
-TEST_F(SceneView, TheFollowRateAndTheSnapFlags) {
+TEST_F(CameraSceneView, TheFollowRateAndTheSnapFlags) {
   MakeView();
   Set(r_ + kEye, {0, 20, 60});
   Apply();  // rate 0
@@ -96,7 +96,7 @@ TEST_F(SceneView, TheFollowRateAndTheSnapFlags) {
   EXPECT_NE(Translation(2), dz);
 }
 
-TEST_F(SceneView, TheShakeDecaysOnEveryFifthApplication) {
+TEST_F(CameraSceneView, TheShakeDecaysOnEveryFifthApplication) {
   MakeView();
   Apply();
   const float base[3] = {Translation(0), Translation(1), Translation(2)};
@@ -116,7 +116,7 @@ TEST_F(SceneView, TheShakeDecaysOnEveryFifthApplication) {
   EXPECT_EQ(Get(r_ + kShake), (Point{s3, 0, 0}));
 }
 
-TEST_F(SceneView, CoincidingGoalsLiftTheEye) {
+TEST_F(CameraSceneView, CoincidingGoalsLiftTheEye) {
   MakeView();
   const uint32_t goal = Put({3, 4, 5});
   CallCdecl(sub_0003D450, {view_, goal, goal, 0, 17294, guest::F(1.0f)});
@@ -125,7 +125,7 @@ TEST_F(SceneView, CoincidingGoalsLiftTheEye) {
   EXPECT_EQ(guest::ReadF32(view_ + view::kP0), 8647 * (360.0f / 65536));
 }
 
-TEST_F(SceneView, TheFieldOfViewFollowsTheGoalDistance) {
+TEST_F(CameraSceneView, TheFieldOfViewFollowsTheGoalDistance) {
   MakeView();
   const uint32_t target = Put({0, 0, 0}), eye = Put({0, 0, 100.0001f});
   CallCdecl(sub_0003D690, {view_, eye, target, 0, 0, guest::F(1.0f)});
@@ -136,7 +136,7 @@ TEST_F(SceneView, TheFieldOfViewFollowsTheGoalDistance) {
   EXPECT_EQ(guest::ReadF32(view_ + view::kP0), 3000 * (360.0f / 65536));
 }
 
-TEST_F(SceneView, DepthOfTheFartherCombatant) {
+TEST_F(CameraSceneView, DepthOfTheFartherCombatant) {
   EXPECT_EQ(CallFloat(sub_0003E260, {0}), 5.0f);  // the image's value for no record
   ASSERT_NE(CallCdecl(sub_000284C0, {0}), 0u);    // and the view entry is made
   MakeView();
