@@ -48,10 +48,12 @@ uint32_t NodeWorld(uint32_t model, uint32_t node) {
   return guest::Read32(n + kNodeScene) + kSceneWorld;
 }
 
-// The world matrix of a valid node of the actor's model, or 0.
+// The world matrix of a valid node of the actor's model, or 0 (also for no
+// actor or no model).
 uint32_t ValidNode(X86Context& ctx, uint32_t actor, int32_t node) {
   if (actor == 0 || node < 0) return 0;
   const uint32_t model = guest::Read32(actor + kActorModel);
+  if (model == 0) return 0;
   if (guest::Call(ctx, sub_0003C6A0, {model, static_cast<uint32_t>(node)}) !=
       static_cast<uint32_t>(node)) {
     return 0;

@@ -197,6 +197,10 @@ TEST_F(PathCamera, WithoutASourceNodeTheMatrixIsKept) {
   guest::Fill(m, 0x3C, 48);
   CallCdecl(sub_0003DB00, {m, a, 5, 0, 0});  // node 5 invalid, no opponent
   EXPECT_EQ(Bytes(m, 48), std::vector<uint8_t>(48, 0x3C));
+  guest::Write32(a + kActorModel, 0);  // a combatant without a model
+  CallCdecl(sub_0003DB00, {m, a, 1, 0, 0});
+  CallCdecl(sub_0003DB00, {m, 0, 1, 0, 0});  // no actor at all
+  EXPECT_EQ(Bytes(m, 48), std::vector<uint8_t>(48, 0x3C));
 }
 
 }  // namespace
