@@ -41,6 +41,8 @@ const FamilyLayout kLayouts[] = {
     {0xCE4D0, 129, 0xCECFC, 0xCED5C},    {0xCBC50, 27, 0xCC2F4, 0},
     {0xCB320, 50, 0xCB97C, 0xCB9DC},     {0xCBA10, 3, 0, 0},
     {0xCBB20, 3, 0, 0},
+    // Camera records.
+    {0xD4C90, 20, 0xD5244, 0},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
     // The actor families: actor commands, actor steps, object updates and

@@ -1,0 +1,14 @@
+// The combatant camera's focus point, which the view depth uses as well.
+#pragma once
+
+#include <cstdint>
+
+#include "game/camera/camera_maths.h"
+
+namespace camera {
+
+// The point the camera frames on a combatant; (0, 10, 0) and false when the
+// actor is 0 or has no model.
+bool FocusPoint(const X86Context& ctx, uint32_t record, uint32_t actor, Vec3& out);
+
+}  // namespace camera
