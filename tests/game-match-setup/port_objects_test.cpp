@@ -14,14 +14,10 @@ namespace {
 constexpr uint32_t kTask = 0x9D0000, kObject = 0x9D1000, kSecondObject = 0x9D2000;
 constexpr uint32_t kLoadingFlags = 0x9A601C;
 
-class PortObjectsTest : public SetupTest {
+class PortObjectsTest : public ObjectsTest {
  protected:
   void SetUp() override {
-    SetupTest::SetUp();
-    Reset();
-    // The flags of ports 0..3, bodies in port order inside each routine.
-    Table(0x59C88, {0x59BF0, 0x59C00, 0x59C10, 0x59C20});
-    Table(0x59DA4, {0x59CF0, 0x59D00, 0x59D10, 0x59D20});
+    ObjectsTest::SetUp();
     PrepareProgram(kTask, kObject);
   }
 };

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cpu/dispatch.h"
 #include "tests/game-match-setup/setup_fixture.h"
 
 GUEST_DECLARE(00040590);
 GUEST_DECLARE(00040630);
 GUEST_DECLARE(0005A6E0);
-GUEST_DECLARE(0005A8C9);
 GUEST_DECLARE(0005A940);
 GUEST_DECLARE(0005A950);
 
@@ -21,6 +21,11 @@ using namespace setup_test;
 namespace {
 
 constexpr uint32_t kTables[] = {kRankingKind0, kRankingKind1, kRankingKind2, kRankingKind3};
+
+// The insertion's move loop, reached by its guest address.
+void MoveLoop(X86Context& ctx, uint8_t* base) {
+  x86_icall(ctx, base, 0x5A8C9);
+}
 
 void NameEntry(X86Context& ctx, uint8_t*) {
   Record(ctx, "name entry", 2);
@@ -159,8 +164,7 @@ TEST_F(RankingsTest, TheMoveLoopEntryFinishesAnInsertion) {
   WriteString(Scratch(), "XYZ");
   Result(1, 5, 0, 0);
   // Place 6: entry 8 moves first, three moves in all.
-  CallCdecl(sub_0005A8C9, {6, PortRecord(1), Scratch(), 0},
-            {.eax = 8, .ecx = 3, .edx = kRankingKind0});
+  CallCdecl(MoveLoop, {6, PortRecord(1), Scratch(), 0}, {.eax = 8, .ecx = 3, .edx = kRankingKind0});
   const std::vector<uint8_t> after = Table(0);
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 6 * 28, after.begin()));
   EXPECT_TRUE(std::equal(before.begin() + 6 * 28, before.begin() + 9 * 28, after.begin() + 7 * 28));

@@ -42,6 +42,14 @@ uint32_t FlagsAtLastStart() {
   return s_flags;
 }
 
+void ObjectsTest::SetUp() {
+  SetupTest::SetUp();
+  Reset();
+  // The flags of ports 0..3, bodies in port order inside each creator.
+  Table(0x59C88, {0x59BF0, 0x59C00, 0x59C10, 0x59C20});
+  Table(0x59DA4, {0x59CF0, 0x59D00, 0x59D10, 0x59D20});
+}
+
 }  // namespace setup_test
 
 using namespace setup_test;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tests/game-match-setup/setup_fixture.h"
+
 namespace setup_test {
 
 // The task data the next program starts return (0: none started), and the
@@ -14,5 +16,11 @@ namespace setup_test {
 void PrepareProgram(uint32_t task, uint32_t object);
 // The loading flags word while the last program was started.
 uint32_t FlagsAtLastStart();
+
+// A reset set-up with the tables that give each port its loading flags.
+class ObjectsTest : public SetupTest {
+ protected:
+  void SetUp() override;
+};
 
 }  // namespace setup_test

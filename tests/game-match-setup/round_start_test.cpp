@@ -26,13 +26,10 @@ void RoundProgram(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-class RoundStartTest : public SetupTest {
+class RoundStartTest : public ObjectsTest {
  protected:
   void SetUp() override {
-    SetupTest::SetUp();
-    Reset();
-    Table(0x59C88, {0x59BF0, 0x59C00, 0x59C10, 0x59C20});
-    Table(0x59DA4, {0x59CF0, 0x59D00, 0x59D10, 0x59D20});
+    ObjectsTest::SetUp();
     RegisterGuest(neighbour::kRoundProgram, RoundProgram);
     objects_ = Scratch() + 0x10000;
     PrepareProgram(kTask, objects_);
