@@ -95,4 +95,10 @@ constexpr uint32_t kActorMatchValidity = 1286, kActorEventMoveA = 2012, kActorEv
 constexpr uint32_t kActorEffectKind = kActorKind, kActorSound = 2052, kActorSoundDelay = 2056,
                    kActorHitClass = 2060, kActorHitSound = 2064, kActorHitSoundDelay = 2068;
 
+// Set-up fields written when a port's object is made: +8 a cleared word, +12
+// a per-port value, +28 the identity's variant. The first 2092 bytes are
+// cleared then.
+constexpr uint32_t kActorSetupWord = 8, kActorPortValue = 12, kActorVariant = 28,
+                   kActorClearedBytes = 2092;
+
 }  // namespace game::actors

@@ -67,6 +67,8 @@ constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;    // (w)
 constexpr uint32_t kBroadcast = 0x49FD0;              // (parameter)
 constexpr uint32_t kDebugDraw = game::kEmptyRoutine;  // draws nothing
 constexpr uint32_t kDefaultName = 0x141BE4;
+constexpr uint32_t kNameEntry = 0x46150;     // (record, kind): the ranking name-entry screen
+constexpr uint32_t kRoundProgram = 0x49FA0;  // (): starts the round's script program
 }  // namespace neighbour
 
 inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
@@ -121,6 +123,17 @@ GUEST_DECLARE(000595B0);
 GUEST_DECLARE(00059670);
 GUEST_DECLARE(00059980);
 GUEST_DECLARE(00059A00);
+GUEST_DECLARE(0005A650);
+GUEST_DECLARE(0005A730);
+GUEST_DECLARE(0005A860);
+GUEST_DECLARE(0003B9D0);
+GUEST_DECLARE(0003FFB0);
+GUEST_DECLARE(00040F40);
+GUEST_DECLARE(00041050);
+GUEST_DECLARE(00059AF0);
+GUEST_DECLARE(00059BB0);
+GUEST_DECLARE(00059CA0);
+GUEST_DECLARE(000412A0);
 
 // Neighbours of the game's foundations.
 GUEST_DECLARE(0007BD30);  // TaskCreateTail (priority, handler, size) -> data

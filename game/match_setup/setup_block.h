@@ -68,6 +68,11 @@ constexpr uint32_t kDifficultyFlag = 0x100;
 
 // Stage entry flags (the word at the address in kStageEntry).
 constexpr uint32_t kStageBit1 = 0x02, kStageBit2 = 0x04, kStageBit6 = 0x40;
+// The stage entry's flag word; no entry has no flags.
+inline uint32_t StageFlags() {
+  const uint32_t entry = guest::Read32(kStageEntry);
+  return entry != 0 ? guest::Read32(entry) : 0;
+}
 
 // PortRecord: 368 bytes per controller port, port p at kPorts + 368 p.
 constexpr uint32_t kPortRecordSize = 368;
@@ -86,6 +91,7 @@ constexpr uint32_t kResults = 56;    // ten i32 words, +56..+92
 constexpr uint32_t kResultWords = 10;
 constexpr uint32_t kRankedCount = 60, kWord64 = 64, kRankedScore = 72, kWord76 = 76,
                    kContinues = 84, kRankedTime = 88, kWord92 = 92;
+constexpr uint32_t kWinsMark = 68;  // the status shows the ranked score above it
 constexpr uint32_t kCursor = 96;
 constexpr uint32_t kIdentityList = 100;  // nine i32
 constexpr uint32_t kVariantList = 136;   // nine i32
@@ -174,6 +180,67 @@ constexpr uint32_t kVibration = 72;    // ports 0 and 1
 constexpr uint32_t kExtraBits = 84;    // byte
 }  // namespace options_b
 constexpr int32_t kPlayCountMarksReset = -20;
+
+// SaveImage: what the player keeps between runs, 2388 bytes directly after
+// the set-up block, stored and loaded unchanged by the save-data dialogs.
+constexpr uint32_t kSaveImage = 0x9C1FA0, kSaveImageSize = 2388;
+namespace save {
+constexpr uint32_t kDirty = 0x9C1FC0;     // 1 after an update, 0 once stored or loaded
+constexpr uint32_t kOptionsA = 0x9C1FC4;  // copy of GameOptions A
+constexpr uint32_t kOptionsB = 0x9C2030;  // copy of GameOptions B
+constexpr uint32_t kRankings = 0x9C208C;  // four RankingTables
+constexpr uint32_t kStats = 0x9C24EC;     // one StatsRecord per identity
+constexpr uint32_t kFramesRun = 0x9C2890;
+constexpr uint32_t kFramesInPhase = 0x9C2894;
+constexpr uint32_t kGamesOfOnePlay = 0x9C2898;
+constexpr uint32_t kGamesOfFewPlays = 0x9C289C;   // at most 5 (signed), other than 1
+constexpr uint32_t kGamesOfManyPlays = 0x9C28A0;  // more than 5
+constexpr uint32_t kGamesCompleted = 0x9C28A4;
+constexpr uint32_t kCompletedFrames = 0x9C28A8;
+constexpr uint32_t kCompletedPlays = 0x9C28AC;
+constexpr uint32_t kButtonRecords = 0x9C28B4;  // four 16-byte PortConfigs, to the end
+}  // namespace save
+static_assert(kSaveImage == kBlockEnd && kSaveImage == kSaveHeader);
+static_assert(save::kButtonRecords + 4 * 16 == kSaveImage + kSaveImageSize);
+static_assert(save::kOptionsB - save::kOptionsA == kOptionsASize);
+
+// StatsRecord: 50 bytes of u16 counters per identity 0..17.
+constexpr uint32_t kStatsRecordSize = 50, kStatsIdentities = 18, kStatsItems = 18;
+namespace stats {
+constexpr uint32_t kInPlay = 0;      // in play when a game result was taken
+constexpr uint32_t kRounds = 2;      // round results recorded
+constexpr uint32_t kWonOwn = 4;      // result flag set, round-result recorder only
+constexpr uint32_t kWon = 6;         // result flag set, both routines
+constexpr uint32_t kLostOwn = 8;     // flag clear, round-result recorder only
+constexpr uint32_t kLost = 10;       // flag clear, both routines
+constexpr uint32_t kBestCount = 12;  // highest PortRecord +60 seen
+constexpr uint32_t kItems = 14;      // one counter per item index
+}  // namespace stats
+static_assert(stats::kItems + 2 * kStatsItems == kStatsRecordSize);
+static_assert(save::kStats + kStatsIdentities * kStatsRecordSize + 32 == save::kFramesRun);
+inline uint32_t StatsRecord(uint32_t identity) {
+  return save::kStats + kStatsRecordSize * identity;
+}
+
+// RankingTable: ten 28-byte RankingEntries, best first. Kinds 2 and 3 lie in
+// the opposite order of their numbers.
+constexpr uint32_t kRankingEntrySize = 28, kRankingEntries = 10;
+constexpr uint32_t kRankingTableSize = kRankingEntrySize * kRankingEntries;
+constexpr uint32_t kRankingKind0 = 0x9C208C, kRankingKind1 = 0x9C21A4;
+constexpr uint32_t kRankingKind3 = 0x9C22BC, kRankingKind2 = 0x9C23D4;
+namespace ranking {
+constexpr uint32_t kName = 0;       // three letters and a NUL
+constexpr uint32_t kKept = 4;       // never written by an insertion
+constexpr uint32_t kWord36 = 8;     // PortRecord +36
+constexpr uint32_t kTime = 12;      // PortRecord +88, u32, lowest first
+constexpr uint32_t kCount = 16;     // PortRecord +60, highest first
+constexpr uint32_t kScore = 20;     // PortRecord +72, highest first
+constexpr uint32_t kIdentity = 24;  // i16
+constexpr uint32_t kMode = 26;      // i16, the set-up mode
+}  // namespace ranking
+static_assert(kRankingKind2 + kRankingTableSize == save::kStats);
+// The searched and filled range of every table.
+constexpr uint32_t kRankingFirst = 0x9A5444, kRankingNumber = 0x9A5448;
 
 // The reference constant the save image's header is the NOT of.
 constexpr uint32_t kReferencePointer = 0x14D378;

@@ -22,12 +22,6 @@ constexpr int32_t kLongRunMode = 5, kLongRunStages = 1000;
 constexpr int32_t kWideButtonMode = 10;
 constexpr int32_t kPauseMenuDuel = 13, kDuelMode = 4, kDuelPorts = 2;
 
-// The stage entry's flag word; no entry has no flags.
-uint32_t StageFlags() {
-  const uint32_t entry = guest::Read32(kStageEntry);
-  return entry != 0 ? guest::Read32(entry) : 0;
-}
-
 template <typename Pred>
 uint32_t CountPorts(Pred pred) {
   uint32_t n = 0;
