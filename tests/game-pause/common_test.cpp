@@ -17,6 +17,7 @@ class Common : public PauseTest {
   uint32_t Paused(int32_t mode, uint32_t port = 0) {
     const uint32_t block = Install(mode);
     Frame();
+    if (port != 0) Port(0, 0);
     Port(port, 0x10);
     Frame(0x10);
     return block;

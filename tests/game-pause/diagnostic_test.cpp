@@ -110,13 +110,13 @@ TEST_F(Pages, DisplayEditsAreWrittenOnTheirFrame) {
   const uint32_t page = Open(2);
   ASSERT_NE(page, 0u);
   EXPECT_EQ(guest::Read32(page + 12), block_);
-  On(page, 1, kRight, kRight);
+  On(page, 1, 0, kRight);
   EXPECT_EQ(guest::Read32(0x9BFAA0), 1u);
   EXPECT_EQ(Matching("present block").back(), "present block 1234");
-  On(page, 3, kRight, kRight);
+  On(page, 3, 0, kRight);
   EXPECT_EQ(guest::Read32(0x9BFAA8), 1u);
   EXPECT_EQ(guest::Read32(0x9C3BA4), 1u);
-  On(page, 4, kRight, kRight);
+  On(page, 4, 0, kRight);
   EXPECT_EQ(guest::Read32(0x9BFAD4), 1u);
   // A held direction stops every edit, even with a repeat.
   On(page, 2, kLeft, kRight);
@@ -134,9 +134,9 @@ TEST_F(Pages, TheCounterWrapsAndIsNeverWritten) {
   guest::Write16(page + 42, 255);
   std::vector<uint8_t> before(0x100);
   guest::ReadBytes(0x9BFA20, before.data(), before.size());
-  On(page, 6, kRight, kRight);
+  On(page, 6, 0, kRight);
   EXPECT_EQ(Half(page + 42), 0);
-  On(page, 6, kLeft, kLeft);
+  On(page, 6, 0, kLeft);
   EXPECT_EQ(Half(page + 42), 255);
   std::vector<uint8_t> after(0x100);
   guest::ReadBytes(0x9BFA20, after.data(), after.size());
@@ -152,12 +152,12 @@ TEST_F(Pages, GameOptionsFollowTheChosenPort) {
   const uint32_t page = Open(3);
   ASSERT_NE(page, 0u);
   EXPECT_EQ(Half(page + 58), 10);
-  On(page, 1, kRight, kRight);  // port 1
+  On(page, 1, 0, kRight);  // port 1
   EXPECT_EQ(Half(page + 54), 1);
   EXPECT_EQ(Half(page + 56), 1);
   EXPECT_EQ(Half(page + 58), 11);
   EXPECT_EQ(Half(page + 60), 5);
-  On(page, 2, kRight, kRight);  // port 1's first word 1 -> 2, all three stored
+  On(page, 2, 0, kRight);  // port 1's first word 1 -> 2, all three stored
   EXPECT_EQ(Half(0x9BFA36), 2);
   EXPECT_EQ(Half(0x9BFA46), 11);
   EXPECT_EQ(Half(0x9BFA3E), 5);

@@ -100,6 +100,9 @@ void PauseTest::SetUp() {
   guest::Write16(0x9BFAF8, 1);  // pausing allowed
   guest::Write16(0x9BFA20, 1);  // debug level: the diagnostic menu may install
   WriteTables();
+  // Every name and string table of the menus names one short text.
+  WriteString(0x150F00, "V");
+  for (uint32_t at = 0x14D400; at < 0x14D620; at += 4) guest::Write32(at, 0x150F00);
   RegisterGuest(0x55140, DisplaySpy);
   RegisterGuest(0x53B30, GameSpy);
   RegisterGuest(0x846A0, ScriptScreen);

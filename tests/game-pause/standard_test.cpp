@@ -107,8 +107,9 @@ TEST_F(Standard, BoxAndItemPositions) {
 
 TEST_F(Standard, NoTaskForASubTaskUnfreezesTheMenu) {
   // Fill the heap so that no task can be made.
-  while (CallCdecl(sub_00079FF0, {0x9C1240, 0x1000}) != 0) {
-  }
+  for (uint32_t size : {0x10000u, 0x1000u, 0x100u, 0x20u})
+    while (CallCdecl(sub_00079FF0, {0x9C1240, size}) != 0) {
+    }
   Choose(2);
   EXPECT_EQ(guest::Read8(block_ + 2), 0);
   EXPECT_NE(harness::LogText().find("no task for a sub-task"), std::string::npos);
