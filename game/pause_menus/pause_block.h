@@ -127,6 +127,16 @@ struct StateTables {
   }
 };
 
+// A handler's block for its state word; kBeyondTables (eax is then the
+// pause word) when the state is above the tables.
+constexpr int kBeyondTables = -2;
+int HandlerBlock(uint32_t data, const StateTables& tables, uint32_t& entry, X86Context& ctx);
+
+// A handler's menu: procedure and items, result 0, no port locked until a
+// pause names one; the display-list menus print no text-list markers.
+void BuildMenu(X86Context& ctx, uint32_t data, uint32_t procedure, uint8_t items,
+               const PauseMode& mode, uint32_t result_offset, bool display_list);
+
 }  // namespace pause_menus
 
 GUEST_DECLARE(000C2CF0);  // SoundEffectControl (id, parameter, a, b)

@@ -100,6 +100,26 @@ void EndHandler(X86Context& ctx, uint32_t data, uint32_t result_offset) {
   ctx.eax = 0xFFFFFFFF;
 }
 
+int HandlerBlock(uint32_t data, const StateTables& tables, uint32_t& entry, X86Context& ctx) {
+  const uint32_t state = guest::Read32(data + kStateOffset);
+  if (state > kLastDispatched) {
+    ctx.eax = PauseWordResult();
+    return kBeyondTables;
+  }
+  return tables.Select(state, entry);
+}
+
+void BuildMenu(X86Context& ctx, uint32_t data, uint32_t procedure, uint8_t items,
+               const PauseMode& mode, uint32_t result_offset, bool display_list) {
+  guest::Call(ctx, sub_0007A450, {data, procedure, items});
+  guest::Write32(data + result_offset, 0);
+  guest::Write32(data + mode.lock_offset, 0xFFFFFFFF);
+  if (display_list) guest::Write8(data + menu::kMarkerOff, 255);
+  guest::Write8(data + menu::kStyle, display_list ? 0 : 1);
+  guest::Write32(data + menu::kOwner, data);
+  guest::Write32(data + kStateOffset, guest::Read32(data + kStateOffset) + 1);
+}
+
 void DisplaySequence(X86Context& ctx) {
   guest::Call(ctx, sub_000C05F0, {0, guest::F(0.0f), guest::F(255.0f), guest::F(10.0f)});
   guest::Call(ctx, sub_000C05F0, {1, 0, 0, 0});

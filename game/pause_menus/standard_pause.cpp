@@ -54,22 +54,12 @@ void Main(X86Context& ctx, uint32_t data, uint32_t pad_record) {
 // (data, pad record) -> the pause word, or -1 once the handler has ended.
 GUEST_FUNCTION(000557B0) {
   const uint32_t data = guest::Arg(ctx, 0), pad_record = guest::Arg(ctx, 1);
-  const uint32_t state = guest::Read32(data + kStateOffset);
-  if (state > kLastDispatched) {
-    ctx.eax = PauseWordResult();
-    return guest::Return(ctx);
-  }
   uint32_t entry = 0;
-  switch (kStates.Select(state, entry)) {
+  switch (HandlerBlock(data, kStates, entry, ctx)) {
+    case kBeyondTables:
+      return guest::Return(ctx);
     case kInit:
-      guest::Call(ctx, sub_0007A450, {data, kProcedure, 3});
-      guest::Write32(data + kResult, 0);
-      // The block leaves no port locked until a pause names one.
-      guest::Write32(data + kLock, 0xFFFFFFFF);
-      guest::Write8(data + menu::kMarkerOff, 255);
-      guest::Write8(data + menu::kStyle, 0);
-      guest::Write32(data + menu::kOwner, data);
-      guest::Write32(data + kStateOffset, state + 1);
+      BuildMenu(ctx, data, kProcedure, 3, kMode, kResult, true);
       break;
     case kIdle:
       break;
