@@ -105,6 +105,34 @@ TEST_F(Standard, BoxAndItemPositions) {
   EXPECT_NE(at("129 RESUME"), ops.end());
 }
 
+TEST_F(Standard, TheConfirmationBlinksItsChoice) {
+  WriteString(0x1436FC, "QUIT?");
+  WriteString(0x1436F4, "YES");
+  WriteString(0x1436EC, "NO");
+  Choose(3);
+  std::vector<std::string> lit;
+  for (int frame = 1; frame <= 8; ++frame) {
+    Frame();
+    const std::vector<std::string> ops = Ops();
+    ASSERT_EQ(ops.size(), 13u);
+    EXPECT_EQ(ops[0].substr(0, 4), "156 ");
+    EXPECT_NE(ops[0].find(" 88 160 "), std::string::npos) << ops[0];
+    EXPECT_EQ(std::vector<std::string>(ops.begin() + 1, ops.begin() + 6),
+              (std::vector<std::string>{"145 2", "135 FFFFFFFF", "132 18 18", "139 293 96",
+                                        "129 QUIT?"}));
+    EXPECT_EQ(ops[7], "139 275 118");
+    EXPECT_EQ(ops[8], "129 YES");
+    EXPECT_EQ(ops[11], "129 NO");
+    EXPECT_EQ(ops[12], "144 -3");
+    EXPECT_EQ(ops[6], "135 A0A0A0FF");  // the first choice is not chosen
+    lit.push_back(ops[9]);
+  }
+  // The chosen second choice lights on frames 4..7 of every 8.
+  EXPECT_EQ(lit, (std::vector<std::string>{"135 A0A0A0FF", "135 A0A0A0FF", "135 A0A0A0FF",
+                                           "135 FF8020FF", "135 FF8020FF", "135 FF8020FF",
+                                           "135 FF8020FF", "135 A0A0A0FF"}));
+}
+
 TEST_F(Standard, NoTaskForASubTaskUnfreezesTheMenu) {
   // Fill the heap so that no task can be made.
   for (uint32_t size : {0x10000u, 0x1000u, 0x100u, 0x20u})
