@@ -26,10 +26,12 @@ void Callback(X86Context& ctx, uint32_t record, uint32_t code) {
 
 }  // namespace
 
-// (record, callback, count).
+// (record, callback, count). Word +12 belongs to the record's owner (the
+// option pages keep their parent there) and is left alone.
 GUEST_FUNCTION(0007A450) {
   const uint32_t record = guest::Arg(ctx, 0);
-  guest::Fill(record, 0, 28);
+  guest::Fill(record, 0, 12);
+  guest::Fill(record + 16, 0, 12);
   guest::Write8(record + 6, static_cast<uint8_t>(guest::Arg(ctx, 2)));
   guest::Write8(record + 7, 1);
   guest::Write32(record + 8, guest::Arg(ctx, 1));
