@@ -365,3 +365,22 @@ TEST_F(ModuleTest, AStartWithoutMemoryStaysIdleAndLogsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry naming code outside the routine runs that code in its place.
+constexpr uint32_t kStranger = 0x123450;
+void Stranger(X86Context& ctx, uint8_t*) {
+  ctx.eax = 0x4242;
+  guest::Return(ctx);
+}
+
+TEST_F(ModuleTest, AFilterEntryOutsideTheRoutineRunsThatCode) {
+  Start();
+  RegisterGuest(kStranger, Stranger);
+  WriteTable(0x5C1D4 + 4 * 5, {kStranger});
+  SetState(6);
+  EXPECT_EQ(CallCdecl(sub_0005C110, {1, 7, 0}), 0x4242u);
+}
+
+}  // namespace
