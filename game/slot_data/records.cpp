@@ -67,6 +67,35 @@ void SaveCompanion(X86Context& ctx, uint32_t r) {
     Save(ctx, CompanionKept(Record(r), field), CompanionSource(x, field));
 }
 
+void SaveAllSlots(X86Context& ctx, uint32_t image, uint32_t p) {
+  Save(ctx, InstanceKept(image, 0), Field(p, SlotInstance(0)));
+  Save(ctx, InstanceKept(image, 1), Field(p, SlotInstance(1)));
+  if (KeepsSlotThree(p)) Save(ctx, InstanceKept(image, 3), Field(p, SlotInstance(3)));
+  Save(ctx, SlotCompanionKept(image, 0), Field(p, SlotCompanion(0)));
+  Save(ctx, SlotCompanionKept(image, 1), Field(p, SlotCompanion(1)));
+  if (KeepsSlotThreeCompanion(p))
+    Save(ctx, SlotCompanionKept(image, 3), Field(p, SlotCompanion(3)));
+}
+
+// The snapshot routines' common body: `full` keeps every kept slot, the
+// ring snapshot only the one in use.
+void TakeSnapshot(X86Context& ctx, bool full) {
+  const uint32_t r = guest::Arg(ctx, 0);
+  Header(r, guest::Arg(ctx, 1), guest::Arg(ctx, 3));
+  for (uint32_t port = 0; port < kPadPorts; ++port) {
+    const uint32_t p = PortObject(port), image = PortImage(r, port);
+    if (p == 0) continue;
+    Save(ctx, FirstKept(image), FirstBlockOf(p));
+    if (full) {
+      SaveAllSlots(ctx, image, p);
+    } else {
+      SaveSlot(ctx, image, p, CurrentSlot(p));
+    }
+    Save(ctx, ExtraKept(image), Field(p, kObjectExtra));
+  }
+  SaveCompanion(ctx, r);
+}
+
 }  // namespace
 
 // (unused) -> 0: every record empty, every missing copy block allocated.
@@ -85,36 +114,12 @@ GUEST_FUNCTION(0005BC10) {
 
 // (record, frame, unused, mark): the objects' current state.
 GUEST_FUNCTION(0005AB20) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  Header(r, guest::Arg(ctx, 1), guest::Arg(ctx, 3));
-  for (uint32_t port = 0; port < kPadPorts; ++port) {
-    const uint32_t p = PortObject(port), image = PortImage(r, port);
-    if (p == 0) continue;
-    Save(ctx, FirstKept(image), FirstBlockOf(p));
-    SaveSlot(ctx, image, p, CurrentSlot(p));
-    Save(ctx, ExtraKept(image), Field(p, kObjectExtra));
-  }
-  SaveCompanion(ctx, r);
+  TakeSnapshot(ctx, false);
   guest::Return(ctx);
 }
 
 // (record, frame, unused, mark): every kept block.
 GUEST_FUNCTION(0005B5F0) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  Header(r, guest::Arg(ctx, 1), guest::Arg(ctx, 3));
-  for (uint32_t port = 0; port < kPadPorts; ++port) {
-    const uint32_t p = PortObject(port), image = PortImage(r, port);
-    if (p == 0) continue;
-    Save(ctx, FirstKept(image), FirstBlockOf(p));
-    Save(ctx, InstanceKept(image, 0), Field(p, SlotInstance(0)));
-    Save(ctx, InstanceKept(image, 1), Field(p, SlotInstance(1)));
-    if (KeepsSlotThree(p)) Save(ctx, InstanceKept(image, 3), Field(p, SlotInstance(3)));
-    Save(ctx, SlotCompanionKept(image, 0), Field(p, SlotCompanion(0)));
-    Save(ctx, SlotCompanionKept(image, 1), Field(p, SlotCompanion(1)));
-    if (KeepsSlotThreeCompanion(p))
-      Save(ctx, SlotCompanionKept(image, 3), Field(p, SlotCompanion(3)));
-    Save(ctx, ExtraKept(image), Field(p, kObjectExtra));
-  }
-  SaveCompanion(ctx, r);
+  TakeSnapshot(ctx, true);
   guest::Return(ctx);
 }
