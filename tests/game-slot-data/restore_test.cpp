@@ -177,3 +177,27 @@ TEST_F(RestoreTest, ARecordNeverWrittenGivesNothingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ring snapshots without a begin of recording (state 2 set directly) have
+// no record 3 behind them: the other slots keep their live bytes.
+TEST_F(RestoreTest, WithoutRecordThreeARingRestoreLeavesTheOtherSlotsAlone) {
+  Start();
+  CallCdecl(sub_0005BC10, {0});
+  Set(0, 1, 1);
+  CallCdecl(sub_0005AB20, {0, 8, 0, 0});
+  const State ring = Capture();
+  Scribble(12);
+  const State changed = Capture();
+  EXPECT_EQ(CallCdecl(sub_0005AF30, {0, 0}), 8u);
+  const State now = Capture();
+  EXPECT_EQ(now.at(ports_[0].instances[1]), ring.at(ports_[0].instances[1]));
+  EXPECT_EQ(now.at(ports_[0].memory), ring.at(ports_[0].memory));
+  for (uint32_t slot : {0u, 3u}) {
+    EXPECT_EQ(now.at(ports_[0].instances[slot]), changed.at(ports_[0].instances[slot]));
+    EXPECT_EQ(now.at(ports_[0].companions[slot]), changed.at(ports_[0].companions[slot]));
+  }
+}
+
+}  // namespace
