@@ -312,7 +312,8 @@ TEST_F(Elements, ASpriteTakesItsFieldsAndTruncatesItsPositionTowardZero) {
   EXPECT_EQ(guest::Read32(game::overlay::kSpriteCurrent), 0u) << "closed";
   EXPECT_EQ(static_cast<int16_t>(guest::Read16(item + sprite::kX)), -1);
   EXPECT_EQ(static_cast<int16_t>(guest::Read16(item + sprite::kY)), 2);
-  EXPECT_EQ(guest::Read16(item + sprite::kFlags), sprite::kCentred | 0x4000);
+  // The three texture-rectangle values add their rotation flags.
+  EXPECT_EQ(guest::Read16(item + sprite::kFlags), sprite::kCentred | 0x0E00 | 0x4000);
   EXPECT_EQ(guest::Read16(item + sprite::kTextureId), 105);
   EXPECT_EQ(guest::Read8(item + sprite::kPage), 1);
   EXPECT_EQ(guest::Read8(item + sprite::kTexture), 2);
@@ -328,7 +329,7 @@ TEST_F(Elements, ASpriteTakesItsFieldsAndTruncatesItsPositionTowardZero) {
   Tick(task);
   const uint32_t plain = guest::Read32(game::overlay::kLayerTails + 4 * 5);
   EXPECT_NE(plain, item);
-  EXPECT_EQ(guest::Read16(plain + sprite::kFlags), 0x4000);
+  EXPECT_EQ(guest::Read16(plain + sprite::kFlags), 0x0E00 | 0x4000);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@ void FrontendTest::SetUp() {
 
   // Creation kinds 1..127, handler states 0..241, drawing kinds 1..64.
   WriteTable(0x8B0E8, {0x8AF22, 0x8AF5D, 0x8AFA1, 0x8B035, 0x8B0B3, 0x8B0E0});
-  guest::Fill(0x8B100, 5, 127);
-  for (uint8_t k = 1; k <= 5; ++k) guest::Write8(0x8B0FF + k, k - 1);
+  // Kinds keep their option bits 0x10 and 0x20: the low four bits choose.
+  for (uint32_t k = 1; k <= 127; ++k)
+    guest::Write8(0x8B0FF + k,
+                  static_cast<uint8_t>((k & 15) >= 1 && (k & 15) <= 6 ? (k & 15) - 1 : 5));
   WriteTable(0x8ADA8, {0x8ACEB, 0x8ACF5, 0x8AD85, 0x8AD8B, 0x8ADA3});
   guest::Fill(0x8ADBC, 4, 242);
   guest::Write8(0x8ADBC + 0, 0);
@@ -23,8 +25,16 @@ void FrontendTest::SetUp() {
   guest::Write8(0x8ADBC + 240, 2);
   guest::Write8(0x8ADBC + 241, 3);
   WriteTable(0x898B0, {0x896A0, 0x896F7, 0x89755, 0x89868, 0x898AF});
-  guest::Fill(0x898C4, 4, 64);
-  for (uint8_t k = 1; k <= 4; ++k) guest::Write8(0x898C3 + k, k - 1);
+  for (uint32_t k = 1; k <= 64; ++k)
+    guest::Write8(0x898C3 + k,
+                  static_cast<uint8_t>((k & 15) >= 1 && (k & 15) <= 4 ? (k & 15) - 1 : 4));
+  // The sprite setters' axis letters: x, y, z in order, anything else nothing.
+  WriteTable(game::overlay::kAxisCases, {0xB3200, 0xB3208, 0xB3210, 0xB3218});
+  for (uint32_t c = 'X'; c <= 'z'; ++c) guest::Write8(game::overlay::kAxisBytes + c - 'X', 3);
+  guest::Write8(game::overlay::kAxisBytes + 'x' - 'X', 0);
+  guest::Write8(game::overlay::kAxisBytes + 'y' - 'X', 1);
+  guest::Write8(game::overlay::kAxisBytes + 'z' - 'X', 2);
+  guest::Write8(game::overlay::kAxisBytes + 'Z' - 'X', 2);
   WriteFloats(game::overlay::kZero, {0.0f});
 
   // The creating script: environment +16 -> bank 0, whose register 23 is

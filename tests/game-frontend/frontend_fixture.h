@@ -1,7 +1,7 @@
 // The front end over the real task ring, GameHeap, display lists, sprite
 // pool and sound requests. The game image's element tables are written in
-// the routines' case order (kinds 1 text, 2 number, 3 sprite, 4 shape,
-// 5 message, the rest empty), its zero at 0x13FC68, and tracks are laid out
+// the routines' case order (by the kind's low four bits: 1 text, 2 number,
+// 3 sprite, 4 shape, 5 message, the rest empty), its zero at 0x13FC68, and tracks are laid out
 // in scratch memory relative to a script image base.
 #pragma once
 

@@ -85,24 +85,28 @@ TEST_F(Tracks, ASharedCountOfZeroStopsItsChannelsOnTheNextFrame) {
   EXPECT_EQ(Int(task, field::kWidth), w);
 }
 
-TEST_F(Tracks, TwoChannelsSharingACountFinishInHalfTheFrames) {
+TEST_F(Tracks, TwoChannelsSharingACountRunOutEarly) {
   const uint32_t task =
       Element({0x2, 4, 0x40000, 0x40000, 0x1000, 4, guest::F(4), guest::F(8), guest::F(12), kStop});
   Play(task);
   EXPECT_EQ(Mask(task), channel::kMove | channel::kShapeData);
   EXPECT_EQ(Get(task, field::kMoveFrames), 2u);
   Play(task);
-  EXPECT_EQ(Mask(task), 0u);
-  EXPECT_EQ(Get(task, field::kX), 0x40000u);
+  EXPECT_EQ(Mask(task), channel::kMove) << "the second channel spent the last frame";
   EXPECT_EQ(guest::ReadF32(task + field::kShapeData + 8), 12.0f);
+  EXPECT_EQ(Get(task, field::kX), 0x28000u);
+  Play(task);
+  EXPECT_EQ(Mask(task), 0u);
+  EXPECT_EQ(Get(task, field::kX), 0x28000u) << "stopped short by the spent count";
 }
 
 TEST_F(Tracks, AlphaOnlyChangesTheLowByteOfTheColour) {
   const uint32_t task = Element({0x8000, 0, 0xAABBCCDD, 0x8000, 4, 0x12345610, kStop});
   Set(task, field::kColour, 0x11223344);
   Play(task);
-  EXPECT_EQ(Get(task, field::kTargetColour), 0x112233DDu);
-  EXPECT_EQ(Get(task, field::kFadeFrames), 3u) << "the second record fades over 4 frames";
+  EXPECT_EQ(Get(task, field::kColour) & 0xFFFFFF00u, 0x11223300u);
+  EXPECT_EQ(Get(task, field::kTargetColour), 0x11223310u) << "from the current colour 0x112233DD";
+  EXPECT_EQ(Get(task, field::kFadeFrames), 3u);
   EXPECT_EQ(Mask(task), channel::kFade);
   Play(task, 3);
   EXPECT_EQ(Get(task, field::kColour), 0x11223310u);
