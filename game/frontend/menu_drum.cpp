@@ -116,26 +116,36 @@ void Recolour(uint32_t record, const Entry& e, uint32_t n) {
   GiveTrack(record, e);
 }
 
-void Place(X86Context& ctx, uint32_t record) {
+// Both elements straight onto their slot: the text with its entry's text,
+// the second element at its slot's y and height.
+void PutOnSlot(const Entry& e) {
+  Set(e.text, field::kX, 0);
+  Set(e.text, field::kY, drum::Slot(drum::kFirstY, e.slot));
+  Set(e.text, field::kWidth, kTextWidth);
+  Set(e.text, field::kHeight, drum::Slot(drum::kHeight, e.slot));
+  Set(e.text, field::kText, guest::Read32(drum::kEntryTexts + 4 * e.index));
+  ClearBits(e.text, field::kFlags, flag::kHidden);
+  Set(e.second, field::kY, drum::Slot(drum::kSecondY, e.slot));
+  Set(e.second, field::kHeight, drum::Slot(drum::kHeight, e.slot));
+}
+
+// Places the drum at once, then waits `delay` frames and tells the screen.
+void Place(X86Context& ctx, uint32_t record, uint32_t delay, uint32_t parameter) {
   guest::Call(ctx, sub_00083540);
   const uint32_t n = guest::Read32(drum::kCount);
   ForEachShown(record, [&](const Entry& e) {
+    PutOnSlot(e);
     const uint32_t colour = kWhite | drum::Slot(drum::kFirstAlpha, e.slot);
-    Set(e.text, field::kX, 0);
-    Set(e.text, field::kY, drum::Slot(drum::kFirstY, e.slot));
     Set(e.text, field::kColour, colour);
     Set(e.text, field::kTargetColour, colour);
-    Set(e.text, field::kWidth, kTextWidth);
-    Set(e.text, field::kHeight, drum::Slot(drum::kHeight, e.slot));
-    Set(e.text, field::kText, guest::Read32(drum::kEntryTexts + 4 * e.index));
-    ClearBits(e.text, field::kFlags, flag::kHidden);
-
-    Set(e.second, field::kY, drum::Slot(drum::kSecondY, e.slot));
     Set(e.second, field::kColour, SlotColour(e.index, e.slot, n));
     GiveTrack(record, e);
     ClearBits(e.second, field::kFlags, flag::kHidden | flag::kTrackStopped);
-    Set(e.second, field::kHeight, drum::Slot(drum::kHeight, e.slot));
   });
+  guest::Write32(record + screen::kDelay, delay);
+  ScreenEvent(ctx, parameter);
+  ctx.eax = 0;
+  guest::Return(ctx);
 }
 
 void FadePanels(uint32_t record) {
@@ -189,19 +199,11 @@ GUEST_FUNCTION(00083540) {
 }
 
 GUEST_FUNCTION(000839A0) {
-  Place(ctx, ctx.ebx);
-  guest::Write32(ctx.ebx + screen::kDelay, 12);
-  ScreenEvent(ctx, 2);
-  ctx.eax = 0;
-  guest::Return(ctx);
+  Place(ctx, ctx.ebx, 12, 2);
 }
 
 GUEST_FUNCTION(00083B70) {
-  Place(ctx, ctx.ebx);
-  guest::Write32(ctx.ebx + screen::kDelay, 0);
-  ScreenEvent(ctx, 15);
-  ctx.eax = 0;
-  guest::Return(ctx);
+  Place(ctx, ctx.ebx, 0, 15);
 }
 
 // Moves to the slots of a new cursor over six frames, with the tables of the
@@ -245,19 +247,11 @@ GUEST_FUNCTION(00084010) {
     guest::Call(ctx, sub_00083540);
     const uint32_t n = guest::Read32(drum::kCount);
     ForEachShown(record, [&](const Entry& e) {
+      PutOnSlot(e);
       Set(e.text, field::kColour, kWhite);
       Set(e.text, field::kTargetColour, kWhite | drum::Slot(drum::kFirstAlpha, e.slot));
-      Set(e.text, field::kX, 0);
-      Set(e.text, field::kY, drum::Slot(drum::kFirstY, e.slot));
-      Set(e.text, field::kWidth, kTextWidth);
-      Set(e.text, field::kHeight, drum::Slot(drum::kHeight, e.slot));
-      Set(e.text, field::kText, guest::Read32(drum::kEntryTexts + 4 * e.index));
       Set(e.text, field::kFadeFrames, kFadeInFrames);
       SetBits(e.text, field::kChannels, channel::kFade);
-      ClearBits(e.text, field::kFlags, flag::kHidden);
-
-      Set(e.second, field::kY, drum::Slot(drum::kSecondY, e.slot));
-      Set(e.second, field::kHeight, drum::Slot(drum::kHeight, e.slot));
       FadeBackSecond(record, e, n);
     });
     guest::Write32(record + screen::kDelay, kFadeInFrames);

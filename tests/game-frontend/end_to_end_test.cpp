@@ -14,8 +14,7 @@ class EndToEnd : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    WriteTable(0x888C4, {0x8866A, 0x88675, 0x88684, 0x88693, 0x8869E, 0x886AD, 0x886B9, 0x886C5,
-                         0x886D1, 0x88785, 0x887B6});
+    WriteEntryBodies();
   }
   // Every shown entry's text element rests on its slot's y and alpha.
   void ExpectSettled() {

@@ -17,8 +17,7 @@ class Menu : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    WriteTable(0x888C4, {0x8866A, 0x88675, 0x88684, 0x88693, 0x8869E, 0x886AD, 0x886B9, 0x886C5,
-                         0x886D1, 0x88785, 0x887B6});
+    WriteEntryBodies();
     CallCdecl(sub_00083540);
   }
   uint32_t Delay() const { return guest::Read32(record_ + screen::kDelay); }

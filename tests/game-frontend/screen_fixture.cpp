@@ -115,6 +115,11 @@ uint32_t ScreenTest::SoundCount() {
   return static_cast<uint32_t>(Sounds().size());
 }
 
+void ScreenTest::WriteEntryBodies() {
+  WriteTable(0x888C4, {0x8866A, 0x88675, 0x88684, 0x88693, 0x8869E, 0x886AD, 0x886B9, 0x886C5,
+                       0x886D1, 0x88785, 0x887B6});
+}
+
 void ScreenTest::SetPads(uint32_t connected) {
   for (int port = 0; port < 4; ++port)
     guest::Write32(pads::CurrentSnapshot(port) + pads::snap::kStatus,

@@ -36,6 +36,8 @@ class ScreenTest : public FrontendTest {
   void SetCursor(uint32_t c) { guest::Write32(record_ + screen::kCursor, c); }
 
   static void SetPads(uint32_t connected);
+  // The main menu's eleven entry bodies, in the image's order.
+  static void WriteEntryBodies();
   static void Unlock(uint32_t word, uint8_t bits) {
     guest::Write32(frontend::kUnlockWord, word);
     guest::Write8(frontend::kUnlockBits, bits);
