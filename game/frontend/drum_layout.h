@@ -1,0 +1,28 @@
+// MenuDrumLayout: the main menu's slot tables at fixed guest addresses,
+// written only by the layout routine, and which entries the drum shows.
+// Slot s counts the shown entries from the cursor on.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_memory.h"
+
+namespace frontend::drum {
+
+constexpr uint32_t kCount = 0x9A6550;   // shown entries, 8..11
+constexpr uint32_t kFirstY = 0x9A65C8;  // 16.16
+constexpr uint32_t kFirstAlpha = 0x9A666C;
+constexpr uint32_t kSecondAlpha = 0x9A6698;
+constexpr uint32_t kHeight = 0x9A66C4;
+constexpr uint32_t kSecondY = 0x9A66F0;  // 16.16
+constexpr uint32_t kSlots = 11;
+
+// Game-image tables per entry.
+constexpr uint32_t kEntryColours = 0x1463D4;
+constexpr uint32_t kEntryTexts = 0x95EFA0;
+
+inline uint32_t Slot(uint32_t table, uint32_t s) {
+  return guest::Read32(table + 4 * s);
+}
+
+}  // namespace frontend::drum

@@ -1,0 +1,55 @@
+// What the front-end screens reach outside their own records: main-loop,
+// option, unlock and pad words, the broadcast parameter, and the routines of
+// the option screens, reached by guest address until they are written (tests
+// register fakes there).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/cpu/guest_memory.h"
+
+namespace frontend {
+
+// Main loop and task messages.
+constexpr uint32_t kMainMode = 0x9BFB84;
+constexpr uint32_t kSubMode = 0x9BFB88;
+constexpr uint32_t kLeaveWord = 0x9BFB8C;
+constexpr uint32_t kUiPage = 0x9BFB9C;
+constexpr uint32_t kBroadcastParameter = 0x9BFBA0;
+constexpr uint32_t kScreenEvent = 0x100000;
+constexpr uint32_t kRecordFilled = 0x100;
+constexpr uint32_t kRememberedEntry = 0x95DEA8;
+constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 = the sequence before the title skipped
+constexpr uint32_t kSkippedIntro = 0x20;
+
+// Options, unlocks and the pause word.
+constexpr uint32_t kOptionsA = 0x9BFA20;    // 16-bit first field
+constexpr uint32_t kOptionBits = 0x9BFA24;  // byte
+constexpr uint32_t kUnlockWord = 0x9BFB08;  // entry 9 when nonzero
+constexpr uint32_t kUnlockBits = 0x9BFB0C;  // byte: 1 entry 8, 2 entry 7
+constexpr uint32_t kPauseWord = 0x9C10A0;   // 16-bit
+
+// Combined pad words.
+constexpr uint32_t kPadRepeat = 0x9C1200, kPadHeld = 0x9C1204, kPadPressed = 0x9C1208;
+constexpr uint32_t kPadUp = 0x10001, kPadDown = 0x20002, kPadStart = 0x10, kPadConfirm = 0x110,
+                   kPadCancel = 0x220;
+
+// Sounds.
+constexpr uint32_t kMenuSound = 768, kMenuLevel = 0x7F00;
+constexpr uint32_t kCursorSound = 0, kConfirmSound = 6;
+
+// Routines of the option screens, by guest address.
+namespace neighbour {
+constexpr uint32_t kOptionsOpen = 0x83F20;      // ScreenRecord in eax, (argument)
+constexpr uint32_t kMusicPageOpen = 0x84FD0;    // ScreenRecord in eax, (argument)
+constexpr uint32_t kUnlockPageOpen = 0x87D50;   // ScreenRecord in eax, (argument)
+constexpr uint32_t kTwoRowPanel = 0x84E40;      // eax = 0 closes; ScreenRecord in esi
+constexpr uint32_t kLoadOptionPart = 0x7DCA0;   // part number in eax
+constexpr uint32_t kStoreOptionPart = 0x7E020;  // part number in eax
+}  // namespace neighbour
+
+inline int32_t Signed(uint32_t address) {
+  return static_cast<int32_t>(guest::Read32(address));
+}
+
+}  // namespace frontend
