@@ -18,13 +18,13 @@ namespace {
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-
-Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using object::Add;
+using object::Copy3;
+using object::Length;
+using object::S16;
+using object::Scale;
+using object::Sub;
+using object::W16;
 
 uint32_t Create(X86Context& ctx, uint32_t flags, uint32_t holder, uint32_t matrix) {
   const uint32_t record = guest::Call(ctx, sub_00079FF0, {heap::kGameHeap, kRecordSize});

@@ -21,6 +21,13 @@ namespace ob = object;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
+using object::Add;
+using object::Copy3;
+using object::Length;
+using object::S16;
+using object::Scale;
+using object::Sub;
+using object::W16;
 
 constexpr uint32_t kStateBodies[] = {0xA61F7, 0xA6432, 0xA65DD, 0xA661A, 0xA6626};
 constexpr guest::JumpTable kStates{"blade trail states", 0xA6630, kStateBodies};
@@ -30,26 +37,8 @@ enum Body { kWarmUp, kSweep, kFading, kDestroy, kIdle };
 constexpr ob::TaskedKind kKind{"blade trail", kPool,       kStateHandler,   kDrawHandler,
                                kRelease,      kRecordSize, ob::kEffectLayer};
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-void W16(uint32_t at, int32_t v) {
-  guest::Write16(at, static_cast<uint16_t>(v));
-}
 uint32_t Strand(uint32_t r, int32_t j) {
   return r + kStrands + kStrandSize * static_cast<uint32_t>(j);
-}
-Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 Scale(const Vec3& a, Real s) {
-  return {a.x * s, a.y * s, a.z * s};
-}
-Real Length(const Vec3& a) {
-  return Sqrt(maths::Dot(a, a));
 }
 // `unit` becomes v × (u / |v|) unless |v| is zero, when it keeps its value.
 void UnitInto(const X86Context& ctx, Vec3& unit, const Vec3& v) {
@@ -236,14 +225,10 @@ void Handler(X86Context& ctx) {
     case kSweep:
       Sweep(ctx, r);
       break;
-    case kFading: {
-      const int32_t c = S16(r + kLife);
-      maths::Fstp(r + kFade,
-                  Real(ctx, c) / Real(ctx, static_cast<int32_t>(guest::Read32(r + kFadeFrames))));
-      W16(r + kLife, c - 1);
-      if (c - 1 < 0) guest::Write32(r + ob::kState, ob::kDestroy);
+    case kFading:
+      if (ob::FadeStep(ctx, r, kLife, kFade, kFadeFrames))
+        guest::Write32(r + ob::kState, ob::kDestroy);
       break;
-    }
     case kDestroy:
       guest::Call(ctx, sub_00028000, {guest::Read32(r + kEntry)});
       break;
@@ -369,9 +354,7 @@ GUEST_FUNCTION(000A2EB0) {
 
 // (record): frees the ring block and deletes the task.
 GUEST_FUNCTION(000A0CA0) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Read32(r + kRingBlock)});
-  guest::Call(ctx, sub_0007C010, {r});
+  game::effects::object::ReleaseTasked(ctx, guest::Arg(ctx, 0), kRingBlock);
   guest::Return(ctx);
 }
 

@@ -100,6 +100,36 @@ int StateCase(const guest::JumpTable& table, uint32_t bytes, int32_t state) {
   return table.Case(guest::ByteTableEntry(bytes, static_cast<uint32_t>(state)));
 }
 
+void EmptyList(uint32_t head) {
+  guest::Write32(head + kNodeData, kListEnd);
+  guest::Write32(head + kNodeNext, head);
+  guest::Write32(head + kNodePrevious, head);
+}
+
+void AppendNode(uint32_t head, uint32_t node) {
+  const uint32_t last = guest::Read32(head + kNodePrevious);
+  guest::Write32(last + kNodeNext, node);
+  guest::Write32(node + kNodeNext, head);
+  guest::Write32(node + kNodePrevious, last);
+  guest::Write32(head + kNodePrevious, node);
+  guest::Write32(node + kNodeData, node);
+}
+
+void ReleaseTasked(X86Context& ctx, uint32_t record, uint32_t block_field) {
+  guest::Call(ctx, sub_00079FA0, {heap::kGameHeap, guest::Read32(record + block_field)});
+  guest::Call(ctx, sub_0007C010, {record});
+}
+
+bool FadeStep(X86Context& ctx, uint32_t record, uint32_t counter, uint32_t fade,
+              uint32_t fade_frames) {
+  const int32_t c = S16(record + counter);
+  maths::Fstp(record + fade,
+              maths::Real(ctx, c) /
+                  maths::Real(ctx, static_cast<int32_t>(guest::Read32(record + fade_frames))));
+  W16(record + counter, c - 1);
+  return c - 1 < 0;
+}
+
 void StageState(uint32_t stage, uint32_t state, uint32_t value) {
   guest::Write32(d3d::guest_data::kStageShadow + 128 * stage + 4 * state, value);
 }

@@ -87,6 +87,52 @@ bool OwnerModelChanged(uint32_t owner, uint32_t model_at_creation);
 constexpr int kNotDispatched = -2;
 int StateCase(const guest::JumpTable& table, uint32_t bytes, int32_t state);
 
+// The records' 16-bit words, and a 12-byte position copied as it stands.
+inline int16_t S16(uint32_t at) {
+  return static_cast<int16_t>(guest::Read16(at));
+}
+inline void W16(uint32_t at, int32_t v) {
+  guest::Write16(at, static_cast<uint16_t>(v));
+}
+inline void Copy3(uint32_t to, uint32_t from) {
+  for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
+}
+inline maths::Vec3 Add(const maths::Vec3& a, const maths::Vec3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline maths::Vec3 Sub(const maths::Vec3& a, const maths::Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline maths::Vec3 Scale(const maths::Vec3& a, maths::Real s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline maths::Real Length(const maths::Vec3& a) {
+  return Sqrt(maths::Dot(a, a));
+}
+
+// The circular lists of points and strands: {data word, next, previous}
+// nodes after a head whose data word is 1.
+constexpr uint32_t kNodeData = 0, kNodeNext = 4, kNodePrevious = 8;
+constexpr uint32_t kListEnd = 1;
+void EmptyList(uint32_t head);
+// Links `node` last, its data word its own address.
+void AppendNode(uint32_t head, uint32_t node);
+// Calls f(node) from the last linked node back to the first.
+template <class F>
+void ForEachBackward(uint32_t head, F f) {
+  for (uint32_t n = guest::Read32(head + kNodePrevious); guest::Read32(n + kNodeData) != kListEnd;
+       n = guest::Read32(n + kNodePrevious))
+    f(n);
+}
+
+// A tasked kind's release: its element block back to the GameHeap, its
+// task deleted.
+void ReleaseTasked(X86Context& ctx, uint32_t record, uint32_t block_field);
+// One tick of a fade: fade = counter / fade frames, the counter counted
+// down; true when it has run out.
+bool FadeStep(X86Context& ctx, uint32_t record, uint32_t counter, uint32_t fade,
+              uint32_t fade_frames);
+
 // Texture-stage shadow writes (marked dirty in one go by MarkStages).
 void StageState(uint32_t stage, uint32_t state, uint32_t value);
 void MarkStages(uint32_t bits);

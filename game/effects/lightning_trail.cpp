@@ -25,6 +25,13 @@ namespace ob = object;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
+using object::Add;
+using object::Copy3;
+using object::Length;
+using object::S16;
+using object::Scale;
+using object::Sub;
+using object::W16;
 
 constexpr uint32_t kStateBodies[] = {0xA6C3C, 0xA6C73, 0xA6CDB, 0xA6D3E, 0xA6D4D, 0xA6D7B, 0xA6D87};
 constexpr guest::JumpTable kStates{"lightning trail states", 0xA6D90, kStateBodies};
@@ -34,27 +41,6 @@ enum Body { kStart, kAttach, kGrow, kFadeStart, kFading, kDestroy, kIdle };
 constexpr ob::TaskedKind kKind{"lightning trail", kPool,       kStateHandler,   kDrawHandler,
                                kRelease,          kRecordSize, ob::kEffectLayer};
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-void W16(uint32_t at, int32_t v) {
-  guest::Write16(at, static_cast<uint16_t>(v));
-}
-void Copy3(uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
-}
-Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 Scale(const Vec3& a, Real s) {
-  return {a.x * s, a.y * s, a.z * s};
-}
-Real Length(const Vec3& a) {
-  return Sqrt(maths::Dot(a, a));
-}
 uint32_t Point(uint32_t strand, int32_t i) {
   return guest::Read32(strand + kRing) + 12 * static_cast<uint32_t>(i);
 }
@@ -65,9 +51,7 @@ Real RandomShare(X86Context& ctx) {
 // Visits the strands from the last created to the first.
 template <class F>
 void ForEachStrand(uint32_t r, F f) {
-  for (uint32_t s = guest::Read32(r + kStrandList + kNodePrevious);
-       guest::Read32(s + kNodeData) != kListEnd; s = guest::Read32(s + kNodePrevious))
-    f(s);
+  ob::ForEachBackward(r + kStrandList, f);
 }
 
 uint32_t Create(X86Context& ctx, uint32_t flags, uint32_t holder, uint32_t owner, int32_t count,
@@ -82,9 +66,7 @@ uint32_t Create(X86Context& ctx, uint32_t flags, uint32_t holder, uint32_t owner
   const ob::Made m = ob::CreateTasked(ctx, kKind, block_bytes, false);
   if (m.record == 0) return 0;
   const uint32_t r = m.record, head = r + kStrandList;
-  guest::Write32(head + kNodeData, kListEnd);
-  guest::Write32(head + kNodeNext, head);
-  guest::Write32(head + kNodePrevious, head);
+  ob::EmptyList(head);
   if (owner == 0) flags = (flags & ~(ob::kNoOwnerCheck | ob::kOwnerFlagCheck)) | ob::kNoOwnerCheck;
   guest::Write32(r + ob::kFlags, flags);
   guest::Write32(r + kTextureHolder, holder);
@@ -102,12 +84,7 @@ uint32_t Create(X86Context& ctx, uint32_t flags, uint32_t holder, uint32_t owner
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t s = static_cast<uint32_t>(m.block + strand_bytes * static_cast<uint32_t>(i));
     guest::Fill(s, 0, kStrandHeader);
-    const uint32_t last = guest::Read32(head + kNodePrevious);
-    guest::Write32(last + kNodeNext, s);
-    guest::Write32(s + kNodeNext, head);
-    guest::Write32(s + kNodePrevious, last);
-    guest::Write32(head + kNodePrevious, s);
-    guest::Write32(s + kNodeData, s);
+    ob::AppendNode(head, s);
     guest::Write32(s + kStrandRecord, r);
     guest::Write32(s + kRing, s + kStrandHeader);
   }
@@ -363,9 +340,7 @@ GUEST_FUNCTION(000A6EA0) {
 
 // (record): frees the strand block and deletes the task.
 GUEST_FUNCTION(000A0F90) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Read32(r + kStrands)});
-  guest::Call(ctx, sub_0007C010, {r});
+  game::effects::object::ReleaseTasked(ctx, guest::Arg(ctx, 0), kStrands);
   guest::Return(ctx);
 }
 

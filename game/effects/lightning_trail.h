@@ -18,11 +18,9 @@ constexpr uint32_t kRecordSize = 88;
 
 // LightningStrand: a list node {data word, next, previous}, then the
 // strand's fields; its ring of n points follows (64 + 12 n bytes).
-constexpr uint32_t kNodeData = 0, kNodeNext = 4, kNodePrevious = 8;
 constexpr uint32_t kStrandRecord = 12, kStrandMatrix = 16, kStrandLocal = 20, kAnchorNow = 32,
                    kAnchorBefore = 44, kRing = 56, kFilled = 60, kHead = 62;
 constexpr uint32_t kStrandHeader = 64;
-constexpr uint32_t kListEnd = 1;
 
 constexpr uint32_t kPool = 0x9BF9CC;
 constexpr uint32_t kStateHandler = 0xA6B40, kDrawHandler = 0xA6EA0, kRelease = 0xA0F90;

@@ -22,6 +22,13 @@ namespace ob = object;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
+using object::Add;
+using object::Copy3;
+using object::Length;
+using object::S16;
+using object::Scale;
+using object::Sub;
+using object::W16;
 
 constexpr uint32_t kStateBodies[] = {0xA6816, 0xA6853, 0xA68AD, 0xA68E6, 0xA68FC, 0xA6924, 0xA6930};
 constexpr guest::JumpTable kStates{"streak trail states", 0xA6938, kStateBodies};
@@ -31,31 +38,10 @@ enum Body { kStart, kWarmUp, kSweep, kFadeStart, kFading, kDestroy, kIdle };
 constexpr ob::TaskedKind kKind{"streak trail", kPool,       kStateHandler,   kDrawHandler,
                                kRelease,       kRecordSize, ob::kEffectLayer};
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-void W16(uint32_t at, int32_t v) {
-  guest::Write16(at, static_cast<uint16_t>(v));
-}
-void Copy3(uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
-}
-Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 Scale(const Vec3& a, Real s) {
-  return {a.x * s, a.y * s, a.z * s};
-}
-
 // Visits the points from the last created to the first.
 template <class F>
 void ForEachPoint(uint32_t r, F f) {
-  for (uint32_t p = guest::Read32(r + kPointList + kNodePrevious);
-       guest::Read32(p + kNodeData) != kListEnd; p = guest::Read32(p + kNodePrevious))
-    f(p);
+  ob::ForEachBackward(r + kPointList, f);
 }
 
 uint32_t Create(X86Context& ctx, uint32_t owner, uint32_t holder, int32_t points, int32_t rows,
@@ -71,9 +57,7 @@ uint32_t Create(X86Context& ctx, uint32_t owner, uint32_t holder, int32_t points
   const ob::Made m = ob::CreateTasked(ctx, kKind, block_bytes, false);
   if (m.record == 0) return 0;
   const uint32_t r = m.record, head = r + kPointList;
-  guest::Write32(head + kNodeData, kListEnd);
-  guest::Write32(head + kNodeNext, head);
-  guest::Write32(head + kNodePrevious, head);
+  ob::EmptyList(head);
   guest::Write32(r + ob::kFlags, owner != 0 ? kOwnedFlags : kLoneFlags);
   guest::Write32(r + kTextureHolder, holder);
   guest::Write32(r + kOwner, owner);
@@ -90,12 +74,7 @@ uint32_t Create(X86Context& ctx, uint32_t owner, uint32_t holder, int32_t points
   for (int32_t i = 0; i < points; ++i) {
     const uint32_t p = static_cast<uint32_t>(m.block + point_bytes * static_cast<uint32_t>(i));
     guest::Fill(p, 0, kPointHeader);
-    const uint32_t last = guest::Read32(head + kNodePrevious);
-    guest::Write32(last + kNodeNext, p);
-    guest::Write32(p + kNodeNext, head);
-    guest::Write32(p + kNodePrevious, last);
-    guest::Write32(head + kNodePrevious, p);
-    guest::Write32(p + kNodeData, p);
+    ob::AppendNode(head, p);
     guest::Write32(p + kPointRecord, r);
     guest::Write32(p + kPointRing, p + kPointHeader);
   }
@@ -311,9 +290,7 @@ GUEST_FUNCTION(000A6A50) {
 
 // (record): frees the point block and deletes the task.
 GUEST_FUNCTION(000A0E20) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Read32(r + kPoints)});
-  guest::Call(ctx, sub_0007C010, {r});
+  game::effects::object::ReleaseTasked(ctx, guest::Arg(ctx, 0), kPoints);
   guest::Return(ctx);
 }
 

@@ -17,12 +17,10 @@ constexpr uint32_t kRecordSize = 72;
 
 // StreakPoint: a list node {data word, next, previous} and the point's
 // fields, its ring right after (64 + 12 × cap bytes).
-constexpr uint32_t kNodeData = 0, kNodeNext = 4, kNodePrevious = 8;
 constexpr uint32_t kPointRecord = 12, kPointMatrix = 16, kPointLocal = 20, kPointCurrent = 32,
                    kPointPrevious = 44, kPointRing = 56, kPointFilled = 60, kPointHead = 62;
 constexpr uint32_t kPointHeader = 64;
 // The list head's data word, which ends a walk.
-constexpr uint32_t kListEnd = 1;
 
 constexpr uint32_t kOwnedFlags = 9, kLoneFlags = 5;
 

@@ -23,6 +23,13 @@ namespace ob = object;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
+using object::Add;
+using object::Copy3;
+using object::Length;
+using object::S16;
+using object::Scale;
+using object::Sub;
+using object::W16;
 
 constexpr uint32_t kStateBodies[] = {0xA5D7A, 0xA5E3A, 0xA5EB3, 0xA5EC5, 0xA5F46, 0xA5F52};
 constexpr guest::JumpTable kStates{"swept ribbon states", 0xA5F5C, kStateBodies};
@@ -32,15 +39,6 @@ enum Body { kWarmUp, kSweep, kFadeStart, kFading, kDestroy, kIdle };
 constexpr ob::TaskedKind kKind{"swept ribbon", kPool,       kStateHandler,   kDrawHandler,
                                kRelease,       kRecordSize, ob::kEffectLayer};
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-void W16(uint32_t at, int32_t v) {
-  guest::Write16(at, static_cast<uint16_t>(v));
-}
-void Copy3(uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
-}
 uint32_t Point(uint32_t r, int32_t i) {
   return guest::Read32(r + kPoints) + kPointSize * static_cast<uint32_t>(i);
 }
@@ -181,15 +179,11 @@ void Handler(X86Context& ctx) {
       W16(r + kLife, static_cast<int16_t>(guest::Read32(r + kFadeFrames)));
       guest::Write32(r + kEventCode, 0);
       [[fallthrough]];
-    case kFading: {
+    case kFading:
       RingStep(ctx, r);
-      const int32_t c = S16(r + kLife);
-      maths::Fstp(r + kFade,
-                  Real(ctx, c) / Real(ctx, static_cast<int32_t>(guest::Read32(r + kFadeFrames))));
-      W16(r + kLife, c - 1);
-      if (c - 1 < 0) guest::Write32(r + ob::kState, ob::kDestroy);
+      if (ob::FadeStep(ctx, r, kLife, kFade, kFadeFrames))
+        guest::Write32(r + ob::kState, ob::kDestroy);
       break;
-    }
     case kDestroy:
       guest::Call(ctx, sub_00028000, {guest::Read32(r + kEntry)});
       break;
@@ -342,9 +336,7 @@ GUEST_FUNCTION(000A6070) {
 
 // (record): frees the point block and deletes the task.
 GUEST_FUNCTION(000A0720) {
-  const uint32_t r = guest::Arg(ctx, 0);
-  guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Read32(r + kPoints)});
-  guest::Call(ctx, sub_0007C010, {r});
+  game::effects::object::ReleaseTasked(ctx, guest::Arg(ctx, 0), kPoints);
   guest::Return(ctx);
 }
 

@@ -20,7 +20,7 @@ class LightningTest : public ObjectsTest {
     effects_test::RandomWords().clear();
   }
   static uint32_t FirstStrand(uint32_t r) {
-    return guest::Read32(r + lt::kStrandList + lt::kNodeNext);
+    return guest::Read32(r + lt::kStrandList + ob::kNodeNext);
   }
   static int16_t Word(uint32_t at) { return static_cast<int16_t>(guest::Read16(at)); }
   static float PointX(uint32_t strand, int32_t i) {
@@ -46,7 +46,7 @@ TEST_F(LightningTest, CreatorLinksStrandsAndRefusesAnEmptyRing) {
   const uint32_t first = FirstStrand(r);
   EXPECT_EQ(first, guest::Read32(r + lt::kStrands));
   EXPECT_EQ(guest::Read32(first + lt::kRing), first + lt::kStrandHeader);
-  EXPECT_EQ(guest::Read32(first + lt::kNodeNext), first + 64 + 96);
+  EXPECT_EQ(guest::Read32(first + ob::kNodeNext), first + 64 + 96);
   EXPECT_EQ(guest::Read32(CallCdecl(sub_000A7C60, {0xF, 0x1234, 0, 1, 8, 3}) + ob::kFlags), 0x7u);
   const uint32_t tasks = Tasks();
   EXPECT_EQ(CallCdecl(sub_000A7C60, {0, 0x1234, owner, 1, 0, 3}), 0u);

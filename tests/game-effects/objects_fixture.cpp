@@ -243,8 +243,8 @@ uint32_t ObjectsTest::Lightning(uint32_t owner, const LightningSpec& spec) {
   guest::Write32(r + lt::kFadeFrames, static_cast<uint32_t>(spec.fade));
   WriteFloats(r + lt::kHalfWidth, {spec.half_width, spec.stride, spec.jitter});
   lightning_matrix_ = Matrix(0, 0, 0);
-  for (uint32_t s = guest::Read32(r + lt::kStrandList + lt::kNodePrevious);
-       guest::Read32(s) != lt::kListEnd; s = guest::Read32(s + lt::kNodePrevious))
+  for (uint32_t s = guest::Read32(r + lt::kStrandList + ob::kNodePrevious);
+       guest::Read32(s) != ob::kListEnd; s = guest::Read32(s + ob::kNodePrevious))
     guest::Write32(s + lt::kStrandMatrix, lightning_matrix_);
   return r;
 }

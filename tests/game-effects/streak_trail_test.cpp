@@ -43,10 +43,10 @@ TEST_F(StreakTest, CreatorLinksItsPointsAndKnowsItsOwner) {
   EXPECT_EQ(guest::ReadF32(r + st::kFade), 1.0f);
   // Walking back from the head's previous link: the last created first.
   const uint32_t head = r + st::kPointList;
-  EXPECT_EQ(guest::Read32(head), st::kListEnd);
+  EXPECT_EQ(guest::Read32(head), ob::kListEnd);
   std::vector<uint32_t> walked;
-  for (uint32_t p = guest::Read32(head + st::kNodePrevious); guest::Read32(p) != st::kListEnd;
-       p = guest::Read32(p + st::kNodePrevious))
+  for (uint32_t p = guest::Read32(head + ob::kNodePrevious); guest::Read32(p) != ob::kListEnd;
+       p = guest::Read32(p + ob::kNodePrevious))
     walked.push_back(p);
   EXPECT_EQ(walked,
             (std::vector<uint32_t>{StreakPoint(r, 2), StreakPoint(r, 1), StreakPoint(r, 0)}));
