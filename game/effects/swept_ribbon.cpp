@@ -230,9 +230,11 @@ void RenderSetup(X86Context& ctx, uint32_t r) {
   ob::SetupTail(ctx, true);
 }
 
-uint32_t Alpha(X86Context& ctx, uint32_t p, Real factor) {
-  const Real a(ctx, guest::Read8(p + kPointColour + 3));
-  return crt::TruncateToInt(ctx, (a * factor).value()) & 0xFF;
+// The point's alpha byte × f × fade (f left out in the flat screen look).
+uint32_t Alpha(X86Context& ctx, uint32_t p, const Real* f, Real fade) {
+  Real a(ctx, guest::Read8(p + kPointColour + 3));
+  if (f != nullptr) a = a * *f;
+  return crt::TruncateToInt(ctx, (a * fade).value()) & 0xFF;
 }
 uint32_t Colour(uint32_t p, uint32_t alpha) {
   const uint32_t c = p + kPointColour;
@@ -274,7 +276,7 @@ void Build(X86Context& ctx, uint32_t r, bool screen) {
         const Vec3 q = maths::LoadVec3(ctx, RingEntry(guest::Read32(p + kPointRing), m));
         const Vec3 at =
             maths::Stored({q.x + (pr.x - q.x) * b, q.y + (pr.y - q.y) * b, q.z + (pr.z - q.z) * b});
-        const uint32_t alpha = Alpha(ctx, p, rises ? f * fade : fade);
+        const uint32_t alpha = Alpha(ctx, p, rises ? &f : nullptr, fade);
         v.F(at.x).F(at.y).F(at.z).W(Colour(p, alpha));
         if (screen) {
           guest::Call(ctx, sub_000351B0,
