@@ -19,12 +19,7 @@ using maths::Fld;
 using maths::Real;
 using maths::Vec3;
 using object::Add;
-using object::Copy3;
-using object::Length;
-using object::S16;
-using object::Scale;
 using object::Sub;
-using object::W16;
 
 uint32_t Create(X86Context& ctx, uint32_t flags, uint32_t holder, uint32_t matrix) {
   const uint32_t record = guest::Call(ctx, sub_00079FF0, {heap::kGameHeap, kRecordSize});

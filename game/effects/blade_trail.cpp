@@ -22,7 +22,6 @@ using maths::Fld;
 using maths::Real;
 using maths::Vec3;
 using object::Add;
-using object::Copy3;
 using object::Length;
 using object::S16;
 using object::Scale;

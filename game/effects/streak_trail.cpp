@@ -24,7 +24,6 @@ using maths::Real;
 using maths::Vec3;
 using object::Add;
 using object::Copy3;
-using object::Length;
 using object::S16;
 using object::Scale;
 using object::Sub;

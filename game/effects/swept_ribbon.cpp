@@ -23,12 +23,8 @@ namespace ob = object;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-using object::Add;
 using object::Copy3;
-using object::Length;
 using object::S16;
-using object::Scale;
-using object::Sub;
 using object::W16;
 
 constexpr uint32_t kStateBodies[] = {0xA5D7A, 0xA5E3A, 0xA5EB3, 0xA5EC5, 0xA5F46, 0xA5F52};
