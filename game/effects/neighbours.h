@@ -13,3 +13,12 @@ GUEST_DECLARE(000327E0);  // (matrix): identity
 GUEST_DECLARE(00032870);  // (a, b, out): out = a · b
 GUEST_DECLARE(00033830);  // (vector): normalise in place
 GUEST_DECLARE(00033900);  // (a, b, out): out = a × b
+
+// What the hand-coded effect objects call of their neighbours.
+GUEST_DECLARE(0007BDA0);  // TaskCreateFromPool(priority, handler, pool) -> data or 0
+GUEST_DECLARE(0007BEF0);  // () counts a message as consumed
+GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
+GUEST_DECLARE(00032940);  // (in, out): the rotation part transposed
+GUEST_DECLARE(0008FB50);  // BindTexturePack(pack, texture, palette, stage)
+GUEST_DECLARE(000EB180);  // stdcall (-1) -> the front buffer, referenced
+GUEST_DECLARE(000946F0);  // (destination, v): v.x nudged, then made unit

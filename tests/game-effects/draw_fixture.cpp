@@ -43,9 +43,7 @@ std::string Line(const char* name, X86Context& ctx, int args) {
 
 template <int kArgs>
 void Record(X86Context& ctx, const char* name) {
-  Log().push_back(Line(name, ctx, kArgs));
-  ctx.eax = 0;
-  guest::Return(ctx);
+  RecordCall(ctx, name, kArgs);
 }
 
 class DrawRecorder : public gpu::Backend {
@@ -84,6 +82,12 @@ void CountingAddRef(X86Context& ctx, uint8_t*) {
 }
 
 }  // namespace
+
+void RecordCall(X86Context& ctx, const char* name, int args) {
+  Log().push_back(Line(name, ctx, args));
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
 
 void DrawTest::SetUp() {
   RenderTest::SetUp();

@@ -49,6 +49,9 @@ std::vector<DrawCall>& Draws();
 // "name(arg,arg)" lines of the recording fakes, in call order.
 std::vector<std::string>& Log();
 std::vector<std::string> LogOf(const std::string& prefix);
+// A recording fake's body: appends "name(first args arguments)" to Log()
+// and returns 0.
+void RecordCall(X86Context& ctx, const char* name, int args);
 // A word as the recording fakes print it.
 inline std::string Hex(uint32_t v) {
   char text[12];
