@@ -83,9 +83,11 @@ namespace layout {
 constexpr uint32_t kForward = 0x1;  // RingTable1, walked forward, side 1 mirrored
 constexpr uint32_t kOtherFirst = 0x2;
 constexpr uint32_t kRandomCursor0 = 0x10, kRandomCursor1 = 0x20;
+constexpr uint32_t kLocked0 = 0x400, kLocked1 = 0x800;
 constexpr uint32_t kConfirmed0 = 0x4000, kConfirmed1 = 0x8000;
 constexpr uint32_t kRefused0 = 0x10000, kRefused1 = 0x20000;
 constexpr uint32_t kSide0Playing = 0x400000, kSide0NotPlaying = 0x800000;
+constexpr uint32_t kFlashing0 = 0x4000000, kFlashing1 = 0x8000000;
 }  // namespace layout
 
 // Position tables: 19 float triples each; entry k is the k-th visible slot.
