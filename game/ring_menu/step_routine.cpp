@@ -20,6 +20,8 @@
 GUEST_DECLARE(0005E670);
 GUEST_DECLARE(0005E6D0);
 GUEST_DECLARE(0005E9E0);
+GUEST_DECLARE(00067EB0);
+GUEST_DECLARE(00067F70);
 GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
@@ -94,8 +96,8 @@ uint32_t CursorSteps(X86Context& ctx, const Step& s) {
   uint32_t stepped = 0;
   const int32_t ports = match_setup::PortCount();
   for (int32_t p = 0; p < ports; ++p) {
-    const uint32_t r = guest::CallAddress(ctx, neighbour::kCursorStep, {s.view_record, s.word},
-                                          {.eax = s.state_record, .edi = static_cast<uint32_t>(p)});
+    const uint32_t r = guest::Call(ctx, sub_00067F70, {s.view_record, s.word},
+                                   {.eax = s.state_record, .edi = static_cast<uint32_t>(p)});
     if (static_cast<int32_t>(r) > 0) ++stepped;
   }
   if (stepped != 0) guest::Call(ctx, sub_0005E9E0, {}, {.esi = s.state_record});
@@ -118,7 +120,7 @@ bool Run(X86Context& ctx, const Step& s, uint32_t& result) {
     result = 0xFFFFFFFF;
     return true;
   }
-  guest::CallAddress(ctx, neighbour::kPlacement, {s.view_record, s.word}, {.ebx = s.state_record});
+  guest::Call(ctx, sub_00067EB0, {s.view_record, s.word}, {.ebx = s.state_record});
   result = 1;
   const uint32_t st = static_cast<uint32_t>(s.Word(state::kStep));
   if (st > kLastState) return true;

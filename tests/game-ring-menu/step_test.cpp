@@ -16,6 +16,8 @@ constexpr uint32_t kMessages = 0x300000;  // a message record in the image range
 
 std::vector<std::string> g_trace;
 uint32_t g_cursor_answer = 0, g_option_answer = 0;
+// What the strong fakes of the placement and the cursor step run.
+X86Function g_placement = nullptr, g_cursor_step = nullptr;
 
 void Fake(const char* name, X86Context& ctx, uint32_t eax = 0) {
   g_trace.push_back(name);
@@ -35,12 +37,12 @@ class StepTest : public RingTest {
     WriteTable(0x5E708, {0x5E6E8, 0x5E6F0, 0x5E6E8, 0x5E6E8});
     guest::Write8(0x5E718 + 3, 1);
     guest::Write8(0x5E718 + 4, 0);
-    RegisterGuest(0x67EB0, [](X86Context& c, uint8_t*) { Fake("placement", c); });
-    RegisterGuest(0x67F70, [](X86Context& c, uint8_t*) {
+    g_placement = [](X86Context& c, uint8_t*) { Fake("placement", c); };
+    g_cursor_step = [](X86Context& c, uint8_t*) {
       g_trace.push_back("cursor " + std::to_string(c.edi));
       c.eax = g_cursor_answer;
       guest::Return(c);
-    });
+    };
     RegisterGuest(0x67BC0, [](X86Context& c, uint8_t*) { Fake("random display", c); });
     RegisterGuest(0x67D20, [](X86Context& c, uint8_t*) { Fake("flashing", c); });
     RegisterGuest(0x68600,
@@ -67,12 +69,12 @@ TEST_F(StepTest, WithNoPortsTheCursorBlockMarksNoneChoosingAndAdvances) {
 TEST_F(StepTest, PortsStillChoosingHoldTheState) {
   g_cursor_answer = 1;
   guest::Write32(view() + view::kLayout, layout::kRandomCursor1 | layout::kFlashing0);
-  RegisterGuest(0x67F70, [](X86Context& c, uint8_t*) {
+  g_cursor_step = [](X86Context& c, uint8_t*) {
     g_trace.push_back("cursor " + std::to_string(c.edi));
     SetInt(c.eax + state::kStillChoosing, Int(c.eax + state::kStillChoosing) + 1);
     c.eax = 1;
     guest::Return(c);
-  });
+  };
   EXPECT_EQ(Step(), 1);
   EXPECT_EQ(StateWord(), 0);
   EXPECT_EQ(g_trace, (std::vector<std::string>{"placement", "cursor 0", "cursor 1",
@@ -197,3 +199,11 @@ TEST_F(StepTest, AnUnknownBlockRunsAsCode) {
 
 }  // namespace
 }  // namespace ring_test
+
+// The placement and the cursor step, replaced in this binary.
+extern "C" void sub_00067EB0(X86Context& ctx, uint8_t* base) {
+  ring_test::g_placement(ctx, base);
+}
+extern "C" void sub_00067F70(X86Context& ctx, uint8_t* base) {
+  ring_test::g_cursor_step(ctx, base);
+}
