@@ -22,6 +22,7 @@ GUEST_DECLARE(0005E6D0);
 GUEST_DECLARE(0005E9E0);
 GUEST_DECLARE(00067EB0);
 GUEST_DECLARE(00067F70);
+GUEST_DECLARE(00068600);
 GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
@@ -151,8 +152,8 @@ bool Run(X86Context& ctx, const Step& s, uint32_t& result) {
       return true;
     case 5:
       if (CountingDown(s)) return true;
-      if (static_cast<int32_t>(guest::CallAddress(ctx, neighbour::kOptionPage, {s.state_record},
-                                                  {.eax = s.word, .ecx = s.view_record})) > 0)
+      if (static_cast<int32_t>(guest::Call(ctx, sub_00068600, {s.state_record},
+                                           {.eax = s.word, .ecx = s.view_record})) > 0)
         s.SetState(s.Word(state::kStep) + 1);
       return true;
     case 6:

@@ -17,7 +17,7 @@ constexpr uint32_t kMessages = 0x300000;  // a message record in the image range
 std::vector<std::string> g_trace;
 uint32_t g_cursor_answer = 0, g_option_answer = 0;
 // What the strong fakes of the placement and the cursor step run.
-X86Function g_placement = nullptr, g_cursor_step = nullptr;
+X86Function g_placement = nullptr, g_cursor_step = nullptr, g_option_page = nullptr;
 
 void Fake(const char* name, X86Context& ctx, uint32_t eax = 0) {
   g_trace.push_back(name);
@@ -45,8 +45,7 @@ class StepTest : public RingTest {
     };
     RegisterGuest(0x67BC0, [](X86Context& c, uint8_t*) { Fake("random display", c); });
     RegisterGuest(0x67D20, [](X86Context& c, uint8_t*) { Fake("flashing", c); });
-    RegisterGuest(0x68600,
-                  [](X86Context& c, uint8_t*) { Fake("option page", c, g_option_answer); });
+    g_option_page = [](X86Context& c, uint8_t*) { Fake("option page", c, g_option_answer); };
     RegisterGuest(0x678A0, [](X86Context& c, uint8_t*) { Fake("finish", c); });
     guest::Write32(match_setup::kMatchRecord, kMessages);
     SetV(view::kSidePort, 2);
@@ -200,10 +199,13 @@ TEST_F(StepTest, AnUnknownBlockRunsAsCode) {
 }  // namespace
 }  // namespace ring_test
 
-// The placement and the cursor step, replaced in this binary.
+// The placement, the cursor step and the option page, replaced in this binary.
 extern "C" void sub_00067EB0(X86Context& ctx, uint8_t* base) {
   ring_test::g_placement(ctx, base);
 }
 extern "C" void sub_00067F70(X86Context& ctx, uint8_t* base) {
   ring_test::g_cursor_step(ctx, base);
+}
+extern "C" void sub_00068600(X86Context& ctx, uint8_t* base) {
+  ring_test::g_option_page(ctx, base);
 }
