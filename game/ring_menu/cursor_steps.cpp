@@ -3,8 +3,8 @@
 // to the alternative entry), which reports whether the port still chooses.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/ring_menu/ring_builders.h"
 #include "game/ring_menu/ring_menu_records.h"
-#include "game/ring_menu/step_neighbours.h"
 #include "game/ring_menu/ui_anim_task_fields.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"

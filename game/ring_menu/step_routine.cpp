@@ -11,7 +11,6 @@
 // finishes the block.
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/ring_menu_records.h"
-#include "game/ring_menu/step_neighbours.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -23,6 +22,9 @@ GUEST_DECLARE(0005E9E0);
 GUEST_DECLARE(00067EB0);
 GUEST_DECLARE(00067F70);
 GUEST_DECLARE(00068600);
+GUEST_DECLARE(000678A0);
+GUEST_DECLARE(00067BC0);
+GUEST_DECLARE(00067D20);
 GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
@@ -64,7 +66,7 @@ uint32_t Finish(X86Context& ctx, const Step& s) {
   if (guest::Call(ctx, sub_0005E6D0, {s.state_record, s.view_record, s.word}) == 0) {
     s.SetState(kFinished);
   } else {
-    guest::CallAddress(ctx, neighbour::kFinish, {}, {.esi = s.state_record, .edi = s.view_record});
+    guest::Call(ctx, sub_000678A0, {s.state_record}, {.esi = s.state_record, .edi = s.view_record});
     s.SetState(kFinishState);
   }
   return 1;
@@ -108,10 +110,9 @@ uint32_t CursorSteps(X86Context& ctx, const Step& s) {
   }
   if ((guest::Read8(s.view_record + view::kLayout) &
        (layout::kRandomCursor0 | layout::kRandomCursor1)) != 0)
-    guest::CallAddress(ctx, neighbour::kRandomDisplay, {s.view_record, s.word},
-                       {.ebx = s.state_record});
+    guest::Call(ctx, sub_00067BC0, {s.view_record, s.word}, {.ebx = s.state_record});
   if ((s.Flags() & (layout::kFlashing0 | layout::kFlashing1)) != 0)
-    guest::CallAddress(ctx, neighbour::kFlashingSlots, {s.state_record, s.view_record, s.word});
+    guest::Call(ctx, sub_00067D20, {s.state_record, s.view_record, s.word});
   return 1;
 }
 

@@ -18,6 +18,7 @@ std::vector<std::string> g_trace;
 uint32_t g_cursor_answer = 0, g_option_answer = 0;
 // What the strong fakes of the placement and the cursor step run.
 X86Function g_placement = nullptr, g_cursor_step = nullptr, g_option_page = nullptr;
+X86Function g_random_display = nullptr, g_flashing = nullptr, g_finish = nullptr;
 
 void Fake(const char* name, X86Context& ctx, uint32_t eax = 0) {
   g_trace.push_back(name);
@@ -43,10 +44,10 @@ class StepTest : public RingTest {
       c.eax = g_cursor_answer;
       guest::Return(c);
     };
-    RegisterGuest(0x67BC0, [](X86Context& c, uint8_t*) { Fake("random display", c); });
-    RegisterGuest(0x67D20, [](X86Context& c, uint8_t*) { Fake("flashing", c); });
+    g_random_display = [](X86Context& c, uint8_t*) { Fake("random display", c); };
+    g_flashing = [](X86Context& c, uint8_t*) { Fake("flashing", c); };
     g_option_page = [](X86Context& c, uint8_t*) { Fake("option page", c, g_option_answer); };
-    RegisterGuest(0x678A0, [](X86Context& c, uint8_t*) { Fake("finish", c); });
+    g_finish = [](X86Context& c, uint8_t*) { Fake("finish", c); };
     guest::Write32(match_setup::kMatchRecord, kMessages);
     SetV(view::kSidePort, 2);
     SetV(view::kSidePort + 4, 3);
@@ -199,7 +200,7 @@ TEST_F(StepTest, AnUnknownBlockRunsAsCode) {
 }  // namespace
 }  // namespace ring_test
 
-// The placement, the cursor step and the option page, replaced in this binary.
+// The drivers the step runs, replaced in this binary.
 extern "C" void sub_00067EB0(X86Context& ctx, uint8_t* base) {
   ring_test::g_placement(ctx, base);
 }
@@ -208,4 +209,13 @@ extern "C" void sub_00067F70(X86Context& ctx, uint8_t* base) {
 }
 extern "C" void sub_00068600(X86Context& ctx, uint8_t* base) {
   ring_test::g_option_page(ctx, base);
+}
+extern "C" void sub_00067BC0(X86Context& ctx, uint8_t* base) {
+  ring_test::g_random_display(ctx, base);
+}
+extern "C" void sub_00067D20(X86Context& ctx, uint8_t* base) {
+  ring_test::g_flashing(ctx, base);
+}
+extern "C" void sub_000678A0(X86Context& ctx, uint8_t* base) {
+  ring_test::g_finish(ctx, base);
 }
