@@ -15,6 +15,7 @@
 #include "game/angles/angle_tables.h"
 #include "game/maths/guest_floats.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/ring_menu/routine_frame.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
@@ -78,13 +79,6 @@ int32_t Visibility(uint32_t state_record) {
   }
   SetHiddenBit(last, true);
   return count - 1;
-}
-
-uint32_t Local(const X86Context& ctx, uint32_t at) {
-  return guest::Read32(ctx.esp + at);
-}
-void SetLocal(const X86Context& ctx, uint32_t at, uint32_t v) {
-  guest::Write32(ctx.esp + at, v);
 }
 
 struct Sines {

@@ -18,6 +18,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/ring_menu/routine_frame.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
@@ -48,12 +49,6 @@ constexpr float kForwardBadgeScale = 0.75f;
 constexpr uint32_t kMirroredFirstEntry = 0x1313;
 constexpr uint8_t kRandomMarkerByte = 17;
 
-uint32_t Local(const X86Context& ctx, uint32_t at) {
-  return guest::Read32(ctx.esp + at);
-}
-void SetLocal(const X86Context& ctx, uint32_t at, uint32_t v) {
-  guest::Write32(ctx.esp + at, v);
-}
 uint32_t StateRecord(const X86Context& ctx) {
   return Local(ctx, frame::kState);
 }
