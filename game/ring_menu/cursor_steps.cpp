@@ -11,6 +11,7 @@
 
 GUEST_DECLARE(0005E730);
 GUEST_DECLARE(0005EA30);
+GUEST_DECLARE(00061E60);
 
 using namespace ring_menu;
 
@@ -86,7 +87,7 @@ void Move(X86Context& ctx, uint32_t state_record, uint32_t view_record, uint32_t
   }
   match_setup::PostMenuSound(ctx, 0);
   SetInt(cursor_at, Walk(state_record, cursor, step));
-  guest::CallAddress(ctx, neighbour::kRelayout, {state_record, view_record, t, mask});
+  guest::Call(ctx, sub_00061E60, {state_record, view_record, t, mask});
   CheckDuplicates(ctx, state_record, view_record, t);
 }
 

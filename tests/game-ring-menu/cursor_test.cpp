@@ -29,7 +29,6 @@ class CursorTest : public RingTest {
     RingTest::SetUp();
     g_built.clear();
     RegisterGuest(0x633C0, [](X86Context& c, uint8_t*) { Builder<3>("join", c); });
-    RegisterGuest(0x61E60, [](X86Context& c, uint8_t*) { Builder<4>("move", c); });
     RegisterGuest(0x64E90, [](X86Context& c, uint8_t*) { Builder<3>("confirmed", c); });
     SetV(view::kSidePort, 0);
     SetV(view::kSidePort + 4, 1);
@@ -94,17 +93,18 @@ TEST_F(CursorTest, MovesFromEntryFiveJumpToSeventeenFirst) {
   EXPECT_EQ(S(state::kToggle), 0);
   EXPECT_EQ(guest::Read32(entry17 + item::kPictureBytes), 0u);
   EXPECT_EQ(MenuSounds(), (std::vector<Sound>{{0, 0}}));
-  ASSERT_EQ(g_built.size(), 1u);
-  EXPECT_EQ(g_built[0], "move " + std::to_string(state()) + " " + std::to_string(view()) + " 0 " +
-                            std::to_string(0x60006));
+  EXPECT_NE(guest::Read32(view() + view::kLayout) & 0x40000, 0u) << "moved back";
+  EXPECT_EQ(V(view::kCounters), 50) << "the side's ring was re-laid";
   EXPECT_EQ(Choosing(), 1);
 
   SetS(state::kCursor, 5);
-  Pad(0, 0x10000);  // forward: 0x90009
+  SetV(view::kCounters + 16, 0);  // the move delay the re-layout set
+  Pad(0, 0x10000);                // forward: 0x90009
   StepPort(0);
   EXPECT_EQ(Cursor(0), 18);
   guest::Write32(image::kEntryArray + 4 * 18, 18 | kEntryHidden);
   SetS(state::kCursor, 5);
+  SetV(view::kCounters + 16, 0);
   StepPort(0);
   EXPECT_EQ(Cursor(0), 0) << "wraps past the hidden last entry";
 }
