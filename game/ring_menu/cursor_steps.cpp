@@ -12,6 +12,7 @@
 GUEST_DECLARE(0005E730);
 GUEST_DECLARE(0005EA30);
 GUEST_DECLARE(00061E60);
+GUEST_DECLARE(000633C0);
 
 using namespace ring_menu;
 
@@ -194,7 +195,7 @@ GUEST_FUNCTION(00067EB0) {
     SetInt(PortWord(state_record, state::kCursor, p), PlacedCursor(state_record, p));
     guest::Write32(PortWord(state_record, state::kToggle, p),
                    guest::Read32(results::kToggle + 4 * p));
-    guest::CallAddress(ctx, neighbour::kJoinLayout, {state_record, view_record, p});
+    guest::Call(ctx, sub_000633C0, {state_record, view_record, p});
   }
   ctx.eax = 0;
   guest::Return(ctx);

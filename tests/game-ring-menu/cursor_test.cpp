@@ -28,7 +28,6 @@ class CursorTest : public RingTest {
   void SetUp() override {
     RingTest::SetUp();
     g_built.clear();
-    RegisterGuest(0x633C0, [](X86Context& c, uint8_t*) { Builder<3>("join", c); });
     RegisterGuest(0x64E90, [](X86Context& c, uint8_t*) { Builder<3>("confirmed", c); });
     SetV(view::kSidePort, 0);
     SetV(view::kSidePort + 4, 1);
@@ -71,9 +70,8 @@ TEST_F(CursorTest, JoiningPortsArePlacedOnTheirLastPick) {
     EXPECT_EQ(S(state::kToggle + 4 * p), 1);
   }
   EXPECT_EQ(S(state::kParticipation + 12), 2);
-  const std::string args = " " + std::to_string(state()) + " " + std::to_string(view());
-  EXPECT_EQ(g_built, (std::vector<std::string>{"join" + args + " 0", "join" + args + " 1",
-                                               "join" + args + " 2"}));
+  EXPECT_EQ(g_broadcasts.size(), 3u) << "one initial layout per joining port";
+  EXPECT_NE(guest::Read32(view() + view::kLayout) & layout::kForward, 0u);
 
   // With every entry hidden the cursor is 0.
   for (uint32_t e = 0; e < kLastEntry; ++e)
