@@ -3,7 +3,6 @@
 // to the alternative entry), which reports whether the port still chooses.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
-#include "game/ring_menu/ring_builders.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "game/ring_menu/ui_anim_task_fields.h"
 #include "runtime/cpu/guest_call.h"
@@ -13,6 +12,7 @@ GUEST_DECLARE(0005E730);
 GUEST_DECLARE(0005EA30);
 GUEST_DECLARE(00061E60);
 GUEST_DECLARE(000633C0);
+GUEST_DECLARE(00064E90);
 
 using namespace ring_menu;
 
@@ -164,7 +164,7 @@ int32_t CursorStep(X86Context& ctx, uint32_t state_record, uint32_t view_record,
         ctx, sub_0005EA30, {view_record, guest::Read32(PortWord(state_record, state::kToggle, t))},
         {.eax = t, .esi = state_record});
     if (taken != 0) {
-      guest::CallAddress(ctx, neighbour::kConfirmedLayout, {state_record, view_record, t});
+      guest::Call(ctx, sub_00064E90, {state_record, view_record, t});
       CheckDuplicates(ctx, state_record, view_record, t);
       return 1;
     }

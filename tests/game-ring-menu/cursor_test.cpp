@@ -1,5 +1,5 @@
-// The cursor placement and the per-port cursor step, with the ring builders
-// recorded at their guest addresses.
+// The cursor placement and the per-port cursor step over the real ring
+// builders.
 #include <string>
 
 #include "game/match_setup/neighbours.h"
@@ -13,22 +13,10 @@ namespace {
 
 using match_setup::PortRecord;
 
-std::vector<std::string> g_built;
-
-template <int kArgs>
-void Builder(const char* name, X86Context& ctx) {
-  std::string line = name;
-  for (int i = 0; i < kArgs; ++i) line += " " + std::to_string(guest::Arg(ctx, i));
-  g_built.push_back(line);
-  guest::Return(ctx);
-}
-
 class CursorTest : public RingTest {
  protected:
   void SetUp() override {
     RingTest::SetUp();
-    g_built.clear();
-    RegisterGuest(0x64E90, [](X86Context& c, uint8_t*) { Builder<3>("confirmed", c); });
     SetV(view::kSidePort, 0);
     SetV(view::kSidePort + 4, 1);
   }
@@ -132,8 +120,8 @@ TEST_F(CursorTest, AConfirmingPortReturnsOneAndIsNotCounted) {
   EXPECT_EQ(StepPort(0), 1);
   EXPECT_EQ(Choosing(), 0);
   EXPECT_EQ(S(state::kHold), 1);
-  ASSERT_EQ(g_built.size(), 1u);
-  EXPECT_EQ(g_built[0].rfind("confirmed", 0), 0u);
+  EXPECT_NE(guest::Read32(view() + view::kLayout) & layout::kConfirmed0, 0u)
+      << "the confirmed layout ran";
 
   // A locked side does not confirm; a refusal goes on and counts.
   SetPort(1, take_part::kPlaying, 0, 8);
