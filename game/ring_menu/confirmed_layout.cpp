@@ -12,17 +12,16 @@
 // slot; it runs the rest of that walk and the routine's end.
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/ring_menu/ring_slide.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
 namespace {
 
-constexpr uint32_t kLaidOutMessage = 0x40000, kObjectMessage = 0x100;
 constexpr int32_t kMultiMode = 8, kMultiAllMode = 9;
 constexpr uint32_t kExpected = 0x9A5DA4;  // + 4 port, written by the per-port task
 constexpr uint32_t kRowOffsets = 0x144314, kRowTargets = 0x144328;
@@ -44,31 +43,6 @@ void AddFlags(const Side& side, uint32_t bits) {
 }
 uint32_t Picks(const Side& side) {
   return guest::Read32(PortWord(side.state_record, state::kPickCount, side.t));
-}
-
-// Sends every visible entry from `start` on to its slot.
-void Walk(const Side& side, uint32_t start, bool forward, uint32_t ring, bool mirrored, bool colour,
-          uint32_t frames, uint32_t walked, uint32_t slot) {
-  for (uint32_t n = walked; n < kEntries; ++n) {
-    const int32_t raw = forward ? static_cast<int32_t>(start + n)
-                                : static_cast<int32_t>(start) - static_cast<int32_t>(n);
-    const uint32_t e = static_cast<uint32_t>((raw % 19 + 19) % 19);
-    if ((EntryCode(side.state_record, static_cast<int32_t>(e)) & kEntryHidden) != 0) continue;
-    if (slot >= kEntries) break;
-    const uint32_t it = SideItem(side.view_record, side.s, e), at = ring + kSlotBytes * slot;
-    guest::Write32(it + item::kTargetPositionX, guest::Read32(at) ^ (mirrored ? 0x80000000u : 0));
-    guest::Write32(it + item::kTargetPositionY, guest::Read32(at + 4));
-    guest::Write32(it + item::kTargetPositionZ, guest::Read32(at + 8));
-    guest::Write32(it + item::kMoveFrames, frames);
-    if (colour) {
-      guest::Write32(it + item::kTargetColour, guest::Read32(kRingShadeTable + 4 * slot));
-      guest::Write32(it + item::kFadeFrames, frames);
-      Request(it, item::request::kPositionMove | item::request::kColourFade);
-    } else {
-      Request(it, item::request::kPositionMove);
-    }
-    ++slot;
-  }
 }
 
 // The item of the pick just made flies to its place in the pick row.
@@ -112,8 +86,9 @@ void SideOneMarker(const Side& side, bool random) {
 // Auto-advance from the walk's step `walked` and slot `slot` on.
 void AdvanceFrom(X86Context& ctx, const Side& side, uint32_t h, uint32_t walked, uint32_t slot) {
   const bool mode9 = Int(match_setup::kMode) == kMultiAllMode;
-  Walk(side, h, !mode9, mode9 ? kRingTable4 : kRingTable1, mode9 ? side.s == 0 : side.s == 1, true,
-       10, walked, slot);
+  SlideRing(side.state_record, side.view_record, side.s, h, !mode9,
+            mode9 ? kRingTable4 : kRingTable1, mode9 ? side.s == 0 : side.s == 1, true, 10, walked,
+            slot);
   const uint8_t byte = guest::Read8(image::kMarkerBytes + h);
   guest::Write8(side.marker + item::kPictureByteA, byte);
   guest::Write8(side.marker + item::kPictureByteB, byte);
@@ -131,8 +106,7 @@ void AdvanceFrom(X86Context& ctx, const Side& side, uint32_t h, uint32_t walked,
   AddFlags(side, side.s == 0 ? 0x100 : 0x200);
   SetInt(side.view_record + side.delay, 10);
   SetInt(side.view_record + side.settle, 10);
-  guest::Write32(kBroadcastKind, 8);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
+  BroadcastLaidOut(ctx, 8);
 }
 
 // The entry H the ring turns to: the last entry carrying the stored identity.
@@ -153,22 +127,13 @@ void Advance(X86Context& ctx, const Side& side) {
   AdvanceFrom(ctx, side, h, 0, 0);
 }
 
-void Tell(X86Context& ctx, int32_t port, uint32_t code, uint32_t field, uint32_t value) {
-  const uint32_t record = guest::Read32(match_setup::kMatchRecord);
-  if (record == 0) return;
-  guest::Write32(record + 0x34, code);
-  SetInt(record + 0x38, port);
-  guest::Write32(record + field, value);
-  guest::Call(ctx, sub_0007BF50, {kObjectMessage});
-}
-
 void Confirm(X86Context& ctx, const Side& side) {
   const int32_t mode = Int(match_setup::kMode);
   const bool multi = mode == kMultiMode || mode == kMultiAllMode;
   const uint32_t n = guest::Read32(PortWord(side.state_record, state::kCursor, side.t)) % kEntries;
   const bool forward = (Flags(side) & layout::kForward) != 0;
-  Walk(side, n, forward, forward ? kRingTable3 : kRingTable2, (side.s == 0) != forward, false, 30,
-       0, 0);
+  SlideRing(side.state_record, side.view_record, side.s, n, forward,
+            forward ? kRingTable3 : kRingTable2, (side.s == 0) != forward, false, 30, 0, 0);
   if ((Flags(side) & side.random) != 0) {
     const uint8_t byte = guest::Read8(image::kMarkerBytes + n);
     guest::Write8(side.marker + item::kPictureByteA, byte);
@@ -193,8 +158,8 @@ void Confirm(X86Context& ctx, const Side& side) {
     const int32_t owner = Int(side.view_record + view::kSidePort + 4 * side.s);
     const uint32_t identity = EntryCode(side.state_record, static_cast<int32_t>(n)) & kIdentityMask;
     if (guest::Read32(kExpected + 4 * side.t) == identity) {
-      Tell(ctx, owner, 11, 0x44, 0x10000000);
-      Tell(ctx, owner, 24, 0x3C, 38);
+      TellObjects(ctx, owner, 11, message::kFlags, 0x10000000);
+      TellObjects(ctx, owner, 24, message::kParameter, 38);
     } else {
       AddFlags(side, side.s == 0 ? layout::kLocked0 : layout::kLocked1);
     }
@@ -209,8 +174,7 @@ void Confirm(X86Context& ctx, const Side& side) {
   }
   SetInt(side.view_record + side.delay, 30);
   AddFlags(side, side.s == 0 ? 0x4100 : 0x8200);
-  guest::Write32(kBroadcastKind, 4);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
+  BroadcastLaidOut(ctx, 4);
 }
 
 // The side the port owns, or false.

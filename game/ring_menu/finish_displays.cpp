@@ -11,6 +11,7 @@
 // ebx = 4, ebp = 30; it runs the slots from that one on and the routine's
 // end.
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -18,13 +19,11 @@
 
 GUEST_DECLARE(0001D8D0);  // LcgRandom
 GUEST_DECLARE(0005F0B0);
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
 namespace {
 
-constexpr uint32_t kLaidOutMessage = 0x40000;
 constexpr uint32_t kPageBytes = 0x144340, kPagePictures = 0x14DC0C, kPortPictures = 0x14DC38;
 constexpr uint32_t kKindBytes = 0x14434C, kHoldCounters = 0x9A5BCC;
 constexpr uint32_t kEntry18Item = 72;  // + 76 k
@@ -34,11 +33,6 @@ constexpr uint32_t kKinds = 5;
 constexpr uint32_t kFlashBlocks[] = {0x67D82, 0x67D9D, 0x67E29, 0x67E42};
 constexpr guest::JumpTable kFlashCases{"ring menu flashing slot", 0x67E88, kFlashBlocks};
 constexpr uint32_t kFadeFrames = 30, kHoldFrames = 10;
-
-void Broadcast(X86Context& ctx, uint32_t kind) {
-  guest::Write32(kBroadcastKind, kind);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
-}
 
 bool Eligible(uint32_t state_record, uint32_t side, int32_t j) {
   const uint32_t code = EntryCode(state_record, j);
@@ -127,7 +121,7 @@ bool FlashFrom(X86Context& ctx, uint32_t view_record, uint32_t first) {
         return false;
     }
   }
-  Broadcast(ctx, 12);
+  BroadcastLaidOut(ctx, 12);
   return true;
 }
 
@@ -158,7 +152,7 @@ GUEST_FUNCTION(000678A0) {
   for (uint32_t n = 10; n <= 14; ++n)
     guest::Call(ctx, sub_0005F0B0, {state_record, n}, {.edx = view_record});
   SetInt(view_record + view::kCounters + 8, 40);
-  Broadcast(ctx, 5);
+  BroadcastLaidOut(ctx, 5);
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -169,7 +163,7 @@ GUEST_FUNCTION(00067BC0) {
   const uint8_t flags = guest::Read8(view_record + view::kLayout);
   if ((flags & layout::kRandomCursor0) != 0) RandomCandidate(ctx, state_record, view_record, 0);
   if ((flags & layout::kRandomCursor1) != 0) RandomCandidate(ctx, state_record, view_record, 1);
-  Broadcast(ctx, 9);
+  BroadcastLaidOut(ctx, 9);
   ctx.eax = 0;
   guest::Return(ctx);
 }

@@ -14,17 +14,15 @@
 // Their other loop registers (request bits, spin and tilt values) are
 // constants of the loop and are not read.
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
 namespace {
 
-constexpr uint32_t kLaidOutMessage = 0x40000;
 constexpr uint32_t kFrames = 40;
 constexpr uint32_t kMarkerSpacing = 0x142AA0;
 constexpr float kSpin = 3.0f, kPanelScale = 0.75f;
@@ -161,8 +159,7 @@ void Rest(X86Context& ctx, const Job& job) {
   Move(picture, item::request::kScreenMove);
 
   const uint32_t flags = guest::Read32(view_record + view::kLayout);
-  guest::Write32(kBroadcastKind, (flags & layout::kOtherFirst) != 0 ? 2 : 3);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
+  BroadcastLaidOut(ctx, (flags & layout::kOtherFirst) != 0 ? 2 : 3);
   guest::Write32(view_record + view::kLayout,
                  guest::Read32(view_record + view::kLayout) | layout::kForward);
   for (uint32_t w = 0; w < 4; ++w) SetInt(view_record + view::kCounters + 4 * w, kFrames);

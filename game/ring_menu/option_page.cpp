@@ -5,6 +5,7 @@
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -17,7 +18,6 @@ GUEST_DECLARE(0005F0B0);
 GUEST_DECLARE(00067980);
 GUEST_DECLARE(00067A80);
 GUEST_DECLARE(00068310);
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kUp = 0x10001, kDown = 0x20002, kVertical = 0x30003;
 constexpr uint32_t kLeft = 0x40004, kRight = 0x80008, kHorizontal = 0xC000C;
 constexpr uint32_t kConfirm = 0x510;
-constexpr uint32_t kLaidOutMessage = 0x40000;
 constexpr uint32_t kLineSound = 7, kValueSound = 8;
 constexpr int32_t kChangeDelay = 4, kSlideDelay = 20;
 constexpr uint32_t kBroadcastRefresh = 10, kBroadcastSlide = 6;
@@ -47,10 +46,6 @@ uint32_t ItemAt(uint32_t view_record, uint32_t offset) {
 }
 void SetCountdown(uint32_t view_record, int32_t frames) {
   SetInt(view_record + view::kCounters + 8, frames);
-}
-void Broadcast(X86Context& ctx, uint32_t kind) {
-  guest::Write32(kBroadcastKind, kind);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
 }
 void Sound(X86Context& ctx, uint32_t parameter) {
   match_setup::PostMenuSound(ctx, parameter);
@@ -245,7 +240,7 @@ GUEST_FUNCTION(00067A80) {
   guest::Write32(entering + item::kMoveFrames, 20);
   Request(entering, item::request::kCaptionMove);
   SetCountdown(view_record, kSlideDelay);
-  Broadcast(ctx, kBroadcastSlide);
+  BroadcastLaidOut(ctx, kBroadcastSlide);
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -276,7 +271,7 @@ GUEST_FUNCTION(00067980) {
     Show(marker);
   }
   SetCountdown(view_record, kChangeDelay);
-  Broadcast(ctx, kBroadcastRefresh);
+  BroadcastLaidOut(ctx, kBroadcastRefresh);
   ctx.eax = 0;
   guest::Return(ctx);
 }

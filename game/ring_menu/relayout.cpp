@@ -5,17 +5,17 @@
 // restart. (state, view, port, the pad mask that moved it) -> eax 0.
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/ring_menu/ring_slide.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
 namespace {
 
-constexpr uint32_t kLaidOutMessage = 0x40000, kMovedKind = 1;
+constexpr uint32_t kMovedKind = 1;
 constexpr uint32_t kSlideFrames = 10;
 constexpr int32_t kSettleFrames = 50, kMoveDelay = 10;
 constexpr uint32_t kRestingEntry18 = 0x1111;
@@ -48,24 +48,8 @@ void MoveSide(uint32_t state_record, uint32_t view_record, uint32_t t, uint32_t 
   guest::Write32(view_record + view::kLayout, flags);
 
   const bool forward = (flags & layout::kForward) != 0;
-  const uint32_t ring = forward ? kRingTable1 : kRingTable4;
-  const bool mirrored = (s == 0) != forward;
-  uint32_t k = 0;
-  for (uint32_t n = 0; n < kEntries; ++n) {
-    const int32_t raw = forward ? b + static_cast<int32_t>(n) : b - static_cast<int32_t>(n);
-    const uint32_t e = static_cast<uint32_t>((raw % 19 + 19) % 19);
-    if ((EntryCode(state_record, static_cast<int32_t>(e)) & kEntryHidden) != 0) continue;
-    const uint32_t it = SideItem(view_record, s, e), slot = ring + kSlotBytes * k;
-    guest::Write32(it + item::kTargetPositionX,
-                   guest::Read32(slot) ^ (mirrored ? 0x80000000u : 0u));
-    guest::Write32(it + item::kTargetPositionY, guest::Read32(slot + 4));
-    guest::Write32(it + item::kTargetPositionZ, guest::Read32(slot + 8));
-    guest::Write32(it + item::kTargetColour, guest::Read32(kRingShadeTable + 4 * k));
-    Request(it, item::request::kPositionMove | item::request::kColourFade);
-    guest::Write32(it + item::kMoveFrames, kSlideFrames);
-    guest::Write32(it + item::kFadeFrames, kSlideFrames);
-    ++k;
-  }
+  SlideRing(state_record, view_record, s, static_cast<uint32_t>(b), forward,
+            forward ? kRingTable1 : kRingTable4, (s == 0) != forward, true, kSlideFrames);
 
   const uint32_t marker = guest::Read32(view_record + side.marker);
   const uint32_t ub = static_cast<uint32_t>(b);
@@ -126,8 +110,7 @@ GUEST_FUNCTION(00061E60) {
                {1, view::kCursorMarker1, layout::kRandomCursor1, layout::kFlashing1, 0x100000,
                 0x200000, view::kCounters + 4, view::kCounters + 20});
   }
-  guest::Write32(kBroadcastKind, kMovedKind);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
+  BroadcastLaidOut(ctx, kMovedKind);
   ctx.eax = 0;
   guest::Return(ctx);
 }

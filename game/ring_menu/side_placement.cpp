@@ -17,6 +17,7 @@
 // 0x6182A mirrors side 1 and 0x6191D side 0; each then finishes the routine.
 #include "game/maths/guest_floats.h"
 #include "game/ring_menu/items.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "game/ring_menu/routine_frame.h"
 #include "runtime/cpu/guest_call.h"
@@ -24,7 +25,6 @@
 #include "runtime/cpu/image_table.h"
 
 GUEST_DECLARE(0005E730);
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
@@ -36,7 +36,6 @@ constexpr uint32_t kRing = 0, kCursor0 = 4, kCursor1 = 8, kSide = 12, kWalkEntry
 constexpr uint32_t kState = kBytes + 4, kView = kBytes + 8;
 }  // namespace frame
 
-constexpr uint32_t kLaidOutMessage = 0x40000;
 constexpr uint32_t kFirstMode = 2, kModes = 8;
 constexpr uint32_t kRingBlocks[] = {0x60BA4, 0x60BCE, 0x60BE7};
 constexpr guest::JumpTable kRingCases{"ring menu layout by mode", 0x61E18, kRingBlocks};
@@ -307,8 +306,7 @@ void PanelAndFinish(X86Context& ctx) {
     if ((Flags(view_record) & SideMask(side)) != 0) Hide(it);
   }
 
-  guest::Write32(kBroadcastKind, 0);
-  guest::Call(ctx, sub_0007BF50, {kLaidOutMessage});
+  BroadcastLaidOut(ctx, 0);
   ctx.esp += frame::kBytes;
   ctx.eax = 0;
   guest::Return(ctx);

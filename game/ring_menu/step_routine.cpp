@@ -10,6 +10,7 @@
 // esi = state, edi = word; it sends that side's messages and the rest, then
 // finishes the block.
 #include "game/match_setup/setup_block.h"
+#include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
@@ -25,7 +26,6 @@ GUEST_DECLARE(00068600);
 GUEST_DECLARE(000678A0);
 GUEST_DECLARE(00067BC0);
 GUEST_DECLARE(00067D20);
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 using namespace ring_menu;
 
@@ -39,12 +39,6 @@ constexpr uint32_t kLastState = 240;
 constexpr int32_t kFinished = 240, kOptionState = 3, kFinishState = 5, kSettledState = 2;
 constexpr int32_t kOptionDelay = 30;
 constexpr uint32_t kNoneChoosing = 0x01;  // in the set-up flags byte
-
-// The message record the game objects act on when told 0x100.
-constexpr uint32_t kObjectMessage = 0x100;
-namespace message {
-constexpr uint32_t kCode = 0x34, kPort = 0x38, kParameter = 0x3C, kFlags = 0x44;
-}
 
 struct Step {
   uint32_t state_record, view_record, word;
@@ -72,24 +66,14 @@ uint32_t Finish(X86Context& ctx, const Step& s) {
   return 1;
 }
 
-void Tell(X86Context& ctx, int32_t port, uint32_t code, uint32_t field, uint32_t value) {
-  const uint32_t record = guest::Read32(match_setup::kMatchRecord);
-  // Without a message record there is nobody to tell.
-  if (record == 0) return;
-  guest::Write32(record + message::kCode, code);
-  SetInt(record + message::kPort, port);
-  guest::Write32(record + field, value);
-  guest::Call(ctx, sub_0007BF50, {kObjectMessage});
-}
-
 // Block 0x68904 from side `first` on.
 uint32_t Broadcasts(X86Context& ctx, const Step& s, uint32_t first) {
   for (uint32_t side = first; side < 2; ++side) {
     ctx.ebx = side;
     const int32_t port = Int(s.view_record + view::kSidePort + 4 * side);
-    Tell(ctx, port, 12, message::kFlags, 0x10000000);
-    Tell(ctx, port, 11, message::kFlags, 0x20000000);
-    Tell(ctx, port, 24, message::kParameter, 38);
+    TellObjects(ctx, port, 12, message::kFlags, 0x10000000);
+    TellObjects(ctx, port, 11, message::kFlags, 0x20000000);
+    TellObjects(ctx, port, 24, message::kParameter, 38);
   }
   return Finish(ctx, s);
 }
