@@ -1,0 +1,111 @@
+#include "tests/game-ring-menu/ring_fixture.h"
+
+#include "game/angles/angle_tables.h"
+#include "game/match_setup/neighbours.h"
+#include "game/overlay/overlay.h"
+#include "game/sound/requests.h"
+#include "runtime/cpu/guest_function.h"
+
+namespace ring_test {
+
+std::deque<uint32_t> g_random;
+uint32_t g_random_calls = 0;
+std::vector<Broadcast> g_broadcasts;
+std::vector<uint32_t> g_selection_steps;
+
+namespace {
+
+constexpr uint32_t kViewWords = 82;  // item words +0..+324
+
+void SelectionStep(X86Context& ctx, uint8_t*) {
+  g_selection_steps.push_back(guest::Arg(ctx, 0));
+  guest::Return(ctx);
+}
+
+}  // namespace
+
+void RingTest::SetUp() {
+  GuestTest::SetUp();
+  MapImage();
+  g_random.clear();
+  g_random_calls = 0;
+  g_broadcasts.clear();
+  g_selection_steps.clear();
+  game::sound::ClearRequests();
+  const uint32_t scratch = Scratch();
+  guest::Fill(scratch, 0, 0x100000);
+  guest::Fill(match_setup::kBlock, 0, match_setup::kBlockEnd - match_setup::kBlock);
+  guest::Fill(kRingTable1, 0, kRingTable4 + kSlotBytes * kEntries - kRingTable1);
+  state_ = scratch;
+  view_ = scratch + 0x400;
+  uint32_t it = scratch + 0x1000;
+  for (uint32_t w = 0; w < kViewWords; ++w, it += item::kSize) guest::Write32(view_ + 4 * w, it);
+  sines_ = scratch + 0x10000;
+  guest::Write32(angles::kSineTablePointer, sines_);
+  pool_ = scratch + 0x40000;
+  guest::Write32(game::overlay::kPoolBase, pool_);
+  guest::Write32(game::overlay::kPoolTop, pool_);
+
+  guest::Write32(state_ + state::kPages, image::kPageArray);
+  guest::Write32(state_ + state::kEntryArray, image::kEntryArray);
+  guest::Write32(state_ + state::kPageCount, 11);
+  guest::Write32(state_ + state::kEntryCount, kEntries);
+  SetInt(state_ + state::kDrivingPort, -1);
+  for (uint32_t p = 0; p < kPorts; ++p)
+    for (uint32_t n = 0; n < state::kPicksPerPort; ++n) {
+      SetInt(state_ + state::kPickEntries + state::kPickRow * p + 4 * n, -1);
+      SetInt(state_ + state::kPickToggles + state::kPickRow * p + 4 * n, -1);
+    }
+  SetInt(view_ + view::kSidePort, -1);
+  SetInt(view_ + view::kSidePort + 4, -1);
+  // Identities equal to the index, the random entry first.
+  for (uint32_t e = 0; e < kEntries; ++e) guest::Write32(image::kEntryArray + 4 * e, e);
+  for (uint32_t i = 0; i < 11; ++i) guest::Write32(image::kPageArray + 4 * i, i);
+  guest::Write32(match_setup::kPortCount, 2);
+  guest::Write32(match_setup::kMode, 3);
+  guest::Write32(match_setup::kMatchRecord, 0);
+  RegisterGuest(kPortSelectionStep, SelectionStep);
+}
+
+void RingTest::SetEntries(std::initializer_list<uint32_t> codes) {
+  uint32_t e = 0;
+  for (uint32_t c : codes) guest::Write32(image::kEntryArray + 4 * e++, c);
+}
+
+void RingTest::SetPort(uint32_t p, uint32_t participation, int32_t hold, int32_t cursor,
+                       uint32_t toggle) const {
+  guest::Write32(PortWord(state_, state::kParticipation, p), participation);
+  SetInt(PortWord(state_, state::kHold, p), hold);
+  SetInt(PortWord(state_, state::kCursor, p), cursor);
+  guest::Write32(PortWord(state_, state::kToggle, p), toggle);
+}
+
+std::vector<Sound> RingTest::MenuSounds() {
+  std::vector<Sound> out;
+  for (uint32_t i = 0; i < game::sound::kRequestSlots; ++i) {
+    const uint32_t slot = game::sound::RequestSlot(i);
+    if (guest::Read16(slot) == match_setup::kMenuSound)
+      out.push_back({guest::Read16(slot + 2), guest::Read16(slot + 6)});
+  }
+  return out;
+}
+
+}  // namespace ring_test
+
+// LcgRandom, scripted.
+extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
+  ++ring_test::g_random_calls;
+  ctx.eax = 0;
+  if (!ring_test::g_random.empty()) {
+    ctx.eax = ring_test::g_random.front();
+    ring_test::g_random.pop_front();
+  }
+  guest::Return(ctx);
+}
+
+// The task broadcast, recorded.
+extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
+  ring_test::g_broadcasts.push_back({guest::Arg(ctx, 0), guest::Read32(0x9BFBA0)});
+  ctx.eax = 0xFFFFFFFF;
+  guest::Return(ctx);
+}
