@@ -65,7 +65,11 @@ constexpr uint32_t kDepth = 236;       // sprite: 16-bit value for the item's +1
 constexpr uint32_t kScale = 240, kTargetScale = 244;  // floats
 constexpr uint32_t kShapeId = 248;                    // shape: 16-bit first builder argument
 constexpr uint32_t kShapeData = 252, kTargetShapeData = 264;  // three floats each (tilt/position)
-constexpr uint32_t kSpin = 276, kSpin2 = 280;                 // floats; also decide visibility
+constexpr uint32_t kPositionX = kShapeData, kPositionY = kShapeData + 4,
+                   kPositionZ = kShapeData + 8;  // the ring menu places its items here
+constexpr uint32_t kTargetPositionX = kTargetShapeData, kTargetPositionY = kTargetShapeData + 4,
+                   kTargetPositionZ = kTargetShapeData + 8;
+constexpr uint32_t kSpin = 276, kSpin2 = 280;  // floats; also decide visibility
 constexpr uint32_t kTargetSpin = 284, kTargetSpin2 = 288;
 constexpr uint32_t kShapeArg1 = 292, kShapeArg2 = 296;  // shape; +296 two picture bytes in the ring
 constexpr uint32_t kMessageValues = 300, kTargetMessageValues = 316;  // four floats each

@@ -53,28 +53,28 @@ void PickRow(const Side& side, bool scaled) {
                                     view::kSidePickItems * side.s + 4 * picks);
   const uint32_t last = guest::Read32(side.state_record + state::kPickEntries +
                                       state::kPickRow * side.t + 4 * (picks - 1));
-  guest::Write8(it + item::kKind, kRowKind);
+  guest::Write8(it + ui::field::kPage, kRowKind);
   const uint8_t byte = guest::Read8(image::kEntryBytes + last);
-  guest::Write8(it + item::kPictureByteA, byte);
-  guest::Write8(it + item::kPictureByteB, byte);
+  guest::Write8(it + ui::field::kTexture, byte);
+  guest::Write8(it + ui::field::kPalette, byte);
   const uint32_t offset = guest::Read32(kRowOffsets + 4 * picks) << 16;
-  guest::Write32(it + item::kTargetX, side.s == 0 ? kCentreX - offset : kCentreX + offset);
-  guest::Write32(it + item::kTargetY, guest::Read32(kRowTargets + 4 * picks));
+  guest::Write32(it + ui::field::kTargetX, side.s == 0 ? kCentreX - offset : kCentreX + offset);
+  guest::Write32(it + ui::field::kTargetY, guest::Read32(kRowTargets + 4 * picks));
   SetSize100(it, side.s == 0 ? 96 : -96);
-  guest::Write32(it + item::kSize108, 128);
-  guest::Write32(it + item::kMoveFrames, 10);
-  Request(it, item::request::kScreenMove);
+  guest::Write32(it + ui::field::kHeight, 128);
+  guest::Write32(it + ui::field::kMoveFrames, 10);
+  Request(it, ui::channel::kMove);
   if (scaled) {
-    guest::WriteF32(it + item::kTargetScale, kRowScale);
-    guest::Write32(it + item::kScaleFrames, 10);
-    Request(it, item::request::kScaleAndMove);
+    guest::WriteF32(it + ui::field::kTargetScale, kRowScale);
+    guest::Write32(it + ui::field::kScaleFrames, 10);
+    Request(it, (ui::channel::kScale | ui::channel::kMove));
   }
 }
 
 void SideOneMarker(const Side& side, bool random) {
   if (random) {
-    guest::Write8(side.marker + item::kPictureByteA, kRandomMarkerByte);
-    guest::Write8(side.marker + item::kPictureByteB, kRandomMarkerByte);
+    guest::Write8(side.marker + ui::field::kTexture, kRandomMarkerByte);
+    guest::Write8(side.marker + ui::field::kPalette, kRandomMarkerByte);
     SetSize100(side.marker, 256);
     SetScreenX(side.marker, 384);
   } else {
@@ -90,8 +90,8 @@ void AdvanceFrom(X86Context& ctx, const Side& side, uint32_t h, uint32_t walked,
             mode9 ? kRingTable4 : kRingTable1, mode9 ? side.s == 0 : side.s == 1, true, 10, walked,
             slot);
   const uint8_t byte = guest::Read8(image::kMarkerBytes + h);
-  guest::Write8(side.marker + item::kPictureByteA, byte);
-  guest::Write8(side.marker + item::kPictureByteB, byte);
+  guest::Write8(side.marker + ui::field::kTexture, byte);
+  guest::Write8(side.marker + ui::field::kPalette, byte);
   if (side.s == 1) SideOneMarker(side, (Flags(side) & side.random) != 0);
   PickRow(side, mode9);
   const uint32_t picks = Picks(side);
@@ -100,7 +100,7 @@ void AdvanceFrom(X86Context& ctx, const Side& side, uint32_t h, uint32_t walked,
   if (picks < view::kPickItemsPerSide) {
     const uint32_t next = guest::Read32(side.view_record + view::kPickItems +
                                         view::kSidePickItems * side.s + 4 * picks);
-    guest::Write8(next + item::kPictureByteA, guest::Read8(image::kPickBytes + last % kEntries));
+    guest::Write8(next + ui::field::kTexture, guest::Read8(image::kPickBytes + last % kEntries));
     Show(next);
   }
   AddFlags(side, side.s == 0 ? 0x100 : 0x200);
@@ -136,8 +136,8 @@ void Confirm(X86Context& ctx, const Side& side) {
             forward ? kRingTable3 : kRingTable2, (side.s == 0) != forward, false, 30, 0, 0);
   if ((Flags(side) & side.random) != 0) {
     const uint8_t byte = guest::Read8(image::kMarkerBytes + n);
-    guest::Write8(side.marker + item::kPictureByteA, byte);
-    guest::Write8(side.marker + item::kPictureByteB, byte);
+    guest::Write8(side.marker + ui::field::kTexture, byte);
+    guest::Write8(side.marker + ui::field::kPalette, byte);
     Show(side.marker);
     if (side.s == 1) {
       SetSize100(side.marker, -256);
@@ -146,7 +146,7 @@ void Confirm(X86Context& ctx, const Side& side) {
     if (!multi) {
       const uint32_t pick = guest::Read32(side.view_record + view::kPickItems +
                                           view::kSidePickItems * side.s + 4 * Picks(side));
-      guest::Write8(pick + item::kPictureByteA, guest::Read8(image::kPickBytes + n));
+      guest::Write8(pick + ui::field::kTexture, guest::Read8(image::kPickBytes + n));
     } else {
       PickRow(side, true);
     }

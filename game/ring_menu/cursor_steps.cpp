@@ -3,8 +3,8 @@
 // to the alternative entry), which reports whether the port still chooses.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
-#include "game/ring_menu/ui_anim_task_fields.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -84,7 +84,8 @@ void Move(X86Context& ctx, uint32_t state_record, uint32_t view_record, uint32_t
     if (t == 0) SetInt(PortWord(state_record, state::kToggle, 0), 0);
     if (t == 1 && step < 0) SetInt(PortWord(state_record, state::kToggle, 1), 1);
     guest::Write32(
-        guest::Read32(view_record + kEntry17Item + view::kSideItems * t) + item::kPictureBytes, 0);
+        guest::Read32(view_record + kEntry17Item + view::kSideItems * t) + ui::field::kShapeArg2,
+        0);
   }
   match_setup::PostMenuSound(ctx, 0);
   SetInt(cursor_at, Walk(state_record, cursor, step));
@@ -102,14 +103,14 @@ void Alternative(X86Context& ctx, uint32_t state_record, uint32_t view_record, u
     SetInt(toggle_at, 0);
     if (Int(cursor_at) == kSeventeenth && (guest::Read8(kEnableBits) & kFifthEnabled) != 0) {
       SetInt(cursor_at, kFifthEntry);
-      guest::Write8(pick + item::kPictureByteA, kFifthPickByte);
-      guest::Write32(entry17 + item::kPictureBytes, kAlternativeOnFifth);
+      guest::Write8(pick + ui::field::kTexture, kFifthPickByte);
+      guest::Write32(entry17 + ui::field::kShapeArg2, kAlternativeOnFifth);
     }
   } else if (Int(cursor_at) == kFifthEntry) {
     SetInt(cursor_at, kSeventeenth);
     SetInt(toggle_at, 0);
-    guest::Write8(pick + item::kPictureByteA, 0);
-    guest::Write32(entry17 + item::kPictureBytes, 0);
+    guest::Write8(pick + ui::field::kTexture, 0);
+    guest::Write32(entry17 + ui::field::kShapeArg2, 0);
   } else {
     SetInt(toggle_at, 1);
   }

@@ -64,7 +64,7 @@ void RandomCandidate(X86Context& ctx, uint32_t state_record, uint32_t view_recor
   const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, side));
   const uint32_t it =
       guest::Read32(view_record + view::kPickItems + view::kSidePickItems * side + 4 * picks);
-  guest::Write8(it + item::kPictureByteA,
+  guest::Write8(it + ui::field::kTexture,
                 guest::Read8(image::kPickBytes + static_cast<uint32_t>(j)));
 }
 
@@ -76,13 +76,13 @@ bool FlashFrom(X86Context& ctx, uint32_t view_record, uint32_t first) {
     const uint32_t s = guest::Read32(s_at);
     if ((flags & (k == 0 ? layout::kFlashing0 : layout::kFlashing1)) == 0 || s > 3) continue;
     const uint32_t it = guest::Read32(view_record + kEntry18Item + view::kSideItems * k);
-    const bool fading = (guest::Read32(it + item::kRequests) & item::request::kColourFade) != 0;
+    const bool fading = (guest::Read32(it + ui::field::kChannels) & ui::channel::kFade) != 0;
     const uint32_t hold_at = kHoldCounters + 4 * k;
     switch (kFlashCases.Case(s)) {
       case 0:
-        Request(it, item::request::kColourFade);
-        guest::Write32(it + item::kTargetColour, 0xFFFFFF10);
-        guest::Write32(it + item::kFadeFrames, kFadeFrames);
+        Request(it, ui::channel::kFade);
+        guest::Write32(it + ui::field::kTargetColour, 0xFFFFFF10);
+        guest::Write32(it + ui::field::kFadeFrames, kFadeFrames);
         guest::Write32(s_at, s + 1);
         break;
       case 1: {
@@ -98,10 +98,10 @@ bool FlashFrom(X86Context& ctx, uint32_t view_record, uint32_t first) {
           }
         }
         guest::Write32(kind_at, kind);
-        guest::Write32(it + item::kPictureBytes, guest::Read8(kKindBytes + kind) * 257u);
-        Request(it, item::request::kColourFade);
-        guest::Write32(it + item::kTargetColour, 0xFFFFFFFF);
-        guest::Write32(it + item::kFadeFrames, kFadeFrames);
+        guest::Write32(it + ui::field::kShapeArg2, guest::Read8(kKindBytes + kind) * 257u);
+        Request(it, ui::channel::kFade);
+        guest::Write32(it + ui::field::kTargetColour, 0xFFFFFFFF);
+        guest::Write32(it + ui::field::kFadeFrames, kFadeFrames);
         guest::Write32(s_at, s + 1);
         break;
       }
@@ -136,18 +136,18 @@ GUEST_FUNCTION(000678A0) {
     const uint8_t byte = guest::Read8(kPageBytes + k);
     for (uint32_t c = 0; c < 2; ++c) {
       const uint32_t it = guest::Read32(view_record + view::kPageCaption0 + 4 * c);
-      guest::Write8(it + item::kPictureByteA, byte);
-      guest::Write8(it + item::kPictureByteB, byte);
-      guest::Write32(it + item::kScreenY, 0xA00000);
-      guest::Write32(it + item::kScreenX, c == 0 ? 0x1400000 : 0x3C00000);
+      guest::Write8(it + ui::field::kTexture, byte);
+      guest::Write8(it + ui::field::kPalette, byte);
+      guest::Write32(it + ui::field::kY, 0xA00000);
+      guest::Write32(it + ui::field::kX, c == 0 ? 0x1400000 : 0x3C00000);
     }
   } else {
     guest::Write32(state_record + state::kCurrentPage, 0);
   }
-  guest::Write32(guest::Read32(view_record + view::kPagePicture) + item::kPicture,
+  guest::Write32(guest::Read32(view_record + view::kPagePicture) + ui::field::kText,
                  guest::Read32(kPagePictures + 4 * k));
   guest::Write32(
-      guest::Read32(view_record + view::kDrivingPortItem) + item::kPicture,
+      guest::Read32(view_record + view::kDrivingPortItem) + ui::field::kText,
       guest::Read32(kPortPictures + 4 * guest::Read32(state_record + state::kDrivingPort)));
   for (uint32_t n = 10; n <= 14; ++n)
     guest::Call(ctx, sub_0005F0B0, {state_record, n}, {.edx = view_record});

@@ -45,17 +45,17 @@ float SideX(uint32_t side, float x) {
 }
 void Move(uint32_t it, uint32_t bits) {
   Request(it, bits);
-  guest::Write32(it + item::kMoveFrames, kFrames);
+  guest::Write32(it + ui::field::kMoveFrames, kFrames);
 }
 void Target(uint32_t it, float x, uint32_t slot) {
-  guest::WriteF32(it + item::kTargetPositionX, x);
-  guest::Write32(it + item::kTargetPositionY, guest::Read32(slot + 4));
-  guest::Write32(it + item::kTargetPositionZ, guest::Read32(slot + 8));
+  guest::WriteF32(it + ui::field::kTargetPositionX, x);
+  guest::Write32(it + ui::field::kTargetPositionY, guest::Read32(slot + 4));
+  guest::Write32(it + ui::field::kTargetPositionZ, guest::Read32(slot + 8));
 }
 void Tilt(uint32_t it, uint32_t side) {
-  guest::WriteF32(it + item::kPositionX, side == 0 ? -9.5f : 9.5f);
-  guest::WriteF32(it + item::kPositionY, 4.5f);
-  guest::WriteF32(it + item::kPositionZ, -22.0f);
+  guest::WriteF32(it + ui::field::kPositionX, side == 0 ? -9.5f : 9.5f);
+  guest::WriteF32(it + ui::field::kPositionY, 4.5f);
+  guest::WriteF32(it + ui::field::kPositionZ, -22.0f);
 }
 
 // One side's markers from marker `first` on, at slot 0. A single float
@@ -67,9 +67,9 @@ void Markers(const Job& job, uint32_t side, uint32_t first) {
     const uint32_t it =
         At(job.view_record, view::kCentreMarker + view::kSideMarkers * side + 4 * m);
     if (side == job.follower) Tilt(it, side);
-    if (m == 0) guest::WriteF32(it + item::kSpin, side == 0 ? kSpin : -kSpin);
+    if (m == 0) guest::WriteF32(it + ui::field::kSpin, side == 0 ? kSpin : -kSpin);
     Target(it, m == 0 ? x : m == 1 ? x - k : x + k, kRingTable1);
-    Move(it, item::request::kPositionMove);
+    Move(it, ui::channel::kShapeData);
   }
 }
 
@@ -84,17 +84,17 @@ void Ring(const Job& job, uint32_t side, uint32_t start, uint32_t walked, uint32
     const uint32_t it = SideItem(job.view_record, side, e);
     const uint32_t at = kRingTable1 + kSlotBytes * slot;
     if (full) {
-      guest::Write32(it + item::kPictureBytes, guest::Read8(image::kEntryBytes + e) * 257u);
+      guest::Write32(it + ui::field::kShapeArg2, guest::Read8(image::kEntryBytes + e) * 257u);
       Tilt(it, side);
-      guest::Write32(it + item::kStartColour, guest::Read32(kRingShadeTable + 4 * slot));
+      guest::Write32(it + ui::field::kColour, guest::Read32(kRingShadeTable + 4 * slot));
     }
     Target(it, SideX(side, guest::ReadF32(at)), at);
-    Move(it, item::request::kPositionMove);
+    Move(it, ui::channel::kShapeData);
     const bool first_entry_bytes = full ? (side == 1 && e == 0) : e == 0;
     if (first_entry_bytes)
-      guest::Write32(it + item::kPictureBytes, kFirstEntryBytes[side]);
+      guest::Write32(it + ui::field::kShapeArg2, kFirstEntryBytes[side]);
     else
-      guest::WriteF32(it + item::kSpin, side == 0 ? kSpin : -kSpin);
+      guest::WriteF32(it + ui::field::kSpin, side == 0 ? kSpin : -kSpin);
     ++slot;
   }
 }
@@ -106,8 +106,8 @@ uint32_t PickItem(const Job& job, uint32_t side) {
 
 void PanelScale(const Job& job, uint32_t side) {
   const uint32_t it = At(job.view_record, view::kSideBadge + 4 * side);
-  guest::Write32(it + item::kScreenY, kPanelY);
-  guest::WriteF32(it + item::kScale, kPanelScale);
+  guest::Write32(it + ui::field::kY, kPanelY);
+  guest::WriteF32(it + ui::field::kScale, kPanelScale);
 }
 
 uint32_t RandomFlag(uint32_t side) {
@@ -116,11 +116,11 @@ uint32_t RandomFlag(uint32_t side) {
 
 // Edge panel or cursor marker of the follower: slides in from the edge.
 void FromEdge(uint32_t it, uint32_t side) {
-  const uint32_t width = guest::Read32(it + item::kSize100) << 16;
-  guest::Write32(it + item::kScreenX, side == 0 ? 0u - width : kRightEdge - width);
-  guest::Write32(it + item::kTargetX, side == 0 ? 0u : kRightEdge);
-  guest::Write32(it + item::kTargetY, guest::Read32(it + item::kScreenY));
-  Move(it, item::request::kScreenMove);
+  const uint32_t width = guest::Read32(it + ui::field::kWidth) << 16;
+  guest::Write32(it + ui::field::kX, side == 0 ? 0u - width : kRightEdge - width);
+  guest::Write32(it + ui::field::kTargetX, side == 0 ? 0u : kRightEdge);
+  guest::Write32(it + ui::field::kTargetY, guest::Read32(it + ui::field::kY));
+  Move(it, ui::channel::kMove);
 }
 
 // Steps 8 to 13, then the routine's end.
@@ -131,32 +131,32 @@ void Rest(X86Context& ctx, const Job& job) {
   FromEdge(At(view_record, side == 0 ? view::kPanelLeft : view::kPanelRight), side);
   const uint32_t marker = At(view_record, side == 0 ? view::kCursorMarker0 : view::kCursorMarker1);
   const uint8_t byte = guest::Read8(image::kMarkerBytes + c);
-  guest::Write8(marker + item::kPictureByteA, byte);
-  guest::Write8(marker + item::kPictureByteB, byte);
+  guest::Write8(marker + ui::field::kTexture, byte);
+  guest::Write8(marker + ui::field::kPalette, byte);
   FromEdge(marker, side);
   if (side == 1 && random) {
-    guest::Write8(marker + item::kPictureByteA, 17);
-    guest::Write8(marker + item::kPictureByteB, 17);
+    guest::Write8(marker + ui::field::kTexture, 17);
+    guest::Write8(marker + ui::field::kPalette, 17);
     SetSize100(marker, 256);
-    guest::Write32(marker + item::kScreenX, kRightEdge);
-    guest::Write32(marker + item::kTargetX, 0x1800000);
+    guest::Write32(marker + ui::field::kX, kRightEdge);
+    guest::Write32(marker + ui::field::kTargetX, 0x1800000);
   }
   PanelScale(job, side);
   const uint32_t pick = PickItem(job, side);
-  guest::Write8(pick + item::kPictureByteA, guest::Read8(image::kPickBytes + c));
-  guest::Write32(pick + item::kScreenX, kPickX[side]);
-  guest::Write32(pick + item::kScreenY, kPickY);
-  guest::Write32(pick + item::kStartColour, 0);
-  guest::Write32(pick + item::kTargetColour, 0xFFFFFFFF);
-  guest::WriteF32(pick + item::kScale, kPanelScale);
-  guest::Write32(pick + item::kFadeFrames, kFrames);
-  Request(pick, item::request::kColourFade);
+  guest::Write8(pick + ui::field::kTexture, guest::Read8(image::kPickBytes + c));
+  guest::Write32(pick + ui::field::kX, kPickX[side]);
+  guest::Write32(pick + ui::field::kY, kPickY);
+  guest::Write32(pick + ui::field::kColour, 0);
+  guest::Write32(pick + ui::field::kTargetColour, 0xFFFFFFFF);
+  guest::WriteF32(pick + ui::field::kScale, kPanelScale);
+  guest::Write32(pick + ui::field::kFadeFrames, kFrames);
+  Request(pick, ui::channel::kFade);
   const uint32_t picture = At(view_record, view::kSidePanel + 4 * side);
-  guest::Write32(picture + item::kTargetY, guest::Read32(picture + item::kScreenY));
-  guest::Write32(picture + item::kScreenX, side == 0 ? 0xFF900000 : kRightEdge);
-  guest::Write32(picture + item::kTargetX, side == 0 ? 0x200000 : 0x2000000);
-  guest::Write32(picture + item::kPicture, guest::Read32(kSidePictures + 4 * side));
-  Move(picture, item::request::kScreenMove);
+  guest::Write32(picture + ui::field::kTargetY, guest::Read32(picture + ui::field::kY));
+  guest::Write32(picture + ui::field::kX, side == 0 ? 0xFF900000 : kRightEdge);
+  guest::Write32(picture + ui::field::kTargetX, side == 0 ? 0x200000 : 0x2000000);
+  guest::Write32(picture + ui::field::kText, guest::Read32(kSidePictures + 4 * side));
+  Move(picture, ui::channel::kMove);
 
   const uint32_t flags = guest::Read32(view_record + view::kLayout);
   BroadcastLaidOut(ctx, (flags & layout::kOtherFirst) != 0 ? 2 : 3);
@@ -179,11 +179,11 @@ void OtherPanelOn(X86Context& ctx, const Job& job) {
   const uint32_t other = 1 - job.follower;
   PanelScale(job, other);
   const uint32_t pick = PickItem(job, other);
-  guest::WriteF32(pick + item::kTargetScale, kPanelScale);
-  guest::Write32(pick + item::kTargetX, kPickX[other]);
-  guest::Write32(pick + item::kTargetY, kPickY);
-  guest::Write32(pick + item::kScaleFrames, kFrames);
-  Move(pick, item::request::kScaleAndMove);
+  guest::WriteF32(pick + ui::field::kTargetScale, kPanelScale);
+  guest::Write32(pick + ui::field::kTargetX, kPickX[other]);
+  guest::Write32(pick + ui::field::kTargetY, kPickY);
+  guest::Write32(pick + ui::field::kScaleFrames, kFrames);
+  Move(pick, (ui::channel::kScale | ui::channel::kMove));
   const uint32_t c = guest::Read32(PortWord(job.state_record, state::kCursor, job.t));
   const uint32_t at = job.view_record + view::kLayout;
   const bool random = EntryCode(job.state_record, static_cast<int32_t>(c)) == 0;

@@ -5,34 +5,38 @@
 
 #include <cstdint>
 
-#include "game/ring_menu/ui_anim_task_fields.h"
+#include "game/frontend/ui_anim_task.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace ring_menu {
 
+// The items are the front end's animated elements.
+namespace ui = ::frontend::ui_anim;
+
 inline void Hide(uint32_t it) {
-  guest::Write32(it + item::kFlags, guest::Read32(it + item::kFlags) | item::kHidden);
+  guest::Write32(it + ui::field::kFlags, guest::Read32(it + ui::field::kFlags) | ui::flag::kHidden);
 }
 inline void Show(uint32_t it) {
-  guest::Write32(it + item::kFlags, guest::Read32(it + item::kFlags) & ~item::kHidden);
+  guest::Write32(it + ui::field::kFlags,
+                 guest::Read32(it + ui::field::kFlags) & ~ui::flag::kHidden);
 }
 inline bool Hidden(uint32_t it) {
-  return (guest::Read32(it + item::kFlags) & item::kHidden) != 0;
+  return (guest::Read32(it + ui::field::kFlags) & ui::flag::kHidden) != 0;
 }
 inline void SetScreenX(uint32_t it, int32_t x) {
-  guest::Write32(it + item::kScreenX, static_cast<uint32_t>(x) << 16);
+  guest::Write32(it + ui::field::kX, static_cast<uint32_t>(x) << 16);
 }
 inline void SetScreenY(uint32_t it, int32_t y) {
-  guest::Write32(it + item::kScreenY, static_cast<uint32_t>(y) << 16);
+  guest::Write32(it + ui::field::kY, static_cast<uint32_t>(y) << 16);
 }
 inline void Request(uint32_t it, uint32_t bits) {
-  guest::Write32(it + item::kRequests, guest::Read32(it + item::kRequests) | bits);
+  guest::Write32(it + ui::field::kChannels, guest::Read32(it + ui::field::kChannels) | bits);
 }
 inline int32_t Size100(uint32_t it) {
-  return static_cast<int32_t>(guest::Read32(it + item::kSize100));
+  return static_cast<int32_t>(guest::Read32(it + ui::field::kWidth));
 }
 inline void SetSize100(uint32_t it, int32_t v) {
-  guest::Write32(it + item::kSize100, static_cast<uint32_t>(v));
+  guest::Write32(it + ui::field::kWidth, static_cast<uint32_t>(v));
 }
 inline void NegateFloat(uint32_t address) {
   guest::Write32(address, guest::Read32(address) ^ 0x80000000u);

@@ -63,16 +63,16 @@ uint32_t ItemAt(uint32_t view_record, uint32_t offset) {
   return guest::Read32(view_record + offset);
 }
 void SetPicture(uint32_t it, uint32_t table_entry) {
-  guest::Write32(it + item::kPicture, guest::Read32(table_entry));
+  guest::Write32(it + ui::field::kText, guest::Read32(table_entry));
 }
 void SetSize(uint32_t it, const Bases& bases) {
-  guest::Write32(it + item::kSize108, static_cast<uint32_t>(bases.size));
+  guest::Write32(it + ui::field::kHeight, static_cast<uint32_t>(bases.size));
 }
 void Fade(uint32_t it, uint32_t from, uint32_t to, uint32_t frames) {
-  Request(it, item::request::kColourFade);
-  guest::Write32(it + item::kStartColour, from);
-  guest::Write32(it + item::kTargetColour, to);
-  guest::Write32(it + item::kFadeFrames, frames);
+  Request(it, ui::channel::kFade);
+  guest::Write32(it + ui::field::kColour, from);
+  guest::Write32(it + ui::field::kTargetColour, to);
+  guest::Write32(it + ui::field::kFadeFrames, frames);
 }
 uint32_t IndexedWord(uint32_t table, uint32_t index) {
   return table + 4 * index;
@@ -102,13 +102,13 @@ void LineZero(uint32_t view_record, const Bases& bases) {
   SetScreenX(left, bases.x0 + g);
   // The marker faces the other way on every redraw.
   SetSize100(left, -g);
-  guest::Write32(left + item::kStartColour, 0xFF8020FF);
+  guest::Write32(left + ui::field::kColour, 0xFF8020FF);
   SetSize(left, bases);
   SetPicture(left, picture::kMarker);
   Hide(left);
   const uint32_t right = ItemAt(view_record, view::kOptionMarker1);
   SetScreenX(right, bases.x0 + 9 * Size100(right));
-  guest::Write32(right + item::kStartColour, 0xFF8020FF);
+  guest::Write32(right + ui::field::kColour, 0xFF8020FF);
   SetSize(right, bases);
   SetPicture(right, picture::kMarker);
   Hide(right);

@@ -99,22 +99,22 @@ uint32_t PageStep(X86Context& ctx, uint32_t state_record, uint32_t view_record) 
   SetInt(view_record + view::kOptionLine, 0);
   Refresh(ctx, state_record, view_record);
   const uint32_t line0 = ItemAt(view_record, view::kOptionLines);
-  Request(line0, item::request::kColourFade);
-  guest::Write32(line0 + item::kStartColour, 0xFFFFFFFF);
-  guest::Write32(line0 + item::kTargetColour, 0x808080FF);
-  guest::Write32(line0 + item::kFadeFrames, 30);
+  Request(line0, ui::channel::kFade);
+  guest::Write32(line0 + ui::field::kColour, 0xFFFFFFFF);
+  guest::Write32(line0 + ui::field::kTargetColour, 0x808080FF);
+  guest::Write32(line0 + ui::field::kFadeFrames, 30);
   return 1;
 }
 
 void Pulse(uint32_t marker) {
-  guest::Write32(marker + item::kSize104, guest::Read32(marker + item::kSize100));
+  guest::Write32(marker + ui::field::kTargetWidth, guest::Read32(marker + ui::field::kWidth));
   SetSize100(marker, 2 * Size100(marker));
-  guest::Write32(marker + item::kSize112, guest::Read32(marker + item::kSize108));
-  guest::Write32(marker + item::kTargetColour, 0xFF8020FF);
-  guest::Write32(marker + item::kStartColour, 0xFFFFFFFF);
-  guest::Write32(marker + item::kTimedFrames, 4);
-  guest::Write32(marker + item::kFadeFrames, 4);
-  Request(marker, item::request::kColourFade | item::request::kTimed);
+  guest::Write32(marker + ui::field::kTargetHeight, guest::Read32(marker + ui::field::kHeight));
+  guest::Write32(marker + ui::field::kTargetColour, 0xFF8020FF);
+  guest::Write32(marker + ui::field::kColour, 0xFFFFFFFF);
+  guest::Write32(marker + ui::field::kSizeFrames, 4);
+  guest::Write32(marker + ui::field::kFadeFrames, 4);
+  Request(marker, ui::channel::kFade | ui::channel::kSize);
 }
 
 // Block 0x6837D's page walk; after a whole turn of hidden pages the page
@@ -174,14 +174,14 @@ bool ChangeValue(X86Context& ctx, uint32_t state_record, uint32_t view_record, i
     case 2: {
       const int32_t v = Wrap(Int(kSetupChoice) + d, 0, 4);
       SetInt(kSetupChoice, v);
-      guest::Write32(ItemAt(view_record, view::kOptionLines + 12) + item::kPicture,
+      guest::Write32(ItemAt(view_record, view::kOptionLines + 12) + ui::field::kText,
                      guest::Read32(kChoicePictures + 4 * static_cast<uint32_t>(v)));
       return true;
     }
     default: {
       const int32_t v = Wrap(Int(kPickLimit) + d, 1, 5);
       SetInt(kPickLimit, v);
-      guest::Write32(ItemAt(view_record, view::kOptionLines + 16) + item::kPicture,
+      guest::Write32(ItemAt(view_record, view::kOptionLines + 16) + ui::field::kText,
                      guest::Read32(kLimitPictures + 4 * static_cast<uint32_t>(v)));
       return true;
     }
@@ -217,28 +217,28 @@ GUEST_FUNCTION(00067A80) {
       ItemAt(view_record, was_set ? view::kPageCaption0 : view::kPageCaption1);
   const uint32_t page = guest::Read32(state_record + state::kCurrentPage);
   const uint32_t picture = ItemAt(view_record, view::kPagePicture);
-  guest::Write32(picture + item::kStartColour, 0);
-  guest::Write32(picture + item::kTargetColour, 0xFFFFFFFF);
-  guest::Write32(picture + item::kPicture, guest::Read32(kPagePictures + 4 * page));
-  guest::Write32(picture + item::kFadeFrames, 20);
-  Request(picture, item::request::kColourFade);
+  guest::Write32(picture + ui::field::kColour, 0);
+  guest::Write32(picture + ui::field::kTargetColour, 0xFFFFFFFF);
+  guest::Write32(picture + ui::field::kText, guest::Read32(kPagePictures + 4 * page));
+  guest::Write32(picture + ui::field::kFadeFrames, 20);
+  Request(picture, ui::channel::kFade);
   constexpr uint32_t kCentreX = 0x1400000, kCaptionY = 0xA00000;
-  guest::Write32(leaving + item::kScreenX, kCentreX);
-  guest::Write32(leaving + item::kTargetX, (static_cast<uint32_t>(out) << 16) + kCentreX);
-  guest::Write32(leaving + item::kScreenY, kCaptionY);
-  guest::Write32(leaving + item::kTargetY, kCaptionY);
-  guest::Write32(leaving + item::kMoveFrames, 20);
-  Request(leaving, item::request::kCaptionMove);
+  guest::Write32(leaving + ui::field::kX, kCentreX);
+  guest::Write32(leaving + ui::field::kTargetX, (static_cast<uint32_t>(out) << 16) + kCentreX);
+  guest::Write32(leaving + ui::field::kY, kCaptionY);
+  guest::Write32(leaving + ui::field::kTargetY, kCaptionY);
+  guest::Write32(leaving + ui::field::kMoveFrames, 20);
+  Request(leaving, ui::channel::kEasedMove);
   const uint8_t byte = guest::Read8(kPageBytes + page);
-  guest::Write8(entering + item::kKind, 4);
-  guest::Write8(entering + item::kPictureByteA, byte);
-  guest::Write8(entering + item::kPictureByteB, byte);
-  guest::Write32(entering + item::kScreenX, (static_cast<uint32_t>(in) << 16) + kCentreX);
-  guest::Write32(entering + item::kTargetX, kCentreX);
-  guest::Write32(entering + item::kScreenY, kCaptionY);
-  guest::Write32(entering + item::kTargetY, kCaptionY);
-  guest::Write32(entering + item::kMoveFrames, 20);
-  Request(entering, item::request::kCaptionMove);
+  guest::Write8(entering + ui::field::kPage, 4);
+  guest::Write8(entering + ui::field::kTexture, byte);
+  guest::Write8(entering + ui::field::kPalette, byte);
+  guest::Write32(entering + ui::field::kX, (static_cast<uint32_t>(in) << 16) + kCentreX);
+  guest::Write32(entering + ui::field::kTargetX, kCentreX);
+  guest::Write32(entering + ui::field::kY, kCaptionY);
+  guest::Write32(entering + ui::field::kTargetY, kCaptionY);
+  guest::Write32(entering + ui::field::kMoveFrames, 20);
+  Request(entering, ui::channel::kEasedMove);
   SetCountdown(view_record, kSlideDelay);
   BroadcastLaidOut(ctx, kBroadcastSlide);
   ctx.eax = 0;
@@ -252,10 +252,10 @@ GUEST_FUNCTION(00067980) {
   for (uint32_t i = 0; i < 5; ++i) {
     if (guest::Call(ctx, sub_0005EFD0, {view_record}, {.ecx = i}) == 0) continue;
     const uint32_t it = ItemAt(view_record, view::kOptionLines + 4 * i);
-    guest::Write32(it + item::kTargetColour,
+    guest::Write32(it + ui::field::kTargetColour,
                    static_cast<int32_t>(i) == current ? 0xFF8020FF : 0x808080FF);
-    guest::Write32(it + item::kFadeFrames, 4);
-    Request(it, item::request::kColourFade);
+    guest::Write32(it + ui::field::kFadeFrames, 4);
+    Request(it, ui::channel::kFade);
   }
   for (uint32_t m : {view::kOptionMarker0, view::kOptionMarker1}) {
     const uint32_t marker = ItemAt(view_record, m);
@@ -266,7 +266,7 @@ GUEST_FUNCTION(00067980) {
     const bool forward = (guest::Read32(view_record + view::kLayout) & layout::kForward) != 0;
     const int32_t f = forward ? 0 : 8, g = forward ? 300 : 194,
                   line = forward ? current + 1 : current;
-    const int32_t size = Int(marker + item::kSize108);
+    const int32_t size = Int(marker + ui::field::kHeight);
     SetScreenY(marker, (size + f) * line + g - 12);
     Show(marker);
   }

@@ -40,10 +40,10 @@ void MoveSide(uint32_t state_record, uint32_t view_record, uint32_t t, uint32_t 
   } else if ((flags & side.flash) != 0) {
     flags &= ~side.flash;
     const uint32_t it = SideItem(view_record, s, kLastEntry);
-    guest::Write32(it + item::kPictureBytes, kRestingEntry18);
-    guest::Write32(it + item::kStartColour, 0xFFFFFFFF);
-    guest::Write32(it + item::kRequests,
-                   guest::Read32(it + item::kRequests) & ~item::request::kColourFade);
+    guest::Write32(it + ui::field::kShapeArg2, kRestingEntry18);
+    guest::Write32(it + ui::field::kColour, 0xFFFFFFFF);
+    guest::Write32(it + ui::field::kChannels,
+                   guest::Read32(it + ui::field::kChannels) & ~ui::channel::kFade);
   }
   guest::Write32(view_record + view::kLayout, flags);
 
@@ -56,17 +56,17 @@ void MoveSide(uint32_t state_record, uint32_t view_record, uint32_t t, uint32_t 
   const bool random = (flags & side.random) != 0;
   if (s == 0) {
     const uint8_t byte = guest::Read8(image::kMarkerBytes + ub);
-    guest::Write8(marker + item::kPictureByteA, byte);
-    guest::Write8(marker + item::kPictureByteB, byte);
+    guest::Write8(marker + ui::field::kTexture, byte);
+    guest::Write8(marker + ui::field::kPalette, byte);
   } else if (random) {
-    guest::Write8(marker + item::kPictureByteA, kRandomMarkerByte);
-    guest::Write8(marker + item::kPictureByteB, kRandomMarkerByte);
+    guest::Write8(marker + ui::field::kTexture, kRandomMarkerByte);
+    guest::Write8(marker + ui::field::kPalette, kRandomMarkerByte);
     SetSize100(marker, 0x100);
     SetScreenX(marker, 384);
   } else {
     const uint8_t byte = guest::Read8(image::kEntryBytes + ub);
-    guest::Write8(marker + item::kPictureByteA, byte);
-    guest::Write8(marker + item::kPictureByteB, byte);
+    guest::Write8(marker + ui::field::kTexture, byte);
+    guest::Write8(marker + ui::field::kPalette, byte);
     SetSize100(marker, -0x100);
     SetScreenX(marker, 640);
   }
@@ -79,7 +79,7 @@ void MoveSide(uint32_t state_record, uint32_t view_record, uint32_t t, uint32_t 
     const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, t));
     const uint32_t pick =
         guest::Read32(view_record + view::kPickItems + view::kSidePickItems * s + 4 * picks);
-    guest::Write8(pick + item::kPictureByteA, guest::Read8(image::kPickBytes + ub));
+    guest::Write8(pick + ui::field::kTexture, guest::Read8(image::kPickBytes + ub));
   }
   const uint32_t actor = guest::Read32(match_setup::kActorTable + 4 * t);
   if (actor != 0)

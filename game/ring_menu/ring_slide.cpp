@@ -15,16 +15,17 @@ void SlideRing(uint32_t state_record, uint32_t view_record, uint32_t side, uint3
     if ((EntryCode(state_record, static_cast<int32_t>(e)) & kEntryHidden) != 0) continue;
     if (slot >= kEntries) break;
     const uint32_t it = SideItem(view_record, side, e), at = ring + kSlotBytes * slot;
-    guest::Write32(it + item::kTargetPositionX, guest::Read32(at) ^ (mirrored ? 0x80000000u : 0));
-    guest::Write32(it + item::kTargetPositionY, guest::Read32(at + 4));
-    guest::Write32(it + item::kTargetPositionZ, guest::Read32(at + 8));
-    guest::Write32(it + item::kMoveFrames, frames);
+    guest::Write32(it + ui::field::kTargetPositionX,
+                   guest::Read32(at) ^ (mirrored ? 0x80000000u : 0));
+    guest::Write32(it + ui::field::kTargetPositionY, guest::Read32(at + 4));
+    guest::Write32(it + ui::field::kTargetPositionZ, guest::Read32(at + 8));
+    guest::Write32(it + ui::field::kMoveFrames, frames);
     if (colour) {
-      guest::Write32(it + item::kTargetColour, guest::Read32(kRingShadeTable + 4 * slot));
-      guest::Write32(it + item::kFadeFrames, frames);
-      Request(it, item::request::kPositionMove | item::request::kColourFade);
+      guest::Write32(it + ui::field::kTargetColour, guest::Read32(kRingShadeTable + 4 * slot));
+      guest::Write32(it + ui::field::kFadeFrames, frames);
+      Request(it, ui::channel::kShapeData | ui::channel::kFade);
     } else {
-      Request(it, item::request::kPositionMove);
+      Request(it, ui::channel::kShapeData);
     }
     ++slot;
   }

@@ -74,13 +74,13 @@ uint32_t Participation(uint32_t state_record, int32_t p) {
   return guest::Read32(PortWord(state_record, state::kParticipation, static_cast<uint32_t>(p)));
 }
 void CopyPosition(uint32_t it, uint32_t slot) {
-  guest::Write32(it + item::kPositionX, guest::Read32(slot));
-  guest::Write32(it + item::kPositionY, guest::Read32(slot + 4));
-  guest::Write32(it + item::kPositionZ, guest::Read32(slot + 8));
+  guest::Write32(it + ui::field::kPositionX, guest::Read32(slot));
+  guest::Write32(it + ui::field::kPositionY, guest::Read32(slot + 4));
+  guest::Write32(it + ui::field::kPositionZ, guest::Read32(slot + 8));
 }
 void SetPictureBytes(uint32_t it, uint8_t a, uint8_t b) {
-  guest::Write8(it + item::kPictureByteA, a);
-  guest::Write8(it + item::kPictureByteB, b);
+  guest::Write8(it + ui::field::kTexture, a);
+  guest::Write8(it + ui::field::kPalette, b);
 }
 
 // Steps 1 to 4: the ring, the sides and the flags they give. False when an
@@ -163,10 +163,10 @@ void PlaceMarkers(X86Context& ctx, uint32_t view_record, uint32_t side, uint32_t
   const maths::Real spread = maths::Fld(ctx, kMarkerSpread), x = maths::Fld(ctx, ring);
   CopyPosition(centre, ring);
   CopyPosition(left, ring);
-  maths::Fstp(left + item::kPositionX, x - spread);
-  NegateFloat(left + item::kSpin);
+  maths::Fstp(left + ui::field::kPositionX, x - spread);
+  NegateFloat(left + ui::field::kSpin);
   CopyPosition(right, ring);
-  maths::Fstp(right + item::kPositionX, x + spread);
+  maths::Fstp(right + ui::field::kPositionX, x + spread);
 }
 
 // The walk of side K from the frame's entry and slot on.
@@ -179,9 +179,9 @@ void WalkOn(const X86Context& ctx) {
     const uint32_t k = Local(ctx, frame::kWalkSlot);
     if ((EntryCode(state_record, static_cast<int32_t>(e)) & kEntryHidden) == 0 && k < kEntries) {
       const uint32_t it = SideItem(view_record, side, e);
-      guest::Write32(it + item::kPictureBytes, guest::Read8(image::kEntryBytes + e) * 0x0101u);
+      guest::Write32(it + ui::field::kShapeArg2, guest::Read8(image::kEntryBytes + e) * 0x0101u);
       CopyPosition(it, ring + kSlotBytes * k);
-      guest::Write32(it + item::kStartColour, guest::Read32(kRingShadeTable + 4 * k));
+      guest::Write32(it + ui::field::kColour, guest::Read32(kRingShadeTable + 4 * k));
       SetLocal(ctx, frame::kWalkSlot, k + 1);
     }
     SetLocal(ctx, frame::kWalkEntry,
@@ -194,20 +194,20 @@ void Mirror(uint32_t view_record, uint32_t side) {
   const uint32_t base = view::kCentreMarker + view::kSideMarkers * side;
   const uint32_t centre = ItemAt(view_record, base), left = ItemAt(view_record, base + 4),
                  right = ItemAt(view_record, base + 8);
-  NegateFloat(centre + item::kPositionX);
-  NegateFloat(centre + item::kSpin);
-  NegateFloat(left + item::kPositionX);
-  NegateFloat(right + item::kPositionX);
-  const uint32_t lx = guest::Read32(left + item::kPositionX);
-  guest::Write32(left + item::kPositionX, guest::Read32(right + item::kPositionX));
-  guest::Write32(right + item::kPositionX, lx);
+  NegateFloat(centre + ui::field::kPositionX);
+  NegateFloat(centre + ui::field::kSpin);
+  NegateFloat(left + ui::field::kPositionX);
+  NegateFloat(right + ui::field::kPositionX);
+  const uint32_t lx = guest::Read32(left + ui::field::kPositionX);
+  guest::Write32(left + ui::field::kPositionX, guest::Read32(right + ui::field::kPositionX));
+  guest::Write32(right + ui::field::kPositionX, lx);
   for (uint32_t e = 0; e < kEntries; ++e) {
     const uint32_t it = SideItem(view_record, side, e);
-    NegateFloat(it + item::kPositionX);
+    NegateFloat(it + ui::field::kPositionX);
     if (e == 0)
-      guest::Write32(it + item::kPictureBytes, kMirroredFirstEntry);
+      guest::Write32(it + ui::field::kShapeArg2, kMirroredFirstEntry);
     else
-      NegateFloat(it + item::kSpin);
+      NegateFloat(it + ui::field::kSpin);
   }
 }
 
@@ -238,7 +238,7 @@ void PanelAndFinish(X86Context& ctx) {
       ctx.esp += frame::kBytes;
       return kModePictureCases.Jump(ctx, mode_index);
     }
-    guest::Write32(ItemAt(view_record, view::kModePicture) + item::kPicture,
+    guest::Write32(ItemAt(view_record, view::kModePicture) + ui::field::kText,
                    guest::Read32(kModePictures + 4 * static_cast<uint32_t>(c)));
   }
   const uint32_t marker0 = ItemAt(view_record, view::kCursorMarker0);
@@ -263,7 +263,7 @@ void PanelAndFinish(X86Context& ctx) {
     SetScreenX(badge, done ? (side == 0 ? 120 : 520) : (side == 0 ? -92 : 732));
     if (forward) {
       SetScreenY(badge, 393);
-      guest::WriteF32(badge + item::kScale, kForwardBadgeScale);
+      guest::WriteF32(badge + ui::field::kScale, kForwardBadgeScale);
     } else {
       SetScreenY(badge, 390);
     }
@@ -273,8 +273,9 @@ void PanelAndFinish(X86Context& ctx) {
     for (uint32_t k = 0; k < view::kPickItemsPerSide; ++k) {
       const uint32_t it =
           ItemAt(view_record, view::kPickItems + view::kSidePickItems * side + 4 * k);
-      guest::Write32(it + item::kScale, guest::Read32(forward ? kForwardPickScale : kPickScale));
-      guest::Write8(it + item::kPictureByteA, byte);
+      guest::Write32(it + ui::field::kScale,
+                     guest::Read32(forward ? kForwardPickScale : kPickScale));
+      guest::Write8(it + ui::field::kTexture, byte);
       SetScreenX(it, side == 0 ? 224 : 416);
       SetScreenY(it, forward ? 312 : 374);
     }
@@ -298,9 +299,9 @@ void PanelAndFinish(X86Context& ctx) {
         (mode != 7 && (mode == 8 || (Participation(state_record, static_cast<int32_t>(side)) &
                                      take_part::kPlaying) != 0));
     if (own) {
-      guest::Write32(it + item::kPicture, guest::Read32(kSidePictures + 4 * side));
+      guest::Write32(it + ui::field::kText, guest::Read32(kSidePictures + 4 * side));
     } else {
-      guest::Write32(it + item::kPicture, guest::Read32(kGuestPicture));
+      guest::Write32(it + ui::field::kText, guest::Read32(kGuestPicture));
       if (side == 0) SetScreenX(it, 92);
     }
     if ((Flags(view_record) & SideMask(side)) != 0) Hide(it);

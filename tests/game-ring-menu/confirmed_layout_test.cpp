@@ -36,7 +36,7 @@ TEST_F(ConfirmedTest, InModeNineTwoPicksAdvanceAndTheThirdConfirms) {
   EXPECT_EQ(Flags() & layout::kConfirmed0, 0u);
   EXPECT_EQ(V(view::kCounters), 10);
   const uint32_t row = Item(view::kPickItems);
-  EXPECT_EQ(guest::Read8(row + item::kKind), 106);
+  EXPECT_EQ(guest::Read8(row + ui::field::kPage), 106);
   EXPECT_FALSE(IsHidden(Item(view::kPickItems + 4)));
   // A cursor move re-runs the duplicate check, which the test leaves out.
   const auto move_to = [&](int32_t e) {

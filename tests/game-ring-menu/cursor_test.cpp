@@ -72,12 +72,12 @@ TEST_F(CursorTest, JoiningPortsArePlacedOnTheirLastPick) {
 TEST_F(CursorTest, MovesFromEntryFiveJumpToSeventeenFirst) {
   SetPort(0, take_part::kPlaying, 0, 5, 1);
   const uint32_t entry17 = EntryItem(0, 17);
-  guest::Write32(entry17 + item::kPictureBytes, 0x1414);
+  guest::Write32(entry17 + ui::field::kShapeArg2, 0x1414);
   Pad(0, 0x20000);  // back with layout flag 0x1 clear: 0x60006
   EXPECT_EQ(StepPort(0), 0);
   EXPECT_EQ(Cursor(0), 16);
   EXPECT_EQ(S(state::kToggle), 0);
-  EXPECT_EQ(guest::Read32(entry17 + item::kPictureBytes), 0u);
+  EXPECT_EQ(guest::Read32(entry17 + ui::field::kShapeArg2), 0u);
   EXPECT_EQ(MenuSounds(), (std::vector<Sound>{{0, 0}}));
   EXPECT_NE(guest::Read32(view() + view::kLayout) & 0x40000, 0u) << "moved back";
   EXPECT_EQ(V(view::kCounters), 50) << "the side's ring was re-laid";
@@ -156,12 +156,12 @@ TEST_F(CursorTest, TheAlternativeButtonSwitchesBetweenSeventeenAndFive) {
   SetS(state::kToggle, 1);
   StepPort(0);
   EXPECT_EQ(Cursor(0), 5);
-  EXPECT_EQ(guest::Read8(Item(view::kPickItems) + item::kPictureByteA), 18);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 17) + item::kPictureBytes), 0x1414u);
+  EXPECT_EQ(guest::Read8(Item(view::kPickItems) + ui::field::kTexture), 18);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 17) + ui::field::kShapeArg2), 0x1414u);
   StepPort(0);
   EXPECT_EQ(Cursor(0), 17);
   EXPECT_EQ(S(state::kToggle), 0);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 17) + item::kPictureBytes), 0u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 17) + ui::field::kShapeArg2), 0u);
   StepPort(0);
   EXPECT_EQ(S(state::kToggle), 1);
 }

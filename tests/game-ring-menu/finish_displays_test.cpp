@@ -18,7 +18,7 @@ class DisplayTest : public RingTest {
   }
   void Display() { CallCdecl(sub_00067BC0, {view(), 0}, {.ebx = state()}); }
   uint8_t Shown(uint32_t side) {
-    return guest::Read8(Item(view::kPickItems + view::kSidePickItems * side) + item::kPictureByteA);
+    return guest::Read8(Item(view::kPickItems + view::kSidePickItems * side) + ui::field::kTexture);
   }
   void Flash() { CallCdecl(sub_00067D20, {state(), view(), 0}); }
 };
@@ -38,7 +38,7 @@ TEST_F(DisplayTest, TheRandomDisplayShowsAnUnpickedCandidateAndSideZeroNeverEigh
   g_random = {0};
   guest::Write32(view() + view::kLayout, layout::kRandomCursor0);
   Display();
-  EXPECT_EQ(guest::Read8(Item(view::kPickItems + 4) + item::kPictureByteA), 104)
+  EXPECT_EQ(guest::Read8(Item(view::kPickItems + 4) + ui::field::kTexture), 104)
       << "the next pick item, skipping the held entry";
 }
 
@@ -54,22 +54,22 @@ TEST_F(DisplayTest, WithNothingEligibleTheItemIsLeftAlone) {
 TEST_F(DisplayTest, ASlotFlashesThirtyThirtyAndTenFramesWaitingOnTheFade) {
   guest::Write32(view() + view::kLayout, layout::kFlashing0);
   const uint32_t it = EntryItem(0, 18);
-  const auto fading = [&] { return (guest::Read32(it + item::kRequests) & 4) != 0; };
+  const auto fading = [&] { return (guest::Read32(it + ui::field::kChannels) & 4) != 0; };
   const auto faded = [&] {
-    guest::Write32(it + item::kRequests, guest::Read32(it + item::kRequests) & ~4u);
+    guest::Write32(it + ui::field::kChannels, guest::Read32(it + ui::field::kChannels) & ~4u);
   };
   Flash();
   EXPECT_TRUE(fading());
-  EXPECT_EQ(guest::Read32(it + item::kTargetColour), 0xFFFFFF10u);
-  EXPECT_EQ(guest::Read32(it + item::kFadeFrames), 30u);
+  EXPECT_EQ(guest::Read32(it + ui::field::kTargetColour), 0xFFFFFF10u);
+  EXPECT_EQ(guest::Read32(it + ui::field::kFadeFrames), 30u);
   for (int i = 0; i < 3; ++i) Flash();
   EXPECT_EQ(V(view::kCounters + 24), 1) << "waits while the fade runs";
   faded();
   guest::Write8(0x14434C + 1, 0x21);
   Flash();
   EXPECT_EQ(V(view::kCounters + 32), 1) << "kind 1: identity 4 not enabled";
-  EXPECT_EQ(guest::Read32(it + item::kPictureBytes), 0x2121u);
-  EXPECT_EQ(guest::Read32(it + item::kTargetColour), 0xFFFFFFFFu);
+  EXPECT_EQ(guest::Read32(it + ui::field::kShapeArg2), 0x2121u);
+  EXPECT_EQ(guest::Read32(it + ui::field::kTargetColour), 0xFFFFFFFFu);
   Flash();
   EXPECT_EQ(V(view::kCounters + 24), 2);
   faded();
@@ -100,9 +100,9 @@ TEST_F(DisplayTest, ThePagePreparationPlacesTheCaptionsAndCountsDown) {
   guest::Write8(0x144340 + 2, 7);
   guest::Write32(0x14DC38 + 4, 0xBEEF);
   CallCdecl(sub_000678A0, {0}, {.esi = state(), .edi = view()});
-  EXPECT_EQ(guest::Read8(Item(view::kPageCaption0) + item::kPictureByteA), 7);
+  EXPECT_EQ(guest::Read8(Item(view::kPageCaption0) + ui::field::kTexture), 7);
   EXPECT_EQ(ScreenX(Item(view::kPageCaption1)), 960);
-  EXPECT_EQ(guest::Read32(Item(view::kDrivingPortItem) + item::kPicture), 0xBEEFu);
+  EXPECT_EQ(guest::Read32(Item(view::kDrivingPortItem) + ui::field::kText), 0xBEEFu);
   EXPECT_EQ(V(view::kCounters + 8), 40);
   EXPECT_EQ(g_broadcasts.back().kind, 5u);
 

@@ -21,7 +21,7 @@ class InitialLayoutTest : public RingTest {
   }
   void Join(uint32_t t) { CallCdecl(sub_000633C0, {state(), view(), t}); }
   float TargetX(uint32_t side, uint32_t e) {
-    return guest::ReadF32(EntryItem(side, e) + item::kTargetPositionX);
+    return guest::ReadF32(EntryItem(side, e) + ui::field::kTargetPositionX);
   }
 };
 
@@ -32,15 +32,15 @@ TEST_F(InitialLayoutTest, ACursorOnFiveStartsTheOtherRingAtSeventeen) {
   EXPECT_EQ(TargetX(0, 17), 1.0f) << "side 0 starts at 17";
   EXPECT_EQ(TargetX(0, 18), 2.0f);
   EXPECT_EQ(TargetX(1, 5), -1.0f) << "the joining port's own cursor, mirrored";
-  EXPECT_EQ(guest::Read32(EntryItem(1, 6) + item::kStartColour), 0x3001u);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 18) + item::kStartColour), 0u) << "no colour first";
+  EXPECT_EQ(guest::Read32(EntryItem(1, 6) + ui::field::kColour), 0x3001u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 18) + ui::field::kColour), 0u) << "no colour first";
   EXPECT_NE(guest::Read32(view() + view::kLayout) & layout::kForward, 0u);
   for (uint32_t w = 0; w < 4; ++w) EXPECT_EQ(V(view::kCounters + 4 * w), 40) << w;
   ASSERT_EQ(g_broadcasts.size(), 1u);
   EXPECT_EQ(g_broadcasts[0].kind, 3u);
   const uint32_t left = Item(view::kLeftMarker);
-  EXPECT_EQ(guest::ReadF32(left + item::kTargetPositionX), 0.5f) << "x - K";
-  EXPECT_EQ(guest::ReadF32(Item(view::kRightMarker + 12) + item::kTargetPositionX), -0.5f)
+  EXPECT_EQ(guest::ReadF32(left + ui::field::kTargetPositionX), 0.5f) << "x - K";
+  EXPECT_EQ(guest::ReadF32(Item(view::kRightMarker + 12) + ui::field::kTargetPositionX), -0.5f)
       << "side 1: K - x";
 }
 
@@ -49,14 +49,14 @@ TEST_F(InitialLayoutTest, OnlyEntryZeroGetsTheFirstEntryBytes) {
   SetPort(1, take_part::kPlaying, 0, 3);
   for (uint32_t s = 0; s < 2; ++s)
     for (uint32_t e = 0; e < kEntries; ++e)
-      guest::Write32(EntryItem(s, e) + item::kPictureBytes, 7);
+      guest::Write32(EntryItem(s, e) + ui::field::kShapeArg2, 7);
   Join(1);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 0) + item::kPictureBytes), 0x1010u);
-  EXPECT_EQ(guest::Read32(EntryItem(1, 0) + item::kPictureBytes), 0x1313u);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 4) + item::kPictureBytes), 7u);
-  EXPECT_EQ(guest::ReadF32(EntryItem(0, 4) + item::kSpin), 3.0f);
-  EXPECT_EQ(guest::ReadF32(EntryItem(1, 4) + item::kSpin), -3.0f);
-  EXPECT_EQ(guest::ReadF32(EntryItem(0, 0) + item::kSpin), 0.0f);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 0) + ui::field::kShapeArg2), 0x1010u);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 0) + ui::field::kShapeArg2), 0x1313u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 4) + ui::field::kShapeArg2), 7u);
+  EXPECT_EQ(guest::ReadF32(EntryItem(0, 4) + ui::field::kSpin), 3.0f);
+  EXPECT_EQ(guest::ReadF32(EntryItem(1, 4) + ui::field::kSpin), -3.0f);
+  EXPECT_EQ(guest::ReadF32(EntryItem(0, 0) + ui::field::kSpin), 0.0f);
 }
 
 TEST_F(InitialLayoutTest, FlagTwoMakesSideZeroFollowTheJoiningPort) {
@@ -65,13 +65,13 @@ TEST_F(InitialLayoutTest, FlagTwoMakesSideZeroFollowTheJoiningPort) {
   SetPort(1, take_part::kPlaying, 0, 2);
   Join(0);
   EXPECT_NE(guest::Read32(view() + view::kLayout) & layout::kRandomCursor0, 0u);
-  EXPECT_EQ(guest::ReadF32(EntryItem(0, 0) + item::kPositionX), -9.5f) << "full set-up";
-  EXPECT_EQ(guest::ReadF32(EntryItem(1, 2) + item::kPositionX), 0.0f) << "positions only";
+  EXPECT_EQ(guest::ReadF32(EntryItem(0, 0) + ui::field::kPositionX), -9.5f) << "full set-up";
+  EXPECT_EQ(guest::ReadF32(EntryItem(1, 2) + ui::field::kPositionX), 0.0f) << "positions only";
   EXPECT_EQ(TargetX(1, 2), -1.0f);
   EXPECT_EQ(g_broadcasts.back().kind, 2u);
   const uint32_t picture = Item(view::kSidePanel);
-  EXPECT_EQ(guest::Read32(picture + item::kScreenX), 0xFF900000u);
-  EXPECT_EQ(guest::Read32(picture + item::kTargetX), 0x200000u);
+  EXPECT_EQ(guest::Read32(picture + ui::field::kX), 0xFF900000u);
+  EXPECT_EQ(guest::Read32(picture + ui::field::kTargetX), 0x200000u);
 }
 
 TEST_F(InitialLayoutTest, TheSideOneRingWalkEntryRunsFromItsRegisters) {

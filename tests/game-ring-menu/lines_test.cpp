@@ -64,22 +64,22 @@ TEST_F(LinesTest, TheLineCursorWrapsSkipsAndStopsAfterOneTurn) {
 
 TEST_F(LinesTest, LineZeroFlipsItsMarkerOnEveryRedraw) {
   const uint32_t line = Item(view::kOptionLines), marker = Item(view::kOptionMarker0);
-  guest::Write32(line + item::kSize100, 10);
-  guest::Write32(marker + item::kSize100, 16);
+  guest::Write32(line + ui::field::kWidth, 10);
+  guest::Write32(marker + ui::field::kWidth, 16);
   Draw(1);
   EXPECT_EQ(ScreenX(line), 464 - 90);
   EXPECT_EQ(ScreenY(line), 194 - 12);
-  EXPECT_EQ(guest::Read32(line + item::kSize108), 24u);
-  EXPECT_EQ(guest::Read32(line + item::kStartColour), 0xFF802000u);
-  EXPECT_EQ(guest::Read32(line + item::kTargetColour), 0xFF8020FFu);
-  EXPECT_EQ(guest::Read32(line + item::kFadeFrames), 40u);
-  EXPECT_NE(guest::Read32(line + item::kRequests) & item::request::kColourFade, 0u);
+  EXPECT_EQ(guest::Read32(line + ui::field::kHeight), 24u);
+  EXPECT_EQ(guest::Read32(line + ui::field::kColour), 0xFF802000u);
+  EXPECT_EQ(guest::Read32(line + ui::field::kTargetColour), 0xFF8020FFu);
+  EXPECT_EQ(guest::Read32(line + ui::field::kFadeFrames), 40u);
+  EXPECT_NE(guest::Read32(line + ui::field::kChannels) & ui::channel::kFade, 0u);
   EXPECT_EQ(ScreenX(marker), 464 + 16);
-  EXPECT_EQ(Int(marker + item::kSize100), -16);
+  EXPECT_EQ(Int(marker + ui::field::kWidth), -16);
   EXPECT_TRUE(IsHidden(marker));
   Draw(1);
   EXPECT_EQ(ScreenX(marker), 464 - 16);
-  EXPECT_EQ(Int(marker + item::kSize100), 16);
+  EXPECT_EQ(Int(marker + ui::field::kWidth), 16);
 }
 
 TEST_F(LinesTest, TheBalanceLineSetsTheSharesOnlyWhileOffered) {
@@ -90,18 +90,18 @@ TEST_F(LinesTest, TheBalanceLineSetsTheSharesOnlyWhileOffered) {
   EXPECT_EQ(Share(0), 90);
   EXPECT_EQ(Share(1), 110);
   const uint32_t label = Item(view::kOptionLines + 8), mark = Item(view::kBalanceMark);
-  EXPECT_EQ(guest::Read32(label + item::kTargetColour), 0x808080FFu);
-  EXPECT_EQ(guest::Read32(label + item::kStartColour), 0x80808000u);
+  EXPECT_EQ(guest::Read32(label + ui::field::kTargetColour), 0x808080FFu);
+  EXPECT_EQ(guest::Read32(label + ui::field::kColour), 0x80808000u);
   EXPECT_EQ(ScreenY(label), 300 + 48);
-  EXPECT_EQ(guest::Read32(Item(view::kBalanceLeft) + item::kTargetColour), 0xFF4040FFu);
+  EXPECT_EQ(guest::Read32(Item(view::kBalanceLeft) + ui::field::kTargetColour), 0xFF4040FFu);
   EXPECT_EQ(ScreenY(mark), 300 + 12 + 36);
 
   guest::Write32(image::kBalance, 7);
   guest::Write32(match_setup::kMode, 8);  // nothing offered
   Draw(5);
   EXPECT_EQ(Share(0), 90) << "kept";
-  EXPECT_EQ(guest::Read32(label + item::kTargetColour), 0x202020FFu);
-  EXPECT_EQ(guest::Read32(mark + item::kTargetColour), 0x202020FFu);
+  EXPECT_EQ(guest::Read32(label + ui::field::kTargetColour), 0x202020FFu);
+  EXPECT_EQ(guest::Read32(mark + ui::field::kTargetColour), 0x202020FFu);
 
   guest::Write32(match_setup::kMode, 4);
   guest::Write32(image::kBalance, 8);
@@ -115,16 +115,16 @@ TEST_F(LinesTest, PlainLinesDimWhenNotOfferedAndOutOfRangeItemsDoNothing) {
   guest::Write32(0x14D9F8 + 8, 0xC0FFEE);
   Draw(7);
   const uint32_t three = Item(view::kOptionLines + 12), four = Item(view::kOptionLines + 16);
-  EXPECT_EQ(guest::Read32(three + item::kTargetColour), 0x808080FFu);
-  EXPECT_EQ(guest::Read32(three + item::kPicture), 0xC0FFEEu);
+  EXPECT_EQ(guest::Read32(three + ui::field::kTargetColour), 0x808080FFu);
+  EXPECT_EQ(guest::Read32(three + ui::field::kText), 0xC0FFEEu);
   EXPECT_EQ(ScreenY(three), 194 + 24 + 60);
   Draw(9);
-  EXPECT_EQ(guest::Read32(four + item::kTargetColour), 0x202020FFu);
+  EXPECT_EQ(guest::Read32(four + ui::field::kTargetColour), 0x202020FFu);
   EXPECT_EQ(ScreenY(four), 194 + 32 + 84);
-  guest::Write32(four + item::kScreenY, 0);
+  guest::Write32(four + ui::field::kY, 0);
   Draw(21);
   Draw(0);
-  EXPECT_EQ(guest::Read32(four + item::kScreenY), 0u);
+  EXPECT_EQ(guest::Read32(four + ui::field::kY), 0u);
 }
 
 }  // namespace

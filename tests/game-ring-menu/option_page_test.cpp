@@ -98,7 +98,7 @@ TEST_F(OptionPageTest, SetUpValuesWrapThroughTheirRanges) {
   Change(-1);
   EXPECT_EQ(Int(kPickLimit), 5);
   const uint32_t right = Item(view::kOptionMarker1);
-  EXPECT_NE(guest::Read32(right + item::kRequests) & 0x24, 0u) << "the marker pulses";
+  EXPECT_NE(guest::Read32(right + ui::field::kChannels) & 0x24, 0u) << "the marker pulses";
 }
 
 TEST_F(OptionPageTest, ConfirmingEndsThePageUnlessTheAcceptanceIsRefused) {
@@ -128,15 +128,15 @@ TEST_F(OptionPageTest, ConfirmingEndsThePageUnlessTheAcceptanceIsRefused) {
 TEST_F(OptionPageTest, TheRefreshPlacesTheMarkersBesideTheLine) {
   SetV(view::kOptionLine, 2);
   for (uint32_t m : {view::kOptionMarker0, view::kOptionMarker1}) {
-    guest::Write32(Item(m) + item::kSize108, 24);
-    guest::Write32(Item(m) + item::kFlags, item::kHidden);
+    guest::Write32(Item(m) + ui::field::kHeight, 24);
+    guest::Write32(Item(m) + ui::field::kFlags, ui::flag::kHidden);
   }
   CallCdecl(sub_00067980, {state(), 0}, {.edx = view()});
   EXPECT_EQ(ScreenY(Item(view::kOptionMarker0)), (24 + 8) * 2 + 194 - 12);
   EXPECT_FALSE(IsHidden(Item(view::kOptionMarker1)));
-  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 8) + item::kTargetColour), 0xFF8020FFu);
-  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 4) + item::kTargetColour), 0x808080FFu);
-  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 12) + item::kTargetColour), 0u)
+  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 8) + ui::field::kTargetColour), 0xFF8020FFu);
+  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 4) + ui::field::kTargetColour), 0x808080FFu);
+  EXPECT_EQ(guest::Read32(Item(view::kOptionLines + 12) + ui::field::kTargetColour), 0u)
       << "line 3 is not offered";
 }
 

@@ -34,7 +34,7 @@ class PlacementTest : public RingTest {
     std::vector<uint32_t> order(kEntries, 99);
     for (uint32_t e = 0; e < kEntries; ++e) {
       const uint32_t it = EntryItem(side, e);
-      if (guest::Read32(it + item::kPositionX) == kUntouched) continue;
+      if (guest::Read32(it + ui::field::kPositionX) == kUntouched) continue;
       const int32_t k = static_cast<int32_t>(std::abs(PosX(it))) - 1;
       if (k >= 0 && k < static_cast<int32_t>(kEntries)) order[static_cast<uint32_t>(k)] = e;
     }
@@ -47,7 +47,8 @@ TEST_F(PlacementTest, EachSideWalksTheRingFromItsCursorPastHiddenEntries) {
   guest::Write32(image::kEntryArray + 4 * 7, 7 | kEntryHidden);
   guest::Write32(image::kEntryArray + 4 * 18, 18 | kEntryHidden);
   for (uint32_t s = 0; s < 2; ++s)
-    for (uint32_t e : {7u, 18u}) guest::Write32(EntryItem(s, e) + item::kPositionX, kUntouched);
+    for (uint32_t e : {7u, 18u})
+      guest::Write32(EntryItem(s, e) + ui::field::kPositionX, kUntouched);
 
   guest::Write32(match_setup::kMode, 3);  // forward
   Place();
@@ -55,9 +56,9 @@ TEST_F(PlacementTest, EachSideWalksTheRingFromItsCursorPastHiddenEntries) {
             (std::vector<uint32_t>{3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0, 1, 2}));
   EXPECT_GT(PosX(EntryItem(0, 3)), 0.0f);
   EXPECT_LT(PosX(EntryItem(1, 3)), 0.0f) << "side 1 is mirrored";
-  EXPECT_EQ(guest::Read32(EntryItem(0, 4) + item::kStartColour), 0x1001u);
-  EXPECT_EQ(guest::Read32(EntryItem(1, 0) + item::kPictureBytes), 0x1313u);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + item::kPositionX), kUntouched);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 4) + ui::field::kColour), 0x1001u);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 0) + ui::field::kShapeArg2), 0x1313u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + ui::field::kPositionX), kUntouched);
 
   guest::Write32(view() + view::kLayout, 0);
   guest::Write32(match_setup::kMode, 4);  // staged: backward
@@ -99,10 +100,10 @@ TEST_F(PlacementTest, ASideOnTheRandomEntryShowsTheRandomMarker) {
   Place();
   const uint32_t marker = Item(view::kCursorMarker1);
   EXPECT_NE(guest::Read32(view() + view::kLayout) & layout::kRandomCursor1, 0u);
-  EXPECT_EQ(guest::Read8(marker + item::kPictureByteA), 17);
-  EXPECT_EQ(guest::Read8(marker + item::kPictureByteB), 17);
+  EXPECT_EQ(guest::Read8(marker + ui::field::kTexture), 17);
+  EXPECT_EQ(guest::Read8(marker + ui::field::kPalette), 17);
   EXPECT_EQ(ScreenX(marker), 384);
-  EXPECT_EQ(Int(marker + item::kSize100), 256);
+  EXPECT_EQ(Int(marker + ui::field::kWidth), 256);
 }
 
 TEST_F(PlacementTest, ModesOutsideTheTableTakeTheStagedRing) {
@@ -116,7 +117,7 @@ TEST_F(PlacementTest, ModesOutsideTheTableTakeTheStagedRing) {
 
 TEST_F(PlacementTest, TheSideZeroMirrorEntryFinishesTheRoutineFromItsFrame) {
   guest::Write32(match_setup::kMode, 3);
-  guest::WriteF32(EntryItem(0, 2) + item::kPositionX, 5.0f);
+  guest::WriteF32(EntryItem(0, 2) + ui::field::kPositionX, 5.0f);
   const uint32_t top = ctx().esp;
   guest::Push(ctx(), 0x77);
   guest::Push(ctx(), view());

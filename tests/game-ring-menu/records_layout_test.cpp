@@ -16,8 +16,8 @@ class DuplicateTest : public RingTest {
     RingTest::SetUp();
     SetV(view::kSidePort, 0);
     SetV(view::kSidePort + 4, 1);
-    guest::Write32(Item(view::kRefusal) + item::kFlags, item::kHidden);
-    guest::Write32(Item(view::kRefusal + 4) + item::kFlags, item::kHidden);
+    guest::Write32(Item(view::kRefusal) + ui::field::kFlags, ui::flag::kHidden);
+    guest::Write32(Item(view::kRefusal + 4) + ui::field::kFlags, ui::flag::kHidden);
   }
   void Check(uint32_t port) { CallCdecl(sub_0005E730, {port}, {.eax = view(), .ecx = state()}); }
   bool Refused(uint32_t side) {

@@ -20,7 +20,7 @@ class RelayoutTest : public RingTest {
   }
   void Relayout(uint32_t t, uint32_t mask) { CallCdecl(sub_00061E60, {state(), view(), t, mask}); }
   float TargetX(uint32_t side, uint32_t e) {
-    return guest::ReadF32(EntryItem(side, e) + item::kTargetPositionX);
+    return guest::ReadF32(EntryItem(side, e) + ui::field::kTargetPositionX);
   }
   uint32_t Flags() { return guest::Read32(view() + view::kLayout); }
 };
@@ -38,9 +38,9 @@ TEST_F(RelayoutTest, HiddenEntriesShiftTheLaterSlotsAndSidesMirror) {
   EXPECT_EQ(TargetX(0, 3), 18.0f);
   EXPECT_EQ(TargetX(0, 6), 0.0f) << "a hidden entry's item is left alone";
   EXPECT_EQ(TargetX(1, 7), -3.0f) << "side 1 is mirrored in the forward layout";
-  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + item::kTargetColour), 0x2002u);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + item::kRequests) & 0x1004, 0x1004u);
-  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + item::kMoveFrames), 10u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + ui::field::kTargetColour), 0x2002u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + ui::field::kChannels) & 0x1004, 0x1004u);
+  EXPECT_EQ(guest::Read32(EntryItem(0, 7) + ui::field::kMoveFrames), 10u);
   EXPECT_NE(Flags() & 0x80000, 0u);
   EXPECT_NE(Flags() & 0x100000, 0u);
   EXPECT_EQ(V(view::kCounters), 50);
@@ -56,13 +56,14 @@ TEST_F(RelayoutTest, EntryEighteenFlashesAndLeavingItRestoresTheItem) {
   Relayout(0, 0);
   EXPECT_NE(Flags() & layout::kFlashing0, 0u);
   EXPECT_TRUE(IsHidden(Item(view::kCursorMarker0)));
-  guest::Write32(entry18 + item::kRequests, 4);
+  guest::Write32(entry18 + ui::field::kChannels, 4);
   SetPort(0, take_part::kPlaying, 0, 17);
   Relayout(0, 0);
   EXPECT_EQ(Flags() & layout::kFlashing0, 0u);
-  EXPECT_EQ(guest::Read32(entry18 + item::kPictureBytes), 0x1111u);
-  EXPECT_EQ(guest::Read32(entry18 + item::kStartColour), 0xFFFFFFFFu);
-  EXPECT_EQ(guest::Read32(entry18 + item::kRequests) & 4, 4u) << "its own slide fades it again";
+  EXPECT_EQ(guest::Read32(entry18 + ui::field::kShapeArg2), 0x1111u);
+  EXPECT_EQ(guest::Read32(entry18 + ui::field::kColour), 0xFFFFFFFFu);
+  EXPECT_EQ(guest::Read32(entry18 + ui::field::kChannels) & 4, 4u)
+      << "its own slide fades it again";
   EXPECT_FALSE(IsHidden(Item(view::kCursorMarker0)));
 }
 
@@ -70,15 +71,15 @@ TEST_F(RelayoutTest, TheRandomEntryStartsTheDisplayAndKeepsThePickItem) {
   guest::Write8(image::kPickBytes + 3, 0x33);
   SetPort(1, take_part::kPlaying, 0, 0);
   const uint32_t pick = Item(view::kPickItems + view::kSidePickItems);
-  guest::Write8(pick + item::kPictureByteA, 0x77);
+  guest::Write8(pick + ui::field::kTexture, 0x77);
   Relayout(1, 0);
   EXPECT_NE(Flags() & layout::kRandomCursor1, 0u);
-  EXPECT_EQ(guest::Read8(pick + item::kPictureByteA), 0x77);
+  EXPECT_EQ(guest::Read8(pick + ui::field::kTexture), 0x77);
   EXPECT_EQ(ScreenX(Item(view::kCursorMarker1)), 384);
   SetPort(1, take_part::kPlaying, 0, 3);
   Relayout(1, 0);
   EXPECT_EQ(Flags() & layout::kRandomCursor1, 0u);
-  EXPECT_EQ(guest::Read8(pick + item::kPictureByteA), 0x33);
+  EXPECT_EQ(guest::Read8(pick + ui::field::kTexture), 0x33);
   EXPECT_EQ(ScreenX(Item(view::kCursorMarker1)), 640);
 }
 

@@ -39,7 +39,7 @@ void RingTest::SetUp() {
   state_ = scratch;
   view_ = scratch + 0x400;
   uint32_t it = scratch + 0x1000;
-  for (uint32_t w = 0; w < kViewWords; ++w, it += item::kSize) guest::Write32(view_ + 4 * w, it);
+  for (uint32_t w = 0; w < kViewWords; ++w, it += ui::kDataSize) guest::Write32(view_ + 4 * w, it);
   sines_ = scratch + 0x10000;
   guest::Write32(angles::kSineTablePointer, sines_);
   pool_ = scratch + 0x40000;

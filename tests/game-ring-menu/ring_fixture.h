@@ -10,11 +10,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/frontend/ui_anim_task.h"
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/ring_menu_records.h"
-#include "game/ring_menu/ui_anim_task_fields.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/harness/guest_test.h"
+
+namespace ui = frontend::ui_anim;
 
 GUEST_DECLARE(0005E730);
 GUEST_DECLARE(0005E670);
@@ -74,12 +76,12 @@ class RingTest : public harness::GuestTest {
                uint32_t toggle = 0) const;
 
   static std::vector<Sound> MenuSounds();
-  static int32_t ScreenX(uint32_t it) { return Int(it + item::kScreenX) >> 16; }
-  static int32_t ScreenY(uint32_t it) { return Int(it + item::kScreenY) >> 16; }
+  static int32_t ScreenX(uint32_t it) { return Int(it + ui::field::kX) >> 16; }
+  static int32_t ScreenY(uint32_t it) { return Int(it + ui::field::kY) >> 16; }
   static bool IsHidden(uint32_t it) {
-    return (guest::Read32(it + item::kFlags) & item::kHidden) != 0;
+    return (guest::Read32(it + ui::field::kFlags) & ui::flag::kHidden) != 0;
   }
-  static float PosX(uint32_t it) { return guest::ReadF32(it + item::kPositionX); }
+  static float PosX(uint32_t it) { return guest::ReadF32(it + ui::field::kPositionX); }
 
   uint32_t sines() const { return sines_; }
   uint32_t sprite_pool() const { return pool_; }
