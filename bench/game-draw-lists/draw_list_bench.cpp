@@ -126,7 +126,7 @@ Bench& Guest() {
     Access::RegisterGuest(kDrawIndexed, &Fake<kDrawIndexed, 3, true>);
     Access::RegisterGuest(kRegisterResource, &Fake<kRegisterResource, 2, true>);
     Access::RegisterGuest(kMaterialKindInChain, &Fake<kMaterialKindInChain, 2, false>);
-    Access::RegisterGuest(model::kNoOp, &Fake<model::kNoOp, 2, false>);
+    Access::RegisterGuest(game::kEmptyRoutine, &Fake<game::kEmptyRoutine, 2, false>);
     Access::RegisterGuest(model::kColourConstants, &Fake<model::kColourConstants, 4, false>);
     Access::RegisterGuest(model::kDrawValue, &Fake<model::kDrawValue, 1, false>);
     Access::RegisterGuest(model::kDrawStateSetUp, &Fake<model::kDrawStateSetUp, 2, false>);

@@ -61,7 +61,7 @@ void WriteImageValues() {
 Guest& Setup() {
   static Guest s_guest = [] {
     X86Context& ctx = benchsupport::NewGuestContext();
-    cpu::RegisterFunction(kNoOp, Silent);
+    cpu::RegisterFunction(game::kEmptyRoutine, Silent);
     cpu::RegisterFunction(kVectorGet, VectorGet);
     cpu::RegisterFunction(d3d::guest_data::kAddRef, SilentOneWord);
     cpu::RegisterFunction(d3d::guest_data::kRelease, SilentOneWord);

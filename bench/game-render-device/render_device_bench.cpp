@@ -37,7 +37,7 @@ Guest& Setup() {
     auto* ctx = new X86Context;
     cpu::ResetContext(*ctx);
     ctx->esp = mem::AllocStack(0x10000) - 16;
-    cpu::RegisterFunction(game::render_device::kNoOp, Silent);
+    cpu::RegisterFunction(game::kEmptyRoutine, Silent);
     dispatch::Init();
 
     Guest g{ctx,
