@@ -137,8 +137,8 @@ bool Occludes(X86Context& ctx, int32_t x, int32_t y, int32_t iz) {
 }
 
 Real Occlusion(X86Context& ctx, uint32_t r, uint32_t source, uint32_t cam) {
-  const Real one = Fld(ctx, ob::kUnit), loss = Fld(ctx, kSampleLoss);
-  Real vis = one;
+  const Real loss = Fld(ctx, kSampleLoss);
+  Real vis(ctx, 1.0f);
   const Vec3 screen = maths::LoadVec3(ctx, r + kScreen);
   const int32_t ix = crt::TruncateToSigned(ctx, screen.x.value());
   const int32_t iy = crt::TruncateToSigned(ctx, screen.y.value());

@@ -106,6 +106,17 @@ TEST_F(FlareTest, CreatorLinksItsElementsAndRefusesNone) {
   EXPECT_EQ(Tasks(), tasks);
 }
 
+TEST_F(FlareTest, CreatorWithoutAnElementBlockGivesBackItsTask) {
+  const uint32_t tasks = Tasks();
+  const std::vector<uint32_t> all = FillHeap();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(CallCdecl(sub_000A80D0, {holder_, 0x20000, 2}), 0u);
+  EXPECT_EQ(Tasks(), tasks);
+  FreeBlocks(all);
+  DrawView(1ull << 44);
+  EXPECT_TRUE(Draws().empty());
+}
+
 TEST_F(FlareTest, FirstTickFindsTexturesAndAnEndMessageRemovesIt) {
   const uint32_t r = Flare(0, 0, 0);
   EXPECT_EQ(State(r), 1);
