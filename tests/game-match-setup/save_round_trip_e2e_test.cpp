@@ -25,9 +25,6 @@
 #include "tests/game-match-setup/setup_fixture.h"
 #include "tests/game-save-dialogs/screen_flow_fixture.h"
 
-GUEST_DECLARE(0003B7C0);
-GUEST_DECLARE(0005A6E0);
-
 using namespace match_setup;
 
 namespace {
@@ -165,28 +162,6 @@ class SaveRoundTripTest : public setup_test::SetupTest {
            "tarnwick_save00.bin";
   }
 
-  // Everything the image holds, changed through the routines that own it.
-  void ChangeEverything() {
-    for (uint32_t i = 0; i < kOptionsASize; ++i) guest::Write8(kOptionsA + i, uint8_t(i * 3 + 1));
-    for (uint32_t i = 0; i < kOptionsBSize; ++i) guest::Write8(kOptionsB + i, uint8_t(i * 5 + 2));
-    SetHalf(kOptionsB + options_b::kLevel, 2);
-    Table(0x5A930, {0x5A8A0, 0x5A8A8, 0x5A8B0, 0x5A8B8});
-    CallCdecl(sub_0005A6E0);
-    const uint32_t rec = PortRecord(0);
-    SetWord(rec + port::kRankedTime, 3);
-    SetHalf(rec + port::kIdentity, 7);
-    WriteString(Scratch() + 0x8000, "ABC");
-    CallCdecl(sub_0005A860, {0, rec, Scratch() + 0x8000, 0});
-    SetHalf(rec + port::kPlays, 4);
-    SetWord(kMode, 2);
-    CallCdecl(sub_0003B7C0, {rec, 2});
-    for (uint32_t i = 0; i < kStatsIdentities * kStatsRecordSize; i += 2)
-      guest::Write16(save::kStats + i, static_cast<uint16_t>(i * 7 + 5));
-    for (uint32_t i = 0; i < 64; ++i) guest::Write8(save::kButtonRecords + i, uint8_t(0xC0 + i));
-    guest::Write32(save::kFramesRun, 123456);
-    SetWord(save::kDirty, 1);
-  }
-
   static void OverwriteLiveRecords() {
     guest::Fill(kSaveImage + kSaveHeaderSize, 0x77, kSaveImageSize - kSaveHeaderSize);
     guest::Fill(kOptionsA, 0x66, kOptionsASize);
@@ -201,7 +176,7 @@ class SaveRoundTripTest : public setup_test::SetupTest {
 
 TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
   EarlierSave();
-  ChangeEverything();
+  ChangeEveryRecord();
   std::vector<uint8_t> expected_a = ReadOut(kOptionsA, kOptionsASize);
   std::vector<uint8_t> expected_b = ReadOut(kOptionsB, kOptionsBSize);
   EXPECT_EQ(QuickSave(), 1u);
@@ -219,30 +194,14 @@ TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
   for (uint32_t i = 0; i < 4; ++i) stored[save::kDirty - kSaveImage + i] = 0;
   EXPECT_EQ(stored, expected_image);
   EXPECT_EQ(ReadOut(kSaveImage, kSaveImageSize), expected_image);
-  // B but for the setting its application clears; A but for +0 and the
-  // fields the option reset writes.
-  expected_b[6] = expected_b[7] = 0;
+  AsLoaded(expected_a, expected_b);
   EXPECT_EQ(ReadOut(kOptionsB, kOptionsBSize), expected_b);
-  const auto set16 = [&](uint32_t offset, uint16_t v) {
-    expected_a[offset] = uint8_t(v);
-    expected_a[offset + 1] = uint8_t(v >> 8);
-  };
-  set16(0, 0);
-  expected_a[2] = 9;
-  expected_a[3] = 0;
-  set16(4, 508);
-  set16(6, 0);
-  set16(8, 0);
-  set16(10, 10);
-  for (uint32_t o = 20; o <= 26; o += 2) set16(o, 1);
-  for (uint32_t o = 28; o <= 42; o += 2) set16(o, 0);
-  set16(46, 1);
   EXPECT_EQ(ReadOut(kOptionsA, kOptionsASize), expected_a);
 }
 
 TEST_F(SaveRoundTripTest, AStoredImageWithAnotherHeaderLoadsNothing) {
   EarlierSave();
-  ChangeEverything();
+  ChangeEveryRecord();
   guest::Write8(kSaveHeader + 15, guest::Read8(kSaveHeader + 15) ^ 1);
   EXPECT_EQ(QuickSave(), 1u);
   ASSERT_TRUE(fs::exists(SaveFile()));
