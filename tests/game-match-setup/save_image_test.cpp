@@ -7,11 +7,9 @@
 #include "tests/game-match-setup/setup_fixture.h"
 
 GUEST_DECLARE(0003B7B0);
-GUEST_DECLARE(0003B7C0);
 GUEST_DECLARE(0003BB00);
 GUEST_DECLARE(0003BB20);
 GUEST_DECLARE(0003BC40);
-GUEST_DECLARE(0005A6E0);
 
 using namespace match_setup;
 using namespace setup_test;
@@ -130,23 +128,7 @@ TEST_F(SaveImageTest, ASourceJustBelowTheImageSpreadsUpwardWordByWord) {
 // routines that own it, take the snapshot as the dialogs store it, overwrite
 // the live records, and load the stored bytes back.
 TEST_F(SaveImageTest, EverythingTheImageHoldsComesBackFromAStoredSnapshot) {
-  for (uint32_t i = 0; i < kOptionsASize; ++i) guest::Write8(kOptionsA + i, uint8_t(i * 3 + 1));
-  for (uint32_t i = 0; i < kOptionsBSize; ++i) guest::Write8(kOptionsB + i, uint8_t(i * 5 + 2));
-  SetHalf(kOptionsB + options_b::kLevel, 2);
-  Table(0x5A930, {0x5A8A0, 0x5A8A8, 0x5A8B0, 0x5A8B8});
-  CallCdecl(sub_0005A6E0);
-  const uint32_t rec = PortRecord(0);
-  SetWord(rec + port::kRankedTime, 3);
-  SetHalf(rec + port::kIdentity, 7);
-  WriteString(Scratch() + 0x8000, "ABC");
-  CallCdecl(sub_0005A860, {0, rec, Scratch() + 0x8000, 0});
-  SetHalf(rec + port::kPlays, 4);
-  SetWord(kMode, 2);
-  CallCdecl(sub_0003B7C0, {rec, 2});
-  for (uint32_t i = 0; i < kStatsIdentities * kStatsRecordSize; i += 2)
-    guest::Write16(save::kStats + i, static_cast<uint16_t>(i * 7 + 5));
-  for (uint32_t i = 0; i < 64; ++i) guest::Write8(save::kButtonRecords + i, uint8_t(0xC0 + i));
-  guest::Write32(save::kFramesRun, 123456);
+  ChangeEveryRecord();
 
   const uint32_t stored = Scratch() + 0x10000;
   const uint32_t image = CallCdecl(sub_0003BB20);
@@ -162,24 +144,8 @@ TEST_F(SaveImageTest, EverythingTheImageHoldsComesBackFromAStoredSnapshot) {
 
   for (uint32_t i = 0; i < 4; ++i) expected_image[save::kDirty - kSaveImage + i] = 0;
   EXPECT_EQ(ReadOut(kSaveImage, kSaveImageSize), expected_image);
-  // B comes back but for the setting its application clears; A but for
-  // +0 and the fields the option reset writes.
-  expected_b[6] = expected_b[7] = 0;
+  AsLoaded(expected_a, expected_b);
   EXPECT_EQ(ReadOut(kOptionsB, kOptionsBSize), expected_b);
-  const auto set16 = [&](uint32_t offset, uint16_t v) {
-    expected_a[offset] = uint8_t(v);
-    expected_a[offset + 1] = uint8_t(v >> 8);
-  };
-  set16(0, 0);
-  expected_a[2] = 9;
-  expected_a[3] = 0;
-  set16(4, 508);
-  set16(6, 0);
-  set16(8, 0);
-  set16(10, 10);
-  for (uint32_t o = 20; o <= 26; o += 2) set16(o, 1);
-  for (uint32_t o = 28; o <= 42; o += 2) set16(o, 0);
-  set16(46, 1);
   EXPECT_EQ(ReadOut(kOptionsA, kOptionsASize), expected_a);
 }
 

@@ -7,6 +7,9 @@
 #include "game/sound/requests.h"
 #include "runtime/cpu/image_table.h"
 
+GUEST_DECLARE(0003B7C0);
+GUEST_DECLARE(0005A6E0);
+
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
 GUEST_DECLARE(0007BE30);  // task manager start-up
 
@@ -178,6 +181,46 @@ std::vector<uint32_t> SetupTest::MenuSounds() {
 void SetupTest::Reset() {
   CallCdecl(sub_0003FC80, {0});
   g_trace.clear();
+}
+
+void SetupTest::ChangeEveryRecord() {
+  using namespace match_setup;
+  for (uint32_t i = 0; i < kOptionsASize; ++i) guest::Write8(kOptionsA + i, uint8_t(i * 3 + 1));
+  for (uint32_t i = 0; i < kOptionsBSize; ++i) guest::Write8(kOptionsB + i, uint8_t(i * 5 + 2));
+  SetHalf(kOptionsB + options_b::kLevel, 2);
+  Table(0x5A930, {0x5A8A0, 0x5A8A8, 0x5A8B0, 0x5A8B8});
+  CallCdecl(sub_0005A6E0);
+  const uint32_t rec = PortRecord(0);
+  SetWord(rec + port::kRankedTime, 3);
+  SetHalf(rec + port::kIdentity, 7);
+  WriteString(Scratch() + 0x8000, "ABC");
+  CallCdecl(sub_0005A860, {0, rec, Scratch() + 0x8000, 0});
+  SetHalf(rec + port::kPlays, 4);
+  SetWord(kMode, 2);
+  CallCdecl(sub_0003B7C0, {rec, 2});
+  for (uint32_t i = 0; i < kStatsIdentities * kStatsRecordSize; i += 2)
+    guest::Write16(save::kStats + i, static_cast<uint16_t>(i * 7 + 5));
+  for (uint32_t i = 0; i < 64; ++i) guest::Write8(save::kButtonRecords + i, uint8_t(0xC0 + i));
+  guest::Write32(save::kFramesRun, 123456);
+  SetWord(save::kDirty, 1);
+}
+
+void SetupTest::AsLoaded(std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+  b[6] = b[7] = 0;
+  const auto set16 = [&](uint32_t offset, uint16_t v) {
+    a[offset] = uint8_t(v);
+    a[offset + 1] = uint8_t(v >> 8);
+  };
+  set16(0, 0);
+  a[2] = 9;
+  a[3] = 0;
+  set16(4, 508);
+  set16(6, 0);
+  set16(8, 0);
+  set16(10, 10);
+  for (uint32_t o = 20; o <= 26; o += 2) set16(o, 1);
+  for (uint32_t o = 28; o <= 42; o += 2) set16(o, 0);
+  set16(46, 1);
 }
 
 }  // namespace setup_test

@@ -52,6 +52,14 @@ class SetupTest : public harness::GuestTest {
   static std::vector<uint32_t> MenuSounds();
   // The set-up's own reset, run as the task's first frame would.
   void Reset();
+  // Changes everything the save image holds through the routines that own
+  // it: both option records, a ranking, statistics, button records and the
+  // frame count; the image is left dirty.
+  void ChangeEveryRecord();
+  // What a load leaves of option records `a` and `b` a snapshot held: B but
+  // for the setting its application clears, A but for +0 and the fields the
+  // option reset writes.
+  static void AsLoaded(std::vector<uint8_t>& a, std::vector<uint8_t>& b);
 };
 
 // The trace entries that start with `prefix`.
