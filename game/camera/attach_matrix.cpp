@@ -73,7 +73,7 @@ void TwoNodeFrame(const X86Context& ctx, uint32_t out, uint32_t a, uint32_t b) {
   const Vec3 mid = maths::Stored(
       {bt.x + (at.x - bt.x) * half, bt.y + (at.y - bt.y) * half, bt.z + (at.z - bt.z) * half});
   const Vec3 up = Splat(ctx, 0, 1, 0);
-  Vec3 h = Sub(bt, at);
+  Vec3 h = SubStored(bt, at);
   NormaliseStored(ctx, h);
   Vec3 l = CrossStored(h, up);
   NormaliseStored(ctx, l);

@@ -15,7 +15,7 @@ constexpr uint32_t kVerticalDouble = 0x13FD30;  // double: below it the view cou
 }  // namespace
 
 bool ViewDirection(const X86Context& ctx, uint32_t record, Vec3& d) {
-  d = Sub(maths::LoadVec3(ctx, record + kTarget), maths::LoadVec3(ctx, record + kEye));
+  d = SubStored(maths::LoadVec3(ctx, record + kTarget), maths::LoadVec3(ctx, record + kEye));
   return NormaliseStored(ctx, d);
 }
 

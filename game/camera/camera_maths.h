@@ -25,14 +25,14 @@ inline Vec3 Splat(const X86Context& ctx, float x, float y, float z) {
 }
 
 // What the vector routines store: each component a 32-bit float.
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return maths::Stored({a.x - b.x, a.y - b.y, a.z - b.z});
+inline Vec3 SubStored(const Vec3& a, const Vec3& b) {
+  return maths::Stored(maths::Sub(a, b));
 }
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-  return maths::Stored({a.x + b.x, a.y + b.y, a.z + b.z});
+inline Vec3 AddStored(const Vec3& a, const Vec3& b) {
+  return maths::Stored(maths::Add(a, b));
 }
-inline Vec3 Scale(const Vec3& v, Real s) {
-  return maths::Stored({v.x * s, v.y * s, v.z * s});
+inline Vec3 ScaleStored(const Vec3& v, Real s) {
+  return maths::Stored(maths::Scaled(v, s));
 }
 inline Vec3 CrossStored(const Vec3& a, const Vec3& b) {
   return maths::Stored(maths::Cross(a, b));

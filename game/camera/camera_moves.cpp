@@ -49,7 +49,7 @@ Real Elevation(X86Context& ctx, const Vec3& t) {
 void Orbit(X86Context& ctx, uint32_t r, Real yaw, Real pitch) {
   const Real zero = K(ctx, kZero);
   if (yaw == zero && pitch == zero) return;
-  Vec3 t = Sub(Target(ctx, r), Eye(ctx, r));
+  Vec3 t = SubStored(Target(ctx, r), Eye(ctx, r));
   if (!NormaliseStored(ctx, t)) return;
   const Vec3 up = Splat(ctx, 0, 1, 0);
   const Real theta = Elevation(ctx, t);
@@ -59,20 +59,20 @@ void Orbit(X86Context& ctx, uint32_t r, Real yaw, Real pitch) {
   Vec3 axis = CrossStored(up, t);
   NormaliseStored(ctx, axis);
   t = RotateAbout(ctx, axis, (o * K(ctx, kRadiansPerUnit)).f32(), t, true);
-  const Real d = Length(Sub(Target(ctx, r), Eye(ctx, r)));
+  const Real d = Length(SubStored(Target(ctx, r), Eye(ctx, r)));
   const Real turn = yaw * K(ctx, kStickToAngle) * K(ctx, kRadiansPerUnit);
   t = RotateAbout(ctx, up, turn.f32(), t, true);
-  t = Scale(t, d.Stored());
-  maths::StoreVec3(r + kEye, Sub(Target(ctx, r), t));
+  t = ScaleStored(t, d.Stored());
+  maths::StoreVec3(r + kEye, SubStored(Target(ctx, r), t));
 }
 
 void Dolly(X86Context& ctx, uint32_t r, Real amount) {
   if (amount == K(ctx, kZero)) return;
-  Vec3 d = Sub(Target(ctx, r), Eye(ctx, r));
+  Vec3 d = SubStored(Target(ctx, r), Eye(ctx, r));
   if (!NormaliseStored(ctx, d)) return;
-  const Real distance = Length(Sub(Target(ctx, r), Eye(ctx, r)));
+  const Real distance = Length(SubStored(Target(ctx, r), Eye(ctx, r)));
   const Real w = distance * (K(ctx, kUnit) - amount * K(ctx, kDollyStep));
-  maths::StoreVec3(r + kEye, Sub(Target(ctx, r), Scale(d, w.Stored())));
+  maths::StoreVec3(r + kEye, SubStored(Target(ctx, r), ScaleStored(d, w.Stored())));
 }
 
 void Fov(X86Context& ctx, uint32_t r, Real amount) {
@@ -90,14 +90,14 @@ void Pan(X86Context& ctx, uint32_t r, Real dx, Real dy) {
   if (dx == zero && dy == zero) return;
   Vec3 right = Splat(ctx, 0, 0, 0), up = right;
   if (!RightVector(ctx, r, right) || !UpVector(ctx, r, up)) return;
-  const Real d = Length(Sub(Target(ctx, r), Eye(ctx, r)));
+  const Real d = Length(SubStored(Target(ctx, r), Eye(ctx, r)));
   const int32_t h = static_cast<int32_t>(guest::Read32(r + kFov)) / 2;
   const Real angle = Real(ctx, h) * K(ctx, kFovUnitScale) * K(ctx, kRadiansPerUnit) * K(ctx, kHalf);
   const Real c = d * Tan(angle) * K(ctx, kPanStep);
-  right = Scale(right, (-(dx * c)).Stored());
-  up = Scale(up, (dy * c).Stored());
-  maths::StoreVec3(r + kTarget, Add(Add(Target(ctx, r), right), up));
-  maths::StoreVec3(r + kEye, Add(Add(Eye(ctx, r), right), up));
+  right = ScaleStored(right, (-(dx * c)).Stored());
+  up = ScaleStored(up, (dy * c).Stored());
+  maths::StoreVec3(r + kTarget, AddStored(AddStored(Target(ctx, r), right), up));
+  maths::StoreVec3(r + kEye, AddStored(AddStored(Eye(ctx, r), right), up));
 }
 
 // One port's stick, triggers and pad buttons.

@@ -132,7 +132,7 @@ void CombatantFrame(X86Context& ctx, uint32_t r) {
   const Vec3 m = PackedBlend(ctx, p0, p1, TargetShare(f));
   maths::StoreVec3(r + kTarget, m);
 
-  const Vec3 apart = Sub(p0, p1);
+  const Vec3 apart = SubStored(p0, p1);
   Real dist = Length(Vec3{apart.x, Real(ctx, 0.0), apart.z});
   Real low = (p0.y < p1.y ? p0.y : p1.y) - base;
   Real dy = maths::Abs(p0.y - p1.y);
@@ -167,7 +167,7 @@ void CombatantFrame(X86Context& ctx, uint32_t r) {
   Real u = Max((K(ctx, kFalloffStart) - d) * K(ctx, kFalloffRate), K(ctx, kUnit));
   u = u * d * maths::Fld(ctx, r + kDistanceScale);
   if (f & kLean) u = u * maths::Fld(ctx, r + kDistanceScale2);
-  Vec3 eye = Add(m, Scale(side, u.Stored()));
+  Vec3 eye = AddStored(m, ScaleStored(side, u.Stored()));
   Vec3 target = m;
 
   if (f & kDown) d = d * KDouble(ctx, kDownDistanceFactor);
@@ -234,12 +234,12 @@ GUEST_FUNCTION(0003D1C0) {
   const bool ok0 = FocusPoint(ctx, r, Actor(r, 0), p0);
   const bool ok1 = FocusPoint(ctx, r, Actor(r, 1), p1);
   if (!ok0 && !ok1) return guest::Return(ctx);
-  Vec3 line = Sub(p0, p1);
+  Vec3 line = SubStored(p0, p1);
   NormaliseStored(ctx, line);
   Vec3 s = CrossStored(Splat(ctx, 0, 1, 0), line);
   NormaliseStored(ctx, s);
   maths::StoreVec3(r + kSide, s);
-  Vec3 v = Sub(maths::LoadVec3(ctx, r + kEye), maths::LoadVec3(ctx, r + kTarget));
+  Vec3 v = SubStored(maths::LoadVec3(ctx, r + kEye), maths::LoadVec3(ctx, r + kTarget));
   NormaliseStored(ctx, v);
   uint32_t f = Flags(r);
   if (f & kReinitialise) {

@@ -92,7 +92,7 @@ void PrintDirection(X86Context& ctx, uint32_t r, uint32_t point, bool relative) 
   const uint32_t v = room.at(0), m = room.at(16);
   const Vec3 t = {maths::Fld(ctx, attach + 12), maths::Fld(ctx, attach + 28),
                   maths::Fld(ctx, attach + 44)};
-  Vec3 d = Sub(maths::LoadVec3(ctx, point), t);
+  Vec3 d = SubStored(maths::LoadVec3(ctx, point), t);
   const Real length = Length(d);
   if (!(length == K(ctx, kZero))) NormaliseStored(ctx, d);
   maths::StoreVec3(v, d);

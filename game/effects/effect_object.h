@@ -97,14 +97,10 @@ inline void W16(uint32_t at, int32_t v) {
 inline void Copy3(uint32_t to, uint32_t from) {
   for (uint32_t i = 0; i < 12; i += 4) guest::Write32(to + i, guest::Read32(from + i));
 }
-inline maths::Vec3 Add(const maths::Vec3& a, const maths::Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline maths::Vec3 Sub(const maths::Vec3& a, const maths::Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+using maths::Add;
+using maths::Sub;
 inline maths::Vec3 Scale(const maths::Vec3& a, maths::Real s) {
-  return {a.x * s, a.y * s, a.z * s};
+  return maths::Scaled(a, s);
 }
 inline maths::Real Length(const maths::Vec3& a) {
   return Sqrt(maths::Dot(a, a));

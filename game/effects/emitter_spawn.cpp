@@ -47,13 +47,6 @@ struct Spawn {
   bool spread;
 };
 
-Vec3 Scaled(const Vec3& v, Real k) {
-  return {v.x * k, v.y * k, v.z * k};
-}
-Vec3 Sum(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 Frame Identity(const X86Context& ctx) {
   const Real o(ctx, 0.0), i(ctx, 1.0);
   return {{{i, o, o}, {o, i, o}, {o, o, i}}};
@@ -193,15 +186,15 @@ void Ring(X86Context& ctx, Spawn& s) {
   }
   const Real sin_p = Sin(phi);
   Vec3 v{cos_t * s.speed * sin_p, sin_t * s.speed * sin_p, s.speed * Cos(phi)};
-  if (s.kind == 3) v = Scaled(v, u);
-  MakeParticle(ctx, e, Sum(s.frame.Apply(p), Position(ctx, e)), s.frame.Apply(v));
+  if (s.kind == 3) v = maths::Scaled(v, u);
+  MakeParticle(ctx, e, maths::Add(s.frame.Apply(p), Position(ctx, e)), s.frame.Apply(v));
 }
 
 void Segment(X86Context& ctx, const Spawn& s) {
   const uint32_t e = s.e;
   const Real u = Random(ctx);
-  const Vec3 p = Scaled(maths::LoadVec3(ctx, e + em::kKind), u);
-  MakeParticle(ctx, e, Sum(s.frame.Apply(p), Position(ctx, e)),
+  const Vec3 p = maths::Scaled(maths::LoadVec3(ctx, e + em::kKind), u);
+  MakeParticle(ctx, e, maths::Add(s.frame.Apply(p), Position(ctx, e)),
                s.frame.Apply(maths::LoadVec3(ctx, e + em::kVelocity)));
 }
 
@@ -280,10 +273,11 @@ void Box(X86Context& ctx, const Spawn& s) {
   }
   const Vec3 e0 = maths::LoadVec3(ctx, e + em::kBox), e1 = maths::LoadVec3(ctx, e + em::kBox + 12),
              e2 = maths::LoadVec3(ctx, e + em::kBox + 24);
-  const Vec3 p = Sum(Sum(Scaled(e0, x - mid), Scaled(e1, y - mid)), Scaled(e2, z - mid));
+  const Vec3 p = maths::Add(maths::Add(maths::Scaled(e0, x - mid), maths::Scaled(e1, y - mid)),
+                            maths::Scaled(e2, z - mid));
   const Real length = Sqrt(e2.x * e2.x + e2.y * e2.y + e2.z * e2.z);
-  MakeParticle(ctx, e, Sum(s.frame.Apply(p), Position(ctx, e)),
-               s.frame.Apply(Scaled(e2, s.speed / length)));
+  MakeParticle(ctx, e, maths::Add(s.frame.Apply(p), Position(ctx, e)),
+               s.frame.Apply(maths::Scaled(e2, s.speed / length)));
 }
 
 void Sphere(X86Context& ctx, const Spawn& s) {
@@ -296,9 +290,9 @@ void Sphere(X86Context& ctx, const Spawn& s) {
   const Real sin_a = Sin(alpha);
   const Vec3 d = s.frame.Apply({Cos(beta) * sin_a, Sin(beta) * sin_a, Cos(alpha)});
   const Real speed = Fld(ctx, e + em::kKind);
-  Vec3 v = Scaled(d, speed);
-  if (!(radius < zero) && speed < zero) v = Scaled(v, r_len / radius);
-  MakeParticle(ctx, e, Sum(Scaled(d, r_len), Position(ctx, e)), v);
+  Vec3 v = maths::Scaled(d, speed);
+  if (!(radius < zero) && speed < zero) v = maths::Scaled(v, r_len / radius);
+  MakeParticle(ctx, e, maths::Add(maths::Scaled(d, r_len), Position(ctx, e)), v);
 }
 
 // The even spread's start angle and step; n = 0 (an accumulator below one)

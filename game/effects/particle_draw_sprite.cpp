@@ -14,14 +14,8 @@ namespace pf = particle;
 namespace ds = draw_state;
 namespace fl = draw_flags;
 
-Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
 Vec3 Scale(const Vec3& a, Real s) {
-  return {a.x * s, a.y * s, a.z * s};
+  return maths::Scaled(a, s);
 }
 Real Length(const Vec3& a) {
   return Sqrt(maths::Dot(a, a));

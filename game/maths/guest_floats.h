@@ -51,6 +51,15 @@ inline Real Dot(const Vec3& a, const Vec3& b) {
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+inline Vec3 Add(const Vec3& a, const Vec3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 Sub(const Vec3& a, const Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 Scaled(const Vec3& v, Real s) {
+  return {v.x * s, v.y * s, v.z * s};
+}
 
 // Matrix34 (12 floats) and Matrix44 (16 floats): row r, column c at 4r + c.
 template <int N>

@@ -32,10 +32,6 @@ using render_device::Locals;
 
 constexpr float kOffsetLimit = 0.03f;
 
-Vec3 Scaled(const Vec3& v, Real s) {
-  return {v.x * s, v.y * s, v.z * s};
-}
-
 // stepPush += stepFrame applied to the goal vector, times `weight`.
 void AddGoal(X86Context& ctx, Real weight) {
   Locals locals(ctx, 16);

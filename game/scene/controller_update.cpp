@@ -68,9 +68,6 @@ struct Frame {
   }
   ~Frame() { ctx.esp = saved; }
 };
-Vec3 Scaled(const Vec3& v, Real s) {
-  return {v.x * s, v.y * s, v.z * s};
-}
 Vec3 WorldTranslation(X86Context& ctx, uint32_t node) {
   return {Fld(ctx, node + 80), Fld(ctx, node + 96), Fld(ctx, node + 112)};
 }

@@ -44,8 +44,8 @@ Real FastSqrt(const X86Context& ctx, Real x) {
   return x * Sqrt(Fld(ctx, kFastNormNumerator) / (Fld(ctx, kFastNormBias) + x));
 }
 
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return Stored(Vec3{a.x - b.x, a.y - b.y, a.z - b.z});
+Vec3 SubStored(const Vec3& a, const Vec3& b) {
+  return Stored(maths::Sub(a, b));
 }
 Vec3 Times(const Vec3& v, Real s) {
   return Stored(Vec3{v.x * s, v.y * s, v.z * s});
@@ -92,7 +92,7 @@ Bend BendAxes(X86Context& ctx, uint32_t node, const Vec3& o, const Vec3& v, Real
               uint32_t scratch) {
   const uint32_t pole = scratch, rotation = scratch + 16, axis = scratch + 64;
   if (guest::Call(ctx, sub_0001DE40, {Node{node}.controllers(), kPoleId, pole}) != 0) {
-    StoreVec3(pole, Sub(LoadVec3(ctx, pole), o));
+    StoreVec3(pole, SubStored(LoadVec3(ctx, pole), o));
     if (!(twist == Fld(ctx, kNoTwist))) {
       StoreVec3(axis, v);
       guest::Call(ctx, sub_00032C80, {rotation, axis, guest::F(twist.f32())});
@@ -121,7 +121,7 @@ void Reach(X86Context& ctx) {
   }
   const uint32_t goal = limb->target + kTranslation;
   guest::Call(ctx, sub_0001DE40, {Node{limb->target}.controllers(), kGoalId, goal});
-  const Vec3 v = Sub(LoadVec3(ctx, goal), o);
+  const Vec3 v = SubStored(LoadVec3(ctx, goal), o);
   const Real c2 = Dot(v, v).Stored();
 
   // The goal on the shoulder gives no direction: the limb keeps the node's

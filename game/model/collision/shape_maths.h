@@ -19,15 +19,9 @@ Real Length(X86Context& ctx, const Vec3& v);
 Real LengthSquared(X86Context& ctx, const Vec3& v);
 Vec3 Translation(const X86Context& ctx, uint32_t matrix);
 
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 Scaled(const Vec3& v, Real s) {
-  return {v.x * s, v.y * s, v.z * s};
-}
+using maths::Add;
+using maths::Scaled;
+using maths::Sub;
 inline Real Zero(const X86Context& ctx) {
   return Real(ctx, 0.0);
 }
