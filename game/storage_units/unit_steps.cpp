@@ -169,10 +169,13 @@ GUEST_FUNCTION(000BF540) {
 }
 
 GUEST_FUNCTION(000BF610) {
-  const uint32_t u = guest::Arg(ctx, 0), word = guest::Arg(ctx, 1), blocks = guest::Arg(ctx, 2);
-  const uint32_t bytes = blocks * Word(kBlockSize, u);
+  // The block count (argument 2) sizes nothing here: the storage's create
+  // takes (unit, name, record, callback) and the file grows by the writes
+  // that follow. Handing it the byte count as well would put the count
+  // where the record goes and make the record the completion callback.
+  const uint32_t u = guest::Arg(ctx, 0), word = guest::Arg(ctx, 1);
   const int32_t r = TwoPass(ctx, u, [&] {
-    return Step(ctx, sub_00034880, {u, word, bytes, OpRecord(u), 0});
+    return Step(ctx, sub_00034880, {u, word, OpRecord(u), 0});
   });
   if (r == 0) {
     Word(kOpenHandle, u) = guest::Read32(OpRecord(u) + 4);

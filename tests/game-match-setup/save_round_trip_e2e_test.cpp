@@ -130,10 +130,7 @@ class SaveRoundTripTest : public setup_test::SetupTest {
   }
 
   // A save the game made in an earlier run, holding nothing of worth, made
-  // through the storage's own calls; the quick save overwrites it. (The
-  // operation start of the storage-unit table hands the storage's create
-  // a byte count where it takes the record, so a new save is not made
-  // through the dialogs here.)
+  // through the storage's own calls; the quick save overwrites it.
   void EarlierSave() {
     const uint32_t record = Scratch() + 0x4A000, data = Scratch() + 0x50000;
     ASSERT_EQ(CallCdecl(sub_00034880, {0, ss::kSaveFileName, record, 0}), 0u);
@@ -193,6 +190,26 @@ TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
   file.read(reinterpret_cast<char*>(stored.data()), kSaveImageSize);
   for (uint32_t i = 0; i < 4; ++i) stored[save::kDirty - kSaveImage + i] = 0;
   EXPECT_EQ(stored, expected_image);
+  EXPECT_EQ(ReadOut(kSaveImage, kSaveImageSize), expected_image);
+  AsLoaded(expected_a, expected_b);
+  EXPECT_EQ(ReadOut(kOptionsB, kOptionsBSize), expected_b);
+  EXPECT_EQ(ReadOut(kOptionsA, kOptionsASize), expected_a);
+}
+
+// No save yet: the quick save offers a new one, the player accepts, and the
+// storage-unit table has the storage create the file before writing it.
+TEST_F(SaveRoundTripTest, AFirstSaveIsCreatedThroughTheDialogsAndLoadsBack) {
+  ASSERT_FALSE(fs::exists(SaveFile()));
+  ChangeEveryRecord();
+  std::vector<uint8_t> expected_a = ReadOut(kOptionsA, kOptionsASize);
+  std::vector<uint8_t> expected_b = ReadOut(kOptionsB, kOptionsBSize);
+  EXPECT_EQ(QuickSave(), 1u);
+  ASSERT_TRUE(fs::exists(SaveFile()));
+  std::vector<uint8_t> expected_image = ReadOut(kSaveImage, kSaveImageSize);
+
+  OverwriteLiveRecords();
+  EXPECT_EQ(StartupLoad(), 1u);
+  for (uint32_t i = 0; i < 4; ++i) expected_image[save::kDirty - kSaveImage + i] = 0;
   EXPECT_EQ(ReadOut(kSaveImage, kSaveImageSize), expected_image);
   AsLoaded(expected_a, expected_b);
   EXPECT_EQ(ReadOut(kOptionsB, kOptionsBSize), expected_b);

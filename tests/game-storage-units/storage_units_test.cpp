@@ -63,7 +63,7 @@ FAKE_STEP(000346C0, 4)
 FAKE_STEP(00034720, 1)
 FAKE_STEP(00034750, 5)
 FAKE_STEP(00034810, 5)
-FAKE_STEP(00034880, 5)
+FAKE_STEP(00034880, 4)
 
 extern "C" void sub_000C20E0(X86Context& ctx, uint8_t*) {
   g_module.calls[0xC20E0].push_back({guest::Arg(ctx, 0)});
@@ -217,7 +217,7 @@ TEST_F(StorageUnits, PollAndEntryStepsNeedAnOperationInProgress) {
   Word(kBlockSize, 0) = 0x4000;
   guest::Write32(OpRecord(0) + 4, 0x77);
   CallCdecl(sub_000BF610, {0, 0x300, 3});
-  EXPECT_EQ(g_module.calls[0x34880][0][2], 3u * 0x4000);
+  EXPECT_EQ(g_module.calls[0x34880][0], (std::vector<uint32_t>{0, 0x300, OpRecord(0), 0}));
   EXPECT_EQ(Word(kOpenHandle, 0), 0x77u);
   EXPECT_EQ(Flags(), kInProgress);
   CallCdecl(sub_000BFA30, {0});
