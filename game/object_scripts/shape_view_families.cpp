@@ -9,6 +9,7 @@
 // ObjectModelSlot pointers, +84 how many are in use. ObjectModelSlot: +4 its
 // ModelInstance, +12 the collision shape attached here (0 = none). The bank
 // is the thread's slot block; results go to slot 22 (a flag) and 23.
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
@@ -34,17 +35,11 @@ using maths::Real;
 
 namespace {
 
-// Collision and camera helpers, by address.
-constexpr uint32_t kContactCount = 0x72310;       // (shape, include, exclude, list) -> n
-constexpr uint32_t kContactSum = 0x6FAE0;         // (list) -> x87, discarded
-constexpr uint32_t kShapeTouches = 0x72070;       // (set, shape set, shape) -> n
-constexpr uint32_t kMatrixCopy = 0x6B8A0;         // (src, dst)
-constexpr uint32_t kVectorScale = 0x3C3D0;        // (dst, src, s)
-constexpr uint32_t kVectorUnit = 0x3C400;         // (out, v): unchanged at zero length
-constexpr uint32_t kVectorAdd = 0x3C440;          // (a, b, out)
-constexpr uint32_t kVectorSub = 0x3C470;          // (a, b, out)
-constexpr uint32_t kTransposeRotation = 0x3C5A0;  // (matrix, out)
-constexpr uint32_t kModuleView = 0x3E210;         // (ignored) -> CameraView
+// Collision helpers, by address.
+constexpr uint32_t kContactCount = 0x72310;  // (shape, include, exclude, list) -> n
+constexpr uint32_t kContactSum = 0x6FAE0;    // (list) -> x87, discarded
+constexpr uint32_t kShapeTouches = 0x72070;  // (set, shape set, shape) -> n
+constexpr uint32_t kMatrixCopy = 0x6B8A0;    // (src, dst)
 
 constexpr uint32_t kShapePool = 0x9BF9F8;
 constexpr uint32_t kShapeLists = 0x9C12E0;
@@ -146,10 +141,10 @@ uint32_t ContactQuery(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t ins
   if (o.W(4) != 0 && (o.W(4) & guest::Read32(guest::Read32(kLastContact))) == 0) return next;
   ctx.esp -= 32;
   const uint32_t v = ctx.esp, t = ctx.esp + 16;
-  guest::CallAddress(ctx, kVectorUnit, {o.a, kPushSum});
-  guest::CallAddress(ctx, kVectorScale, {v, o.a, guest::F(len)});
+  guest::Call(ctx, sub_0003C400, {o.a, kPushSum});
+  guest::Call(ctx, sub_0003C3D0, {v, o.a, guest::F(len)});
   PositionOf(t, guest::Read32(e + 4));
-  guest::CallAddress(ctx, kVectorAdd, {t, v, kPushSum});
+  guest::Call(ctx, sub_0003C440, {kPushSum, t, v});
   ctx.esp += 32;
   guest::Write32(bank + kSlotFlag, 1);
   guest::WriteF32(bank + kSlotValue, len);
@@ -237,7 +232,7 @@ uint32_t ViewMatrix(X86Context& ctx, uint32_t bank, uint32_t ip, uint32_t view) 
       guest::CallAddress(ctx, kMatrixCopy, {o.A(), view + kViewMatrix});
       break;
     case 1:
-      guest::CallAddress(ctx, kTransposeRotation, {o.A(), view + kViewMatrix});
+      guest::Call(ctx, sub_0003C5A0, {view + kViewMatrix, o.A()});
       break;
     case 2:
       guest::Write32(o.a, view + kViewMatrix);
@@ -261,8 +256,8 @@ uint32_t ViewPoints(X86Context& ctx, uint32_t bank, uint32_t ip, uint32_t view) 
       break;
     case 2: {
       ctx.esp -= 16;
-      guest::CallAddress(ctx, kVectorSub, {eye, target, ctx.esp});
-      guest::CallAddress(ctx, kVectorUnit, {o.a, ctx.esp});
+      guest::Call(ctx, sub_0003C470, {ctx.esp, eye, target});
+      guest::Call(ctx, sub_0003C400, {o.a, ctx.esp});
       ctx.esp += 16;
       break;
     }
@@ -332,7 +327,7 @@ GUEST_FUNCTION(0009CDB0) {
   if (op >= 7) return guest::Return(ctx);
   const int which = kViewCases.Case(op);
   if (which == guest::JumpTable::kUnknown) return kViewCases.Jump(ctx, op);
-  const uint32_t view = which <= 1 ? guest::CallAddress(ctx, kModuleView, {0}) : 0;
+  const uint32_t view = which <= 1 ? guest::Call(ctx, sub_0003E210, {0}) : 0;
   switch (which) {
     case 0:
       ctx.eax = ViewMatrix(ctx, bank, ip, view);

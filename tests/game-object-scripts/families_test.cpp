@@ -1,6 +1,9 @@
 // The shape and view-effect command families: spheres on model nodes,
 // contact queries, the view matrix and points, and effects at model nodes.
 // Operand kinds name thread slots directly (kind k: bank + 4k).
+#include <cmath>
+
+#include "game/camera/camera_record.h"
 #include "game/heap/free_list_pool.h"
 #include "tests/game-object-scripts/effect_fakes.h"
 
@@ -25,6 +28,15 @@ extern "C" void sub_000926C0(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
+// The scene's view, as the test sets it up.
+namespace objscript_test {
+uint32_t g_view = 0;
+}
+extern "C" void sub_0003E210(X86Context& ctx, uint8_t*) {
+  ctx.eax = objscript_test::g_view;
+  guest::Return(ctx);
+}
+
 extern "C" void sub_00037860(X86Context& ctx, uint8_t*) {
   char text[64];
   std::snprintf(text, sizeof text, "sphere(%X, %g)", guest::Arg(ctx, 1), guest::ArgF32(ctx, 5));
@@ -37,14 +49,11 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr uint32_t kContactCount = 0x72310, kContactSum = 0x6FAE0, kVectorUnit = 0x3C400,
-                   kVectorScale = 0x3C3D0, kVectorAdd = 0x3C440, kMatrixCopy = 0x6B8A0,
-                   kModuleView = 0x3E210;
+constexpr uint32_t kContactCount = 0x72310, kContactSum = 0x6FAE0, kMatrixCopy = 0x6B8A0;
 constexpr uint32_t kShapePool = 0x9BF9F8, kPushSum = 0x9C0AA0, kLastContact = 0x9C03A4;
 
 // What the contact fakes report.
 uint32_t g_contacts = 0;
-uint32_t g_view = 0;
 
 class Families : public EffectTest {
  protected:
@@ -63,41 +72,16 @@ class Families : public EffectTest {
       x87::Push(ctx, 99.0);
       guest::Return(ctx);
     });
-    RegisterGuest(kVectorUnit, [](X86Context& ctx, uint8_t*) {
-      const uint32_t out = guest::Arg(ctx, 0), v = guest::Arg(ctx, 1);
-      const float x = guest::ReadF32(v), y = guest::ReadF32(v + 4), z = guest::ReadF32(v + 8);
-      const float l = std::sqrt(x * x + y * y + z * z);
-      if (l != 0) {
-        guest::WriteF32(out, x / l);
-        guest::WriteF32(out + 4, y / l);
-        guest::WriteF32(out + 8, z / l);
-      }
-      guest::Return(ctx);
-    });
-    RegisterGuest(kVectorScale, [](X86Context& ctx, uint8_t*) {
-      for (uint32_t i = 0; i < 3; ++i) {
-        guest::WriteF32(guest::Arg(ctx, 0) + 4 * i,
-                        guest::ReadF32(guest::Arg(ctx, 1) + 4 * i) * guest::ArgF32(ctx, 2));
-      }
-      guest::Return(ctx);
-    });
-    RegisterGuest(kVectorAdd, [](X86Context& ctx, uint8_t*) {
-      for (uint32_t i = 0; i < 3; ++i) {
-        guest::WriteF32(guest::Arg(ctx, 2) + 4 * i, guest::ReadF32(guest::Arg(ctx, 0) + 4 * i) +
-                                                        guest::ReadF32(guest::Arg(ctx, 1) + 4 * i));
-      }
-      guest::Return(ctx);
-    });
     RegisterGuest(kMatrixCopy, [](X86Context& ctx, uint8_t*) {
       for (uint32_t i = 0; i < 12; ++i) {
         guest::Write32(guest::Arg(ctx, 1) + 4 * i, guest::Read32(guest::Arg(ctx, 0) + 4 * i));
       }
       guest::Return(ctx);
     });
-    RegisterGuest(kModuleView, [](X86Context& ctx, uint8_t*) {
-      ctx.eax = g_view;
-      guest::Return(ctx);
-    });
+    // The camera's vector helpers are the real ones; they read these two
+    // floats of the game image.
+    guest::WriteF32(camera::kZero, 0.0f);
+    guest::WriteF32(camera::kUnit, 1.0f);
     bank_ = Alloc(128);
     env_ = Alloc(112);
   }
@@ -250,6 +234,23 @@ TEST_F(Families, ViewMatrixReadBackAndWrittenAgainStaysTheSame) {
   SetSlot(3, 1);
   Run(sub_0009CDB0, 1, 4, 3, {});
   EXPECT_THAT(Floats(bank_ + 16, 3), ElementsAre(4.0f, 5.0f, 6.0f));
+  // From the target toward the eye, made unit; the eye is left as it was.
+  SetSlot(3, 2);
+  Run(sub_0009CDB0, 1, 4, 3, {});
+  const float k = -1.0f / std::sqrt(3.0f);
+  for (float f : Floats(bank_ + 16, 3)) EXPECT_NEAR(f, k, 1e-6f);
+  EXPECT_THAT(Floats(eye + 12, 3), ElementsAre(1.0f, 2.0f, 3.0f));
+
+  // The view matrix from a matrix's rotation turned over, with no
+  // translation; the matrix itself is left as it was.
+  const uint32_t m = Alloc(48);
+  for (uint32_t i = 0; i < 12; ++i) guest::WriteF32(m + 4 * i, 20.0f + i);
+  SetSlot(2, m);
+  SetSlot(3, 1);
+  Run(sub_0009CDB0, 0, 2, 3, {});
+  EXPECT_THAT(Floats(g_view + 84, 12), ElementsAre(20.0f, 24.0f, 28.0f, 0.0f, 21.0f, 25.0f, 29.0f,
+                                                   0.0f, 22.0f, 26.0f, 30.0f, 0.0f));
+  EXPECT_EQ(guest::ReadF32(m + 4), 21.0f);
 }
 
 TEST_F(Families, NodeEffectsStoreTheirColoursMostSignificantByteFirst) {
