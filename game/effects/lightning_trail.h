@@ -24,7 +24,6 @@ constexpr uint32_t kStrandHeader = 64;
 
 constexpr uint32_t kPool = 0x9BF9CC;
 constexpr uint32_t kStateHandler = 0xA6B40, kDrawHandler = 0xA6EA0, kRelease = 0xA0F90;
-constexpr uint32_t kNormalise = 0x3C400;  // (in, out): a unit vector
 
 // Game-image constants.
 constexpr uint32_t kRandomScale = 0x140B78;   // r1

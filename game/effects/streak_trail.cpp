@@ -1,4 +1,5 @@
 #include "game/effects/streak_trail.h"
+#include "game/camera/camera.h"
 
 #include <algorithm>
 
@@ -255,7 +256,7 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t eye = guest::Read32(view + render_device::view::kEye) + 12;
   const uint32_t target = guest::Read32(view + render_device::view::kTarget) + 12;
   maths::StoreVec3(local.at(), Sub(maths::LoadVec3(ctx, eye), maths::LoadVec3(ctx, target)));
-  guest::CallAddress(ctx, kNormalise, {local.at(), local.at()});
+  guest::Call(ctx, sub_0003C400, {local.at(), local.at()});
   const Vec3 direction = maths::LoadVec3(ctx, local.at());
   ForEachPoint(r, [&](uint32_t p) {
     if (S16(p + kPointFilled) > 1) DrawPoint(ctx, r, p, direction);

@@ -26,7 +26,6 @@ constexpr uint32_t kOwnedFlags = 9, kLoneFlags = 5;
 
 constexpr uint32_t kPool = 0x9BF9F4;
 constexpr uint32_t kStateHandler = 0xA6740, kDrawHandler = 0xA6A50, kRelease = 0xA0E20;
-constexpr uint32_t kNormalise = 0x3C400;  // (in, out): a unit vector
 constexpr uint32_t kVertexStride = 24;
 
 }  // namespace game::effects::streak

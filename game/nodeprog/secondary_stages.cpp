@@ -3,6 +3,7 @@
 // angle, the collision push, the floor push and the orientation integrator.
 // Each works on one node's state S, its description D and its ModelNode N;
 // the work area is shared and rewritten by every node's step.
+#include "game/camera/camera.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/nodeprog/secondary_step.h"
@@ -163,7 +164,7 @@ void CollisionPush(X86Context& ctx, uint32_t instance, uint32_t s, uint32_t push
     Locals locals(ctx, 48);
     const uint32_t v = locals.at(0), angles = locals.at(16), dir = locals.at(32);
     guest::Call(ctx, sub_000C0130, {v, kStepFrame, kContactVector});
-    guest::CallAddress(ctx, kNormalise, {v, v});
+    guest::Call(ctx, sub_0003C400, {v, v});
     guest::Call(ctx, sub_00079D80, {angles, v});
     if (!(guest::Read32(s + kFlags) & kShapeMarked))
       guest::Write32(angles + 4, guest::Read32(s + kRestAngle));

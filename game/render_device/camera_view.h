@@ -70,7 +70,6 @@ constexpr uint32_t kRecordTake = 0x1C220;          // () -> 48-byte record
 constexpr uint32_t kRecordGive = 0x1C230;          // (record)
 constexpr uint32_t kDeferredReset = 0x14AB0;       // ()
 constexpr uint32_t kProjectionByKind = 0xB4C70;    // eax view, edx out -> k
-constexpr uint32_t kDot = 0x3C4E0;                 // (a, b) -> x87
 constexpr uint32_t kAtan2 = 0x12260;               // (y, x) -> x87
 
 }  // namespace game::render_device::view

@@ -4,6 +4,7 @@
 // so; the inverse only when asked for after such a change.
 #include <cmath>
 
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
@@ -207,7 +208,7 @@ GUEST_FUNCTION(00013D30) {
     PushFloat(ctx, guest::ReadF32(kZero));
     return guest::Return(ctx);
   }
-  guest::CallAddress(ctx, kDot, {up, d});
+  guest::Call(ctx, sub_0003C4E0, {up, d});
   const Real c(ctx, x87::Pop(ctx));
   if (Fld(ctx, kOne) - Real(ctx, std::fabs(c.value())) < Fld(ctx, kParallelEps)) {
     PushFloat(ctx, guest::ReadF32(kZero));

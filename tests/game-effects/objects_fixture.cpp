@@ -33,17 +33,6 @@ void BillboardRelease(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-// The camera code's normaliser (in, out), reached by address.
-void Normalise(X86Context& ctx, uint8_t*) {
-  const uint32_t in = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
-  const float x = guest::ReadF32(in), y = guest::ReadF32(in + 4), z = guest::ReadF32(in + 8);
-  const float length = std::sqrt(x * x + y * y + z * z);
-  guest::WriteF32(out, x / length);
-  guest::WriteF32(out + 4, y / length);
-  guest::WriteF32(out + 8, z / length);
-  guest::Return(ctx);
-}
-
 }  // namespace
 
 void ObjectsTest::SetUp() {
@@ -123,7 +112,6 @@ void ObjectsTest::SetUp() {
     guest::WriteF32(sines + 4 * k, static_cast<float>(std::sin(2 * M_PI * k / 16384)));
   guest::Write32(angles::kSineTablePointer, sines);
   WriteFloats(0x1419E0, {65536.0f / 360});
-  RegisterGuest(ef::streak::kNormalise, &Normalise);
 
   // The camera looks from (0, 0, 10) at the origin.
   namespace view = game::render_device::view;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/maths/constants.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/game-nodeprog/nodeprog_fixture.h"
 
@@ -35,15 +36,6 @@ void FakeContactPush(X86Context& c, uint8_t*) {
   guest::WriteF32(0x9C0AA8, 0.0f);
   guest::Return(c);
 }
-void FakeNormalise(X86Context& c, uint8_t*) {
-  const uint32_t out = guest::Arg(c, 0), v = guest::Arg(c, 1);
-  const float x = guest::ReadF32(v), y = guest::ReadF32(v + 4), z = guest::ReadF32(v + 8);
-  const float n = std::sqrt(x * x + y * y + z * z);
-  guest::WriteF32(out, x / n);
-  guest::WriteF32(out + 4, y / n);
-  guest::WriteF32(out + 8, z / n);
-  guest::Return(c);
-}
 
 class Stages : public SecondaryTest {
  protected:
@@ -53,7 +45,9 @@ class Stages : public SecondaryTest {
     s_shape_with_contacts = 0xFFFF;
     RegisterGuest(0x72250, FakeSetContacts);
     RegisterGuest(0x6FAE0, FakeContactPush);
-    RegisterGuest(0x3C400, FakeNormalise);
+    // The camera's normalise is the real one; it reads these image floats.
+    guest::WriteF32(maths::kZero, 0.0f);
+    guest::WriteF32(maths::kUnit, 1.0f);
   }
   void Frame(uint32_t i) { CallCdecl(sub_000AC6E0, {}, {.eax = Node(i), .ecx = State(i)}); }
 };

@@ -3,8 +3,8 @@
 // Operand kinds name thread slots directly (kind k: bank + 4k).
 #include <cmath>
 
-#include "game/camera/camera_record.h"
 #include "game/heap/free_list_pool.h"
+#include "game/maths/constants.h"
 #include "tests/game-object-scripts/effect_fakes.h"
 
 GUEST_DECLARE(0009C970);
@@ -80,8 +80,8 @@ class Families : public EffectTest {
     });
     // The camera's vector helpers are the real ones; they read these two
     // floats of the game image.
-    guest::WriteF32(camera::kZero, 0.0f);
-    guest::WriteF32(camera::kUnit, 1.0f);
+    guest::WriteF32(maths::kZero, 0.0f);
+    guest::WriteF32(maths::kUnit, 1.0f);
     bank_ = Alloc(128);
     env_ = Alloc(112);
   }

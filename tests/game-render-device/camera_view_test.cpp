@@ -85,13 +85,6 @@ void ProjectionByKind(X86Context& ctx, uint8_t*) {
   }
   guest::Return(ctx);
 }
-void Dot(X86Context& ctx, uint8_t*) {
-  const uint32_t a = guest::Arg(ctx, 0), b = guest::Arg(ctx, 1);
-  double d = 0;
-  for (uint32_t i = 0; i < 3; ++i) d += guest::ReadF32(a + 4 * i) * guest::ReadF32(b + 4 * i);
-  x87::Push(ctx, d);
-  guest::Return(ctx);
-}
 void Atan2(X86Context& ctx, uint8_t*) {
   x87::Push(ctx, std::atan2(guest::ArgF32(ctx, 0), guest::ArgF32(ctx, 1)));
   guest::Return(ctx);
@@ -117,7 +110,6 @@ class CameraViewTest : public RenderTest {
     RegisterGuest(kValueNodeFree, &Recorder<kValueNodeFree, 1>);
     RegisterGuest(kDeferredReset, &Recorder<kDeferredReset, 0>);
     RegisterGuest(kProjectionByKind, &ProjectionByKind);
-    RegisterGuest(kDot, &Dot);
     RegisterGuest(kAtan2, &Atan2);
     RegisterGuest(kZeroRoutine, &Recorder<kZeroRoutine, 0>);
     RegisterGuest(kPositionRelease, &Recorder<kPositionRelease, 1>);
