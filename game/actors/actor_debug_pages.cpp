@@ -5,6 +5,7 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/camera/camera.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -50,7 +51,7 @@ GUEST_FUNCTION(0005A270) {
     case 0: {
       const uint32_t match = Read32(kMatchRecordPointer);
       if (id == 0) CallAddress(ctx, neighbour::kPrintMatch, {match, 0});
-      if (id == 1) CallAddress(ctx, neighbour::kPrintCamera, {match + kCameraRecord, 0});
+      if (id == 1) guest::Call(ctx, sub_0003F1B0, {match + kCameraRecord, 0});
       break;
     }
     case 1:

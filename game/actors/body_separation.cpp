@@ -4,6 +4,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
@@ -85,7 +86,7 @@ void Separate(X86Context& ctx, uint32_t a) {
   if (along) {
     d.y = zero;
     maths::StoreVec3(diff, d);
-    guest::CallAddress(ctx, n::kNormalise, {diff, diff});
+    guest::Call(ctx, sub_0003C400, {diff, diff});
     axis_a = maths::LoadVec3(ctx, diff);
     axis_b = {-axis_a.x, -axis_a.y, -axis_a.z};
   } else {

@@ -7,6 +7,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
 #include "game/actors/button_input.h"
+#include "game/camera/camera.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace {
@@ -77,7 +78,7 @@ GUEST_FUNCTION(000534C0) {
   const uint32_t port = Read32(actor + kActorPort);
   const bool by_node = (Read32(actor + kActorStatus) & kFaceFromNode) ||
                        (Read32(actor + kActorLocks) & kFaceFromNode2);
-  const uint32_t heading = guest::CallAddress(ctx, neighbour::kViewHeading, {0});
+  const uint32_t heading = guest::Call(ctx, sub_0003E230, {0});
   const uint32_t angle = heading + Read32(actor + (by_node ? kActorNodeFacing : kActorFacing));
   bool mirror = (angle & 0x8000) == 0;
   if (Read32(actor + kActorControlFlags) & kMirrorInverted) mirror = !mirror;

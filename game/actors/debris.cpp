@@ -4,6 +4,7 @@
 // splash and an event; pieces blink after several bounces and disappear.
 #include "game/actors/neighbours.h"
 #include "game/actors/piece_tasks.h"
+#include "game/camera/camera.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/neighbours.h"
 #include "game/entries/entry_lists.h"
@@ -168,12 +169,12 @@ void Bounce(X86Context& ctx, uint32_t t, uint32_t node, uint32_t k) {
   guest::CallAddress(ctx, n::kContactPush, {n::kWallProbeList});
   const uint32_t root_scene = SceneOf(ModelNodeAt(R(t + kPieceModel), 0));
   guest::Call(ctx, sub_000329C0, {root_scene + scene::kWorld, m});
-  guest::CallAddress(ctx, n::kNormalise, {unit, n::kPushSum});
+  guest::Call(ctx, sub_0003C400, {unit, n::kPushSum});
   guest::Call(ctx, sub_00033730, {m, unit, normal});
   guest::Call(ctx, sub_00033730, {m, n::kPushSum, push});
   guest::Call(ctx, sub_00079EA0, {PieceVelocity(t, k), normal, guest::F(0.2f)});
   const uint32_t offset = node + model::kModelNodePosition;
-  guest::CallAddress(ctx, n::kVectorAdd, {offset, offset, push});
+  guest::Call(ctx, sub_0003C440, {offset, offset, push});
   if (Fld(ctx, normal + 4) > Fld(ctx, kLandingSlope)) {
     const uint32_t counter = PieceWord(t, kPieceCounters, k);
     if ((k == 1 || k == 4) && S32(counter) <= 3) {

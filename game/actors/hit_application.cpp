@@ -8,6 +8,7 @@
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/rise.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -156,7 +157,7 @@ class Hit {
         {d_, point_, R(d_ + kActorLaunchAngle), R(a_ + kActorPitch), static_cast<uint32_t>(v_)});
   }
   void Transition(int32_t frames) {
-    guest::CallAddress(ctx_, neighbour::kTransition, {static_cast<uint32_t>(frames), 4});
+    guest::Call(ctx_, sub_0003DA50, {static_cast<uint32_t>(frames), 4});
   }
   void FacingLaunchAngle() {
     W(d_ + kActorLaunchAngle, static_cast<int16_t>(R(a_ + kActorYaw0) + R(a_ + kActorYaw1)));

@@ -6,6 +6,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
@@ -219,7 +220,7 @@ void PlayClash(X86Context& ctx, uint32_t a, uint32_t b, int32_t da, int32_t db, 
                uint32_t cb, uint32_t pa, uint32_t pb) {
   int32_t m = (da + db) * 3 / 4;
   if (m <= 24) m = 25;
-  guest::CallAddress(ctx, n::kTransition, {static_cast<uint32_t>(m), 4});
+  guest::Call(ctx, sub_0003DA50, {static_cast<uint32_t>(m), 4});
   const Real scale = Fld(ctx, kGlobalScale);
   const struct {
     uint32_t kind;

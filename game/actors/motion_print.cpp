@@ -8,6 +8,7 @@
 #include "game/actors/actor_motion.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
@@ -109,7 +110,7 @@ GUEST_FUNCTION(00052EB0) {
                               NodeScene(model, 3) + kWorldMatrix};
   for (uint32_t i = 0; i < 4; ++i) {
     guest::Call(ctx, sub_00075ED0, {kHeadings[i]});
-    guest::CallAddress(ctx, neighbour::kPrintVector, {records[i]});
+    guest::Call(ctx, sub_0003C610, {records[i]});
   }
   guest::Return(ctx);
 }

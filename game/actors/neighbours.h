@@ -34,10 +34,8 @@ constexpr uint32_t kPostEvent = 0x452A0;       // (target, code, message, limit)
 constexpr uint32_t kImpactEffect = 0x45810;    // (actor, sub-kind, 0, 0, 0)
 constexpr uint32_t kPhaseEndEffect = 0x452D0;  // (actor, 0) at the model's node
 constexpr uint32_t kGuardBreakEffect = 0x45320, kHitEffect = 0x45410, kGuardEffect = 0x456A0;
-// Camera and slot data.
-constexpr uint32_t kTransition = 0x3DA50;  // (frames, mode)
-constexpr uint32_t kNormalise = 0x3C400;   // (out, v)
-constexpr uint32_t kSlotState = 0x5C400;   // (v): v < 0 reads the state
+// Slot data.
+constexpr uint32_t kSlotState = 0x5C400;  // (v): v < 0 reads the state
 // The round's end: slot-data steps, records and the end-of-round phase.
 constexpr uint32_t kSlotStateTwo = 0x5C260;     // (0) slot-data state 2
 constexpr uint32_t kSlotStep = 0x5C280;         // (n, 0)
@@ -94,22 +92,16 @@ constexpr uint32_t kMotionToggle = 0x72CC0;      // (motion player)
 constexpr uint32_t kPrintMotion = 0x72FD0;       // (motion player)
 constexpr uint32_t kPrintMotionState = 0x73BC0;  // (motion player)
 constexpr uint32_t kNodePrograms = 0xABE90;      // (model) frees its node programs
-// Camera, slot data and the scene object.
-constexpr uint32_t kViewHeading = 0x3E230;  // (0) -> heading of the scene view
-constexpr uint32_t kPrintCamera = 0x3F1B0;  // (camera record, 0)
-constexpr uint32_t kPrintVector = 0x3C610;  // (record)
+// Slot data and the scene object.
 constexpr uint32_t kSlotData = 0x5C110;     // (port, word, 0) -> word to use
 constexpr uint32_t kSceneMatrix = 0x69FF0;  // () -> 3x4 matrix address
 
-// The scene object's share: the probe, its shape sets and the view.
+// The scene object's share: the probe and its shape sets.
 constexpr uint32_t kSegmentTest = 0x72310;  // (shape, include, exclude, list) -> contact
 constexpr uint32_t kNearestSurface =
     0x6FE40;                                 // (point, list, limit) -> x87, shape at kContactShape
 constexpr uint32_t kShapeSetLink = 0x6F750;  // (set header, list)
 constexpr uint32_t kShapeSetUnlink = 0x6F7A0;  // (set, list)
-constexpr uint32_t kViewRecord = 0x3E210;      // (0) -> the scene view's record
-constexpr uint32_t kViewDepth = 0x3E260;       // (camera record, value) -> x87
-constexpr uint32_t kVectorAdd = 0x3C440;       // (out, a, b)
 
 // Probe lists and the contact results the collision module leaves.
 constexpr uint32_t kProbeList = 0x9C12E0, kWallProbeList = 0x9C12F8;

@@ -6,6 +6,7 @@
 
 #include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
@@ -94,7 +95,7 @@ std::optional<int32_t> game::actors::AngleFromCentre(X86Context& ctx, uint32_t s
   const uint32_t centre = SceneCentreMatrix();
   Locals d(ctx, 16);
   maths::StoreVec3(d.at(), {x - Fld(ctx, centre + 12), y, z - Fld(ctx, centre + 44)});
-  guest::CallAddress(ctx, n::kNormalise, {d.at(), d.at()});
+  guest::Call(ctx, sub_0003C400, {d.at(), d.at()});
   return 0x4000 - static_cast<int32_t>(guest::Call(ctx, sub_00079C50, {d.at()}));
 }
 

@@ -7,6 +7,7 @@
 #include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/actors/shape_sets.h"
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
@@ -122,11 +123,11 @@ void Update(X86Context& ctx, uint32_t object, uint32_t value) {
     guest::Call(ctx, sub_0006D690, {main, found.at(), found.at(4)});
     guest::Write32(object + kObjectQueryValue, R(found.at()));
   }
-  guest::Write32(kObjectView, guest::CallAddress(ctx, n::kViewRecord, {0}));
-  guest::Write32(kObjectViewHeading, guest::CallAddress(ctx, n::kViewHeading, {0}));
+  guest::Write32(kObjectView, guest::Call(ctx, sub_0003E210, {0}));
+  guest::Write32(kObjectViewHeading, guest::Call(ctx, sub_0003E230, {0}));
   if (!Paused()) Damp(ctx, object);
   const uint32_t camera = R(R(kMatchRecordPointer) + 48);
-  guest::CallAddress(ctx, n::kViewDepth, {camera, value});
+  guest::Call(ctx, sub_0003E260, {camera, value});
   guest::WriteF32(kObjectViewDepth, static_cast<float>(x87::Pop(ctx)));
 
   const uint32_t shapes = R(object + kObjectEntryShapes);

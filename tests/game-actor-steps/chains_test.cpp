@@ -13,6 +13,7 @@
 
 // This binary's own steps of the chains, recorded.
 STEPS_RECORD(00053120, 2)
+STEPS_RECORD(0003F1B0, 2)  // the camera's debug display
 STEPS_RECORD(00069960, 2)
 STEPS_RECORD(00052800, 2)
 STEPS_RECORD(00052AA0, 2)
@@ -61,9 +62,9 @@ class ChainsTest : public harness::GuestTest {
              At<0x37B20, 2>, At<0x36460, 2>, At<0x4F220, 2>, At<0x364F0, 2>, At<0x36580, 2>,
              At<0x37200, 3>, At<0x367B0, 2>, At<0x4EE30, 2>, At<0x4D460, 2>, At<0x4D7B0, 2>,
              At<0x4E7B0, 2>, At<0x389C0, 1>, At<0x4C810, 2>, At<0x6E900, 1>, At<0x72B00, 1>,
-             At<0x6F710, 2>, At<0xABE90, 1>, At<0x49FF0, 2>, At<0x3F1B0, 2>, At<0x3F3A0, 2>,
-             At<0x37470, 2>, At<0x374B0, 2>, At<0x37540, 2>, At<0x375C0, 2>, At<0x38230, 2>,
-             At<0x4C930, 2>, At<0x4EFD0, 2>, At<0x72FD0, 1>, At<0x73BC0, 1>>();
+             At<0x6F710, 2>, At<0xABE90, 1>, At<0x49FF0, 2>, At<0x3F3A0, 2>, At<0x37470, 2>,
+             At<0x374B0, 2>, At<0x37540, 2>, At<0x375C0, 2>, At<0x38230, 2>, At<0x4C930, 2>,
+             At<0x4EFD0, 2>, At<0x72FD0, 1>, At<0x73BC0, 1>>();
     // The pages' and the visibility's jump tables in their code order.
     WriteTable(0x5A3FC, {0x5A2A2, 0x5A2DA, 0x5A2E7, 0x5A2FC, 0x5A309, 0x5A326, 0x5A333, 0x5A381,
                          0x5A39D, 0x5A3AA, 0x5A3B7, 0x5A3C4, 0x5A3D1, 0x5A3E2, 0x5A3EF});

@@ -17,6 +17,12 @@ std::vector<std::string> g_lines;
 
 }  // namespace
 
+// The view heading: straight ahead.
+extern "C" void sub_0003E230(X86Context& ctx, uint8_t*) {
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
 // The text list keeps each printed format (the ring page prints its texts as
 // their own formats).
 extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
@@ -34,10 +40,6 @@ class InputTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    RegisterGuest(0x3E230, [](X86Context& ctx, uint8_t*) {  // the view heading
-      ctx.eax = 0;
-      guest::Return(ctx);
-    });
     RegisterGuest(0x5C110, [](X86Context& ctx, uint8_t*) {  // slot data: the word as given
       ctx.eax = guest::Arg(ctx, 1);
       guest::Return(ctx);

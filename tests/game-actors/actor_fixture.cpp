@@ -68,7 +68,6 @@ ACTOR_FAKE(ImpactEffect, "impact", 5)
 ACTOR_FAKE(GuardBreakEffect, "breakfx", 5)
 ACTOR_FAKE(HitEffect, "hitfx", 5)
 ACTOR_FAKE(GuardEffect, "guardfx", 5)
-ACTOR_FAKE(Transition, "transition", 2)
 ACTOR_FAKE(SlotState, "slot", 1)
 ACTOR_FAKE(Spawn0, "spawn458A0", 6)
 ACTOR_FAKE(Spawn1, "spawn45A90", 6)
@@ -88,17 +87,6 @@ void ModelMove(X86Context& ctx, uint8_t*) {
 }
 
 // Normalise as the camera helpers do: out = v / |v| unless |v| is 0.
-void Normalise(X86Context& ctx, uint8_t*) {
-  const uint32_t out = guest::Arg(ctx, 0), v = guest::Arg(ctx, 1);
-  const float x = guest::ReadF32(v), y = guest::ReadF32(v + 4), z = guest::ReadF32(v + 8);
-  const float len = std::sqrt(x * x + y * y + z * z);
-  if (len != 0.0f) {
-    guest::WriteF32(out, x / len);
-    guest::WriteF32(out + 4, y / len);
-    guest::WriteF32(out + 8, z / len);
-  }
-  guest::Return(ctx);
-}
 
 }  // namespace
 
@@ -133,8 +121,6 @@ void ActorTest::SetUp() {
       {n::kGuardBreakEffect, GuardBreakEffect},
       {n::kHitEffect, HitEffect},
       {n::kGuardEffect, GuardEffect},
-      {n::kTransition, Transition},
-      {n::kNormalise, Normalise},
       {n::kSlotState, SlotState},
       {0x458A0, Spawn0},
       {0x45A90, Spawn1},
@@ -214,4 +200,9 @@ extern "C" void sub_0009DA70(X86Context& ctx, uint8_t*) {
 // The value formatter, called directly by the command matcher.
 extern "C" void sub_0004FCD0(X86Context& ctx, uint8_t* base) {
   actors_test::FormatValue(ctx, base);
+}
+
+// The camera's transition, called directly by the hit exchange.
+extern "C" void sub_0003DA50(X86Context& ctx, uint8_t*) {
+  actors_test::Record(ctx, "transition", 2);
 }

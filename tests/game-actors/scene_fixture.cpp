@@ -23,22 +23,11 @@ namespace {
   void fn(X86Context& ctx, uint8_t*) { \
     Record(ctx, name, n);              \
   }
-SCENE_FAKE(ViewRecord, "view", 1)
-SCENE_FAKE(ViewHeading, "heading", 1)
-SCENE_FAKE(ViewDepth, "depth", 2)
 SCENE_FAKE(SegmentTest, "segment", 4)
 SCENE_FAKE(Nearest, "nearest", 3)
 SCENE_FAKE(SetLink, "link", 2)
 SCENE_FAKE(SetUnlink, "unlink", 2)
 SCENE_FAKE(SetFree, "setfree", 2)
-
-void VectorAdd(X86Context& ctx, uint8_t*) {
-  const uint32_t out = guest::Arg(ctx, 0), a = guest::Arg(ctx, 1), b = guest::Arg(ctx, 2);
-  for (uint32_t i = 0; i < 3; ++i) {
-    guest::WriteF32(out + 4 * i, guest::ReadF32(a + 4 * i) + guest::ReadF32(b + 4 * i));
-  }
-  guest::Return(ctx);
-}
 
 }  // namespace
 
@@ -48,9 +37,8 @@ void SceneObjectTest::SetUp() {
   TaskBlocks().clear();
   namespace n = game::actors::neighbour;
   const std::pair<uint32_t, X86Function> fakes[] = {
-      {n::kViewRecord, ViewRecord},    {n::kViewHeading, ViewHeading}, {n::kViewDepth, ViewDepth},
-      {n::kSegmentTest, SegmentTest},  {n::kNearestSurface, Nearest},  {n::kShapeSetLink, SetLink},
-      {n::kShapeSetUnlink, SetUnlink}, {n::kShapeSetFree, SetFree},    {n::kVectorAdd, VectorAdd},
+      {n::kSegmentTest, SegmentTest},  {n::kNearestSurface, Nearest}, {n::kShapeSetLink, SetLink},
+      {n::kShapeSetUnlink, SetUnlink}, {n::kShapeSetFree, SetFree},
   };
   for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
 
@@ -180,4 +168,16 @@ extern "C" void sub_00072B00(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_00075780(X86Context& ctx, uint8_t*) {
   actors_test::Record(ctx, "mark", 2);
+}
+
+// The scene view's record, heading and depth, called directly by the scene
+// object's update.
+extern "C" void sub_0003E210(X86Context& ctx, uint8_t*) {
+  actors_test::Record(ctx, "view", 1);
+}
+extern "C" void sub_0003E230(X86Context& ctx, uint8_t*) {
+  actors_test::Record(ctx, "heading", 1);
+}
+extern "C" void sub_0003E260(X86Context& ctx, uint8_t*) {
+  actors_test::Record(ctx, "depth", 2);
 }

@@ -48,8 +48,6 @@ class ActorTest : public ScriptTest {
     RegisterGuest(0x448A0, Recorder<0x448A0, 3>);  // front-end trace hooks
     RegisterGuest(0x44040, Recorder<0x44040, 3>);
     RegisterGuest(0x44430, Recorder<0x44430, 3>);
-    RegisterGuest(0x3DA50, Recorder<0x3DA50, 2>);  // the camera's transition
-    RegisterGuest(0x3C440, VectorAdd);
     Calls().clear();
     steps_test::Results().clear();
     steps_test::FloatResults().clear();

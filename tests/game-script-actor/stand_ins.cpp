@@ -9,6 +9,7 @@
 
 // The actor commands' neighbours.
 STEPS_RECORD(0001D8D0, 0)
+STEPS_RECORD(0003DA50, 2)  // the camera's transition
 STEPS_RECORD(0004EDA0, 2)
 STEPS_RECORD(000741E0, 1)
 STEPS_RECORD(0006EF30, 2)
@@ -120,3 +121,8 @@ void VectorAdd(X86Context& ctx, uint8_t*) {
 }
 
 }  // namespace actor_test
+
+// The camera's vector sum, recorded and done.
+extern "C" void sub_0003C440(X86Context& ctx, uint8_t* base) {
+  actor_test::VectorAdd(ctx, base);
+}

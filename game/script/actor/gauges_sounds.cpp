@@ -2,6 +2,7 @@
 // the opponent, sound requests and pending sound codes, global timed
 // transitions and broadcasts, and the actor's messages.
 #include "game/actors/neighbours.h"
+#include "game/camera/camera.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
 #include "runtime/cpu/guest_call.h"
@@ -225,7 +226,7 @@ uint32_t Transitions(ActorCommand& a) {
   const int32_t length = S32(act, kActorWeight);
   const bool raised = (U32(act, kActorStatus) & kRaised) != 0;
   auto transition = [&](int32_t frames) {
-    guest::CallAddress(ctx, neighbour::kTransition, {static_cast<uint32_t>(frames), 0xFFFFFFFFu});
+    guest::Call(ctx, sub_0003DA50, {static_cast<uint32_t>(frames), 0xFFFFFFFFu});
   };
   auto both = [&](int32_t frames) {
     transition(frames);

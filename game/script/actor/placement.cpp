@@ -8,6 +8,7 @@
 // setter (logged once); the cache refresh still runs.
 #include "game/actors/neighbours.h"
 #include "game/angles/angle_tables.h"
+#include "game/camera/camera.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "game/render_device/locals.h"
@@ -74,9 +75,7 @@ uint32_t RootPosition(ActorCommand& a) {
   uint32_t next = a.Next(8);
   bool place = true;
   uint32_t target = model;
-  auto add_to = [&](uint32_t position) {
-    guest::CallAddress(ctx, neighbour::kVectorAdd, {v, position, v});
-  };
+  auto add_to = [&](uint32_t position) { guest::Call(ctx, sub_0003C440, {v, position, v}); };
   auto below_stored = [&] {
     Store3(v, Fl(ctx, act, kActorPosition), Fl(ctx, act, kActorHeight) - p,
            Fl(ctx, act, kActorPosition + 8));
