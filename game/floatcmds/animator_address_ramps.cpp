@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 
+#include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
@@ -106,7 +107,7 @@ uint32_t AddressRampCommand(Command& c, uint32_t body) {
       guest::Write32(x + 32, n);
       guest::Write32(x + 28, b);
       render_device::Locals d(ctx, 12);
-      guest::CallAddress(ctx, camera::kSubtract, {d.at(), r, b});
+      guest::Call(ctx, sub_0003C470, {d.at(), r, b});
       guest::Call(ctx, sub_000922E0,
                   {x + 16, d.at(), std::bit_cast<uint32_t>(static_cast<float>(n))});
       break;

@@ -6,6 +6,7 @@
 // acceleration = U x (speed / lo) x e (U x e when lo is Z).
 #include <bit>
 
+#include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
 #include "game/floatcmds/node_family.h"
 #include "game/floatcmds/operands.h"
@@ -50,15 +51,15 @@ void Launch(X86Context& ctx, const Speeds& s, uint32_t u, uint32_t velocity,
             uint32_t acceleration) {
   const Real speed(ctx, Between(ctx, s.lo, s.hi));
   const Real k = s.lo == Fld(ctx, maths::kZero) ? s.e : speed / s.lo * s.e;
-  guest::CallAddress(ctx, camera::kScale, {velocity, u, Bits(speed.f32())});
-  guest::CallAddress(ctx, camera::kScale, {acceleration, u, Bits(k.f32())});
+  guest::Call(ctx, sub_0003C3D0, {velocity, u, Bits(speed.f32())});
+  guest::Call(ctx, sub_0003C3D0, {acceleration, u, Bits(k.f32())});
 }
 
 // U = F normalised; false (nothing written) when F's length is Z.
 bool Direction(X86Context& ctx, uint32_t u, uint32_t f) {
   const Real length(ctx, guest::CallFloat(ctx, sub_000338C0, {f}));
   if (length == Fld(ctx, maths::kZero)) return false;
-  guest::CallAddress(ctx, camera::kNormalise, {u, f});
+  guest::Call(ctx, sub_0003C400, {u, f});
   return true;
 }
 

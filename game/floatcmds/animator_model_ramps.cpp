@@ -4,6 +4,7 @@
 // value, made in member, node, item order.
 #include <bit>
 
+#include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
@@ -84,7 +85,7 @@ uint32_t NodeVectorRamps(Command& c, int32_t n, int32_t members, uint32_t j, uin
   batch.PerMember(members, [&](uint32_t member, uint32_t x) {
     const uint32_t p = NodeOf(Attached(member), j) + field;
     if (by_helper) {
-      guest::CallAddress(ctx, camera::kSubtract, {d.at(), t, p});
+      guest::Call(ctx, sub_0003C470, {d.at(), t, p});
     } else {
       for (uint32_t i = 0; i < 3; ++i)
         guest::WriteF32(d.at(4 * i), (F(ctx, t + 4 * i) - F(ctx, p + 4 * i)).f32());

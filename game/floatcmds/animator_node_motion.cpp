@@ -6,6 +6,7 @@
 // multiplied by S; an F without any of them moves nothing.
 #include <bit>
 
+#include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
@@ -77,8 +78,8 @@ uint32_t Motion(Command& c, int32_t n, int32_t members, const Control& k, uint32
     // U = V normalised, times W; a V of no length gives no acceleration.
     render_device::Locals u(ctx, 12);
     guest::Fill(u.at(), 0, 12);
-    guest::CallAddress(ctx, camera::kNormalise, {u.at(), v});
-    guest::CallAddress(ctx, camera::kScale, {u.at(), u.at(), std::bit_cast<uint32_t>(w)});
+    guest::Call(ctx, sub_0003C400, {u.at(), v});
+    guest::Call(ctx, sub_0003C3D0, {u.at(), u.at(), std::bit_cast<uint32_t>(w)});
     AnimatorBatch batch(c, kVectorAccel);
     batch.PerMember(members, [&](uint32_t member, uint32_t x) {
       guest::Write32(x + 44, n);

@@ -98,13 +98,6 @@ class AnimatorBatch {
   bool dry_ = false;
 };
 
-// The camera library's vector helpers, by address until they are written.
-namespace camera {
-constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s): out = v x s
-constexpr uint32_t kNormalise = 0x3C400;  // (out, v): nothing written at length Z
-constexpr uint32_t kSubtract = 0x3C470;   // (out, a, b): out = a - b
-}  // namespace camera
-
 // The creating commands, one file each; kNoAnimatorCommand for a body that
 // is not theirs.
 constexpr uint32_t kNoAnimatorCommand = 0xFFFFFFFF;

@@ -3,6 +3,7 @@
 // depth state, and a print of the camera's view matrix.
 #include <cstring>
 
+#include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -14,8 +15,7 @@ GUEST_DECLARE(00075ED0);  // (format, values...): TextList printf
 namespace game::floatcmds {
 namespace {
 
-constexpr uint32_t kCameraView = 0x3E210;  // () -> the current CameraView, made when missing
-constexpr uint32_t kViewMatrix = 84;       // CameraView +84: the 3x4 view matrix
+constexpr uint32_t kViewMatrix = 84;  // CameraView +84: the 3x4 view matrix
 constexpr uint32_t kTitleFormat = 0x1488CC, kRowFormat = 0x1488B0;
 constexpr uint32_t kDepthLessEqual = 0x201;
 constexpr uint32_t kListEnd = 1;  // the first word of the list's sentinel
@@ -32,7 +32,7 @@ uint32_t CountItems(uint32_t item) {
 }
 
 void PrintViewMatrix(X86Context& ctx) {
-  const uint32_t view = guest::CallAddress(ctx, kCameraView);
+  const uint32_t view = guest::Call(ctx, sub_0003E210);
   guest::Call(ctx, sub_00075E60, {30, 48});
   guest::Call(ctx, sub_00075ED0, {kTitleFormat});
   if (view == 0) return;

@@ -2,7 +2,9 @@
 // guest address of the matrix; vector and scalar operands address the value
 // itself. Commands whose operands (or the matrices they hold) name no usable
 // memory do nothing.
+#include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
+#include "game/model/model_instance.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -19,12 +21,7 @@ GUEST_DECLARE(0009E1F0);  // (m, axis word, v)
 namespace game::floatcmds {
 namespace {
 
-// Routines of the model and camera libraries, reached by address.
-constexpr uint32_t kProduct = 0x6DFD0;       // (out, a, b): out = a x b
-constexpr uint32_t kPoint = 0x3C560;         // (out, m, v): m applied to the point v
-constexpr uint32_t kDirection = 0x3C580;     // (out, m, v): rotation part only
-constexpr uint32_t kAxisRotation = 0x3C5C0;  // (m, axis letter, binary angle)
-constexpr uint32_t kAxisX = 88;              // 'X'; 'Y' and 'Z' follow
+constexpr uint32_t kAxisX = 88;  // 'X'; 'Y' and 'Z' follow
 
 constexpr uint32_t kBodies[] = {0x955A0, 0x955BA, 0x955EE, 0x95626, 0x95660, 0x956AA, 0x956D2,
                                 0x95719, 0x9575C, 0x9579F, 0x957D3, 0x95805, 0x95843, 0x958F5};
@@ -103,13 +100,13 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_000327E0, {m[0]});
       break;
     case 0x956D2:
-      guest::CallAddress(ctx, kProduct, {m[0], m[1], m[2]});
+      guest::Call(ctx, sub_0006DFD0, {m[0], m[1], m[2]});
       break;
     case 0x95719:
-      guest::CallAddress(ctx, kPoint, {a, m[1], q});
+      guest::Call(ctx, sub_0003C560, {a, m[1], q});
       break;
     case 0x9575C:
-      guest::CallAddress(ctx, kDirection, {a, m[1], q});
+      guest::Call(ctx, sub_0003C580, {a, m[1], q});
       break;
     case 0x9579F:
       guest::Call(ctx, sub_00032940, {m[1], m[0]});
@@ -123,8 +120,7 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0x95843: {
       const uint32_t axis = guest::Read32(e);
       if (axis > 2) break;
-      guest::CallAddress(ctx, kAxisRotation,
-                         {m[0], kAxisX + axis, ScriptAngle(ctx, LoadF(ctx, b))});
+      guest::Call(ctx, sub_0003C5C0, {m[0], kAxisX + axis, ScriptAngle(ctx, LoadF(ctx, b))});
       break;
     }
     case 0x958F5:

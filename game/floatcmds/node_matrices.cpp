@@ -3,6 +3,7 @@
 // axis, following a node of the default actor; and the addresses of a
 // node's local matrix and of its SceneNode. A matrix operand's value is the
 // guest address of a 3x4 matrix; vector operands are the floats themselves.
+#include "game/camera/camera.h"
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
 #include "game/render_device/locals.h"
@@ -22,9 +23,6 @@ GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
 namespace game::floatcmds {
 namespace {
 
-// Routines of the camera library, reached by address until it is written.
-constexpr uint32_t kCameraView = 0x3E210;    // () -> the current CameraView
-constexpr uint32_t kAxisRotation = 0x3C5C0;  // (m, axis letter, binary angle)
 constexpr uint32_t kViewMatrix = 84;
 constexpr uint32_t kAxisX = 88;  // 'X'; 'Y' and 'Z' follow
 constexpr uint32_t kActorInstance = 264, kActorPartMap = 268;
@@ -36,7 +34,7 @@ uint32_t LocalOf(uint32_t member, uint32_t j) {
 
 // T: the camera view's transposed rotation.
 void CameraRotation(X86Context& ctx, uint32_t t) {
-  const uint32_t view = guest::CallAddress(ctx, kCameraView);
+  const uint32_t view = guest::Call(ctx, sub_0003E210);
   guest::Call(ctx, sub_00032940, {view + kViewMatrix, t});
 }
 
@@ -182,10 +180,10 @@ uint32_t NodeMatrixCommand(Command& c, uint32_t body) {
         const uint32_t local = LocalOf(m, node);
         const uint32_t angle = ScriptAngle(ctx, LoadF(ctx, b));
         if (w == 0) {
-          guest::CallAddress(ctx, kAxisRotation, {local, kAxisX + axis, angle});
+          guest::Call(ctx, sub_0003C5C0, {local, kAxisX + axis, angle});
           return;
         }
-        guest::CallAddress(ctx, kAxisRotation, {tmp.at(), kAxisX + axis, angle});
+        guest::Call(ctx, sub_0003C5C0, {tmp.at(), kAxisX + axis, angle});
         guest::Call(ctx, sub_0006DFD0, {local, local, tmp.at()});
       });
       return o.end() + 8;

@@ -3,6 +3,7 @@
 // angles from directions, random directions and rotations. Operands address
 // the vector's first float (or a scalar); commands whose operands name no
 // usable memory do nothing.
+#include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_call.h"
@@ -26,13 +27,6 @@ namespace game::floatcmds {
 namespace {
 
 using x87::Real;
-
-// Vector routines of the camera's library, reached by address.
-constexpr uint32_t kScale = 0x3C3D0;        // (out, v, s)
-constexpr uint32_t kAdd = 0x3C440;          // (out, a, b)
-constexpr uint32_t kSubtract = 0x3C470;     // (out, a, b)
-constexpr uint32_t kInterpolate = 0x3C4A0;  // (out, b, c, t): c + (b - c) t
-constexpr uint32_t kCross = 0x3C520;        // (out, a, b)
 
 constexpr uint32_t kAngleFactor = 0x1419E0;  // float angle -> binary angle
 constexpr uint32_t kBandFactor = 0x144734;   // full range of the band's turn
@@ -121,10 +115,10 @@ uint32_t Body(Command& c, uint32_t body) {
       Copy3(a, e);
       break;
     case 0x95036:
-      guest::CallAddress(ctx, kAdd, {a, b, q});
+      guest::Call(ctx, sub_0003C440, {a, b, q});
       break;
     case 0x95077:
-      guest::CallAddress(ctx, kSubtract, {a, b, q});
+      guest::Call(ctx, sub_0003C470, {a, b, q});
       break;
     case 0x950B8:
       guest::Call(ctx, sub_000945E0, {a, b, q});
@@ -133,10 +127,10 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_000922E0, {a, b, guest::Read32(q)});
       break;
     case 0x9513C:
-      guest::CallAddress(ctx, kScale, {a, b, guest::Read32(q)});
+      guest::Call(ctx, sub_0003C3D0, {a, b, guest::Read32(q)});
       break;
     case 0x9517F:
-      guest::CallAddress(ctx, kScale, {a, b, guest::F(-1.0f)});
+      guest::Call(ctx, sub_0003C3D0, {a, b, guest::F(-1.0f)});
       break;
     case 0x951B4:
       guest::Call(ctx, sub_000946F0, {a, b});
@@ -151,7 +145,7 @@ uint32_t Body(Command& c, uint32_t body) {
       BandDirection(ctx, a, Real(ctx, guest::ReadF32(e)), Real(ctx, guest::ReadF32(e + 4)));
       break;
     case 0x952A3:
-      guest::CallAddress(ctx, kInterpolate, {a, b, q, guest::Read32(o[3])});
+      guest::Call(ctx, sub_0003C4A0, {a, b, q, guest::Read32(o[3])});
       break;
     case 0x952F7:
       guest::Call(ctx, sub_00079D10, {a, b});
@@ -174,7 +168,7 @@ uint32_t Body(Command& c, uint32_t body) {
       break;
     }
     case 0x95483:
-      guest::CallAddress(ctx, kCross, {a, b, q});
+      guest::Call(ctx, sub_0003C520, {a, b, q});
       break;
     case 0x954C4:
       guest::Call(ctx, sub_00079D80, {a, b});

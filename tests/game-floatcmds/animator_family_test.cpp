@@ -46,35 +46,6 @@ enum : uint8_t {
   kVectorRamp = 26
 };
 
-void Subtract(X86Context& c, uint8_t*) {  // (out, a, b)
-  const uint32_t out = guest::Arg(c, 0), a = guest::Arg(c, 1), b = guest::Arg(c, 2);
-  for (uint32_t i = 0; i < 3; ++i)
-    guest::WriteF32(
-        out + 4 * i,
-        (Real(c, guest::ReadF32(a + 4 * i)) - Real(c, guest::ReadF32(b + 4 * i))).f32());
-  guest::Return(c);
-}
-void Scale(X86Context& c, uint8_t*) {  // (out, v, s)
-  const uint32_t out = guest::Arg(c, 0), v = guest::Arg(c, 1);
-  const Real s(c, guest::ArgF32(c, 2));
-  for (uint32_t i = 0; i < 3; ++i)
-    guest::WriteF32(out + 4 * i, (Real(c, guest::ReadF32(v + 4 * i)) * s).f32());
-  guest::Return(c);
-}
-void Normalise(X86Context& c, uint8_t*) {  // (out, v): nothing at length 0
-  const uint32_t out = guest::Arg(c, 0), v = guest::Arg(c, 1);
-  double x[3], len = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    x[i] = guest::ReadF32(v + 4 * i);
-    len += x[i] * x[i];
-  }
-  len = std::sqrt(len);
-  if (len != 0) {
-    for (uint32_t i = 0; i < 3; ++i) guest::WriteF32(out + 4 * i, static_cast<float>(x[i] / len));
-  }
-  guest::Return(c);
-}
-
 class Animators : public GroupTest {
  protected:
   void SetUp() override {
@@ -92,9 +63,6 @@ class Animators : public GroupTest {
     WriteFloats(0x140B78, {1.0f / 65536});  // Kr
     WriteFloats(0x1419E0, {1.0f});          // float angle = binary angle
     SineTable();
-    RegisterGuest(0x3C470, Subtract);
-    RegisterGuest(0x3C3D0, Scale);
-    RegisterGuest(0x3C400, Normalise);
     Pool(8);
     SetW(23, 0xCAFE);
   }

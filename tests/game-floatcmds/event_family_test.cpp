@@ -57,10 +57,6 @@ class Events : public FloatTest {
                     0x92FA3, 0x92FA3, 0x92FA3, 0x92FA3});
     g_calls.clear();
     g_view = data_ + 0x400;
-    RegisterGuest(0x3E210, [](X86Context& c, uint8_t*) {
-      c.eax = g_view;
-      guest::Return(c);
-    });
   }
   uint32_t Exec(uint32_t ip) { return Run(sub_00092E00, ip); }
 };
@@ -147,3 +143,9 @@ TEST_F(Events, TheOutOfRangeBodyAndSubOpsPastTheBoundHold) {
 
 }  // namespace
 }  // namespace floatcmds_test
+
+// The camera's view, as the test sets it up.
+extern "C" void sub_0003E210(X86Context& c, uint8_t*) {
+  c.eax = floatcmds_test::g_view;
+  guest::Return(c);
+}

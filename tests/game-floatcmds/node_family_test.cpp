@@ -90,11 +90,6 @@ class NodeFamily : public GroupTest {
     WriteFloats(0x13FC68, {0.0f});
     SineTable();
     g_view = Alloc(84 + 48);
-    RegisterGuest(0x3E210, [](X86Context& c, uint8_t*) {
-      c.eax = g_view;
-      guest::Return(c);
-    });
-    RegisterGuest(0x3C5C0, AxisRotation);
   }
   uint32_t Nodes(uint32_t ip) { return Run(sub_00096CF0, ip); }
   static float Field(uint32_t node, uint32_t offset, uint32_t i) {
@@ -457,3 +452,13 @@ TEST_F(NodeFamily, OperandIndexesReachTheSameFields) {
 
 }  // namespace
 }  // namespace floatcmds_test
+
+// The camera's view and its axis rotation (exact, where the game's reads the
+// sine table), standing in for the camera's own.
+extern "C" void sub_0003E210(X86Context& c, uint8_t*) {
+  c.eax = floatcmds_test::g_view;
+  guest::Return(c);
+}
+extern "C" void sub_0003C5C0(X86Context& c, uint8_t* base) {
+  floatcmds_test::AxisRotation(c, base);
+}

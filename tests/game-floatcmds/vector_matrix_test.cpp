@@ -1,6 +1,6 @@
-// The vector and matrix families on the real maths routines; the camera and
-// model libraries' vector and matrix routines are recording fakes at their
-// guest addresses.
+// The vector and matrix families on the real maths routines; four of the
+// camera and model libraries' vector and matrix routines are recording
+// stand-ins, so a test sees the arguments they are handed.
 #include <bit>
 #include <cmath>
 #include <string>
@@ -32,10 +32,6 @@ class VectorsAndMatrices : public FloatTest {
     WriteFloats(0x13FC68, {0.0f});
     WriteFloats(0x140BFC, {0.5f});  // the nudge
     WriteFloats(0x1419E0, {1.0f});  // float angle = binary angle
-    RegisterGuest(0x3C3D0, RecordCall<0x3C3D0, 3>);
-    RegisterGuest(0x3C440, RecordCall<0x3C440, 3>);
-    RegisterGuest(0x3C5C0, RecordCall<0x3C5C0, 3>);
-    RegisterGuest(0x6DFD0, RecordCall<0x6DFD0, 3>);
     // A sine table of sin(2 pi i / 16384).
     const uint32_t table = Scratch() + 0x20000;
     for (uint32_t i = 0; i < 16384; ++i)
@@ -180,3 +176,16 @@ TEST_F(VectorsAndMatrices, AxisRotationByModeStillResolvesTheAngle) {
 
 }  // namespace
 }  // namespace floatcmds_test
+
+extern "C" void sub_0003C3D0(X86Context& c, uint8_t* base) {
+  floatcmds_test::RecordCall<0x3C3D0, 3>(c, base);
+}
+extern "C" void sub_0003C440(X86Context& c, uint8_t* base) {
+  floatcmds_test::RecordCall<0x3C440, 3>(c, base);
+}
+extern "C" void sub_0003C5C0(X86Context& c, uint8_t* base) {
+  floatcmds_test::RecordCall<0x3C5C0, 3>(c, base);
+}
+extern "C" void sub_0006DFD0(X86Context& c, uint8_t* base) {
+  floatcmds_test::RecordCall<0x6DFD0, 3>(c, base);
+}

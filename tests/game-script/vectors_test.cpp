@@ -1,7 +1,8 @@
 // The vector families: lengths and distances running on into their
 // successors, the unsigned round trip of the four-word pop, the one-sided
 // tolerance compare, stack operands, and the integer vector commands. The
-// camera's vector helpers are fakes of their formulas, reached by address.
+// camera's vector helpers are stand-ins of their formulas; the scale records
+// its factors.
 #include <cmath>
 #include <vector>
 
@@ -43,9 +44,6 @@ class Vectors : public FamilyTest {
   void SetUp() override {
     FamilyTest::SetUp();
     g_scales.clear();
-    RegisterGuest(0x3C470, FakeSubtract);
-    RegisterGuest(0x3C3D0, FakeScale);
-    RegisterGuest(0x3C4A0, FakeLerp);
     guest::WriteF32(kEps, 0.001f);
     guest::WriteF32(kTwoTo32, 4294967296.0f);
     ctx().fpu_control = 0x27F;
@@ -206,3 +204,13 @@ TEST_F(Vectors, TheDefaultBodyHasNoCommand) {
 
 }  // namespace
 }  // namespace script_test
+
+extern "C" void sub_0003C470(X86Context& ctx, uint8_t* base) {
+  script_test::FakeSubtract(ctx, base);
+}
+extern "C" void sub_0003C3D0(X86Context& ctx, uint8_t* base) {
+  script_test::FakeScale(ctx, base);
+}
+extern "C" void sub_0003C4A0(X86Context& ctx, uint8_t* base) {
+  script_test::FakeLerp(ctx, base);
+}

@@ -7,6 +7,7 @@
 //
 // The length and distance bodies of the squared forms run on into the plain
 // forms with their operands resolved again, as scripts have always seen them.
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/family.h"
@@ -31,16 +32,6 @@ using maths::Real;
 
 namespace {
 
-// The camera subsystem's vector helpers, reached by address.
-constexpr uint32_t kScale = 0x3C3D0;      // (out, v, s)
-constexpr uint32_t kAdd = 0x3C440;        // (out, a, b)
-constexpr uint32_t kSubtract = 0x3C470;   // (out, a, b)
-constexpr uint32_t kLerp = 0x3C4A0;       // (out, p, q, t): q + (p - q) t
-constexpr uint32_t kDot = 0x3C4E0;        // (a, b) -> float
-constexpr uint32_t kCross = 0x3C520;      // (out, a, b)
-constexpr uint32_t kNormalise = 0x3C400;  // (out, v)
-constexpr uint32_t kTransform = 0x3C560;  // (out, m, v)
-
 constexpr uint32_t kFormat = 0x14A1D0;
 constexpr uint32_t kAnchor = 0x9941E8;  // the vector V of the anchored interpolation
 
@@ -51,17 +42,13 @@ constexpr uint32_t kBodies[] = {0xC9017, 0xC9078, 0xC90E1, 0xC912B, 0xC916A, 0xC
 constexpr guest::JumpTable kCases{"script vector commands", 0xC97BC, kBodies};
 constexpr Family kFamily{"vector", 0xC8FE0, 28, &kCases, 0, 0xC97AE};
 
-float FloatResult(X86Context& ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-  guest::CallAddress(ctx, address, args);
-  return static_cast<float>(x87::Pop(ctx));
-}
 float FloatResult(X86Context& ctx, X86Function fn, std::initializer_list<uint32_t> args) {
   return static_cast<float>(guest::CallFloat(ctx, fn, args));
 }
 
 // A helper (out, A, B, top) whose third input is the word on top; dropped.
-void WithTop(Command& c, const Operands& o, uint32_t helper) {
-  guest::CallAddress(c.ctx, helper, {o.a, o.b, Top(c.bank)});
+void WithTop(Command& c, const Operands& o, X86Function helper) {
+  guest::Call(c.ctx, helper, {o.a, o.b, Top(c.bank)});
   Pop(c.bank);
 }
 
@@ -70,7 +57,7 @@ void WithTop(Command& c, const Operands& o, uint32_t helper) {
 uint32_t Within(Command& c, const Operands& o) {
   c.ctx.esp -= 16;
   const uint32_t d = c.ctx.esp;
-  guest::CallAddress(c.ctx, kSubtract, {d, o.a, o.b});
+  guest::Call(c.ctx, sub_0003C470, {d, o.a, o.b});
   const Real eps = Fld(c.ctx, kTolerance);
   bool inside = true;
   for (uint32_t i = 0; i < 3; ++i) inside = inside && Fld(c.ctx, d + 4 * i) < eps;
@@ -120,10 +107,10 @@ uint32_t Body(Command& c, uint32_t body) {
       for (uint32_t i = 0; i < 3; ++i) guest::Write32(o.a + 4 * i, guest::Read32(o.b + 4 * i));
       break;
     case 0xC912B:
-      WithTop(c, o, kAdd);
+      WithTop(c, o, sub_0003C440);
       break;
     case 0xC916A:
-      WithTop(c, o, kSubtract);
+      WithTop(c, o, sub_0003C470);
       break;
     case 0xC91A9:
       guest::Call(ctx, sub_000945E0, {o.a, o.b, Top(c.bank)});
@@ -134,16 +121,16 @@ uint32_t Body(Command& c, uint32_t body) {
       Pop(c.bank);
       break;
     case 0xC9225:
-      WithTop(c, o, kScale);
+      WithTop(c, o, sub_0003C3D0);
       break;
     case 0xC9264:
       R(c.bank, kCompare) = Within(c, o);
       break;
     case 0xC92F8:
-      guest::CallAddress(ctx, kScale, {o.a, o.b, guest::F(-1.0f)});
+      guest::Call(ctx, sub_0003C3D0, {o.a, o.b, guest::F(-1.0f)});
       break;
     case 0xC938B:
-      guest::CallAddress(ctx, kNormalise, {o.a, o.b});
+      guest::Call(ctx, sub_0003C400, {o.a, o.b});
       break;
     case 0xC93CC:
       guest::WriteF32(o.a, FloatResult(ctx, sub_00033890, {o.b}));
@@ -162,20 +149,20 @@ uint32_t Body(Command& c, uint32_t body) {
       Pop(c.bank);
       break;
     case 0xC949F:
-      WithTop(c, o, kCross);
+      WithTop(c, o, sub_0003C520);
       break;
     case 0xC94DE:
-      guest::WriteF32(o.a, FloatResult(ctx, kDot, {o.b, Top(c.bank)}));
+      guest::WriteF32(o.a, FloatResult(ctx, sub_0003C4E0, {o.b, Top(c.bank)}));
       Pop(c.bank);
       break;
     case 0xC951E: {
       const uint32_t sp = R(c.bank, kStack);
-      guest::CallAddress(ctx, kLerp, {o.a, o.b, guest::Read32(sp + 4), guest::Read32(sp)});
+      guest::Call(ctx, sub_0003C4A0, {o.a, o.b, guest::Read32(sp + 4), guest::Read32(sp)});
       R(c.bank, kStack) = sp + 8;
       break;
     }
     case 0xC9572:
-      WithTop(c, o, kTransform);
+      WithTop(c, o, sub_0003C560);
       break;
     case 0xC95B1:
       guest::Call(ctx, sub_000C7B60, {o.a, o.a, o.B(), Top(c.bank)});
@@ -188,7 +175,7 @@ uint32_t Body(Command& c, uint32_t body) {
       break;
     }
     case 0xC976B:
-      guest::CallAddress(ctx, kLerp, {o.a, o.b, kAnchor, Top(c.bank)});
+      guest::Call(ctx, sub_0003C4A0, {o.a, o.b, kAnchor, Top(c.bank)});
       Pop(c.bank);
       break;
   }
