@@ -11,7 +11,6 @@
 #include "game/model/collision/shape_records.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-core/maths_image.h"
-#include "tests/game-model/collision_neighbours.h"
 
 namespace collision_test {
 
@@ -39,9 +38,6 @@ class CollisionTest : public game_core::MathsTest {
                          mem::PAGE_READWRITE);
     CallCdecl(sub_00079F50, {game::heap::kGameHeap, base, kHeapBytes});
     CallCdecl(sub_0006F570, {kListRecords, kListRecordCount});
-    RegisterGuest(0x3C3D0, &ScaleVectorFake);
-    RegisterGuest(0x3C400, &NormaliseFake);
-    RegisterGuest(0x3C6A0, &NodeIndexFake);
   }
 
   // A set of n shapes at the tail of list, in category 1; its shapes are

@@ -109,13 +109,6 @@ TEST_F(ModelCommands, HeadingGoesToBAndNotToTheResult) {
 }
 
 TEST_F(ModelCommands, NodeLookups) {
-  RegisterGuest(0x3C6A0, [](X86Context& ctx, uint8_t*) {
-    const uint32_t map = guest::Read32(guest::Arg(ctx, 0) + 36);
-    const int32_t i = static_cast<int32_t>(guest::Arg(ctx, 1));
-    const int32_t count = map != 0 ? static_cast<int16_t>(guest::Read16(map)) : 0;
-    ctx.eax = count > 0 && i < count ? static_cast<uint32_t>(i) : 0xFFFFFFFF;
-    guest::Return(ctx);
-  });
   const uint32_t s2 = SceneOf(inst_, 2);
   struct Case {
     uint32_t body, index;

@@ -8,32 +8,6 @@
 #include "runtime/cpu/guest_call.h"
 
 namespace motion_test {
-namespace {
-
-// (out, p, q, t): out = q + (p - q) t over three floats.
-void VectorBlend(X86Context& ctx, uint8_t*) {
-  using maths::Fld;
-  const uint32_t out = guest::Arg(ctx, 0), p = guest::Arg(ctx, 1), q = guest::Arg(ctx, 2);
-  const x87::Real t(ctx, guest::ArgF32(ctx, 3));
-  float v[3];
-  for (uint32_t k = 0; k < 3; ++k) {
-    v[k] = (Fld(ctx, q + 4 * k) + (Fld(ctx, p + 4 * k) - Fld(ctx, q + 4 * k)) * t).f32();
-  }
-  for (uint32_t k = 0; k < 3; ++k) guest::WriteF32(out + 4 * k, v[k]);
-  guest::Return(ctx);
-}
-
-// (instance, index): the index when below the node map's count (negative
-// ones unchanged), else -1.
-void NodeIndex(X86Context& ctx, uint8_t*) {
-  const uint32_t map = guest::Read32(guest::Arg(ctx, 0) + game::model::kInstanceNodeMap);
-  const auto index = static_cast<int32_t>(guest::Arg(ctx, 1));
-  const int32_t count = map != 0 ? static_cast<int16_t>(guest::Read16(map)) : 0;
-  ctx.eax = count > 0 && index < count ? static_cast<uint32_t>(index) : 0xFFFFFFFFu;
-  guest::Return(ctx);
-}
-
-}  // namespace
 
 void MotionTest::SetUp() {
   InstanceTest::SetUp();
@@ -44,8 +18,6 @@ void MotionTest::SetUp() {
   WriteFloats(kFrameTime, {kStep});
   WriteFloats(kShortestInterval, {1e-4f});
   WriteFloats(kNeutralDirection, {1, 0, 0, 0});
-  RegisterGuest(kVectorBlend, &VectorBlend);
-  RegisterGuest(kNodeIndex, &NodeIndex);
   // The template: a root with nine children, pre-order 0..9.
   uint32_t next = 0;
   for (int k = 0; k < 9; ++k) next = Template(0, 0, next);

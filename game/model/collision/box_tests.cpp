@@ -3,6 +3,7 @@
 // and write a unit push normal for the sphere, rotated into the world.
 #include <optional>
 
+#include "game/camera/camera.h"
 #include "game/maths/constants.h"
 #include "game/model/collision/shape_maths.h"
 #include "game/model/collision/shape_records.h"
@@ -17,7 +18,6 @@ using maths::StoreVec3;
 namespace {
 
 constexpr double kLargest = 3.4028234663852886e38;  // the largest float
-constexpr uint32_t kNormalise = 0x3C400;            // (out, v): v / |v| unless |v| is zero
 
 // A face the decision settled on, its distance and the normal it gives.
 struct Decision {
@@ -145,7 +145,7 @@ uint32_t SolidBox(X86Context& ctx, uint32_t sphere, uint32_t box, uint32_t out) 
     game::render_device::Locals room(ctx, 32);
     StoreVec3(room.at(), c);  // the normal's place holds the centre until it is written
     StoreVec3(room.at(16), v);
-    guest::CallAddress(ctx, kNormalise, {room.at(), room.at(16)});
+    guest::Call(ctx, sub_0003C400, {room.at(), room.at(16)});
     d.n = LoadVec3(ctx, room.at());
     d.best = dist;
   } else if (!FarthestFace(ctx, c, lo, hi, flags, d)) {

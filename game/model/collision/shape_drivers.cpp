@@ -4,6 +4,7 @@
 // every set with a contact is pushed on the front of the list's hit chain.
 #include <atomic>
 
+#include "game/camera/camera.h"
 #include "game/model/collision/shape_records.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -11,8 +12,6 @@
 using namespace game::model::collision;
 
 namespace {
-
-constexpr uint32_t kScaleVector = 0x3C3D0;  // (out, in, s): out = in · s
 
 void ClearDepth(uint32_t b) {
   guest::Write32(b + kShapeDepth, 0);
@@ -37,8 +36,7 @@ uint32_t TestSet(X86Context& ctx, uint32_t set_b, uint32_t a) {
         test(sub_00070010, a, b, b);
       } else if (flags & kCapsule) {
         test(sub_00070C80, b, a, b);
-        guest::CallAddress(ctx, kScaleVector,
-                           {b + kShapeContact, b + kShapeContact, guest::F(-1.0f)});
+        guest::Call(ctx, sub_0003C3D0, {b + kShapeContact, b + kShapeContact, guest::F(-1.0f)});
       } else if (flags & kSolidBox) {
         ClearDepth(b);
         test(sub_000701D0, a, b, b);

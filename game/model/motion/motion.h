@@ -98,10 +98,6 @@ constexpr uint32_t kFirstStep = 0x3C888889;  // 1/60 as float bits
 
 constexpr int32_t kSkeletonChannels = 90;
 
-// Neighbours of the camera subsystem, reached by guest address.
-constexpr uint32_t kVectorBlend = 0x3C4A0;  // (out, p, q, t): out = q + (p - q) t
-constexpr uint32_t kNodeIndex = 0x3C6A0;    // (instance, index) -> index or -1
-
 // Field access.
 inline uint32_t Word(uint32_t a) {
   return guest::Read32(a);

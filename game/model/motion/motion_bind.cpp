@@ -2,6 +2,7 @@
 // channel it drives, and a sub-channel starting a blend-in takes its node's
 // present value, converted from the node's scaled and mirrored pose into the
 // motion's own space (the per-frame update converts back).
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/motion/motion.h"
 #include "runtime/cpu/guest_call.h"
@@ -36,7 +37,7 @@ void StartDirection(X86Context& ctx, uint32_t v, uint32_t ch, bool mirrored) {
   if (cf & kScaleDirection) {
     const Real a = Fld(ctx, ch + kChannelFactorA);
     const Real t = Fld(ctx, kUnit) / a;
-    guest::CallAddress(ctx, kVectorBlend, {v, v, kNeutralDirection, guest::F(t.f32())});
+    guest::Call(ctx, sub_0003C4A0, {v, v, kNeutralDirection, guest::F(t.f32())});
     Fstp(v + 12, Fld(ctx, v + 12) / a);
   }
   guest::WriteF32(v + 12, QuantisedRoll(ctx, guest::ReadF32(v + 12)));

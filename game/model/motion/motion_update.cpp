@@ -2,6 +2,7 @@
 // at the ends, run the blend-in window, evaluate every driven sub-channel
 // into its ModelNode and turn the motion-space value back into the node's
 // mirrored and scaled pose (the inverse of the binding's start conversion).
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/motion/motion.h"
 #include "runtime/cpu/guest_call.h"
@@ -30,7 +31,7 @@ void ToNodeSpace(X86Context& ctx, uint32_t track, uint32_t ch, uint32_t node, ui
   }
   const uint32_t a_word = ch + kChannelFactorA;
   if (direction && (cf & kScaleDirection)) {
-    guest::CallAddress(ctx, kVectorBlend, {dir, dir, kNeutralDirection, Word(a_word)});
+    guest::Call(ctx, sub_0003C4A0, {dir, dir, kNeutralDirection, Word(a_word)});
     Fstp(roll, Fld(ctx, roll) * Fld(ctx, a_word));
   }
   if (position) {

@@ -3,6 +3,7 @@
 // clear scene-node flags over an instance's tree, look up single ModelNodes,
 // and reach the lights, render setting and bindings of an instance's model
 // resource. No command ends the thread's turn.
+#include "game/camera/camera.h"
 #include "game/model/model_instance.h"
 #include "game/resources/resource_cache.h"
 #include "game/scene/scene_node.h"
@@ -23,7 +24,6 @@ constexpr guest::JumpTable kCases{"script model commands", 0xCCAD8, kBodies};
 constexpr Family kFamily{"model", 0xCC360, 29, &kCases};
 
 // Routines of neighbours not built yet, reached by guest address.
-constexpr uint32_t kNodeIndex = 0x3C6A0;       // (instance, index) -> index or -1
 constexpr uint32_t kLightsCreate = 0x72590;    // (instance, n, ignored) -> first light or 0
 constexpr uint32_t kResourceObject = 0x6D740;  // (instance, ignored) -> object or 0
 constexpr uint32_t kEntryBindValue = 0x6D870;  // (entry, value)
@@ -33,7 +33,7 @@ enum class Lookup { kNode, kWorldMatrix, kSceneNode, kItem };
 
 uint32_t LookUp(Command& c, Lookup what) {
   const Operands o = Operands::AB(c);
-  const int32_t i = static_cast<int32_t>(guest::CallAddress(c.ctx, kNodeIndex, {o.A(), o.B()}));
+  const int32_t i = static_cast<int32_t>(guest::Call(c.ctx, sub_0003C6A0, {o.A(), o.B()}));
   uint32_t result = 0;
   if (i >= 0) {
     const uint32_t node =

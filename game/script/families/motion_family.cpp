@@ -3,6 +3,7 @@
 // end or one of its frames, copy tracks, look motions up, and reach the
 // ModelNodes, SceneNodes and items behind a track's channels. Only the two
 // waits end the thread's turn.
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/motion/motion.h"
 #include "game/resources/resource_cache.h"
@@ -61,8 +62,8 @@ uint32_t LookUp(Command& c, Lookup what) {
   const Operands o = Operands::AB(c);
   const uint32_t track = o.B();
   const int32_t channel = Remapped(RemapTable(track), static_cast<int32_t>(o.A()));
-  const int32_t i = static_cast<int32_t>(guest::CallAddress(
-      c.ctx, kNodeIndex, {Word(track + kTrackInstance), static_cast<uint32_t>(channel)}));
+  const int32_t i = static_cast<int32_t>(guest::Call(
+      c.ctx, sub_0003C6A0, {Word(track + kTrackInstance), static_cast<uint32_t>(channel)}));
   uint32_t result = 0;
   if (i >= 0) {
     const uint32_t node = NodeOf(track, i);
@@ -166,7 +167,7 @@ uint32_t Body(Command& c, uint32_t body) {
       const Operands o = Operands::AB(c);
       const uint32_t track = o.B();
       const int32_t i = static_cast<int32_t>(
-          guest::CallAddress(ctx, kNodeIndex, {Word(track + kTrackInstance), o.A()}));
+          guest::Call(ctx, sub_0003C6A0, {Word(track + kTrackInstance), o.A()}));
       return Result(c, o, i < 0 ? 0 : NodeOf(track, i));
     }
     case 0xCCE9A:

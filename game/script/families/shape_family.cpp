@@ -9,6 +9,7 @@
 // logged once.
 #include <atomic>
 
+#include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
@@ -37,7 +38,6 @@ constexpr guest::JumpTable kCases{"script shape commands", 0xCDE38, kBodies};
 constexpr Family kFamily{"shape", 0xCD380, 25, &kCases};
 
 constexpr uint32_t kUnitScale = 0x1419DC;  // scales every float a builder takes
-constexpr uint32_t kNodeIndex = 0x3C6A0;   // (instance, index) -> index or -1
 
 void OutOfRange(const char* what, int32_t value) {
   static std::atomic<uint32_t> s_logged{0};
@@ -108,8 +108,8 @@ Builder BuilderOf(uint32_t body) {
 // 0 when the instance has no such node or the node no SceneNode.
 uint32_t NodeMatrix(X86Context& ctx, uint32_t instance, int32_t n) {
   if (n < 0) return collision::kFixedMatrix;
-  const int32_t i = static_cast<int32_t>(
-      guest::CallAddress(ctx, kNodeIndex, {instance, static_cast<uint32_t>(n)}));
+  const int32_t i =
+      static_cast<int32_t>(guest::Call(ctx, sub_0003C6A0, {instance, static_cast<uint32_t>(n)}));
   if (i < 0) return 0;
   const uint32_t node = game::model::ModelNodeAt(
       guest::Read32(instance + game::model::kInstanceNodes), static_cast<uint32_t>(i));
