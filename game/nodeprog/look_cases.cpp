@@ -4,6 +4,7 @@
 // node above the caller's height, the height cases move position y from the
 // tilt of the goal direction, and the aim builds the node's direction, or its
 // local matrix, from the target's angles.
+#include "game/camera/camera.h"
 #include "game/maths/constants.h"
 #include "game/nodeprog/interpreter.h"
 #include "game/render_device/locals.h"
@@ -37,7 +38,6 @@ using maths::Real;
 using maths::Vec3;
 using render_device::Locals;
 
-constexpr uint32_t kCameraView = 0x3E210;  // () -> the current CameraView
 constexpr uint32_t kRollFactor = 0x142B2C;
 constexpr uint32_t kGain4 = 0x142A90, kGain8 = 0x142688;
 constexpr uint32_t kLowElevation = 0x148EE0, kHighElevation = 0x148EE4;
@@ -92,7 +92,7 @@ class Case {
   void LookPoint(uint32_t out) {
     const uint32_t target = guest::Read32(run_.state + kTargetNode);
     if ((guest::Read32(kOptionMask) & 0x1) || target == 0) {
-      const uint32_t view = guest::CallAddress(ctx_, kCameraView, {0});
+      const uint32_t view = guest::Call(ctx_, sub_0003E210, {0});
       guest::Call(ctx_, sub_00013350, {view, out});
     } else {
       guest::Call(ctx_, sub_000C0030, {target + kSceneWorld, out});

@@ -7,6 +7,7 @@
 // unless a body says otherwise; nothing ends the thread's turn.
 #include <atomic>
 
+#include "game/camera/camera.h"
 #include "game/entries/entry_lists.h"
 #include "game/floatcmds/division.h"
 #include "game/model/model_instance.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kSpawners[] = {0x458A0, 0x45DF0, 0x45A90, 0x45CA0, 0x45FF0, 0
 // Neighbours not built yet, reached by address.
 constexpr uint32_t kEntryBindValue = 0x6D870;   // (entry record, instance)
 constexpr uint32_t kRecordTreeApply = 0x6D520;  // (instance, a, b)
-constexpr uint32_t kTransition = 0x3DA50;       // (actor, -1)
 constexpr uint32_t kActorReset = 0x69FB0;       // (actor, -1)
 
 constexpr uint32_t kSharedWords[] = {0x9BEC38, 0x9BEC34, 0x9BEC3C};
@@ -236,7 +236,7 @@ uint32_t Body(Command& c, uint32_t body) {
     }
     case 0xCFA4B:
       if (Inline(e, 0) == 0) {
-        guest::CallAddress(ctx, kTransition, {o.B(), 0xFFFFFFFF});
+        guest::Call(ctx, sub_0003DA50, {o.B(), 0xFFFFFFFF});
         guest::CallAddress(ctx, kActorReset, {o.B(), 0xFFFFFFFF});
       }
       return e + 4;
