@@ -11,11 +11,16 @@
 #include "game/files/files.h"
 #include "game/files/load_queue.h"
 #include "game/heap/game_heap.h"
+#include "game/match_setup/neighbours.h"
+#include "game/model/collision/shape_records.h"
+#include "game/model/model_instance.h"
 #include "game/modes/modes.h"
 #include "game/movies/movies.h"
 #include "game/overlay/overlay.h"
 #include "game/pads/pad_words.h"
 #include "game/resources/resource_cache.h"
+#include "game/scene/viewer/viewer.h"
+#include "game/slot_data/slot_data.h"
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
@@ -30,6 +35,9 @@ GUEST_DECLARE(00079980);  // RandomSeed(value)
 GUEST_DECLARE(000799B0);  // AngleTablesInit()
 GUEST_DECLARE(0007BE30);  // TaskRingInit()
 GUEST_DECLARE(000EB040);  // wait for the next vertical blank
+GUEST_DECLARE(00050F10);  // (0): the viewer option words back to their defaults
+GUEST_DECLARE(00051B60);  // (variant 0 or 1) -> leave word: the first option screen
+GUEST_DECLARE(00051C00);  // (variant) -> leave word: the viewer option screen
 
 using namespace game::main;
 using game::modes::kModeWord;
@@ -63,13 +71,13 @@ void StartModules(X86Context& ctx) {
   guest::Call(ctx, sub_00078E20, {16});
   guest::Call(ctx, sub_000C2B90, {1, 100, 100, 0});
   guest::Call(ctx, sub_00074C50, {200});
-  guest::CallAddress(ctx, kModelInstances);
-  guest::CallAddress(ctx, kMotionRecords, {kMotionRecordArray, kMotionRecordCount});
+  guest::Call(ctx, sub_000728F0);
+  guest::Call(ctx, sub_0006F570, {kMotionRecordArray, kMotionRecordCount});
   guest::Call(ctx, sub_0007C150, {kOptionsB});
   guest::Call(ctx, sub_0007C2E0, {kOptionsA});
-  guest::CallAddress(ctx, kOptionWords, {0});
+  guest::Call(ctx, sub_00050F10, {0});
   guest::Call(ctx, sub_0004FFA0, {4, 17, 11});
-  guest::CallAddress(ctx, kSlotData, {0, 0});
+  guest::Call(ctx, sub_0005C600, {0, 0});
   guest::Call(ctx, sub_000C28C0, {kStartupSoundMask});
   guest::Call(ctx, sub_000B5770, {0});
   guest::Call(ctx, sub_000B5750, {kOverlayDisplayFlags});
@@ -81,8 +89,8 @@ void StartGame(X86Context& ctx) {
   guest::Call(ctx, sub_0007DA60, {0});
   for (uint32_t movie : kStartupMovies)
     guest::Call(ctx, sub_000C3E40, {movie, kStartupSkipMode, 0});
-  guest::CallAddress(ctx, kGameFlow, {0});
-  guest::CallAddress(ctx, kGameFlow, {1});
+  guest::Call(ctx, sub_00041B30, {0});
+  guest::Call(ctx, sub_00041B30, {1});
   guest::Write32(kModeWord, 2);
   guest::Write32(kUserInterfacePage, 0);
   guest::Call(ctx, sub_000EB040);
@@ -94,14 +102,14 @@ constexpr guest::JumpTable kSubModes{"sub-mode cases", 0x7D5CC, kSubModeBodies};
 constexpr uint32_t kLastSubMode = 10;
 
 void SetUpScreensThenProgram(X86Context& ctx, uint32_t program) {
-  guest::CallAddress(ctx, kSetupScreen, {0});
-  guest::CallAddress(ctx, kSetupScreen, {1});
+  guest::Call(ctx, sub_00051B60, {0});
+  guest::Call(ctx, sub_00051B60, {1});
   guest::CallAddress(ctx, kCameraProgram, {program});
   guest::Call(ctx, sub_0007B700, {0});
 }
 
 void ScreenThenProgramInit(X86Context& ctx, uint32_t screen, uint32_t init) {
-  guest::CallAddress(ctx, kSetupScreenB, {screen});
+  guest::Call(ctx, sub_00051C00, {screen});
   guest::CallAddress(ctx, kCameraProgramInit, {init});
 }
 
@@ -113,7 +121,7 @@ void RunSubMode(X86Context& ctx) {
       SetUpScreensThenProgram(ctx, 0);
       break;
     case 1:
-      guest::CallAddress(ctx, kSceneLoop, {0});
+      guest::Call(ctx, sub_0009FFA0, {0});
       break;
     case 2:
       guest::CallAddress(ctx, kFrontEnd, {0});
@@ -152,7 +160,7 @@ void SetMode(uint32_t mode) {
 void RunMode(X86Context& ctx, uint32_t mode) {
   switch (kModes.Case(mode)) {
     case 0:
-      guest::CallAddress(ctx, kGameFlow, {1});
+      guest::Call(ctx, sub_00041B30, {1});
       SetMode(1);
       break;
     case 1:
@@ -179,7 +187,7 @@ void RunMode(X86Context& ctx, uint32_t mode) {
       if (guest::Read8(kLoaderFlags) & 0x20) SetMode(3);
       break;
     case 7:
-      guest::CallAddress(ctx, kGameFlow, {1});
+      guest::Call(ctx, sub_00041B30, {1});
       RunSubMode(ctx);
       SetMode(0);
       break;

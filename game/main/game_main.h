@@ -16,19 +16,10 @@ constexpr uint32_t kMovieToggle = 0x9A6530;
 constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 sends the match mode on to mode 3
 constexpr int32_t kStopMode = 10;
 
-// Routines of subsystems not built here, reached by guest address.
-constexpr uint32_t kModelInstances = 0x728F0;     // ()
-constexpr uint32_t kMotionRecords = 0x6F570;      // (array, count)
-constexpr uint32_t kOptionWords = 0x50F10;        // (0)
-constexpr uint32_t kSlotData = 0x5C600;           // (0, 0)
-constexpr uint32_t kGameFlow = 0x41B30;           // (step)
-constexpr uint32_t kApplyToSetup = 0x3FB60;       // (record)
-constexpr uint32_t kRankingTables = 0x5A6E0;      // (0)
-constexpr uint32_t kSetupScreen = 0x51B60;        // (n) -> leave word
-constexpr uint32_t kSetupScreenB = 0x51C00;       // (n) -> leave word
+// The mode-nine programs and the front end's frame loop, reached by guest
+// address.
 constexpr uint32_t kCameraProgram = 0x8CBD0;      // (0 or 16)
 constexpr uint32_t kCameraProgramInit = 0x8F6E0;  // (0..3)
-constexpr uint32_t kSceneLoop = 0x9FFA0;          // (0)
 constexpr uint32_t kFrontEnd = 0x89580;           // (0) -> leave word
 
 }  // namespace game::main

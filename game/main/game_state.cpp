@@ -4,11 +4,13 @@
 // save image).
 #include "game/actors/actor_steps.h"
 #include "game/main/game_main.h"
+#include "game/match_setup/neighbours.h"
 #include "game/sound/sound_layer.h"
 #include "runtime/cpu/guest_call.h"
 
 GUEST_DECLARE(000327E0);  // MatrixIdentity(matrix)
 GUEST_DECLARE(0007B5C0);  // VibrationEnable(port, on)
+GUEST_DECLARE(0005A6E0);  // (): the ranking tables back to their defaults
 
 using namespace game::main;
 
@@ -63,7 +65,7 @@ GUEST_FUNCTION(0007C150) {
   Set16(r, 88, 0);
   Set16(r, 90, 0);
   guest::Call(ctx, sub_00052F40, {0});
-  guest::CallAddress(ctx, kRankingTables, {0});
+  guest::Call(ctx, sub_0005A6E0, {0});
   Set16(r, 6, 0);
   guest::Return(ctx);
 }
@@ -84,7 +86,7 @@ GUEST_FUNCTION(0007C2E0) {
 
 GUEST_FUNCTION(0007C260) {
   const uint32_t r = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kApplyToSetup, {r});
+  guest::Call(ctx, sub_0003FB60, {r});
   for (uint32_t port : {0u, 1u}) {
     const int32_t on = static_cast<int16_t>(guest::Read16(r + 72 + 2 * port));
     guest::Call(ctx, sub_0007B5C0, {port, static_cast<uint32_t>(on)});

@@ -81,11 +81,17 @@ extern "C" void sub_00079520(X86Context& ctx, uint8_t*) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// The modules the main starts that this test leaves out.
+RECORDING_FAKE(000728F0, "model instances", 0, 0)
+RECORDING_FAKE(0006F570, "motion records", 2, 0)
+RECORDING_FAKE(00050F10, "option words", 1, 0)
+RECORDING_FAKE(0005C600, "slot data", 2, 0)
+RECORDING_FAKE(0005A6E0, "ranking tables", 1, 0)
+RECORDING_FAKE(00041B30, "game flow", 1, 0)
+
 namespace {
 
-constexpr char kInitialiserName[] = "media player object", kModelName[] = "model instances",
-               kMotionName[] = "motion records", kOptionWordsName[] = "option words",
-               kSlotDataName[] = "slot data", kFlowName[] = "game flow";
+constexpr char kInitialiserName[] = "media player object";
 
 void ScriptStart(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
@@ -114,12 +120,6 @@ TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
   logx::Init(folder.path().string(), "boot-main", false);
   fs::create_directories(folder / "hdd");
   cpu::RegisterFunction(0xEAA60, AddressFake<kInitialiserName, 0>);
-  cpu::RegisterFunction(game::main::kModelInstances, AddressFake<kModelName, 0>);
-  cpu::RegisterFunction(game::main::kMotionRecords, AddressFake<kMotionName, 2>);
-  cpu::RegisterFunction(game::main::kOptionWords, AddressFake<kOptionWordsName, 1>);
-  cpu::RegisterFunction(game::main::kSlotData, AddressFake<kSlotDataName, 2>);
-  cpu::RegisterFunction(game::main::kRankingTables, AddressFake<kInitialiserName, 1>);
-  cpu::RegisterFunction(game::main::kGameFlow, AddressFake<kFlowName, 1>);
   cpu::RegisterFunction(kScriptStart, ScriptStart);
 
   fixtures::XbeOptions spec;

@@ -19,10 +19,10 @@ RECORDING_FAKE(0007B5C0, "vibration", 2, 0)
 RECORDING_FAKE(00052F40, "options extra", 1, 0)
 RECORDING_FAKE(000C1A30, "stream volume", 1, 0)
 RECORDING_FAKE(000C1AB0, "effects volume", 1, 0)
+RECORDING_FAKE(0003FB60, "apply to set-up", 1, 0)
+RECORDING_FAKE(0005A6E0, "ranking tables", 1, 0)
 
 namespace {
-
-constexpr char kApplyName[] = "apply to set-up", kRankingsName[] = "ranking tables";
 
 class GameStateTest : public harness::GuestTest {
  protected:
@@ -30,8 +30,6 @@ class GameStateTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     g_trace.clear();
-    RegisterGuest(kApplyToSetup, AddressFake<kApplyName, 1>);
-    RegisterGuest(kRankingTables, AddressFake<kRankingsName, 1>);
   }
 };
 

@@ -52,6 +52,14 @@ RECORDING_FAKE(0007B700, "display preset", 1, 0)
 RECORDING_FAKE(000C3D80, "sound test", 1, 0)
 RECORDING_FAKE(0004FFA0, "text layout", 3, 0)
 RECORDING_FAKE(000C4950, "movie test", 1, 0)
+RECORDING_FAKE(000728F0, "model instances", 0, 0)
+RECORDING_FAKE(0006F570, "motion records", 2, 0)
+RECORDING_FAKE(00050F10, "option words", 1, 0)
+RECORDING_FAKE(0005C600, "slot data", 2, 0)
+RECORDING_FAKE(00041B30, "game flow", 1, 0)
+RECORDING_FAKE(00051B60, "setup screen", 1, 0)
+RECORDING_FAKE(00051C00, "setup screen B", 1, 0)
+RECORDING_FAKE(0009FFA0, "scene loop", 1, 0)
 
 extern "C" void sub_00079520(X86Context&, uint8_t*) {
   g_trace.push_back("stop");
@@ -66,11 +74,7 @@ extern "C" void sub_0007C9E0(X86Context& ctx, uint8_t*) {
 
 namespace {
 
-constexpr char kModelInstancesName[] = "model instances", kMotionName[] = "motion records",
-               kOptionWordsName[] = "option words", kSlotDataName[] = "slot data",
-               kFlowName[] = "game flow", kSetupName[] = "setup screen",
-               kSetupBName[] = "setup screen B", kCameraName[] = "camera program",
-               kCameraInitName[] = "camera init", kSceneName[] = "scene loop",
+constexpr char kCameraName[] = "camera program", kCameraInitName[] = "camera init",
                kFrontEndName[] = "front end";
 
 constexpr uint32_t kModeTable = 0x7D5A4, kSubModeTable = 0x7D5CC;
@@ -89,16 +93,8 @@ class MainTest : public harness::GuestTest {
     MapImage();
     g_trace.clear();
     g_next_modes.clear();
-    RegisterGuest(kModelInstances, AddressFake<kModelInstancesName, 0>);
-    RegisterGuest(kMotionRecords, AddressFake<kMotionName, 2>);
-    RegisterGuest(kOptionWords, AddressFake<kOptionWordsName, 1>);
-    RegisterGuest(kSlotData, AddressFake<kSlotDataName, 2>);
-    RegisterGuest(kGameFlow, AddressFake<kFlowName, 1>);
-    RegisterGuest(kSetupScreen, AddressFake<kSetupName, 1>);
-    RegisterGuest(kSetupScreenB, AddressFake<kSetupBName, 1>);
     RegisterGuest(kCameraProgram, AddressFake<kCameraName, 1>);
     RegisterGuest(kCameraProgramInit, AddressFake<kCameraInitName, 1>);
-    RegisterGuest(kSceneLoop, AddressFake<kSceneName, 1>);
     RegisterGuest(kFrontEnd, AddressFake<kFrontEndName, 1>);
     RegisterGuest(kOtherCode, OtherCode);
     guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
