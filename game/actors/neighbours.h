@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/script/runner.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -114,7 +115,6 @@ GUEST_DECLARE(0007B610);  // pad vibration (port, pattern, length)
 GUEST_DECLARE(0007BF50);  // task broadcast (message)
 GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
 GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(000DC4C0);  // script program start (name, priority, 0)
 GUEST_DECLARE(0009DA70);  // model part matrix (motion, model, part)
 GUEST_DECLARE(000338C0);  // vector length -> x87
 GUEST_DECLARE(00079C50);  // heading of a vector's x and z

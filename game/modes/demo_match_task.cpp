@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/display_record/display_record.h"
+#include "game/match_setup/neighbours.h"
 #include "game/modes/modes.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -73,11 +74,11 @@ void SetUpMatch(X86Context& ctx) {
   first = MaybeSubstitute(ctx, first, 1);
   second = MaybeSubstitute(ctx, second, 6);
   while (first == second) second = Pick(ctx, kCharacters);
-  guest::CallAddress(ctx, kSelectionsLoad, {stage, first, 0, second, 1, 2});
+  guest::Call(ctx, sub_0003FFB0, {stage, first, 0, second, 1, 2});
   guest::CallAddress(ctx, kSetupScriptStart, {0});
   guest::Write32(kSetupStage, stage);
-  guest::CallAddress(ctx, kPortObjectCreate, {0, 16, first, 0, 0, 75, 0});
-  guest::CallAddress(ctx, kPortObjectCreate, {1, 16, second, 1, 0, 75, 0});
+  guest::Call(ctx, sub_00059CA0, {0, 16, first, 0, 0, 75, 0});
+  guest::Call(ctx, sub_00059CA0, {1, 16, second, 1, 0, 75, 0});
   for (uint32_t port : {0u, 4u}) {
     const uint32_t actor = guest::Read32(kPortActors + port);
     guest::Write32(actor + kActorFlags, guest::Read32(actor + kActorFlags) | kDemoActorBit);

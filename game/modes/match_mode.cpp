@@ -1,9 +1,11 @@
 // The match mode handler: the set-up block is told the match's mode, the
 // match runs in the usual frame loop, and afterwards come the unlock
 // announcements and, when the option asks for it, the save-data dialogs.
+#include "game/match_setup/neighbours.h"
 #include "game/modes/mode_teardown.h"
 #include "game/modes/modes.h"
 #include "game/overlay/overlay.h"
+#include "game/save_dialogs/save_dialogs.h"
 #include "game/system/frame.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -22,7 +24,7 @@ void LoopAndTearDown(X86Context& ctx) {
   guest::Call(ctx, sub_0007BE50);
   guest::Call(ctx, sub_0007CB00, {0});
   if (static_cast<int16_t>(guest::Read16(kSaveDialogOption)) != 0)
-    guest::CallAddress(ctx, kSaveDialogFlow, {1});
+    guest::Call(ctx, sub_000BE110, {1});
   TearDownMode(ctx, true);
   ctx.eax = guest::Read32(kLeaveWord);
 }
@@ -40,7 +42,7 @@ GUEST_FUNCTION(0007C9E0) {
   guest::Call(ctx, sub_0007BA80, {recorded ? 3u : 2u});
   guest::Call(ctx, sub_00079440, {0});
   guest::Call(ctx, sub_000791B0);
-  guest::CallAddress(ctx, kMatchFlags, {kMatchFlagBits, kMatchPhase});
+  guest::Call(ctx, sub_000408C0, {kMatchFlagBits, kMatchPhase});
   ResetLeaveWord();
   LoopAndTearDown(ctx);
   guest::Return(ctx);

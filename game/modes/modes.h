@@ -52,13 +52,8 @@ constexpr uint32_t kModeTaskPriority = 5;
 constexpr uint32_t kStateLeaving = 240, kStateFinished = 241;
 constexpr uint32_t kLastTableState = 241;
 
-// Routines of subsystems not built here, reached by guest address.
-constexpr uint32_t kMatchFlags = 0x408C0;        // (flags, phase)
-constexpr uint32_t kSaveDialogFlow = 0xBE110;    // (1)
-constexpr uint32_t kScriptStart = 0xDC4C0;       // (name, priority, 0) -> data or 0
-constexpr uint32_t kSelectionsLoad = 0x3FFB0;    // (stage, first, 0, second, 1, 2)
+// The round program's start, reached by guest address.
 constexpr uint32_t kSetupScriptStart = 0x49FA0;  // (0)
-constexpr uint32_t kPortObjectCreate = 0x59CA0;  // (port, 16, character, port, 0, 75, 0)
 
 // Frame loops: steps 2 to 10 of one drawn frame, and the loop of drawn
 // frames until the leave word is negative (the script-program mode also

@@ -7,6 +7,7 @@
 #include "game/modes/modes.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/script/runner.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::modes;
@@ -33,7 +34,7 @@ void StartScriptProgram(X86Context& ctx, std::initializer_list<Texture> textures
   }
   guest::Call(ctx, sub_00077DE0, {handle});
   guest::Call(ctx, sub_00078350, {0});
-  const uint32_t task = guest::CallAddress(ctx, kScriptStart, {program, kModeTaskPriority, 0});
+  const uint32_t task = guest::Call(ctx, sub_000DC4C0, {program, kModeTaskPriority, 0});
   if (task != 0) guest::Write32(guest::Read32(task + 24) + kScriptValue, value);
 }
 

@@ -2,13 +2,10 @@
 // inside their own image), find a program's bank 0 or task, and send
 // messages to tasks. Results go to r19 and r21 of the calling bank.
 #include "game/script/family.h"
+#include "game/script/runner.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(000DC4C0);  // (name, priority, word): last in its priority
-GUEST_DECLARE(000DC520);  // (name, priority, word): first
-GUEST_DECLARE(000DC420);  // (image, offset, priority, word): last
-GUEST_DECLARE(000DC470);  // (image, offset, priority, word): first
 GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
 GUEST_DECLARE(0007BF70);  // TaskBroadcastLimited(message, limit)
 GUEST_DECLARE(0007BED0);  // TaskRunOnce(data)

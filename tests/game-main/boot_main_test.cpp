@@ -89,16 +89,16 @@ RECORDING_FAKE(0005C600, "slot data", 2, 0)
 RECORDING_FAKE(0005A6E0, "ranking tables", 1, 0)
 RECORDING_FAKE(00041B30, "game flow", 1, 0)
 
-namespace {
-
-constexpr char kInitialiserName[] = "media player object";
-
-void ScriptStart(X86Context& ctx, uint8_t*) {
+extern "C" void sub_000DC4C0(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
   g_script_running = true;
   ctx.eax = 0;
   guest::Return(ctx);
 }
+
+namespace {
+
+constexpr char kInitialiserName[] = "media player object";
 
 constexpr uint32_t kSection = 0x11000, kSectionEnd = 0x140000, kImageEnd = 0x9D4000;
 
@@ -120,7 +120,6 @@ TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
   logx::Init(folder.path().string(), "boot-main", false);
   fs::create_directories(folder / "hdd");
   cpu::RegisterFunction(0xEAA60, AddressFake<kInitialiserName, 0>);
-  cpu::RegisterFunction(kScriptStart, ScriptStart);
 
   fixtures::XbeOptions spec;
   spec.sections = {{".text", SectionBytes(), fixtures::kXbePreload, kImageEnd - kSection}};

@@ -47,15 +47,16 @@ extern "C" void sub_0007BD30(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-namespace {
+RECORDING_FAKE(000408C0, "match flags", 2, 0)
+RECORDING_FAKE(000BE110, "save dialogs", 1, 0)
 
-constexpr char kMatchFlagsName[] = "match flags", kSaveDialogs[] = "save dialogs";
-
-void ScriptStart(X86Context& ctx, uint8_t*) {
+extern "C" void sub_000DC4C0(X86Context& ctx, uint8_t*) {
   modes_test::Record(ctx, "script", 3);
   ctx.eax = g_script_task;
   guest::Return(ctx);
 }
+
+namespace {
 
 // The frame the handlers run, in the order every frame takes.
 const std::vector<std::string> kFrame = {"loader step 0", "frame begin", "pads 0",  "tasks 0 5",
@@ -86,9 +87,6 @@ class FrameLoopTest : public harness::GuestTest {
     g_early_tasks = [](int call) {
       if (call == 3) guest::Write32(kLeaveWord, 0xFFFFFFFF);
     };
-    RegisterGuest(kMatchFlags, AddressFake<kMatchFlagsName, 2>);
-    RegisterGuest(kSaveDialogFlow, AddressFake<kSaveDialogs, 1>);
-    RegisterGuest(kScriptStart, ScriptStart);
     RegisterGuest(0x7CB00, sub_0007CB00);
   }
 };
