@@ -14,6 +14,7 @@
 #include "game/maths/constants.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/guest_function.h"
 
 GUEST_DECLARE(000A8800);  // eax = bolt, (view direction): its ribbon
 

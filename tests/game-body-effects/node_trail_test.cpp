@@ -74,7 +74,7 @@ class TrailTest : public BodyTest {
     WriteFloats(r + nt::kSpacing, {1.0f});
     guest::Write16(r + nt::kWarmUp, static_cast<uint16_t>(warm_up));
     guest::Write16(r + nt::kFramesLeft, static_cast<uint16_t>(frames));
-      return r;
+    return r;
   }
   // An owner whose flag word keeps the owner-flag check quiet.
   static uint32_t LiveOwner(uint32_t group = 3) {
