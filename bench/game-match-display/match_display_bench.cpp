@@ -154,8 +154,8 @@ void HostFrames(benchmark::State& state) {
   }
   int32_t figures[2][5] = {{10, 20, 30, 123456, 150}, {1, 2, 3, 4, 5}};
   int32_t widths[6] = {};
-  auto sprite = [&](uint16_t tex, uint8_t a, uint8_t b, uint8_t c, int16_t x, int16_t y,
-                    int16_t w, int16_t h, uint32_t colour) {
+  auto sprite = [&](uint16_t tex, uint8_t a, uint8_t b, uint8_t c, int16_t x, int16_t y, int16_t w,
+                    int16_t h, uint32_t colour) {
     SpriteRecord s{};
     s.texture = tex, s.page = a, s.picture = b, s.palette = c;
     s.x = x, s.y = y, s.width = w, s.height = h, s.colour = colour;
@@ -163,11 +163,11 @@ void HostFrames(benchmark::State& state) {
     sprites.push_back(s);
   };
   auto head = [&](int x, int y, uint8_t w, uint8_t h, uint32_t colour) {
-    text.insert(text.end(), {139, static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x),
-                             static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y), 131, w, h, 0,
-                             135, static_cast<uint8_t>(colour >> 24),
-                             static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                             static_cast<uint8_t>(colour)});
+    text.insert(text.end(),
+                {139, static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x),
+                 static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y), 131, w, h, 0, 135,
+                 static_cast<uint8_t>(colour >> 24), static_cast<uint8_t>(colour >> 16),
+                 static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)});
   };
   for (auto _ : state) {
     sprites.clear();
@@ -185,8 +185,10 @@ void HostFrames(benchmark::State& state) {
       const int16_t x = static_cast<int16_t>(24 * i + 20);
       sprite(104, v < 16 ? 0 : 1, v < 16 ? static_cast<uint8_t>(v % 8) : 3, v < 16 ? 0 : 3, x, 360,
              24, 24, 0xFFFFFFFF);
-      if (pads[i] & 0x80000000) sprite(104, 3, 0, 0, x, 360, 16, 16, 0xFFFF00FF);
-      else if (pads[i] & 0x40000000) sprite(104, 3, 1, 0, x + 8, 368, 16, 16, 0xFFFF00FF);
+      if (pads[i] & 0x80000000)
+        sprite(104, 3, 0, 0, x, 360, 16, 16, 0xFFFF00FF);
+      else if (pads[i] & 0x40000000)
+        sprite(104, 3, 1, 0, x + 8, 368, 16, 16, 0xFFFF00FF);
     }
     sprite(0, 0, 0, 0, 0, 320, 640, 40, 0x000A1480);
     for (int i = 0; i < 25; ++i) {
@@ -208,7 +210,7 @@ void HostFrames(benchmark::State& state) {
         head(col ? 512 : 48, 151 + 32 * row, 16, 16, 0xFFFFFFFF);
         int32_t v = figures[col][row];
         if (v > 99999) v = 99999;
-        char digits[8];
+        char digits[16];
         std::snprintf(digits, sizeof digits, "%5d", v);
         text.push_back(130);
         text.push_back(5);
