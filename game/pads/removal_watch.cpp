@@ -2,10 +2,12 @@
 // or a participating player's controller goes away, it starts the controller
 // message screen as a task.
 //
-// Message data (12 bytes): +0 16-bit kind, +2 16-bit value. Kind 5: the
-// players the mode asks for who have not joined (mode bits). Kind 1: the
-// missing player's port + 1, or (player 0's port + 1) × 256 + player 1's
-// port + 1 when both are missing.
+// Message data (12 bytes): +0 16-bit kind, +2 16-bit value, +8 the panel's
+// state. Kind 5: the players the mode asks for who have not joined (mode
+// bits). Kind 1: the missing player's port + 1, or (player 0's port + 1) ×
+// 256 + player 1's port + 1 when both are missing. The heap hands out blocks
+// as their last user left them, so the state is set here: a leftover state
+// past the panel's last would keep it from ever running.
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
 #include "runtime/cpu/guest_call.h"
@@ -24,6 +26,7 @@ void StartMessage(X86Context& ctx, uint16_t kind, uint16_t value) {
   if (data == 0) return;  // no room in the heap: the message is dropped
   guest::Write16(data, kind);
   guest::Write16(data + 2, value);
+  guest::Write32(data + 8, 0);
 }
 
 }  // namespace

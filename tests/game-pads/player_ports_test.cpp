@@ -177,6 +177,22 @@ TEST_F(PlayerPorts, BothPulledInOneFrameMakeOneMessage) {
   EXPECT_EQ(Messages(), (std::vector<std::pair<uint16_t, uint16_t>>{{1, 0x0102}}));
 }
 
+// The heap hands the message task a block as the last user left it: the
+// watch starts the panel in its first state whatever was there.
+TEST_F(PlayerPorts, AMessageStartsInItsFirstStateOnAReusedBlock) {
+  guest::Fill(Scratch() + 0x80000, 0xFF, 0x40000);
+  Start(0xF);
+  guest::Write32(pads::kSetupPhase, 3);
+  guest::Write32(pads::kParticipation, 3);
+  guest::Write32(pads::kJoined, 3);
+  Frame();
+  Pull(1);
+  Frame();
+  ASSERT_EQ(Messages().size(), 1u);
+  const uint32_t n = tasks::Next(tasks::Sentinel(0));
+  EXPECT_EQ(guest::Read32(tasks::DataOf(n) + 8), 0u);
+}
+
 TEST_F(PlayerPorts, MissingJoinMessage) {
   Start(0xF);
   guest::Write32(pads::kSetupPhase, 3);
