@@ -76,6 +76,60 @@ void Build(X86Context& ctx, const Builder& b) {
   if (b.spare) SetWord(record + kSpareCode, Element(codes::kSecondA, codes::kSpareIndex));
 }
 
+// The five builders' lists.
+constexpr Builder kStoryList{.length = 8,
+                             .first_codes = codes::kFirstA,
+                             .first_count = codes::kFirstACount,
+                             .second_codes = codes::kSecondA,
+                             .second_count = codes::kSecondACount,
+                             .closing = true,
+                             .before_last = {8, 7},
+                             .last = {9, 4},
+                             .levels = kOptionRow,
+                             .before_last_flags = entry::kClosing,
+                             .last_flags = entry::kLastMarks,
+                             .spare = true};
+constexpr Builder kLongList{.length = 16,
+                            .first_codes = codes::kFirstB,
+                            .first_count = codes::kFirstBCount,
+                            .second_codes = codes::kSecondB,
+                            .second_count = codes::kSecondBCount,
+                            .closing = true,
+                            .before_last = {9, 4},
+                            .last = {10, 15},
+                            .first_period = 7,
+                            .levels = kNoLevels,
+                            .last_flags = entry::kClosing};
+constexpr Builder kTenList{.length = 10,
+                           .first_codes = codes::kFirstB,
+                           .first_count = codes::kFirstBCount,
+                           .second_codes = codes::kSecondB,
+                           .second_count = codes::kSecondBCount,
+                           .closing = true,
+                           .before_last = {9, 4},
+                           .last = {10, 15},
+                           .levels = codes::kLevelRow,
+                           .before_last_flags = entry::kClosing,
+                           .last_flags = entry::kLastMarks};
+constexpr Builder kGroupList{.length = 9,
+                             .first_codes = codes::kFirstA,
+                             .first_count = codes::kFirstACount,
+                             .second_codes = codes::kSecondB,
+                             .second_count = codes::kSecondBCount,
+                             .closing = true,
+                             .before_last = {8, 7},
+                             .last = {10, 4},
+                             .levels = kOptionRow,
+                             .last_flags = entry::kLastMarks};
+constexpr Builder kShortList{.length = 6,
+                             .first_codes = codes::kFirstA,
+                             .first_count = codes::kFirstACount,
+                             .second_codes = codes::kSecondA,
+                             .second_count = codes::kSecondACount,
+                             .levels = kOptionRow,
+                             .last_flags = entry::kLastMarks,
+                             .spare = true};
+
 void CopyGroup(uint32_t array) {
   const int32_t g = Word(kGroupSize);
   for (int32_t k = 0; k < g; ++k)
@@ -101,88 +155,28 @@ GUEST_FUNCTION(0005C720) {
 }
 
 GUEST_FUNCTION(0005CFA0) {
-  Build(ctx, {8,
-              codes::kFirstA,
-              codes::kFirstACount,
-              codes::kSecondA,
-              codes::kSecondACount,
-              true,
-              {8, 7},
-              {9, 4},
-              0,
-              kOptionRow,
-              entry::kClosing,
-              entry::kLastMarks,
-              true});
+  Build(ctx, kStoryList);
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0005D0A0) {
-  Build(ctx, {16,
-              codes::kFirstB,
-              codes::kFirstBCount,
-              codes::kSecondB,
-              codes::kSecondBCount,
-              true,
-              {9, 4},
-              {10, 15},
-              7,
-              kNoLevels,
-              0,
-              entry::kClosing,
-              false});
+  Build(ctx, kLongList);
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0005D170) {
-  Build(ctx, {10,
-              codes::kFirstB,
-              codes::kFirstBCount,
-              codes::kSecondB,
-              codes::kSecondBCount,
-              true,
-              {9, 4},
-              {10, 15},
-              0,
-              codes::kLevelRow,
-              entry::kClosing,
-              entry::kLastMarks,
-              false});
+  Build(ctx, kTenList);
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0005D310) {
-  Build(ctx, {9,
-              codes::kFirstA,
-              codes::kFirstACount,
-              codes::kSecondB,
-              codes::kSecondBCount,
-              true,
-              {8, 7},
-              {10, 4},
-              0,
-              kOptionRow,
-              0,
-              entry::kLastMarks,
-              false});
+  Build(ctx, kGroupList);
   guest::Call(ctx, sub_0005D260, {}, {.ecx = ctx.edi});
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0005D3F0) {
-  Build(ctx, {6,
-              codes::kFirstA,
-              codes::kFirstACount,
-              codes::kSecondA,
-              codes::kSecondACount,
-              false,
-              {},
-              {},
-              0,
-              kOptionRow,
-              0,
-              entry::kLastMarks,
-              true});
+  Build(ctx, kShortList);
   CopyGroup(codes::kSecondA);
   guest::Return(ctx);
 }

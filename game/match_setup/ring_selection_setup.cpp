@@ -117,15 +117,8 @@ int32_t ListACursor(uint32_t from) {
 }
 
 void SetUpPort(uint32_t r, uint32_t p, int32_t mode) {
-  SetScreenWord(r, rs::kParticipation, p, 0);
-  SetScreenWord(r, rs::kHold, p, kWaiting);
+  if (!StartPortChoice(r, p)) return;
   const uint32_t record = PortRecord(p);
-  if (!Active(record)) return;
-  SetScreenWord(r, rs::kPickCount, p, 0);
-  for (uint32_t k = 0; k < rs::kPicksPerPort; ++k) {
-    SetWord(Pick(r + rs::kPickEntries, p, k), -1);
-    SetWord(Pick(r + rs::kPickToggles, p, k), -1);
-  }
   const int32_t remembered = Word(results::kDirect + 4 * p);
   const int32_t pick_item = Word(Pick(results::kMultiPick, p, 0));
   const int32_t pick_variant = Word(Pick(results::kMultiToggle, p, 0));

@@ -65,6 +65,14 @@ void Column(X86Context& ctx, uint32_t list, int32_t count, uint32_t names, int32
   }
 }
 
+void HeadedColumn(X86Context& ctx, uint32_t x, uint32_t heading, uint32_t list, int32_t count,
+                  uint32_t names) {
+  Position(ctx, x, 100);
+  Line(ctx, {heading});
+  Position(ctx, x, 150);
+  Column(ctx, list, count, names, 0);
+}
+
 void ListAColumn(X86Context& ctx, uint32_t r, int32_t from) {
   Column(ctx, guest::Read32(r + rs::kPages), Word(r + rs::kPageCount), ts::kNamesA, from);
 }
@@ -89,10 +97,8 @@ GUEST_FUNCTION(0005E1D0) {
 // edi = R: the list B column.
 GUEST_FUNCTION(0005E230) {
   const uint32_t r = ctx.edi;
-  Position(ctx, 50, 100);
-  Line(ctx, {text::kHeadingB});
-  Position(ctx, 50, 150);
-  Column(ctx, guest::Read32(r + rs::kEntryArray), Word(r + rs::kEntryCount), ts::kNamesB, 0);
+  HeadedColumn(ctx, 50, text::kHeadingB, guest::Read32(r + rs::kEntryArray),
+               Word(r + rs::kEntryCount), ts::kNamesB);
   guest::Return(ctx);
 }
 
@@ -134,10 +140,8 @@ GUEST_FUNCTION(0005E2B0) {
 // edi = R: the list A column.
 GUEST_FUNCTION(0005E3E0) {
   const uint32_t r = ctx.edi;
-  Position(ctx, 400, 100);
-  Line(ctx, {text::kHeadingA});
-  Position(ctx, 400, 150);
-  ListAColumn(ctx, r, 0);
+  HeadedColumn(ctx, 400, text::kHeadingA, guest::Read32(r + rs::kPages), Word(r + rs::kPageCount),
+               ts::kNamesA);
   guest::Return(ctx);
 }
 GUEST_FUNCTION(0005E41A) {

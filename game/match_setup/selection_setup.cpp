@@ -40,15 +40,8 @@ void RememberFirstValues() {
 }
 
 void SetUpPort(X86Context& ctx, uint32_t r, uint32_t p) {
-  SetScreenWord(r, rs::kParticipation, p, 0);
-  SetScreenWord(r, rs::kHold, p, kWaiting);
+  if (!StartPortChoice(r, p)) return;
   const uint32_t record = PortRecord(p);
-  if (!Active(record)) return;
-  SetScreenWord(r, rs::kPickCount, p, 0);
-  for (uint32_t k = 0; k < rs::kPicksPerPort; ++k) {
-    SetWord(r + rs::kPickEntries + kPickRow * p + 4 * k, -1);
-    SetWord(r + rs::kPickToggles + kPickRow * p + 4 * k, -1);
-  }
   const int32_t mode = Word(kMode);
   int32_t kind = 0, cursor_code = 0, variant = 0;
   if (StateOf(record) == kPlaying) {

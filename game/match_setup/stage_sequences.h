@@ -97,6 +97,21 @@ inline void SetScreenWord(uint32_t record, uint32_t field, uint32_t p, int32_t v
   SetWord(record + field + 4 * p, value);
 }
 
+// Starts port p's choice on a selection screen: not taking part and
+// waiting; an active port also gets its picks emptied. True when active.
+inline bool StartPortChoice(uint32_t screen, uint32_t p) {
+  namespace rs = ring_menu::state;
+  SetScreenWord(screen, rs::kParticipation, p, 0);
+  SetScreenWord(screen, rs::kHold, p, kWaiting);
+  if (!Active(PortRecord(p))) return false;
+  SetScreenWord(screen, rs::kPickCount, p, 0);
+  for (uint32_t k = 0; k < rs::kPicksPerPort; ++k) {
+    SetWord(screen + rs::kPickEntries + rs::kPickRow * p + 4 * k, -1);
+    SetWord(screen + rs::kPickToggles + rs::kPickRow * p + 4 * k, -1);
+  }
+  return true;
+}
+
 // The deciding port's record (port 1 before port 0), 0 when neither decides.
 inline uint32_t DecidingRecord() {
   if (StateOf(PortRecord(1)) == kPlaying) return PortRecord(1);
