@@ -1,6 +1,6 @@
 // The ring selection screen's task: its camera and lights, the message
-// record the screen's pieces talk through, the screen's script program, and
-// per taking-part port a small machine that follows the port's cursor and,
+// record the screen's other routines talk through, the screen's script
+// program, and per taking-part port a small machine that follows the port's cursor and,
 // one step a frame, announces a change, releases the old item's resources,
 // loads the new item's data and creates the object that shows it.
 //
