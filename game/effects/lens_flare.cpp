@@ -136,9 +136,14 @@ bool Occludes(X86Context& ctx, int32_t x, int32_t y, int32_t iz) {
   return v < iz && iz - v > kOccluderGap;
 }
 
-Real Occlusion(X86Context& ctx, uint32_t r, uint32_t source, uint32_t cam) {
-  const Real loss = Fld(ctx, kSampleLoss);
-  Real vis(ctx, 1.0f);
+// What the depth samples work from: the light's screen point and depth as
+// integers, and the screen radius of its outer ring.
+struct Sampling {
+  int32_t ix, iy, iz;
+  Real radius;
+};
+
+Sampling Prepare(X86Context& ctx, uint32_t r, uint32_t source, uint32_t cam) {
   const Vec3 screen = maths::LoadVec3(ctx, r + kScreen);
   const int32_t ix = crt::TruncateToSigned(ctx, screen.x.value());
   const int32_t iy = crt::TruncateToSigned(ctx, screen.y.value());
@@ -156,24 +161,48 @@ Real Occlusion(X86Context& ctx, uint32_t r, uint32_t source, uint32_t cam) {
   guest::Call(ctx, sub_0008FE50, {seen, cam, moved});
   const Real zero = Fld(ctx, kZero);
   maths::StoreVec3(moved, {Fld(ctx, seen) - screen.x, Fld(ctx, seen + 4) - screen.y, zero});
-  const Real radius(ctx, guest::CallFloat(ctx, sub_000338C0, {moved}));
+  return {ix, iy, iz, Real(ctx, guest::CallFloat(ctx, sub_000338C0, {moved}))};
+}
 
-  if (Occludes(ctx, ix, iy, iz)) vis = Real(ctx, 0.9f);
+enum Ring { kInnerRing, kOuterRing };
+
+// The ring samples from `from` on: each one off the view or hidden takes a
+// step off `vis`.
+Real Rings(X86Context& ctx, const Sampling& s, uint32_t cam, Real vis, Ring from) {
+  const Real loss = Fld(ctx, kSampleLoss);
   const Rect rect = ViewRect(ctx, cam);
   const auto ring = [&](uint32_t first, uint32_t step, uint32_t end, Real q) {
     for (uint32_t a = first; a <= end; a += step) {
       const int32_t dx = crt::TruncateToSigned(ctx, (q * Real(ctx, angles::Cosine(a))).value());
       const int32_t dy = crt::TruncateToSigned(ctx, (q * Real(ctx, angles::Sine(a))).value());
-      const int16_t x = static_cast<int16_t>(ix + dx), y = static_cast<int16_t>(iy + dy);
+      const int16_t x = static_cast<int16_t>(s.ix + dx), y = static_cast<int16_t>(s.iy + dy);
       const Real fx(ctx, x), fy(ctx, y);
       if (fx < rect.xmin || fx > rect.xmax || fy < rect.ymin || fy > rect.ymax ||
-          Occludes(ctx, x, y, iz))
+          Occludes(ctx, x, y, s.iz))
         vis = vis - loss;
     }
   };
-  ring(0x2002, 0x4000, 0x12001, radius * Fld(ctx, ob::kHalf));
-  ring(0x2, 0x2000, 0x10001, radius);
+  if (from == kInnerRing) ring(0x2002, 0x4000, 0x12001, s.radius * Fld(ctx, ob::kHalf));
+  ring(0x2, 0x2000, 0x10001, s.radius);
   return vis;
+}
+
+Real Occlusion(X86Context& ctx, uint32_t r, uint32_t source, uint32_t cam) {
+  const Sampling s = Prepare(ctx, r, source, cam);
+  Real vis(ctx, 1.0f);
+  if (Occludes(ctx, s.ix, s.iy, s.iz)) vis = Real(ctx, 0.9f);
+  return Rings(ctx, s, cam, vis, kInnerRing);
+}
+
+// Resumed at the head of a ring loop: eax = record, the test's own
+// arguments (source, view) on the stack and the visibility so far on the
+// x87 stack, which the rings from there on leave in its place.
+void ResumeRings(X86Context& ctx, Ring from) {
+  const Real so_far(ctx, x87::Pop(ctx));
+  const uint32_t cam = guest::Arg(ctx, 1);
+  const Sampling s = Prepare(ctx, ctx.eax, guest::Arg(ctx, 0), cam);
+  x87::Push(ctx, Rings(ctx, s, cam, so_far, from).value());
+  guest::Return(ctx);
 }
 
 void WriteQuadVertex(VertexWriter& v, Real x, Real y, float u, float tv) {
@@ -254,6 +283,33 @@ void UnitDifference(X86Context& ctx, uint32_t out, uint32_t a, uint32_t b) {
   guest::Call(ctx, sub_0003C400, {out, d.at()});
 }
 
+// The light's mirror image through the view's centre (cx, cy).
+void Mirror(X86Context& ctx, uint32_t r, Real cx, Real cy, uint32_t centre, uint32_t mirror) {
+  maths::Fstp(centre, cx);
+  maths::Fstp(centre + 4, cy);
+  guest::Call(ctx, sub_0009DA30, {mirror, centre, r + kScreen, guest::F(2.0f)});
+}
+
+// An element's centre on the flare line, its texture on stage 0.
+void PlaceElement(X86Context& ctx, uint32_t r, uint32_t e, uint32_t mirror, uint32_t place) {
+  guest::Call(ctx, sub_0009DA30, {place, mirror, r + kScreen, guest::Read32(e + kElementPosition)});
+  guest::Call(ctx, sub_000EB370, {0, guest::Read32(e + kElementTexture)}, {},
+              guest::Convention::kStdcall);
+}
+
+// The axis-aligned elements from `first` back to the list's first, at
+// `weight`, then the state the draw changed given back.
+void DrawAxisElements(X86Context& ctx, uint32_t r, uint32_t first, Real weight, uint32_t mirror,
+                      uint32_t place) {
+  for (uint32_t e = first; guest::Read32(e + ob::kNodeData) != ob::kListEnd;
+       e = guest::Read32(e + ob::kNodePrevious)) {
+    PlaceElement(ctx, r, e, mirror, place);
+    SetDrawColour(ctx, e, weight);
+    AxisQuad(ctx, e, place);
+  }
+  guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
+}
+
 void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t r = entries::Entry{entry}.cleanup_argument();
   const uint32_t flags = guest::Read32(r + ob::kFlags);
@@ -300,32 +356,32 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   Real w = one - d / (span + m);
   if (w < Fld(ctx, kWeightFloor)) w = Real(ctx, 0.4f);
 
-  maths::Fstp(centre, cx);
-  maths::Fstp(centre + 4, cy);
-  guest::Call(ctx, sub_0009DA30, {mirror, centre, r + kScreen, guest::F(2.0f)});
+  Mirror(ctx, r, cx, cy, centre, mirror);
   RenderSetup(ctx);
   guest::Call(ctx, sub_000DCE30, {1});
 
-  const auto place_element = [&](uint32_t e) {
-    guest::Call(ctx, sub_0009DA30,
-                {place, mirror, r + kScreen, guest::Read32(e + kElementPosition)});
-    guest::Call(ctx, sub_000EB370, {0, guest::Read32(e + kElementTexture)}, {},
-                guest::Convention::kStdcall);
-  };
-  const uint32_t head = r + kElementList;
-  const uint32_t last = guest::Read32(head + ob::kNodePrevious);
-  place_element(last);
+  const uint32_t last = guest::Read32(r + kElementList + ob::kNodePrevious);
+  PlaceElement(ctx, r, last, mirror, place);
   SetDrawColour(ctx, last, w * vis);
   const uint32_t angle =
       guest::Call(ctx, sub_00079AB0, {guest::F((sy - cy).f32()), guest::F((sx - cx).f32())});
   TurnedQuad(ctx, last, angle, place);
-  for (uint32_t e = guest::Read32(last + ob::kNodePrevious);
-       guest::Read32(e + ob::kNodeData) != ob::kListEnd; e = guest::Read32(e + ob::kNodePrevious)) {
-    place_element(e);
-    SetDrawColour(ctx, e, edge * vis);
-    AxisQuad(ctx, e, place);
-  }
-  guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
+  DrawAxisElements(ctx, r, guest::Read32(last + ob::kNodePrevious), edge * vis, mirror, place);
+}
+
+// Resumed inside the element loop: edi = the next element to draw, the
+// handler's own arguments (entry, pass) on the stack and the elements'
+// weight (edge × visibility) on the x87 stack. The mirror point is found
+// again from the light's screen point of this frame.
+void ResumeElements(X86Context& ctx) {
+  const Real weight(ctx, x87::Pop(ctx));
+  const uint32_t e = ctx.edi, r = guest::Read32(e + kElementRecord);
+  const Rect rect = ViewRect(ctx, guest::Call(ctx, sub_0003E210));
+  const Real half = Fld(ctx, ob::kHalf);
+  render_device::Locals room(ctx, 48);
+  const uint32_t centre = room.at(), mirror = room.at(16), place = room.at(32);
+  Mirror(ctx, r, (rect.xmin + rect.xmax) * half, (rect.ymin + rect.ymax) * half, centre, mirror);
+  DrawAxisElements(ctx, r, e, weight, mirror, place);
 }
 
 }  // namespace
@@ -364,11 +420,25 @@ GUEST_FUNCTION(000A1540) {
   guest::Return(ctx);
 }
 
+// Resume entry inside the draw handler's element loop.
+GUEST_FUNCTION(000A76FD) {
+  ResumeElements(ctx);
+  guest::Return(ctx);
+}
+
 // (source, view), eax = record -> x87 visibility.
 GUEST_FUNCTION(000A43A0) {
   const maths::Real vis = Occlusion(ctx, ctx.eax, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
   x87::Push(ctx, vis.value());
   guest::Return(ctx);
+}
+
+// Resume entries at the heads of the inner and the outer ring loop.
+GUEST_FUNCTION(000A44D9) {
+  ResumeRings(ctx, kInnerRing);
+}
+GUEST_FUNCTION(000A45C9) {
+  ResumeRings(ctx, kOuterRing);
 }
 
 // (): the flare's render set-up.

@@ -10,11 +10,15 @@
 #include "game/effects/lens_flare.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
+#include "runtime/cpu/x87.h"
 #include "tests/game-effects/objects_fixture.h"
 
 GUEST_DECLARE(000A80D0);  // creator
 GUEST_DECLARE(000A0FB0);  // state handler
 GUEST_DECLARE(000A7380);  // draw handler
+GUEST_DECLARE(000A76FD);  // resume entry in the draw handler's element loop
+GUEST_DECLARE(000A44D9);  // resume entry at the inner ring of the occlusion test
+GUEST_DECLARE(000A45C9);  // resume entry at the outer ring
 
 namespace objects_test {
 namespace {
@@ -274,6 +278,59 @@ TEST_F(FlareTest, RenderSetUpRunsInOrder) {
     EXPECT_EQ(StageShadow(0, state), value) << state;
   EXPECT_EQ(StageShadow(1, 12), 1u);
   EXPECT_EQ(guest::Read32(d3d::guest_data::kDirtyFlags) & 0x800, 0x800u);
+}
+
+TEST_F(FlareTest, ElementLoopResumesAtTheGivenElement) {
+  // Three elements at 0, 0.25 and 0.5 along the line; the light at (420,
+  // 240), its mirror point (220, 240).
+  const uint32_t r = CallCdecl(sub_000A80D0, {holder_, 0x20000, 3});
+  WriteFloats(r + fl::kSource, {1, 0, 0});
+  WriteFloats(r + fl::kRadius, {0.2f});
+  const uint32_t block = guest::Read32(r + fl::kElements);
+  for (uint32_t i = 0; i < 3; ++i) {
+    guest::Write16(block + fl::kElementBytes * i + fl::kElementSize, 16);
+    WriteFloats(block + fl::kElementBytes * i + fl::kElementPosition, {0.25f * i});
+  }
+  Tick();
+  DrawView(1ull << 44);
+  ASSERT_EQ(Draws().size(), 3u);
+  Draws().clear();
+  Log().clear();
+  const uint32_t depth = ctx().fpu_top;
+  x87::Push(ctx(), 0.5);
+  guest::Registers regs;
+  regs.edi = block + fl::kElementBytes;
+  CallCdecl(sub_000A76FD, {guest::Read32(r + fl::kEntry), 2}, regs);
+  EXPECT_EQ(ctx().fpu_top, depth) << "the weight is taken off the x87 stack";
+  // The middle element at 0.25 × 220 + 0.75 × 420, then the first on the
+  // light, both at half their alpha; then the draw state given back.
+  ASSERT_EQ(Draws().size(), 2u);
+  EXPECT_EQ(Draws()[0].F(0, 0), 370.0f - 8);
+  EXPECT_EQ(Draws()[1].F(0, 0), 420.0f - 8);
+  for (const auto& d : Draws()) EXPECT_EQ(Alpha(d), 127u);
+  EXPECT_EQ(Log().back(), "restore(FFFFFFFF)");
+}
+
+TEST_F(FlareTest, RingLoopsResumeWithTheVisibilitySoFar) {
+  // As above, 5 units from the left edge: 2 inner and 3 outer samples fall
+  // off the view.
+  const uint32_t r = Flare(-3.15f, 0, 0);
+  DrawView(1ull << 44);
+  ASSERT_EQ(Draws().size(), 2u);
+  struct Case {
+    X86Function entry;
+    int lost;
+  };
+  for (const Case& c : {Case{sub_000A44D9, 5}, Case{sub_000A45C9, 3}}) {
+    const uint32_t depth = ctx().fpu_top;
+    x87::Push(ctx(), 0.9);
+    guest::Registers regs;
+    regs.eax = r;
+    CallCdecl(c.entry, {r + fl::kSource, cam_}, regs);
+    ASSERT_EQ(ctx().fpu_top, (depth - 1) & 7) << "the visibility replaces the value so far";
+    const double vis = x87::Pop(ctx());
+    EXPECT_NEAR(vis, 0.9 - c.lost * kLoss, 1e-6) << c.lost;
+  }
 }
 
 }  // namespace
