@@ -133,7 +133,7 @@ class ModeNineTest : public testing_entries::EntryListsTest {
     }
     return out;
   }
-  static void ClearLines() { guest::Write32(game::text_list::kCount, 0); }
+  void ClearLines() { CallCdecl(sub_00076200); }
 
   // A live instance with `nodes` ModelNodes, a root scene node and, for each
   // node, a scene node of its own; appended to the live list.
