@@ -29,13 +29,6 @@ constexpr uint32_t kKindTexts[] = {0x144A48, 0x144A38, 0x144A28, 0x144A18, 0x144
 constexpr uint32_t kUseTexts[] = {0x144968, 0x144978, 0x144988};
 constexpr uint32_t kOtherKind = 0x1449A4;
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-uint32_t Wide(int16_t v) {
-  return static_cast<uint32_t>(static_cast<int32_t>(v));
-}
-
 // Walks the item records under one node; `found` receives the record whose
 // number is the wanted one.
 void CountItems(uint32_t node, bool find) {
@@ -143,19 +136,10 @@ GUEST_FUNCTION(0008C300) {
 
 GUEST_FUNCTION(0008C340) {
   const uint32_t b = guest::Arg(ctx, 0), message = guest::Arg(ctx, 1) & 0xFFFF;
-  const uint32_t n = guest::Call(ctx, sub_00072820);
-  ctx.eax = 0;
-  if (n == 0) {
-    guest::Write16(b + state::kModel, 0);
-    guest::Write16(b + state::kNode, 0xFFFF);
+  const uint32_t inst = PageModel(ctx, b);
+  if (inst == 0) {
+    ctx.eax = 0;
     return guest::Return(ctx);
-  }
-  if (S16(b + state::kModel) >= static_cast<int32_t>(n)) return guest::Return(ctx);
-  const uint32_t inst = guest::Call(ctx, sub_00072830, {Wide(S16(b + state::kModel))});
-  if (Signed(Read32(inst + game::model::kInstanceNodeCount)) < 0) {
-    guest::Write16(b + state::kNode, 0xFFFF);
-  } else if (S16(b + state::kNode) < 0) {
-    guest::Write16(b + state::kNode, 0);
   }
   const uint32_t root = Read32(inst + game::model::kInstanceRoot);
   uint32_t c = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/guest_memory.h"
 
 namespace mode_nine {
 
@@ -101,6 +102,23 @@ constexpr uint32_t kViewRoutine = 0x6D810, kNodeRoutine = 0x27360, kLightRoutine
 inline int32_t Signed(uint32_t v) {
   return static_cast<int32_t>(v);
 }
+// A 16-bit field, and the same value sign-extended as it is passed on.
+inline int16_t S16(uint32_t at) {
+  return static_cast<int16_t>(guest::Read16(at));
+}
+inline uint32_t Wide(int16_t v) {
+  return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+// Option word wNN, sign-extended.
+inline uint32_t OptionWord(uint32_t nn) {
+  return Wide(S16(Option(nn)));
+}
+
+// The current model of the motion and item pages, or 0 when there is none
+// (the selection is then reset) or the model index is out of range (the
+// message is ignored and the index kept); the node index is brought into
+// range.
+uint32_t PageModel(X86Context& ctx, uint32_t state);
 
 }  // namespace mode_nine
 

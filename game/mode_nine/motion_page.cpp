@@ -37,10 +37,6 @@ constexpr uint32_t kSpeedScale = 0x1488A4;
 constexpr uint32_t kPlayerSpeed = 16;
 constexpr uint32_t kSwitchBits = 0x3C, kRestartClears = 0x3D, kRestarted = 0x40, kPaused = 0x01;
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-
 uint32_t SwitchBits(uint32_t b) {
   uint32_t bits = (S16(b + state::kSwitches) ? 8 : 0) + (S16(b + state::kSwitches + 2) ? 4 : 0);
   if (S16(b + state::kSwitches + 4)) bits += 0x20;
@@ -103,21 +99,10 @@ void StepItem(X86Context& ctx, uint32_t b, uint32_t player, int item) {
 
 GUEST_FUNCTION(0008EFA0) {
   const uint32_t b = guest::Arg(ctx, 0), message = guest::Arg(ctx, 1) & 0xFFFF;
-  const uint32_t n = guest::Call(ctx, sub_00072820);
-  ctx.eax = 0;
-  if (n == 0) {
-    guest::Write16(b + state::kModel, 0);
-    guest::Write16(b + state::kNode, 0xFFFF);
+  const uint32_t inst = PageModel(ctx, b);
+  if (inst == 0) {
+    ctx.eax = 0;
     return guest::Return(ctx);
-  }
-  // A model index left out of range by a release is not reset here.
-  if (S16(b + state::kModel) >= static_cast<int32_t>(n)) return guest::Return(ctx);
-  const uint32_t inst = guest::Call(
-      ctx, sub_00072830, {static_cast<uint32_t>(static_cast<int32_t>(S16(b + state::kModel)))});
-  if (Signed(Read32(inst + game::model::kInstanceNodeCount)) < 0) {
-    guest::Write16(b + state::kNode, 0xFFFF);
-  } else if (S16(b + state::kNode) < 0) {
-    guest::Write16(b + state::kNode, 0);
   }
   const uint32_t player = PlayerOf(inst);
   if ((message & 0x100) == 0) Buttons(ctx, b, player);

@@ -50,12 +50,6 @@ constexpr uint32_t kDumpTitle = 0x1417F0, kSceneFormat = 0x148740, kFlagsFormat 
                    kWorldLabel = 0x148724, kObjectFormat = 0x148718, kNodeDumpFormat = 0x148700,
                    kDirectionLabel = 0x1486FC, kBindLabel = 0x1486F4;
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(guest::Read16(at));
-}
-uint32_t W(uint32_t nn) {
-  return static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(Option(nn))));
-}
 bool Pressed(uint32_t bits) {
   return (Read32(kOneShots) & bits) != 0;
 }
@@ -109,8 +103,8 @@ void SelectModel(X86Context& ctx, uint32_t b, const Selection& s) {
     AimAt(ctx, inst, S16(b + state::kNode));
   }
   if (Read32(kViewerArgument) >= 4) return;
-  if (Held(0x800)) LoadMore(ctx, W(0x5A), W(0x62));
-  if (Held(0x400)) LoadMore(ctx, W(0x5C), W(0x64));
+  if (Held(0x800)) LoadMore(ctx, OptionWord(0x5A), OptionWord(0x62));
+  if (Held(0x400)) LoadMore(ctx, OptionWord(0x5C), OptionWord(0x64));
   if (Held(0x200)) guest::Call(ctx, sub_00072B00, {guest::Call(ctx, sub_00072830, {0})});
 }
 

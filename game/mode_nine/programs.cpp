@@ -38,10 +38,6 @@ constexpr uint32_t kMessageLeave = 1, kMessageFrame = 8;
 
 enum class Order { kBeginFirst, kDrawAfter, kViewer };
 
-uint32_t W(uint32_t nn) {
-  return static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(Option(nn))));
-}
-
 void LogicStep(X86Context& ctx) {
   Call(ctx, sub_0007B7E0);
   if (Signed(Call(ctx, sub_0007BB10, {kCombinedPads})) < 0) {
@@ -126,11 +122,17 @@ GUEST_FUNCTION(0008CBD0) {
   Call(ctx, sub_0007BA80, {(flags & 1) + 1});
   Call(ctx, sub_00079440, {0});
   Call(ctx, sub_000791B0);
-  Call(ctx, sub_0003FFB0, {W(0x52), W(0x56), W(0x5E), W(0x58), W(0x60), 2});
-  guest::Write32(match_setup::kSceneSelection, W(0x52));
+  Call(ctx, sub_0003FFB0,
+       {OptionWord(0x52), OptionWord(0x56), OptionWord(0x5E), OptionWord(0x58), OptionWord(0x60),
+        2});
+  guest::Write32(match_setup::kSceneSelection, OptionWord(0x52));
   guest::CallAddress(ctx, kRoundProgram, {0});
-  Call(ctx, sub_00059CA0, {0, W(0x6E), W(0x56), W(0x5E), W(0x2C), W(0x66), 0});
-  Call(ctx, sub_00059CA0, {1, W(0x70), W(0x58), W(0x60), W(0x2E), W(0x68), 0});
+  Call(ctx, sub_00059CA0,
+       {0, OptionWord(0x6E), OptionWord(0x56), OptionWord(0x5E), OptionWord(0x2C), OptionWord(0x66),
+        0});
+  Call(ctx, sub_00059CA0,
+       {1, OptionWord(0x70), OptionWord(0x58), OptionWord(0x60), OptionWord(0x2E), OptionWord(0x68),
+        0});
   Call(ctx, sub_0003FB60, {kOptionsB});
   Call(ctx, sub_0003FC10, {kOptionsA});
   StartLoop(ctx, (flags & 16) ? Order::kDrawAfter : Order::kBeginFirst);
@@ -144,7 +146,9 @@ GUEST_FUNCTION(0008F6E0) {
   Call(ctx, sub_0005A1F0);
   if (argument == 3) {
     const Locals name(ctx, 256);
-    Call(ctx, sub_0004FCD0, {name.at(), W(0x76), W(0x78), W(0x7C), W(0x7A), kViewerNameFormat});
+    Call(ctx, sub_0004FCD0,
+         {name.at(), OptionWord(0x76), OptionWord(0x78), OptionWord(0x7C), OptionWord(0x7A),
+          kViewerNameFormat});
     Call(ctx, sub_000759B0, {name.at(), kLoadFlags});
   }
   Call(ctx, sub_0008D790);

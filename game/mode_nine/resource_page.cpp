@@ -23,13 +23,6 @@ constexpr uint32_t kPrintClasses = 0x8C9CA;
 constexpr uint32_t kTitle = 0x148610, kNumberFormat = 0x1485FC, kEntryFormat = 0x1485E8,
                    kSubEntryFormat = 0x1485D4, kValueFormat = 0x1485C4;
 
-int16_t S16(uint32_t at) {
-  return static_cast<int16_t>(Read16(at));
-}
-uint32_t Wide(int16_t v) {
-  return static_cast<uint32_t>(static_cast<int32_t>(v));
-}
-
 // The current data and what of it the numbers may address.
 struct View {
   uint32_t data = 0, entries = 0, entry = 0, sub_entries = 0;

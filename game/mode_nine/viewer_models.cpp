@@ -43,10 +43,6 @@ constexpr uint32_t kInstanceInViewer = 0x20, kInstancePosed = 0x40;
 constexpr uint32_t kPartPrinting = 0x10;
 constexpr uint32_t kNameBytes = 256;
 
-uint32_t W(uint32_t nn) {
-  return static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(Option(nn))));
-}
-
 // A root is marked dirty once; one the scene keeps itself is left alone.
 void MarkDirty(X86Context& ctx, uint32_t root) {
   const uint32_t flags = Read32(root + game::scene::kFlags);
@@ -119,7 +115,7 @@ bool LoadModel(X86Context& ctx, uint32_t name, uint32_t mode, uint32_t index, ui
     InstallMotion(ctx, player, 0, motion);
   } else if (mode == 1) {
     const uint32_t motion =
-        guest::Call(ctx, sub_0004FCD0, {buffer, 3, W(0x7E), 0, 0, kMotionNameFormat});
+        guest::Call(ctx, sub_0004FCD0, {buffer, 3, OptionWord(0x7E), 0, 0, kMotionNameFormat});
     InstallMotion(ctx, player, 0, motion);
     InstallMotion(ctx, player, 1, kFixedMotion);
   }
@@ -167,13 +163,13 @@ GUEST_FUNCTION(0008DCF0) {
   switch (Read32(kViewerArgument)) {
     case 0:
     case 1:
-      NameOf(ctx, b, W(0x76), W(0x78), W(0x7C), W(0x7A));
+      NameOf(ctx, b, OptionWord(0x76), OptionWord(0x78), OptionWord(0x7C), OptionWord(0x7A));
       Models(ctx, b, Read32(kViewerArgument));
       Lights(ctx, b);
       break;
     case 2:
       for (uint32_t p = 0; p < 4; ++p) {
-        NameOf(ctx, b, 1, W(0x56 + 2 * p), W(0x5E + 2 * p), 0);
+        NameOf(ctx, b, 1, OptionWord(0x56 + 2 * p), OptionWord(0x5E + 2 * p), 0);
         Models(ctx, b, 0);
         if (p == 0) Lights(ctx, b);
       }

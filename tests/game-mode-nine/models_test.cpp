@@ -35,7 +35,8 @@ TEST_F(ModelTest, MotionNamesAreCutAtTheFirstFullStop) {
   Offer(1);
   Load(0, "A.B.C");
   Offer(1);
-  CallCdecl(sub_0008DA85, {1, 2, Text("NOSTOP"), 0});
+  // The loop head, entered by dispatch on its address.
+  guest::CallAddress(ctx(), 0x8DA85, {1, 2, Text("NOSTOP"), 0});
   EXPECT_THAT(Trace(), testing::ElementsAre("load(A_MOT)", "install(slot 0,BA2C)", "dirty",
                                             "load(NOSTOP_MOT)", "install(slot 0,BA2C)", "dirty"));
 }
