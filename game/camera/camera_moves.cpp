@@ -2,6 +2,8 @@
 // field of view and a pan, and the pad-driven free camera that combines them.
 // Each returns at once when its amounts equal the image's zero, and changes
 // nothing when eye and target coincide.
+#include "game/camera/camera_moves.h"
+
 #include "game/camera/camera_basis.h"
 #include "game/camera/camera_record.h"
 #include "game/render_device/locals.h"
@@ -29,14 +31,17 @@ constexpr uint32_t kDollyStep = 0x1419DC;
 constexpr uint32_t kFovStep = 0x140C98;
 constexpr uint32_t kPanStep = 0x1419E4;
 
-Vec3 Eye(const X86Context& ctx, uint32_t r) {
-  return maths::LoadVec3(ctx, r + kEye);
+Vec3 Eye(const X86Context& ctx, uint32_t r, EyeTarget at = kRecordPoints) {
+  return maths::LoadVec3(ctx, r + at.eye);
 }
-Vec3 Target(const X86Context& ctx, uint32_t r) {
-  return maths::LoadVec3(ctx, r + kTarget);
+Vec3 Target(const X86Context& ctx, uint32_t r, EyeTarget at = kRecordPoints) {
+  return maths::LoadVec3(ctx, r + at.target);
 }
 
-// The angle between t and world up, by the game's dot product and arc cosine.
+}  // namespace
+
+namespace camera {
+
 Real Elevation(X86Context& ctx, const Vec3& t) {
   Locals room(ctx, 32);
   maths::StoreVec3(room.at(0), t);
@@ -46,10 +51,10 @@ Real Elevation(X86Context& ctx, const Vec3& t) {
   return Real(ctx, x87::Pop(ctx)) * K(ctx, kRadiansToElevation);
 }
 
-void Orbit(X86Context& ctx, uint32_t r, Real yaw, Real pitch) {
+void Orbit(X86Context& ctx, uint32_t r, EyeTarget at, Real yaw, Real pitch) {
   const Real zero = K(ctx, kZero);
   if (yaw == zero && pitch == zero) return;
-  Vec3 t = SubStored(Target(ctx, r), Eye(ctx, r));
+  Vec3 t = SubStored(Target(ctx, r, at), Eye(ctx, r, at));
   if (!NormaliseStored(ctx, t)) return;
   const Vec3 up = Splat(ctx, 0, 1, 0);
   const Real theta = Elevation(ctx, t);
@@ -59,21 +64,25 @@ void Orbit(X86Context& ctx, uint32_t r, Real yaw, Real pitch) {
   Vec3 axis = CrossStored(up, t);
   NormaliseStored(ctx, axis);
   t = RotateAbout(ctx, axis, (o * K(ctx, kRadiansPerUnit)).f32(), t, true);
-  const Real d = Length(SubStored(Target(ctx, r), Eye(ctx, r)));
+  const Real d = Length(SubStored(Target(ctx, r, at), Eye(ctx, r, at)));
   const Real turn = yaw * K(ctx, kStickToAngle) * K(ctx, kRadiansPerUnit);
   t = RotateAbout(ctx, up, turn.f32(), t, true);
   t = ScaleStored(t, d.Stored());
-  maths::StoreVec3(r + kEye, SubStored(Target(ctx, r), t));
+  maths::StoreVec3(r + at.eye, SubStored(Target(ctx, r, at), t));
 }
 
-void Dolly(X86Context& ctx, uint32_t r, Real amount) {
+void Dolly(X86Context& ctx, uint32_t r, EyeTarget at, Real amount) {
   if (amount == K(ctx, kZero)) return;
-  Vec3 d = SubStored(Target(ctx, r), Eye(ctx, r));
+  Vec3 d = SubStored(Target(ctx, r, at), Eye(ctx, r, at));
   if (!NormaliseStored(ctx, d)) return;
-  const Real distance = Length(SubStored(Target(ctx, r), Eye(ctx, r)));
+  const Real distance = Length(SubStored(Target(ctx, r, at), Eye(ctx, r, at)));
   const Real w = distance * (K(ctx, kUnit) - amount * K(ctx, kDollyStep));
-  maths::StoreVec3(r + kEye, SubStored(Target(ctx, r), ScaleStored(d, w.Stored())));
+  maths::StoreVec3(r + at.eye, SubStored(Target(ctx, r, at), ScaleStored(d, w.Stored())));
 }
+
+}  // namespace camera
+
+namespace {
 
 void Fov(X86Context& ctx, uint32_t r, Real amount) {
   if (amount == K(ctx, kZero)) return;
@@ -130,13 +139,13 @@ void MoveByPad(X86Context& ctx, uint32_t r, const PadInput& pad) {
 // (record, yaw, pitch): orbits the eye about the target, the elevation kept
 // between its two limits and the distance kept.
 GUEST_FUNCTION(0003BE70) {
-  Orbit(ctx, guest::Arg(ctx, 0), maths::FloatArg(ctx, 1), maths::FloatArg(ctx, 2));
+  Orbit(ctx, guest::Arg(ctx, 0), kRecordPoints, maths::FloatArg(ctx, 1), maths::FloatArg(ctx, 2));
   guest::Return(ctx);
 }
 
 // (record, ignored, amount): moves the eye along its line to the target.
 GUEST_FUNCTION(0003C020) {
-  Dolly(ctx, guest::Arg(ctx, 0), maths::FloatArg(ctx, 2));
+  Dolly(ctx, guest::Arg(ctx, 0), kRecordPoints, maths::FloatArg(ctx, 2));
   guest::Return(ctx);
 }
 

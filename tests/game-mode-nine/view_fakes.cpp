@@ -1,0 +1,22 @@
+// A CameraView without the scene's classes: the view block and its eye and
+// target position objects are plain guest memory that the real accessors
+// work on; the inverse record is a fixed one.
+#include "tests/game-mode-nine/camera_fixture.h"
+
+using namespace mode_nine_test;
+
+extern "C" void sub_000135E0(X86Context& ctx, uint8_t*) {
+  ctx.eax = CameraTest::NewView();
+  guest::Return(ctx);
+}
+
+extern "C" void sub_000144A0(X86Context& ctx, uint8_t*) {
+  ctx.eax = CameraTest::InverseRecord();
+  guest::Return(ctx);
+}
+
+// The heading of the inverse record: a quarter turn.
+extern "C" void sub_00079AB0(X86Context& ctx, uint8_t*) {
+  ctx.eax = 0x4000;
+  guest::Return(ctx);
+}
