@@ -290,6 +290,19 @@ void Finish(X86Context& ctx) {
   guest::Return(ctx);
 }
 
+// The controller page's other-row code: eax = action - 1.
+void PortOtherEntry(X86Context& ctx) {
+  Hub h = PortHub(ctx);
+  if (PortOtherRow(h, ctx.eax)) Finish(ctx);
+}
+
+void HideEntry(X86Context& ctx, bool sound) {
+  Hub h = PortHub(ctx);
+  if (sound) h.MoveSound();
+  h.HideArrows();
+  Finish(ctx);
+}
+
 }  // namespace
 
 // ecx = ScreenRecord or 0, eax = PortMenuRecord, edx = action; (port).
@@ -300,34 +313,23 @@ GUEST_FUNCTION(0007FE80) {
 }
 
 GUEST_FUNCTION(000800E1) {
-  Hub h = PortHub(ctx);
-  if (PortOtherRow(h, ctx.eax)) Finish(ctx);
+  PortOtherEntry(ctx);
 }
 GUEST_FUNCTION(000800E4) {
-  Hub h = PortHub(ctx);
-  if (PortOtherRow(h, ctx.eax)) Finish(ctx);
+  PortOtherEntry(ctx);
 }
 GUEST_FUNCTION(000800E7) {
-  Hub h = PortHub(ctx);
-  if (PortOtherRow(h, ctx.eax)) Finish(ctx);
+  PortOtherEntry(ctx);
 }
 GUEST_FUNCTION(000800ED) {
-  Hub h = PortHub(ctx);
-  if (PortOtherRow(h, ctx.eax)) Finish(ctx);
+  PortOtherEntry(ctx);
 }
 GUEST_FUNCTION(000800F4) {
-  Hub h = PortHub(ctx);
-  h.MoveSound();
-  h.HideArrows();
-  Finish(ctx);
+  HideEntry(ctx, true);
 }
 GUEST_FUNCTION(000800FB) {
-  Hub h = PortHub(ctx);
-  h.HideArrows();
-  Finish(ctx);
+  HideEntry(ctx, false);
 }
 GUEST_FUNCTION(000800FD) {
-  Hub h = PortHub(ctx);
-  h.HideArrows();
-  Finish(ctx);
+  HideEntry(ctx, false);
 }

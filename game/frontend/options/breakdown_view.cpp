@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "game/frontend/options/records_views.h"
-#include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 
@@ -73,14 +72,7 @@ void Draw(X86Context& ctx, uint32_t view, uint32_t record, uint32_t subject) {
 
 // (ScreenRecord, subject, mode) -> 0.
 GUEST_FUNCTION(00082490) {
-  const uint32_t record = guest::Arg(ctx, 0), subject = guest::Arg(ctx, 1);
-  {
-    game::render_device::Locals frame(ctx, stats_view::kSize);
-    BuildStatsView(frame.at());
-    Draw(ctx, frame.at(), record, subject);
-  }
-  ctx.eax = 0;
-  guest::Return(ctx);
+  RunView(ctx, Draw);
 }
 
 GUEST_FUNCTION(000824F9) {
@@ -88,7 +80,5 @@ GUEST_FUNCTION(000824F9) {
   FinishStatsView(view, ctx.eax, ctx.edx);
   const uint32_t record = guest::Read32(view + stats_view::kSize + 4);
   Draw(ctx, view, record, guest::Read32(view + stats_view::kSize + 8));
-  ctx.esp += stats_view::kSize;
-  ctx.eax = 0;
-  guest::Return(ctx);
+  LeaveViewFrame(ctx);
 }

@@ -9,7 +9,6 @@
 // 900-byte view at esp, its return address at esp + 900 and its arguments
 // (ScreenRecord, subject) above.
 #include "game/frontend/options/records_views.h"
-#include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace frontend::options;
@@ -132,14 +131,7 @@ void Retarget(uint32_t element, uint32_t k) {
 
 // (ScreenRecord, subject, mode) -> 0.
 GUEST_FUNCTION(00081710) {
-  const uint32_t record = guest::Arg(ctx, 0), subject = guest::Arg(ctx, 1);
-  {
-    game::render_device::Locals frame(ctx, stats_view::kSize);
-    BuildStatsView(frame.at());
-    Draw(ctx, frame.at(), record, subject);
-  }
-  ctx.eax = 0;
-  guest::Return(ctx);
+  RunView(ctx, Draw);
 }
 
 GUEST_FUNCTION(0008189D) {
@@ -147,9 +139,7 @@ GUEST_FUNCTION(0008189D) {
   const uint32_t record = guest::Read32(view + stats_view::kSize + 4);
   const uint32_t subject = guest::Read32(view + stats_view::kSize + 8);
   RowsFrom(ctx, view, record, subject, ctx.ebx, ctx.ebp);
-  ctx.esp += stats_view::kSize;
-  ctx.eax = 0;
-  guest::Return(ctx);
+  LeaveViewFrame(ctx);
 }
 
 // eax = subject; (ScreenRecord, unused): the table scrolled to the subject.

@@ -70,57 +70,45 @@ void Done(X86Context& ctx, uint32_t record) {
   guest::Return(ctx);
 }
 
+// A page's slide: its title and rows, where they start and where row 1
+// and the following rows come to rest.
+struct Slide {
+  uint32_t page_number, first_item, rows;
+  int32_t title_y, row_y, first_target, step;
+  bool from_top, close_keeps_x;
+};
+
+void Transition(X86Context& ctx, const Slide& p) {
+  const uint32_t record = ctx.esi;
+  if (ctx.eax == 1) {
+    if (!p.from_top) HideSharedSlots(record);
+    Enter(Item(record, p.first_item), 22, p.title_y, 32, kTitleBlue);
+    for (uint32_t r = 1; r <= p.rows; ++r)
+      Enter(Item(record, p.first_item + 4 * r), 18, p.row_y,
+            p.first_target + p.step * static_cast<int32_t>(r - 1),
+            RowColour(record, static_cast<int32_t>(r)));
+    Decorate(ctx, record, p.page_number);
+  } else if (ctx.eax == 0) {
+    for (uint32_t r = 0; r <= p.rows; ++r)
+      Leave(Item(record, p.first_item + 4 * r), p.from_top, p.close_keeps_x);
+  }
+  Done(ctx, record);
+}
+
 }  // namespace
 
 // eax = 1 open, 0 close; esi = ScreenRecord. The menu page slides from above.
 GUEST_FUNCTION(00080B10) {
-  const uint32_t record = ctx.esi;
-  constexpr uint32_t kMenuRows = 6;
-  if (ctx.eax == 1) {
-    Enter(Item(record, page::kMenuRows), 22, -88, 32, kTitleBlue);
-    for (uint32_t f = 1; f <= kMenuRows; ++f)
-      Enter(Item(record, page::kMenuRows + 4 * f), 18, -72, 92 + 44 * static_cast<int32_t>(f - 1),
-            RowColour(record, static_cast<int32_t>(f)));
-    Decorate(ctx, record, 0);
-  } else if (ctx.eax == 0) {
-    for (uint32_t f = 0; f <= kMenuRows; ++f)
-      Leave(Item(record, page::kMenuRows + 4 * f), true, true);
-  }
-  Done(ctx, record);
+  Transition(ctx, {0, page::kMenuRows, 6, -88, -72, 92, 44, true, true});
 }
 
 // eax = 1 open, 0 close; esi = ScreenRecord. General page: seven rows.
 GUEST_FUNCTION(00080D00) {
-  const uint32_t record = ctx.esi;
-  constexpr uint32_t kGeneralRows = 7;
-  if (ctx.eax == 1) {
-    HideSharedSlots(record);
-    Enter(Item(record, page::kRows), 22, 568, 32, kTitleBlue);
-    for (uint32_t g = 1; g <= kGeneralRows; ++g)
-      Enter(Item(record, page::kRows + 4 * g), 18, 552, 87 + 39 * static_cast<int32_t>(g - 1),
-            RowColour(record, static_cast<int32_t>(g)));
-    Decorate(ctx, record, 1);
-  } else if (ctx.eax == 0) {
-    for (uint32_t g = 0; g <= kGeneralRows; ++g)
-      Leave(Item(record, page::kRows + 4 * g), false, true);
-  }
-  Done(ctx, record);
+  Transition(ctx, {1, page::kRows, 7, 568, 552, 87, 39, false, true});
 }
 
-// eax = 1 open, 0 close; esi = ScreenRecord. Sound page: eight rows.
+// eax = 1 open, 0 close; esi = ScreenRecord. Sound page: eight rows, and
+// closing keeps each row's target x.
 GUEST_FUNCTION(00080F40) {
-  const uint32_t record = ctx.esi;
-  constexpr uint32_t kSoundRows = 8;
-  if (ctx.eax == 1) {
-    HideSharedSlots(record);
-    Enter(Item(record, page::kRows), 22, 568, 32, kTitleBlue);
-    for (uint32_t r = 1; r <= kSoundRows; ++r)
-      Enter(Item(record, page::kRows + 4 * r), 18, 552, 48 + 34 * static_cast<int32_t>(r),
-            RowColour(record, static_cast<int32_t>(r)));
-    Decorate(ctx, record, 3);
-  } else if (ctx.eax == 0) {
-    for (uint32_t r = 0; r <= kSoundRows; ++r)
-      Leave(Item(record, page::kRows + 4 * r), false, false);
-  }
-  Done(ctx, record);
+  Transition(ctx, {3, page::kRows, 8, 568, 552, 82, 34, false, false});
 }

@@ -45,6 +45,13 @@ void BuildStatsView(uint32_t view);
 // at `pair` with `remaining` records left, then the rest of the build.
 void FinishStatsView(uint32_t view, uint32_t pair, uint32_t remaining);
 
+// A view routine's body: (ScreenRecord, subject, mode) -> 0 with `draw` run
+// over a statistics view built in the routine's guest frame.
+using ViewDraw = void (*)(X86Context& ctx, uint32_t view, uint32_t record, uint32_t subject);
+void RunView(X86Context& ctx, ViewDraw draw);
+// The end of a second entry whose frame is the view at esp: pops it, 0, ret.
+void LeaveViewFrame(X86Context& ctx);
+
 inline uint32_t Usage(uint32_t view, uint32_t id) {
   return guest::Read16(view + stats_view::kRecordSize * id + stats_view::kUsage);
 }

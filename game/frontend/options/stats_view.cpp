@@ -5,6 +5,7 @@
 
 #include "game/frontend/options/records_views.h"
 #include "game/match_setup/setup_block.h"
+#include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/printf.h"
 
@@ -71,6 +72,23 @@ void BuildStatsView(uint32_t view) {
   for (uint32_t o = 0; o < stats_view::kSize; o += 2)
     guest::Write16(view + o, guest::Read16(match_setup::save::kStats + o));
   FinishStatsView(view, ColumnPair(view, 11), kIds);
+}
+
+void RunView(X86Context& ctx, ViewDraw draw) {
+  const uint32_t record = guest::Arg(ctx, 0), subject = guest::Arg(ctx, 1);
+  {
+    game::render_device::Locals frame(ctx, stats_view::kSize);
+    BuildStatsView(frame.at());
+    draw(ctx, frame.at(), record, subject);
+  }
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
+void LeaveViewFrame(X86Context& ctx) {
+  ctx.esp += stats_view::kSize;
+  ctx.eax = 0;
+  guest::Return(ctx);
 }
 
 void SetShown(uint32_t element, bool shown) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "game/frontend/options/records_views.h"
-#include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace frontend::options;
@@ -30,11 +29,7 @@ void ShareCell(X86Context& ctx, uint32_t record, uint32_t slot, uint32_t column,
             per_mille != 0 ? kWhite : kGrey);
 }
 
-void Build(X86Context& ctx, uint32_t record) {
-  game::render_device::Locals frame(ctx, stats_view::kSize);
-  const uint32_t view = frame.at();
-  BuildStatsView(view);
-
+void Draw(X86Context& ctx, uint32_t view, uint32_t record, uint32_t) {
   uint32_t order[kIds];
   for (uint32_t k = 0; k < kIds; ++k) order[k] = k;
   for (uint32_t pass = 0; pass < kSlots - 1; ++pass)
@@ -71,7 +66,5 @@ void Build(X86Context& ctx, uint32_t record) {
 
 // (ScreenRecord, mode) -> 0.
 GUEST_FUNCTION(00081ED0) {
-  Build(ctx, guest::Arg(ctx, 0));
-  ctx.eax = 0;
-  guest::Return(ctx);
+  RunView(ctx, Draw);
 }
