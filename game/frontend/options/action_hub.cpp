@@ -80,9 +80,11 @@ uint32_t RowY(int32_t pixels) {
   return Fixed(pixels);
 }
 
-// Value rows of pages 1, 2, 4, 5 and 8: returns false when a table entry
-// named someone else's code, which ran in place of the rest.
-bool ValueRow(Hub& h, const guest::JumpTable& table, uint32_t action, uint32_t y) {
+// Value rows: returns false when a table entry named someone else's code,
+// which ran in place of the rest. Pages 1, 2, 4, 5 and 8 pulse the arrows
+// themselves, page 9 through the arrows' own pulse bodies.
+bool ValueRow(Hub& h, const guest::JumpTable& table, uint32_t action, uint32_t y,
+              bool pulse_here = true) {
   if (action < 2 || action > 5) return true;
   switch (table.Case(action - 2)) {
     case 0:
@@ -90,13 +92,16 @@ bool ValueRow(Hub& h, const guest::JumpTable& table, uint32_t action, uint32_t y
       h.Arrows(kShowAt, y);
       return true;
     case 1:
+    case 2: {
+      const bool left = table.Case(action - 2) == 1;
       h.StepSound();
-      PulseArrow(h.rows, true);
+      if (pulse_here) {
+        PulseArrow(h.rows, left);
+      } else {
+        h.Arrows(left ? kPulseLeft : kPulseRight);
+      }
       return true;
-    case 2:
-      h.StepSound();
-      PulseArrow(h.rows, false);
-      return true;
+    }
     case 3:
       h.Arrows(kSlideTo, y);
       return true;
@@ -183,7 +188,6 @@ int32_t UnlockIndex(int32_t row) {
 }
 
 bool UnlockRow(Hub& h, uint32_t action) {
-  constexpr guest::JumpTable kValue = ValueRows(0x809C8);
   const int32_t row = h.rows.row;
   if (row < 1 || row > 8) return OtherRow(h, OtherRows(0x809D8), action);
   if (kUnlockChain.Case(static_cast<uint32_t>(row - 1)) == guest::JumpTable::kUnknown) {
@@ -194,27 +198,7 @@ bool UnlockRow(Hub& h, uint32_t action) {
   const int32_t count = std::max<int32_t>(Word16(work::kUnlockRows), 1);
   const int32_t spacing = static_cast<int16_t>(312 / count);
   const uint32_t y = RowY(48 + spacing * UnlockIndex(row));
-  if (action < 2 || action > 5) return true;
-  switch (kValue.Case(action - 2)) {
-    case 0:
-      h.MoveSound();
-      h.Arrows(kShowAt, y);
-      return true;
-    case 1:
-      h.StepSound();
-      h.Arrows(kPulseLeft);
-      return true;
-    case 2:
-      h.StepSound();
-      h.Arrows(kPulseRight);
-      return true;
-    case 3:
-      h.Arrows(kSlideTo, y);
-      return true;
-    default:
-      kValue.Jump(h.ctx, action - 2);
-      return false;
-  }
+  return ValueRow(h, ValueRows(0x809C8), action, y, false);
 }
 
 bool PortOtherRow(Hub& h, uint32_t index) {
