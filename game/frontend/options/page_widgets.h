@@ -1,0 +1,39 @@
+// What the option pages' widgets and their action hub share: the highlighted
+// row's page, row and arrows of a ScreenRecord or of one port of the
+// controller settings record, and the arrow pulse both perform.
+#pragma once
+
+#include <cstdint>
+
+#include "game/frontend/options/option_records.h"
+#include "runtime/cpu/guest_function.h"
+
+namespace frontend::options {
+
+struct OptionRows {
+  uint32_t page;
+  int32_t row;
+  uint32_t left, right;  // arrow elements
+  uint32_t input_delay;  // address of the record's (port's) input delay
+  uint32_t countdown;    // address of its countdown
+};
+
+// From the ScreenRecord when it is nonzero, else from port `port` of the
+// PortMenuRecord; with neither, page and row 0 and no arrows.
+OptionRows RowsOf(uint32_t screen_record, uint32_t port_menu_record, uint32_t port);
+
+void SetColours(uint32_t element, uint32_t colour);
+void Show(uint32_t element, bool shown);
+
+// A value step's flash: with ArrowLimitWord set the arrow only turns white,
+// else its width doubles back over 4 frames, white fading to orange, and the
+// input waits 4 frames; the other arrow turns orange; the word is cleared.
+void PulseArrow(const OptionRows& rows, bool left);
+
+}  // namespace frontend::options
+
+GUEST_DECLARE(0007DCA0);  // eax = part: loads it into the working copy
+GUEST_DECLARE(0007E540);  // eax = page, (ScreenRecord); ecx column, edx PortMenuRecord
+GUEST_DECLARE(0007F330);  // help lines: eax record, ecx port, edx show; (PortMenuRecord)
+GUEST_DECLARE(0007F960);  // arrows: eax y, ecx record, edx PortMenuRecord; (selector, port)
+GUEST_DECLARE(000809F0);  // row colours: eax record or 0, ecx PortMenuRecord
