@@ -184,12 +184,26 @@ struct RecordPage {
   Form form;
   std::vector<uint32_t> offsets;
 };
+// Pages 5 and 6: three floats; 7 and 8: four 16-bit values; 9: two.
+const RecordPage kPage5{kRecordPages, false,    0x142064,     0x14204C, 0x14202C,
+                        0x1420A0,     0x14207C, Form::kFloat, {0, 4, 8}};
+const RecordPage kPage6{kRecordPages, false,    0x142064,     0x14204C, 0x1420C4,
+                        0x142100,     0x1420DC, Form::kFloat, {0, 4, 8}};
+const RecordPage kPage7{kRecordPages, false,    0x142154,   0x14213C,    0x142124,
+                        0x142190,     0x14216C, Form::kRaw, {0, 2, 4, 6}};
+const RecordPage kPage8{kRecordPages, false,    0x142154,   0x14213C,    0x1421B4,
+                        0x1421F0,     0x1421CC, Form::kRaw, {0, 2, 4, 6}};
+const RecordPage kPage9{kValuePages, true,     0x142244,   0x14222C, 0x142214,
+                        0x14227C,    0x14225C, Form::kRaw, {0, 2}};
 
 // Pages 5 to 9: the record operand B points at.
-void RunRecordPage(X86Context& ctx, uint32_t environment, uint32_t bank, uint32_t instruction,
-                   const RecordPage& spec) {
-  const uint32_t actor = Actor(environment);
-  if (!PageOn(actor, spec.switch_bit, spec.test560)) return;
+void RunRecordPage(X86Context& ctx, Entry entry, const RecordPage& spec) {
+  // The second entries find the page's arguments in its frame.
+  const bool head = entry == Entry::kHead;
+  const uint32_t environment = head ? guest::Arg(ctx, 0) : FrameArg(ctx, 0);
+  const uint32_t bank = head ? guest::Arg(ctx, 1) : FrameArg(ctx, 1);
+  const uint32_t instruction = head ? guest::Arg(ctx, 2) : FrameArg(ctx, 2);
+  if (head && !PageOn(Actor(environment), spec.switch_bit, spec.test560)) return;
   uint32_t record = 0;
   {
     game::render_device::Locals out(ctx, 4);
@@ -200,8 +214,8 @@ void RunRecordPage(X86Context& ctx, uint32_t environment, uint32_t bank, uint32_
   for (uint32_t o : spec.offsets) fields.push_back({spec.form, o});
   FieldPage page(ctx, record, fields);
   const uint32_t value_format = spec.form == Form::kFloat ? kFloatValue : kValue;
-  const auto position = OpenPage(
-      ctx, record, [&] { return std::optional(Of(spec.collect, page.Values())); },
+  const auto position = EnterPage(
+      ctx, entry, record, [&] { return std::optional(Of(spec.collect, page.Values())); },
       [&] { return std::optional(Of(spec.list, page.Values())); });
   if (!position) return;
   page.Edit(*position, [&] {
@@ -212,6 +226,20 @@ void RunRecordPage(X86Context& ctx, uint32_t environment, uint32_t bank, uint32_
   });
 }
 
+void PageOne(X86Context& ctx, Entry entry, uint32_t environment, uint32_t instruction) {
+  if (entry == Entry::kHead && !PageOn(Actor(environment), kValuePages, true)) return;
+  FieldPage page(ctx, instruction, {{Form::kRaw, 4}, {Form::kScaled, 6}});
+  const auto position = EnterPage(
+      ctx, entry, instruction, [&] { return std::optional(Of(0x141C68, page.Values())); },
+      [&] { return std::optional(Of(0x141C4C, page.Values())); });
+  if (!position) return;
+  page.Edit(*position, [&] {
+    Print(ctx, Marked(*position) ? 0x141C30 : 0x141C14, page.Values(true));
+    Print(ctx, 0x141C04);
+    TwoFieldRow(ctx, page, 0x141BE8, 0x141BFC, 0x141BF4);
+  });
+}
+
 }  // namespace
 }  // namespace text_menu
 
@@ -219,21 +247,13 @@ using namespace text_menu;
 
 // Page 1: the raw value +4 and the scaled value +6 of the instruction.
 GUEST_FUNCTION(00041D60) {
-  const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
-    FieldPage page(ctx, instruction, {{Form::kRaw, 4}, {Form::kScaled, 6}});
-    const auto position = OpenPage(
-        ctx, instruction, [&] { return std::optional(Of(0x141C68, page.Values())); },
-        [&] { return std::optional(Of(0x141C4C, page.Values())); });
-    if (position) {
-      page.Edit(*position, [&] {
-        Print(ctx, Marked(*position) ? 0x141C30 : 0x141C14, page.Values(true));
-        Print(ctx, 0x141C04);
-        TwoFieldRow(ctx, page, 0x141BE8, 0x141BFC, 0x141BF4);
-      });
-    }
-  }
+  PageOne(ctx, Entry::kHead, guest::Arg(ctx, 0), guest::Arg(ctx, 2));
   guest::Return(ctx);
+}
+// Page 1 from its list insert on, in the page's frame.
+GUEST_FUNCTION(00041E58) {
+  PageOne(ctx, Entry::kTail, FrameArg(ctx, 0), FrameArg(ctx, 2));
+  LeaveFrame(ctx);
 }
 
 // Page 2: the raw value +4 and the scaled values +6..+12.
@@ -295,66 +315,41 @@ GUEST_FUNCTION(00042640) {
   guest::Return(ctx);
 }
 
-// Pages 5 and 6: three floats of the record operand B points at.
+// Pages 5 to 9 on the record operand B points at; the second entries of
+// pages 5 to 8 run the rest of their page in its frame.
 GUEST_FUNCTION(00042F60) {
-  RunRecordPage(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-                {kRecordPages,
-                 false,
-                 0x142064,
-                 0x14204C,
-                 0x14202C,
-                 0x1420A0,
-                 0x14207C,
-                 Form::kFloat,
-                 {0, 4, 8}});
+  RunRecordPage(ctx, Entry::kHead, kPage5);
   guest::Return(ctx);
+}
+GUEST_FUNCTION(000431EA) {
+  RunRecordPage(ctx, Entry::kTail, kPage5);
+  LeaveFrame(ctx);
 }
 GUEST_FUNCTION(000432C0) {
-  RunRecordPage(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-                {kRecordPages,
-                 false,
-                 0x142064,
-                 0x14204C,
-                 0x1420C4,
-                 0x142100,
-                 0x1420DC,
-                 Form::kFloat,
-                 {0, 4, 8}});
+  RunRecordPage(ctx, Entry::kHead, kPage6);
   guest::Return(ctx);
 }
-
-// Pages 7 and 8: four 16-bit values of the record operand B points at.
+GUEST_FUNCTION(0004354A) {
+  RunRecordPage(ctx, Entry::kTail, kPage6);
+  LeaveFrame(ctx);
+}
 GUEST_FUNCTION(00043620) {
-  RunRecordPage(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-                {kRecordPages,
-                 false,
-                 0x142154,
-                 0x14213C,
-                 0x142124,
-                 0x142190,
-                 0x14216C,
-                 Form::kRaw,
-                 {0, 2, 4, 6}});
+  RunRecordPage(ctx, Entry::kHead, kPage7);
   guest::Return(ctx);
+}
+GUEST_FUNCTION(00043737) {
+  RunRecordPage(ctx, Entry::kTail, kPage7);
+  LeaveFrame(ctx);
 }
 GUEST_FUNCTION(000439A0) {
-  RunRecordPage(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-                {kRecordPages,
-                 false,
-                 0x142154,
-                 0x14213C,
-                 0x1421B4,
-                 0x1421F0,
-                 0x1421CC,
-                 Form::kRaw,
-                 {0, 2, 4, 6}});
+  RunRecordPage(ctx, Entry::kHead, kPage8);
   guest::Return(ctx);
 }
-
-// Page 9: two 16-bit values of the record operand B points at.
+GUEST_FUNCTION(00043AB7) {
+  RunRecordPage(ctx, Entry::kTail, kPage8);
+  LeaveFrame(ctx);
+}
 GUEST_FUNCTION(00043D20) {
-  RunRecordPage(
-      ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-      {kValuePages, true, 0x142244, 0x14222C, 0x142214, 0x14227C, 0x14225C, Form::kRaw, {0, 2}});
+  RunRecordPage(ctx, Entry::kHead, kPage9);
   guest::Return(ctx);
 }

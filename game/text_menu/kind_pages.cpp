@@ -207,6 +207,14 @@ constexpr Page11Line kPage11Lines[12] = {
     {0x142500, 0x142424, kNone}, {0x1424EC, 0x142410, kA},    {0x1424DC, 0x1423FC, kNone},
     {0x1424C8, 0x1423E8, kA},    {0x1424B4, 0x1423D0, kAB},   {0x1424A0, 0x1423B8, kAB}};
 
+void RunPageFour(X86Context& ctx, Entry entry, uint32_t environment, uint32_t instruction) {
+  if (entry == Entry::kHead && !PageOn(Actor(environment), kValuePages, true)) return;
+  PageFour page(ctx, instruction);
+  const auto position = EnterPage(
+      ctx, entry, instruction, [&] { return page.Collect(); }, [&] { return page.List(); });
+  if (position) page.Edit(*position);
+}
+
 }  // namespace
 }  // namespace text_menu
 
@@ -214,14 +222,13 @@ using namespace text_menu;
 
 // Page 4: two inline values (+4, +6) edited by kind.
 GUEST_FUNCTION(000429C0) {
-  const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
-    PageFour page(ctx, instruction);
-    const auto position = OpenPage(
-        ctx, instruction, [&] { return page.Collect(); }, [&] { return page.List(); });
-    if (position) page.Edit(*position);
-  }
+  RunPageFour(ctx, Entry::kHead, guest::Arg(ctx, 0), guest::Arg(ctx, 2));
   guest::Return(ctx);
+}
+// Page 4 from its edit loop on, in the page's frame.
+GUEST_FUNCTION(00042BA7) {
+  RunPageFour(ctx, Entry::kTail, FrameArg(ctx, 0), FrameArg(ctx, 2));
+  LeaveFrame(ctx);
 }
 
 // Page 10: labels the state of the character and of its opponent.

@@ -37,6 +37,20 @@ std::optional<int32_t> OpenPage(X86Context& ctx, uint32_t key, const LineFor& co
   return position;
 }
 
+std::optional<int32_t> EnterPage(X86Context& ctx, Entry entry, uint32_t key, const LineFor& collect,
+                                 const LineFor& list) {
+  if (entry == Entry::kHead) return OpenPage(ctx, key, collect, list);
+  const int32_t position = static_cast<int32_t>(guest::Call(ctx, sub_00041CD0, {key}));
+  if (position < 0) return std::nullopt;
+  return position;
+}
+
+void LeaveFrame(X86Context& ctx) {
+  ctx.esp = ctx.ebp;
+  ctx.ebp = guest::Pop(ctx);
+  guest::Return(ctx);
+}
+
 void Print(X86Context& ctx, uint32_t format, std::vector<uint32_t> values) {
   values.insert(values.begin(), format);
   CallWith(ctx, sub_00075ED0, values);

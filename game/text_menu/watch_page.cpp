@@ -102,15 +102,13 @@ GUEST_FUNCTION(000451F0) {
   guest::Return(ctx);
 }
 
-// (address of B, value of B, sub-op, instruction): the watch page.
-GUEST_FUNCTION(000449A0) {
-  const uint32_t at = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 3);
-  uint32_t value = guest::Arg(ctx, 1);
-  const uint32_t sub_op = guest::Arg(ctx, 2);
-  game::render_device::Locals room(ctx, 3 * kListBytes + 16);
-  const uint32_t names = room.at(0), start_names = room.at(kListBytes),
-                 line = room.at(2 * kListBytes), selected = room.at(3 * kListBytes);
-  guest::Write8(line, 0);
+namespace text_menu {
+namespace {
+
+// Arms the state, then collects or looks the instruction up; true when the
+// page goes on interactively.
+bool Open(X86Context& ctx, uint32_t value, uint32_t sub_op, uint32_t instruction, uint32_t names,
+          uint32_t line) {
   guest::Call(ctx, sub_00041B80);
   if (Collecting()) {
     NameList(ctx, value, names);
@@ -120,7 +118,7 @@ GUEST_FUNCTION(000449A0) {
       FormatLine(ctx, line, kOperationFormats[c], names);
       guest::Call(ctx, sub_00041C20, {line});
     }
-    return guest::Return(ctx);
+    return false;
   }
   const int32_t listed = static_cast<int32_t>(guest::Call(ctx, sub_00041C80, {instruction}));
   if (listed != 0) {
@@ -129,10 +127,22 @@ GUEST_FUNCTION(000449A0) {
       const int c = SubOpCase(ctx, kListTables, sub_op);
       if (c >= 0 && c < kPrintingBodies) FormatLine(ctx, line, kListFormats[c], names);
     }
-    return guest::Return(ctx);
+    return false;
   }
+  return true;
+}
+
+// The page with its arguments (address of B, value of B, sub-op,
+// instruction); the second entries run it from the list insert on.
+void Watch(X86Context& ctx, Entry entry, uint32_t at, uint32_t value, uint32_t sub_op,
+           uint32_t instruction) {
+  game::render_device::Locals room(ctx, 3 * kListBytes + 16);
+  const uint32_t names = room.at(0), start_names = room.at(kListBytes),
+                 line = room.at(2 * kListBytes), selected = room.at(3 * kListBytes);
+  guest::Write8(line, 0);
+  if (entry == Entry::kHead && !Open(ctx, value, sub_op, instruction, names, line)) return;
   const int32_t position = static_cast<int32_t>(guest::Call(ctx, sub_00041CD0, {instruction}));
-  if (position < 0) return guest::Return(ctx);  // the visited list is full
+  if (position < 0) return;  // the visited list is full
   const uint32_t start = value;
   guest::Write32(selected, 0);
   EditLoop(
@@ -178,5 +188,26 @@ GUEST_FUNCTION(000449A0) {
           if (bit % 8 == 7) Print(ctx, kGridRowEnd);
         }
       });
+}
+
+}  // namespace
+}  // namespace text_menu
+
+using namespace text_menu;
+
+// (address of B, value of B, sub-op, instruction): the watch page.
+GUEST_FUNCTION(000449A0) {
+  Watch(ctx, Entry::kHead, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
+        guest::Arg(ctx, 3));
   guest::Return(ctx);
+}
+
+// Second entries inside the page loop: the rest of the page in its frame.
+GUEST_FUNCTION(00044DCA) {
+  Watch(ctx, Entry::kTail, FrameArg(ctx, 0), FrameArg(ctx, 1), FrameArg(ctx, 2), FrameArg(ctx, 3));
+  LeaveFrame(ctx);
+}
+GUEST_FUNCTION(00044ECD) {
+  Watch(ctx, Entry::kTail, FrameArg(ctx, 0), FrameArg(ctx, 1), FrameArg(ctx, 2), FrameArg(ctx, 3));
+  LeaveFrame(ctx);
 }

@@ -242,3 +242,29 @@ TEST_F(ValuePages, PageTenWithoutAnOpponentLabelsItAsStanding) {
 }
 
 }  // namespace
+
+GUEST_DECLARE(00041E58);  // page 1 from its list insert on
+
+namespace {
+
+TEST_F(ValuePages, ASecondEntryRunsTheRestOfItsPageInThePagesFrame) {
+  Inline({4, 256});
+  Armed(kValuePages | kListMode);  // the head would stop here; the rest does not look up
+  Script({kRaise});
+  // The page's frame: its arguments, its return address, the caller's ebp,
+  // then room for its locals.
+  const uint32_t esp = ctx().esp;
+  for (uint32_t arg : {instruction_, bank_, environment_, guest::kReturnMarker, 0x1234u})
+    guest::Push(ctx(), arg);
+  ctx().ebp = ctx().esp;
+  ctx().esp -= 64;
+  sub_00041E58(ctx(), nullptr);
+  EXPECT_EQ(ctx().esp, esp - 12) << "returned to the page's caller, arguments left to it";
+  EXPECT_EQ(ctx().ebp, 0x1234u);
+  ctx().esp = esp;
+  EXPECT_EQ(guest::Read32(kVisited), instruction_);
+  EXPECT_EQ(At(4), 5) << "field 0 raised";
+  EXPECT_EQ(guest::Read32(kDelay), kDelayAfterClose);
+}
+
+}  // namespace
