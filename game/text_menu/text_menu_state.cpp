@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "game/resources/guest_text.h"
 #include "game/text_menu/text_menu.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -23,12 +24,6 @@ int32_t Find(uint32_t key) {
   for (int32_t i = 0; i < n; ++i)
     if (VisitedAt(i) == key) return i;
   return -1;
-}
-
-uint32_t TextLength(uint32_t at, uint32_t limit) {
-  uint32_t n = 0;
-  while (n < limit && guest::Read8(at + n) != 0) ++n;
-  return n;
 }
 
 // Copies `text` to `to`, stopping so that the collect buffer keeps its
@@ -145,7 +140,7 @@ GUEST_FUNCTION(00041C20) {
   const bool restart = static_cast<int32_t>(guest::Read32(kDelay)) < 0;
   if (restart) guest::Write32(kDelay, 0);
   if (buffer != 0) {  // no buffer handed over: nothing to write into
-    const uint32_t used = restart ? 0 : TextLength(buffer, kCollectCapacity - 1);
+    const uint32_t used = restart ? 0 : game::resources::TextLength(buffer, kCollectCapacity - 1);
     CopyText(buffer + used, text, kCollectCapacity - used);
   }
   guest::Return(ctx);

@@ -5,27 +5,24 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/maths/constants.h"
 #include "runtime/cpu/guest_function.h"
-#include "tests/harness/guest_test.h"
+#include "tests/game-core/maths_image.h"
 
 GUEST_DECLARE(0008BCC0);
 
 namespace {
 
-constexpr uint16_t kSinglePrecision = 0x07F, kDoublePrecision = 0x27F;
+using game_core::kDoublePrecision;
+using game_core::kSinglePrecision;
 
 struct Vec {
   float x, y, z;
 };
 
-class UpVector : public harness::GuestTest {
+class UpVector : public game_core::MathsTest {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    WriteFloats(maths::kZero, {0.0f});
-    WriteFloats(maths::kUnit, {1.0f});
+    MathsTest::SetUp();
     guest::WriteF64(0x13FD38, 1.0);   // 1 - |d.y| ...
     guest::WriteF64(0x13FD30, 0.01);  // ... below this the view is near vertical
     ctx().fpu_control = kSinglePrecision;
