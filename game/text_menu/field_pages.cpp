@@ -203,7 +203,7 @@ void RunRecordPage(X86Context& ctx, Entry entry, const RecordPage& spec) {
   const uint32_t environment = head ? guest::Arg(ctx, 0) : FrameArg(ctx, 0);
   const uint32_t bank = head ? guest::Arg(ctx, 1) : FrameArg(ctx, 1);
   const uint32_t instruction = head ? guest::Arg(ctx, 2) : FrameArg(ctx, 2);
-  if (head && !PageOn(Actor(environment), spec.switch_bit, spec.test560)) return;
+  if (head && !PageOn(environment, spec.switch_bit, spec.test560)) return;
   uint32_t record = 0;
   {
     game::render_device::Locals out(ctx, 4);
@@ -227,7 +227,7 @@ void RunRecordPage(X86Context& ctx, Entry entry, const RecordPage& spec) {
 }
 
 void PageOne(X86Context& ctx, Entry entry, uint32_t environment, uint32_t instruction) {
-  if (entry == Entry::kHead && !PageOn(Actor(environment), kValuePages, true)) return;
+  if (entry == Entry::kHead && !PageOn(environment, kValuePages, true)) return;
   FieldPage page(ctx, instruction, {{Form::kRaw, 4}, {Form::kScaled, 6}});
   const auto position = EnterPage(
       ctx, entry, instruction, [&] { return std::optional(Of(0x141C68, page.Values())); },
@@ -259,7 +259,7 @@ GUEST_FUNCTION(00041E58) {
 // Page 2: the raw value +4 and the scaled values +6..+12.
 GUEST_FUNCTION(000420E0) {
   const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
     FieldPage page(ctx, instruction,
                    {{Form::kRaw, 4},
                     {Form::kScaled, 6},
@@ -292,7 +292,7 @@ GUEST_FUNCTION(000420E0) {
 // that picks the collect line and an extra line.
 GUEST_FUNCTION(00042640) {
   const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
     const int8_t kind = static_cast<int8_t>(guest::Read8(instruction + kKind));
     FieldPage page(ctx, instruction, {{Form::kPlusOne, 4}, {Form::kPlusOne, 6}});
     auto by_kind = [&](uint32_t kind0, uint32_t kind1) -> std::optional<Line> {

@@ -208,7 +208,7 @@ constexpr Page11Line kPage11Lines[12] = {
     {0x1424C8, 0x1423E8, kA},    {0x1424B4, 0x1423D0, kAB},   {0x1424A0, 0x1423B8, kAB}};
 
 void RunPageFour(X86Context& ctx, Entry entry, uint32_t environment, uint32_t instruction) {
-  if (entry == Entry::kHead && !PageOn(Actor(environment), kValuePages, true)) return;
+  if (entry == Entry::kHead && !PageOn(environment, kValuePages, true)) return;
   PageFour page(ctx, instruction);
   const auto position = EnterPage(
       ctx, entry, instruction, [&] { return page.Collect(); }, [&] { return page.List(); });
@@ -234,8 +234,8 @@ GUEST_FUNCTION(00042BA7) {
 // Page 10: labels the state of the character and of its opponent.
 GUEST_FUNCTION(00044040) {
   const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  const uint32_t actor = Actor(environment);
-  if (PageOn(actor, kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
+    const uint32_t actor = Actor(environment);
     const int8_t kind = KindOf(instruction);
     game::render_device::Locals labels(ctx, 16);
     const uint32_t own = labels.at(0), other = labels.at(8);
@@ -269,7 +269,7 @@ GUEST_FUNCTION(00044040) {
 // Page 11: reports the inline values +4 and +6 by kind.
 GUEST_FUNCTION(00044430) {
   const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
     const int8_t kind = KindOf(instruction);
     const int32_t a = static_cast<int16_t>(guest::Read16(instruction + kInline));
     const int32_t b = static_cast<int16_t>(guest::Read16(instruction + kInline + 2));
@@ -292,7 +292,7 @@ GUEST_FUNCTION(00044430) {
 // Page 12: reports the four inline values +4..+10.
 GUEST_FUNCTION(000448A0) {
   const uint32_t environment = guest::Arg(ctx, 0), instruction = guest::Arg(ctx, 2);
-  if (PageOn(Actor(environment), kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
     std::vector<uint32_t> values;
     for (uint32_t i = 0; i < 4; ++i)
       values.push_back(Word(static_cast<int16_t>(guest::Read16(instruction + kInline + 2 * i))));

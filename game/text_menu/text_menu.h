@@ -90,9 +90,11 @@ inline bool Marked(int32_t position) {
 }
 void SetMark(int32_t position, bool on);
 
-// The pages' entry test: their switch bit, an actor of the subject port, and
-// (with `test560`) the cached +560 word unless +560 is followed.
-bool PageOn(uint32_t actor, uint32_t switch_bit, bool test560);
+// The pages' entry test on the calling script's environment: their switch
+// bit (tested first, so that a page that is off reads nothing), an actor of
+// the subject port, and (with `test560`) the cached +560 word unless +560 is
+// followed.
+bool PageOn(uint32_t environment, uint32_t switch_bit, bool test560);
 
 // Calls a cdecl routine with a run of stack arguments of any length (the
 // formatted prints) and removes them; result eax.

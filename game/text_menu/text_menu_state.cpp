@@ -45,8 +45,10 @@ void SetMark(int32_t position, bool on) {
       static_cast<uint8_t>((guest::Read8(MarkAt(position)) & ~1u) | (on ? 1u : 0u));
 }
 
-bool PageOn(uint32_t actor, uint32_t switch_bit, bool test560) {
-  if ((Mode() & switch_bit) == 0 || actor == 0) return false;
+bool PageOn(uint32_t environment, uint32_t switch_bit, bool test560) {
+  if ((Mode() & switch_bit) == 0) return false;
+  const uint32_t actor = Actor(environment);
+  if (actor == 0) return false;
   if (guest::Read32(actor + kActorPort) != guest::Read32(kSubjectPort)) return false;
   if (test560 && (Mode() & kFollow560) == 0 &&
       guest::Read32(actor + kActor560) != guest::Read32(kCached560))

@@ -89,8 +89,8 @@ using namespace text_menu;
 GUEST_FUNCTION(000451F0) {
   const uint32_t environment = guest::Arg(ctx, 0), bank = guest::Arg(ctx, 1),
                  instruction = guest::Arg(ctx, 2);
-  const uint32_t actor = Actor(environment);
-  if (PageOn(actor, kValuePages, true)) {
+  if (PageOn(environment, kValuePages, true)) {
+    const uint32_t actor = Actor(environment);
     game::render_device::Locals out(ctx, 8);
     guest::Call(ctx, sub_000DBDF0, {environment, bank, out.at(0), out.at(4), instruction});
     const uint32_t a = guest::Read32(out.at(0)), b = guest::Read32(out.at(4));
