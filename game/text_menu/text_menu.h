@@ -1,0 +1,115 @@
+// The text menu: inspection pages that script commands open on the values
+// they are about to use. All pages share one state at fixed guest addresses
+// (which port's character is watched, the mode bits, the visited list and
+// its edit marks, the frame delay and the collect-mode text cursor).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "runtime/cpu/context.h"
+#include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/guest_memory.h"
+
+GUEST_DECLARE(00041B80);  // arm the state
+GUEST_DECLARE(00041BF0);  // wait out the start delay
+GUEST_DECLARE(00041C20);  // (text) collect append
+GUEST_DECLARE(00041C80);  // (key) lookup
+GUEST_DECLARE(00041CD0);  // (key) insert
+GUEST_DECLARE(000E3B06);  // (buffer, format, values...) formatted print
+GUEST_DECLARE(000E3930);  // x87 top -> integer, truncated
+GUEST_DECLARE(00075E80);  // (c0, c1, c2, c3) text colour
+GUEST_DECLARE(00075EB0);  // (x scale, y scale) text scale
+GUEST_DECLARE(00075ED0);  // (format, values...) text list print
+GUEST_DECLARE(000762D0);  // (x, y, flag) text cursor / page end
+GUEST_DECLARE(00079220);  // one complete frame
+GUEST_DECLARE(000C20E0);  // stub, returns 1
+GUEST_DECLARE(0007B7E0);  // pad frame update
+GUEST_DECLARE(000C04D0);  // (address, step, count) step a value on the repeat bits
+GUEST_DECLARE(000DBDF0);  // (environment, bank, &A, &B, instruction) resolve A and B
+GUEST_DECLARE(000DBCC0);  // (environment, bank, &B, instruction) resolve B
+GUEST_DECLARE(000375B0);  // (bit) name text of a bit of the actor's +300 field
+
+namespace text_menu {
+
+// TextMenuState.
+constexpr uint32_t kSubjectPort = 0x9C13A8;
+constexpr uint32_t kMode = 0x9C13AC;
+constexpr uint32_t kCached560 = 0x9C13B0;
+constexpr uint32_t kCached540 = 0x9C13B4;
+constexpr uint32_t kVisitedCount = 0x9C13B8;
+constexpr uint32_t kVisited = 0x9C13C0;
+constexpr uint32_t kEditMarks = 0x9C17C0;
+constexpr uint32_t kDelay = 0x9C18C0;
+constexpr uint32_t kTextCursor = 0x9C18C4;
+constexpr int32_t kVisitedCapacity = 256;
+// What the collect-mode buffer may hold, terminating zero included: whoever
+// sets the text cursor hands over a buffer of at least this size.
+constexpr uint32_t kCollectCapacity = 4096;
+
+// Mode bits.
+constexpr uint32_t kValuePages = 0x01, kListMode = 0x02, kLookedUp = 0x04, kCollect = 0x10,
+                   kFollow560 = 0x20, kArmed = 0x40, kRecordPages = 0x80;
+
+constexpr uint32_t kListSwitch = 0x14D394;  // image word: list mode only while not negative
+constexpr uint32_t kActorTable = 0x9C1F48;
+
+// ActorRecord fields.
+constexpr uint32_t kActorPort = 4, kActorSubState = 32, kActorOpponent = 56, kActorBits = 300,
+                   kActor540 = 540, kActor560 = 560;
+
+// ScriptEnvironment / bank / instruction.
+constexpr uint32_t kEnvironmentBank0 = 16, kBankActor = 56;
+constexpr uint32_t kSubOp = 1, kKind = 2, kInline = 4;
+
+// Combined pad words and the buttons the pages use.
+constexpr uint32_t kRepeat = 0x9C1200, kHeld = 0x9C1204, kPressed = 0x9C1208;
+constexpr uint32_t kLeft = 0x04, kRight = 0x08, kUp = 0x01, kDown = 0x02, kModifier = 0x100,
+                   kClose = 0x200, kRestore = 0x800;
+
+constexpr uint32_t kDelayAfterClose = 10, kArmDelay = static_cast<uint32_t>(-10);
+
+// Page colours.
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255}, kHighlight[4] = {255, 255, 0, 255};
+
+inline uint32_t Mode() {
+  return guest::Read32(kMode);
+}
+inline bool Collecting() {
+  return (Mode() & (kCollect | kFollow560)) != 0;
+}
+inline uint32_t Actor(uint32_t environment) {
+  return guest::Read32(guest::Read32(environment + kEnvironmentBank0) + kBankActor);
+}
+inline uint32_t MarkAt(int32_t position) {
+  return kEditMarks + static_cast<uint32_t>(position);
+}
+inline bool Marked(int32_t position) {
+  return (guest::Read8(MarkAt(position)) & 1) != 0;
+}
+void SetMark(int32_t position, bool on);
+
+// The pages' entry test on the calling script's environment: their switch
+// bit (tested first, so that a page that is off reads nothing), an actor of
+// the subject port, and (with `test560`) the cached +560 word unless +560 is
+// followed.
+bool PageOn(uint32_t environment, uint32_t switch_bit, bool test560);
+
+// Calls a cdecl routine with a run of stack arguments of any length (the
+// formatted prints) and removes them; result eax.
+uint32_t CallWith(X86Context& ctx, X86Function fn, const std::vector<uint32_t>& args);
+
+// Pushes a float as the two words of the double a variadic print takes.
+void AddDouble(std::vector<uint32_t>& args, double v);
+
+// The text list's colour, scale and page cursor steps every page loop uses.
+void Colour(X86Context& ctx, const uint8_t (&rgba)[4]);
+void PageBegin(X86Context& ctx);
+void PageEnd(X86Context& ctx);
+// One whole frame drawn from inside a page: the frame, the stub, the pads.
+void RunWholeFrame(X86Context& ctx);
+// The close test of a page loop; true when the page closes this frame.
+bool CloseRequested();
+
+}  // namespace text_menu
