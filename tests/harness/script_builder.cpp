@@ -50,8 +50,8 @@ const FamilyLayout kLayouts[] = {
     {0xD0B80, 31, 0xD174C, 0},           {0xD40E0, 29, 0xD4C1C, 0},
     {0xD3460, 24, 0xD3778, 0},           {0xD37E0, 3, 0, 0},
     {0xD38B0, 10, 0xD3B3C, 0},           {0xD3EA0, 14, 0xD40A0, 0},
-    // User-interface animation.
-    {0xD17F0, 12, 0xD1BD8, 0},
+    // User-interface animation and the user-interface commands.
+    {0xD17F0, 12, 0xD1BD8, 0},           {0xD1C10, 100, 0xD31E8, 0xD32B8},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
     // The actor families: actor commands, actor steps, object updates and
