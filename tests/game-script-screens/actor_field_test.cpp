@@ -17,7 +17,6 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 constexpr uint32_t kFamily = 0xD40E0;
-constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 
 // Image constants, with values that make each step visible.
 constexpr float kF1 = 0.1f, kF2 = 3.0f, kF3 = 0.7f, kT1 = 42.0f;
@@ -35,6 +34,7 @@ void RecordMatchEnd(X86Context& ctx, uint8_t*) {
 
 class ActorFieldCommands : public ScreenTest {
  protected:
+  ActorFieldCommands() { family_ = kFamily; }
   void SetUp() override {
     ScreenTest::SetUp();
     WriteFloats(0x14A364, {kF1});
@@ -50,11 +50,6 @@ class ActorFieldCommands : public ScreenTest {
     WriteFloats(0x14A360, {1000.0f});  // alpha in the second half
     RegisterGuest(0x41D60, RecordPage);
     RegisterGuest(0x45280, RecordMatchEnd);
-  }
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
   }
   // B with byte 2 as the immediate, then the inline halves.
   Emitted OpImm(uint32_t body, uint32_t b, int8_t imm,

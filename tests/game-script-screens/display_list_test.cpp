@@ -18,6 +18,7 @@ constexpr uint32_t kA = kNotes, kB = kNotes + 4;  // where the operands resolve
 
 class DisplayListCommands : public ScreenTest {
  protected:
+  DisplayListCommands() { family_ = kFamily; }
   void SetUp() override {
     ScreenTest::SetUp();
     list_ = CallCdecl(sub_00079FF0, {game::heap::kGameHeap, game::overlay::kStreamBytes});
@@ -29,15 +30,6 @@ class DisplayListCommands : public ScreenTest {
     Bytes b(Cursor() - start);
     guest::ReadBytes(start, b.data(), b.size());
     return b;
-  }
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
-  }
-  Emitted OpB(uint32_t body, uint32_t b) {
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(6, kB));
   }
 
   uint32_t list_ = 0;

@@ -58,12 +58,6 @@ constexpr uint32_t kSetup = 0xD3460, kPort = 0xD37E0, kRound = 0xD38B0, kSlot = 
 constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 constexpr uint32_t kStateWord = 0x9A5450;
 
-// Workers that are not linked in, reached by address.
-template <uint32_t kAddress>
-void RecordByAddress(X86Context& ctx, uint8_t*) {
-  Record(ctx, kAddress, 2, kAddress & 0xFFFF);
-}
-
 X86Function FamilyOf(uint32_t family) {
   switch (family) {
     case kSetup:
@@ -80,12 +74,12 @@ class MatchCommands : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    RegisterGuest(0x5D6B0, RecordByAddress<0x5D6B0>);
-    RegisterGuest(0x5E0B0, RecordByAddress<0x5E0B0>);
-    RegisterGuest(0x5E4E0, RecordByAddress<0x5E4E0>);
-    RegisterGuest(0x5C8F0, RecordByAddress<0x5C8F0>);
-    RegisterGuest(0x49F30, RecordByAddress<0x49F30>);
-    RegisterGuest(0x49D40, RecordByAddress<0x49D40>);
+    RegisterGuest(0x5D6B0, RecordByAddress<0x5D6B0, 2>);
+    RegisterGuest(0x5E0B0, RecordByAddress<0x5E0B0, 2>);
+    RegisterGuest(0x5E4E0, RecordByAddress<0x5E4E0, 2>);
+    RegisterGuest(0x5C8F0, RecordByAddress<0x5C8F0, 2>);
+    RegisterGuest(0x49F30, RecordByAddress<0x49F30, 2>);
+    RegisterGuest(0x49D40, RecordByAddress<0x49D40, 2>);
   }
   uint32_t Emit(uint32_t family, uint32_t body, int operands) {
     guest::Write32(kA, 0xAAAA);

@@ -17,7 +17,6 @@ using game::heap::kGameHeap;
 using testing::ElementsAre;
 
 constexpr uint32_t kFamily = 0xD0B80;
-constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 constexpr uint32_t kP0 = 0x9BEC40, kV1 = 0x9BEC44, kColours = 0x9BEC48, kQ = 0x9BEC4C,
                    kP2 = 0x9BEC50, kPair = 0x9BEC54, kV2 = 0x9BEC5C, kE = 0x9BEC5E, kP3 = 0x9BEC60,
                    kPairs = 0x9BEC64, kVertices = 0x9BEC84, kP1 = 0x9BEC88;
@@ -26,19 +25,11 @@ constexpr uint32_t kKinds[] = {0xD13C1, 0xD13F3, 0xD1461, 0xD1512, 0xD15B7, 0xD1
 
 class PrimitiveBuilder : public ScreenTest {
  protected:
+  PrimitiveBuilder() { family_ = kFamily; }
   void SetUp() override {
     ScreenTest::SetUp();
     for (uint32_t i = 0; i < 7; ++i) guest::Write32(kKindTable + 4 * i, kKinds[i]);
     guest::Fill(0x9BEC40, 0, 0x4C);
-  }
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
-  }
-  Emitted OpB(uint32_t body, uint32_t b) {
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(6, kB));
   }
   uint32_t Go(const Emitted& e) { return Run(sub_000D0B80, e); }
   uint32_t Alloc(uint32_t n) { return CallCdecl(sub_00079FF0, {kGameHeap, n}); }

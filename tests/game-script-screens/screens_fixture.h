@@ -49,7 +49,7 @@ class ScreenTest : public FamilyTest {
     FamilyTest::SetUp();
     Calls().clear();
   }
-  // Calls `family` (registered at guest address `address`) on instruction e.
+  // Calls `family` on instruction e.
   uint32_t Run(X86Function family, const Emitted& e) { return RunAt(family, e.ip); }
   uint32_t RunAt(X86Function family, uint32_t ip) {
     img().Finish();
@@ -57,11 +57,32 @@ class ScreenTest : public FamilyTest {
   }
   // The image offset of an address inside the program image.
   uint32_t Offset(uint32_t at) const { return at - image(); }
+  // An instruction of family_ with A and B through registers 5 and 6 at the
+  // note words kA and kB, which hold the values.
+  static constexpr uint32_t kA = kNotes, kB = kNotes + 4;
+  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
+    guest::Write32(kA, a);
+    guest::Write32(kB, b);
+    return img().Op(family_, body, At(5, kA), At(6, kB));
+  }
+  Emitted OpB(uint32_t body, uint32_t b) {
+    guest::Write32(kB, b);
+    return img().Op(family_, body, At(6, kB));
+  }
   // Pushes the values so that the first is the top.
   void PushTop(std::initializer_list<uint32_t> top_first) const {
     std::vector<uint32_t> v(top_first);
     for (auto it = v.rbegin(); it != v.rend(); ++it) PushWord(*it);
   }
+
+  uint32_t family_ = 0;  // the family under test
 };
+
+// A recording stand-in registered at a guest address, for a routine that is
+// not linked in; it answers the address's low half.
+template <uint32_t kAddress, int kCount>
+void RecordByAddress(X86Context& ctx, uint8_t*) {
+  Record(ctx, kAddress, kCount, kAddress & 0xFFFF);
+}
 
 }  // namespace screens_test

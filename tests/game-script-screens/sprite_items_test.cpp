@@ -15,20 +15,11 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 constexpr uint32_t kFamily = 0xD0540;
-constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 constexpr uint32_t kTexCoords = 0x9BEC64;
 
 class SpriteItemCommands : public ScreenTest {
  protected:
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
-  }
-  Emitted OpB(uint32_t body, uint32_t b) {
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(6, kB));
-  }
+  SpriteItemCommands() { family_ = kFamily; }
 };
 
 struct Row {

@@ -19,20 +19,11 @@ namespace {
 using testing::ElementsAre;
 
 constexpr uint32_t kFamily = 0xD17F0;
-constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 constexpr uint32_t kRecord = 0x9BF900;
 
 class UiAnimCommands : public ScreenTest {
  protected:
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
-  }
-  Emitted OpB(uint32_t body, uint32_t b) {
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(6, kB));
-  }
+  UiAnimCommands() { family_ = kFamily; }
   uint32_t Go(const Emitted& e) { return Run(sub_000D17F0, e); }
 };
 

@@ -48,16 +48,11 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 constexpr uint32_t kFamily = 0xD1C10;
-constexpr uint32_t kA = kNotes, kB = kNotes + 4;
 constexpr uint32_t kFlag = 0x9BEC8C;
-
-template <uint32_t kAddress, int kCount>
-void RecordByAddress(X86Context& ctx, uint8_t*) {
-  Record(ctx, kAddress, kCount, kAddress & 0xFFFF);
-}
 
 class UiCommands : public ScreenTest {
  protected:
+  UiCommands() { family_ = kFamily; }
   void SetUp() override {
     ScreenTest::SetUp();
     RegisterGuest(0x49990, RecordByAddress<0x49990, 1>);
@@ -89,15 +84,6 @@ class UiCommands : public ScreenTest {
     for (uint32_t i = 0; i < 35; ++i) guest::Write32(0xD3394 + 4 * i, addresses[i]);
     for (uint32_t s = 0; s < 52; ++s) guest::Write8(0xD3420 + s, s < 35 ? s : 34);
     g_value_word = 0;
-  }
-  Emitted OpAB(uint32_t body, uint32_t a, uint32_t b) {
-    guest::Write32(kA, a);
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(5, kA), At(6, kB));
-  }
-  Emitted OpB(uint32_t body, uint32_t b) {
-    guest::Write32(kB, b);
-    return img().Op(kFamily, body, At(6, kB));
   }
   uint32_t Go(const Emitted& e) { return Run(sub_000D1C10, e); }
 };

@@ -4,6 +4,7 @@
 // whole styled text item from a record in the program image. Stack entries
 // are read before the writer runs and popped after it. Nothing ends the
 // thread's turn.
+#include "game/script/families/stack_words.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -53,21 +54,6 @@ constexpr Family kFamily{"display list", 0xCFCC0, 31, &kCases};
 namespace item {
 constexpr uint32_t kX = 0, kY = 4, kWidth = 8, kHeight = 12, kSpacing = 16, kOp135 = 20,
                    kStyle = 24, kValue = 28, kFormat = 32;
-}
-
-uint32_t Low8(uint32_t v) {
-  return v & 0xFF;
-}
-uint32_t Low16(uint32_t v) {
-  return v & 0xFFFF;
-}
-
-// Script stack entry i (0 is the top) and the pop of k entries.
-uint32_t Stack(const Command& c, uint32_t i) {
-  return guest::Read32(R(c.bank, kStack) + 4 * i);
-}
-void Drop(const Command& c, uint32_t k) {
-  R(c.bank, kStack) = R(c.bank, kStack) + 4 * k;
 }
 
 uint32_t StyledItem(Command& c, const Operands& o) {
@@ -192,8 +178,8 @@ uint32_t Body(Command& c, uint32_t body) {
   }
   const Operands o = Operands::AB(c);
   if (X86Function f = ThreeBytes(body)) {
-    guest::Call(ctx, f, {Low8(o.A()), Low8(o.B()), Low8(Stack(c, 0))});
-    Drop(c, 1);
+    guest::Call(ctx, f, {Low8(o.A()), Low8(o.B()), Low8(StackWord(c, 0))});
+    DropWords(c, 1);
     return o.end;
   }
   if (X86Function f = TwoWords(body)) {
@@ -201,8 +187,9 @@ uint32_t Body(Command& c, uint32_t body) {
     return o.end;
   }
   if (X86Function f = FourHalves(body)) {
-    guest::Call(ctx, f, {Low16(o.A()), Low16(o.B()), Low16(Stack(c, 1)), Low16(Stack(c, 0))});
-    Drop(c, 2);
+    guest::Call(ctx, f,
+                {Low16(o.A()), Low16(o.B()), Low16(StackWord(c, 1)), Low16(StackWord(c, 0))});
+    DropWords(c, 2);
     return o.end;
   }
   switch (body) {
@@ -210,8 +197,8 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_000B3CA0, {Low8(o.A()), Low8(o.B())});
       return o.end;
     case 0xCFE21:
-      guest::Call(ctx, sub_000B3D50, {Low8(Stack(c, 1)), o.a, Stack(c, 0), o.b});
-      Drop(c, 2);
+      guest::Call(ctx, sub_000B3D50, {Low8(StackWord(c, 1)), o.a, StackWord(c, 0), o.b});
+      DropWords(c, 2);
       return o.end;
     case 0xCFF8C:
       guest::Call(ctx, sub_000B3FA0, {Low16(o.A()), Low16(o.B())});
@@ -221,18 +208,18 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_000B40D0, {Low8(o.B())});
       return o.end;
     case 0xD019E:
-      guest::Call(ctx, sub_000B4360, {Stack(c, 0), Low16(o.A()), Low16(o.B())});
-      Drop(c, 1);
+      guest::Call(ctx, sub_000B4360, {StackWord(c, 0), Low16(o.A()), Low16(o.B())});
+      DropWords(c, 1);
       return o.end;
     case 0xD0341:
       guest::Call(ctx, sub_000B46F0, {Low16(o.A()), Low16(o.B())});
       return o.end;
     case 0xD038D: {
-      const uint32_t s4 = static_cast<uint32_t>(static_cast<int16_t>(Stack(c, 4)));
+      const uint32_t s4 = static_cast<uint32_t>(static_cast<int16_t>(StackWord(c, 4)));
       guest::Call(ctx, sub_000B47B0,
-                  {Low16(o.A()), Low16(o.B()), s4, Stack(c, 3), Low16(Stack(c, 2)),
-                   Low16(Stack(c, 1)), Stack(c, 0)});
-      Drop(c, 5);
+                  {Low16(o.A()), Low16(o.B()), s4, StackWord(c, 3), Low16(StackWord(c, 2)),
+                   Low16(StackWord(c, 1)), StackWord(c, 0)});
+      DropWords(c, 5);
       return o.end;
     }
     case 0xD03F1:

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "game/script/families/primitive_state.h"
+#include "game/script/families/stack_words.h"
 #include "game/script/family.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -60,19 +61,6 @@ constexpr uint32_t kLayer = 0, kTexture = 4, kByte30 = 8, kByte29 = 12, kByte28 
                    kFlags = 48, kCoords = 52;
 constexpr uint32_t kHasCoords = 0x1000;
 }  // namespace sprite
-
-uint32_t Low8(uint32_t v) {
-  return v & 0xFF;
-}
-uint32_t Low16(uint32_t v) {
-  return v & 0xFFFF;
-}
-uint32_t Stack(const Command& c, uint32_t i) {
-  return guest::Read32(R(c.bank, kStack) + 4 * i);
-}
-void Drop(const Command& c, uint32_t k) {
-  R(c.bank, kStack) = R(c.bank, kStack) + 4 * k;
-}
 
 void WarnEntryBeyondTable(uint32_t n) {
   static std::atomic<bool> s_warned{false};
@@ -161,8 +149,8 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0xD05D5:
     case 0xD07AB:
       guest::Call(ctx, body == 0xD05D5 ? sub_000B3360 : sub_000B3480,
-                  {Low8(o.A()), Low8(o.B()), Low8(Stack(c, 0))});
-      Drop(c, 1);
+                  {Low8(o.A()), Low8(o.B()), Low8(StackWord(c, 0))});
+      DropWords(c, 1);
       return o.end;
     case 0xD06D4:
       guest::Call(ctx, sub_000B3400, {Low16(o.A()), Low16(o.B())});
@@ -185,8 +173,9 @@ uint32_t Body(Command& c, uint32_t body) {
       return o.end + 4;
     }
     case 0xD097C:
-      guest::Call(ctx, sub_000B6C00, {Low8(o.A()), Low8(o.B()), Stack(c, 1), Low16(Stack(c, 0))});
-      Drop(c, 2);
+      guest::Call(ctx, sub_000B6C00,
+                  {Low8(o.A()), Low8(o.B()), StackWord(c, 1), Low16(StackWord(c, 0))});
+      DropWords(c, 2);
       return o.end;
   }
   return NoCommand(kFamily, c);
