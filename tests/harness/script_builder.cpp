@@ -43,6 +43,15 @@ const FamilyLayout kLayouts[] = {
     {0xCBB20, 3, 0, 0},
     // Camera records.
     {0xD4C90, 20, 0xD5244, 0},
+    // Display-list writers and sprite items.
+    {0xCFCC0, 31, 0xD04BC, 0},           {0xD0540, 26, 0xD0B10, 0},
+    // Primitive builder, actor fields, match set-up, ports, round results
+    // and slot data.
+    {0xD0B80, 31, 0xD174C, 0},           {0xD40E0, 29, 0xD4C1C, 0},
+    {0xD3460, 24, 0xD3778, 0},           {0xD37E0, 3, 0, 0},
+    {0xD38B0, 10, 0xD3B3C, 0},           {0xD3EA0, 14, 0xD40A0, 0},
+    // User-interface animation and the user-interface commands.
+    {0xD17F0, 12, 0xD1BD8, 0},           {0xD1C10, 100, 0xD31E8, 0xD32B8},
     // The core control-flow family with the character tests.
     {kCoreFamily, 241, 0xDB7C8, 0xDB9D0},
     // The actor families: actor commands, actor steps, object updates and
