@@ -31,19 +31,6 @@ constexpr uint32_t kNodes = 10;
 constexpr int kFrames = 120;
 constexpr size_t kLargestBank = 0x40000;
 
-// (out, p, q, t): out = q + (p - q) t, as the camera subsystem's helper.
-void VectorBlend(X86Context& ctx, uint8_t*) {
-  const uint32_t out = guest::Arg(ctx, 0), p = guest::Arg(ctx, 1), q = guest::Arg(ctx, 2);
-  const float t = guest::ArgF32(ctx, 3);
-  float v[3];
-  for (uint32_t k = 0; k < 3; ++k) {
-    const float a = guest::ReadF32(q + 4 * k);
-    v[k] = a + (guest::ReadF32(p + 4 * k) - a) * t;
-  }
-  for (uint32_t k = 0; k < 3; ++k) guest::WriteF32(out + 4 * k, v[k]);
-  guest::Return(ctx);
-}
-
 void WriteFloats(uint32_t at, std::initializer_list<float> values) {
   for (float v : values) guest::WriteF32(at, v), at += 4;
 }
@@ -67,7 +54,6 @@ Guest& Setup() {
   WriteFloats(kShortestInterval, {1e-4f});
   WriteFloats(kNeutralDirection, {1, 0, 0, 0});
   WriteFloats(kPose, {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0});
-  cpu::RegisterFunction(kVectorBlend, &VectorBlend);
   dispatch::Init();
   // A ten-node instance: every other node on a scene node.
   const uint32_t inst = s_guest.window + kInstanceAt;

@@ -58,10 +58,6 @@ void NoContacts(X86Context& c, uint8_t*) {
   c.eax = 0;
   guest::Return(c);
 }
-void CameraView(X86Context& c, uint8_t*) {
-  c.eax = s_view;
-  guest::Return(c);
-}
 void EyePosition(X86Context& c, uint8_t*) {
   const uint32_t out = guest::Arg(c, 1);
   guest::WriteF32(out, 0.0f);
@@ -132,13 +128,18 @@ Guest& Setup() {
   cpu::RegisterFunction(0x6F710, FreeSet);
   cpu::RegisterFunction(0x72250, NoContacts);
   cpu::RegisterFunction(0x6FAE0, NoContacts);
-  cpu::RegisterFunction(0x3E210, CameraView);
   cpu::RegisterFunction(0x270B0, EyePosition);
   dispatch::Init();
   return s_guest;
 }
 
 }  // namespace
+
+// The scene's view: the one the harness made.
+extern "C" void sub_0003E210(X86Context& c, uint8_t*) {
+  c.eax = s_view;
+  guest::Return(c);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Guest& g = Setup();

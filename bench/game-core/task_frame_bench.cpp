@@ -4,17 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
-
-GUEST_DECLARE(0007BD30);
-GUEST_DECLARE(0007BE30);
-GUEST_DECLARE(0007BE80);
-GUEST_DECLARE(0007BF50);
 
 namespace {
 

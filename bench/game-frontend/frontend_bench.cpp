@@ -13,10 +13,8 @@
 #include "bench/support/guest_space.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/heap/game_heap.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BE30);
-GUEST_DECLARE(0007BE80);
 
 namespace {
 

@@ -18,9 +18,8 @@
 #include "game/heap/game_heap.h"
 #include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BE30);
 
 namespace {
 

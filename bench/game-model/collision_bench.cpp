@@ -15,7 +15,6 @@
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/memory.h"
-#include "tests/game-model/collision_neighbours.h"
 
 namespace {
 
@@ -42,8 +41,6 @@ void Shape(uint32_t shape, uint32_t kind, uint32_t matrix, float x, float y, flo
 World& Guest() {
   static World* s_world = [] {
     benchsupport::EnsureGuestSpace();
-    cpu::RegisterFunction(0x3C3D0, &collision_test::ScaleVectorFake);
-    cpu::RegisterFunction(0x3C400, &collision_test::NormaliseFake);
     auto* w = new World;
     w->ctx = &benchsupport::NewGuestContext();
     X86Context& ctx = *w->ctx;

@@ -8,12 +8,11 @@
 #include "bench/support/guest_space.h"
 #include "game/modes/modes.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/kernel/memory.h"
-
-GUEST_DECLARE(0007BE30);
 
 namespace {
 

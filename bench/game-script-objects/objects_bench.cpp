@@ -9,11 +9,11 @@
 #include "game/heap/free_list_pool.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/harness/script_builder.h"
 
 GUEST_DECLARE(0008F8F0);  // object-script pools
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
 
 namespace {
 

@@ -13,9 +13,8 @@
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
 #include "game/slot_data/slot_data.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BE30);  // task manager start-up
 
 using namespace slot_data;
 

@@ -11,9 +11,9 @@
 #include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0007C050);  // (handler) -> the first task with it, or 0
 GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): sphere
 
 using namespace game::actors;

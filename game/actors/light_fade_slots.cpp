@@ -6,11 +6,10 @@
 #include "game/maths/guest_floats.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, data size) -> data or 0
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
 GUEST_DECLARE(000336C0);  // (matrix, point, out)
 GUEST_DECLARE(0003E210);  // () -> the scene's CameraView
 GUEST_DECLARE(0004F6E0);  // (record): the four slots cleared

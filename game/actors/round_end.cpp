@@ -6,6 +6,7 @@
 #include "game/actors/neighbours.h"
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -20,7 +21,6 @@ using guest::Call;
 using guest::CallAddress;
 using guest::F;
 
-GUEST_DECLARE(0007BF50);  // task broadcast (message)
 GUEST_DECLARE(0007BA50);  // (n) pause steps
 
 namespace {

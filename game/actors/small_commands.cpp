@@ -8,9 +8,8 @@
 #include "game/files/files.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
 
 namespace {
 

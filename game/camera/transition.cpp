@@ -1,12 +1,11 @@
 // The timed transition broadcast: every task hears of a transition of kind 2
 // with a direction and a per-frame rate, then acts on it itself.
 #include "game/camera/camera_record.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/x87_real.h"
-
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message) -> the last handler's result
 
 namespace {
 

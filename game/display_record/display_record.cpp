@@ -1,9 +1,8 @@
 #include "game/display_record/display_record.h"
 
 #include "game/maths/guest_floats.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BED0);  // runs one task once (data)
 
 using namespace game::display_record;
 using maths::Fld;

@@ -2,11 +2,9 @@
 // header declaring them.
 #pragma once
 
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, data size) -> data or 0
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
-GUEST_DECLARE(0007BFF0);  // TaskSendPriority(priority, message, limit)
 GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
 GUEST_DECLARE(0001D8D0);  // () -> eax random 0..65535
 GUEST_DECLARE(000327E0);  // (matrix): identity
@@ -15,8 +13,6 @@ GUEST_DECLARE(00033830);  // (vector): normalise in place
 GUEST_DECLARE(00033900);  // (a, b, out): out = a × b
 
 // What the hand-coded effect objects call of their neighbours.
-GUEST_DECLARE(0007BDA0);  // TaskCreateFromPool(priority, handler, pool) -> data or 0
-GUEST_DECLARE(0007BEF0);  // () counts a message as consumed
 GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
 GUEST_DECLARE(00032940);  // (in, out): the rotation part transposed
 GUEST_DECLARE(0008FB50);  // BindTexturePack(pack, texture, palette, stage)

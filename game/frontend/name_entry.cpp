@@ -8,9 +8,9 @@
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/neighbours.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 GUEST_DECLARE(00040630);  // (PortRecord, initials): enters the result in the rankings
 GUEST_DECLARE(0005A940);  // (initials) -> 0
 

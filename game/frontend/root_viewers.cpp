@@ -5,11 +5,11 @@
 #include <array>
 
 #include "game/frontend/neighbours.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0007C010);  // (task data) delete the task
 GUEST_DECLARE(000B3DE0);  // (colour): op 135
 GUEST_DECLARE(000B4230);  // (value): op 145
 GUEST_DECLARE(000B3CA0);  // (width, height): op 132

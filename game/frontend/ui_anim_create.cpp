@@ -1,11 +1,9 @@
 // Creating an element: a task at priority 20 with its data cleared, filled
 // from the UiAnimDescriptor by the kind's case of the image's tables.
 #include "game/frontend/ui_anim_element.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007BCE0);
-GUEST_DECLARE(0007BD30);
 
 using namespace frontend::ui_anim;
 

@@ -3,10 +3,9 @@
 // asks to) and draws itself when shown and of some size.
 #include "game/frontend/neighbours.h"
 #include "game/frontend/ui_anim_element.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007C010);
 
 using namespace frontend;
 using namespace frontend::ui_anim;

@@ -12,6 +12,7 @@
 #include "game/files/load_queue.h"
 #include "game/heap/game_heap.h"
 #include "game/match_setup/neighbours.h"
+#include "game/mode_nine/mode_nine.h"
 #include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/modes/modes.h"
@@ -24,6 +25,7 @@
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
+#include "game/tasks/tasks.h"
 #include "game/test_screens/test_screens.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -33,8 +35,8 @@ GUEST_DECLARE(0007B980);  // PadLayerInit()
 GUEST_DECLARE(000DF3DB);  // seed source -> value
 GUEST_DECLARE(00079980);  // RandomSeed(value)
 GUEST_DECLARE(000799B0);  // AngleTablesInit()
-GUEST_DECLARE(0007BE30);  // TaskRingInit()
 GUEST_DECLARE(000EB040);  // wait for the next vertical blank
+GUEST_DECLARE(00089580);  // (0) -> leave word: the front end's own frame loop
 GUEST_DECLARE(00050F10);  // (0): the viewer option words back to their defaults
 GUEST_DECLARE(00051B60);  // (variant 0 or 1) -> leave word: the first option screen
 GUEST_DECLARE(00051C00);  // (variant) -> leave word: the viewer option screen
@@ -104,13 +106,13 @@ constexpr uint32_t kLastSubMode = 10;
 void SetUpScreensThenProgram(X86Context& ctx, uint32_t program) {
   guest::Call(ctx, sub_00051B60, {0});
   guest::Call(ctx, sub_00051B60, {1});
-  guest::CallAddress(ctx, kCameraProgram, {program});
+  guest::Call(ctx, sub_0008CBD0, {program});
   guest::Call(ctx, sub_0007B700, {0});
 }
 
 void ScreenThenProgramInit(X86Context& ctx, uint32_t screen, uint32_t init) {
   guest::Call(ctx, sub_00051C00, {screen});
-  guest::CallAddress(ctx, kCameraProgramInit, {init});
+  guest::Call(ctx, sub_0008F6E0, {init});
 }
 
 void RunSubMode(X86Context& ctx) {
@@ -124,7 +126,7 @@ void RunSubMode(X86Context& ctx) {
       guest::Call(ctx, sub_0009FFA0, {0});
       break;
     case 2:
-      guest::CallAddress(ctx, kFrontEnd, {0});
+      guest::Call(ctx, sub_00089580, {0});
       break;
     case 3:
       ScreenThenProgramInit(ctx, 0, 0);

@@ -16,12 +16,6 @@ constexpr uint32_t kMovieToggle = 0x9A6530;
 constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 sends the match mode on to mode 3
 constexpr int32_t kStopMode = 10;
 
-// The mode-nine programs and the front end's frame loop, reached by guest
-// address.
-constexpr uint32_t kCameraProgram = 0x8CBD0;      // (0 or 16)
-constexpr uint32_t kCameraProgramInit = 0x8F6E0;  // (0..3)
-constexpr uint32_t kFrontEnd = 0x89580;           // (0) -> leave word
-
 }  // namespace game::main
 
 GUEST_DECLARE(0007D2B0);  // GameMain(three unused words): never returns

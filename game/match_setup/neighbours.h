@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "game/system/empty_routine.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -67,8 +68,7 @@ constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;    // (w)
 constexpr uint32_t kBroadcast = 0x49FD0;              // (parameter)
 constexpr uint32_t kDebugDraw = game::kEmptyRoutine;  // draws nothing
 constexpr uint32_t kDefaultName = 0x141BE4;
-constexpr uint32_t kNameEntry = 0x46150;     // (record, kind): the ranking name-entry screen
-constexpr uint32_t kRoundProgram = 0x49FA0;  // (): starts the round's script program
+constexpr uint32_t kNameEntry = 0x46150;  // (record, kind): the ranking name-entry screen
 }  // namespace neighbour
 
 inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
@@ -136,11 +136,6 @@ GUEST_DECLARE(00059CA0);
 GUEST_DECLARE(000412A0);
 
 // Neighbours of the game's foundations.
-GUEST_DECLARE(0007BD30);  // TaskCreateTail (priority, handler, size) -> data
-GUEST_DECLARE(0007BED0);  // TaskRunOnce (data)
-GUEST_DECLARE(0007BF50);  // TaskBroadcast (message)
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
-GUEST_DECLARE(0007C080);  // TaskCount () -> tasks in the ring
 GUEST_DECLARE(0007A200);  // GameHeapCheck (heap)
 GUEST_DECLARE(0007B600);  // VibrationStopAll ()
 GUEST_DECLARE(0007BB10);  // PauseStep (pad record) -> result

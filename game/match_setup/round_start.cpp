@@ -6,6 +6,7 @@
 #include "game/display_record/display_record.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/movies/movies.h"
 #include "runtime/cpu/image_table.h"
 
@@ -114,7 +115,7 @@ GUEST_FUNCTION(00041390) {
   guest::Call(ctx, sub_00041050, {flags});
   const int32_t mode = Word(kMode);
   const uint32_t kind = mode == kMirrorMode ? kMirrorKind : guest::Read32(kOpponentKind);
-  CallNeighbour(ctx, neighbour::kRoundProgram);
+  guest::Call(ctx, sub_00049FA0);
   if (mode == kBothPortsMode) {
     CreateFromRecord(ctx, 0);
     CreateFromRecord(ctx, 1);
@@ -144,7 +145,7 @@ GUEST_FUNCTION(00040700) {
   SetWord(kEndingStep, kSceneEndingStep);
   SetWord(kDifficulty, kSceneDifficulty);
   SetWord(kSceneSelection, Word(kCachedScene));
-  CallNeighbour(ctx, neighbour::kRoundProgram);
+  guest::Call(ctx, sub_00049FA0);
   if (rec != 0) guest::Call(ctx, sub_00059BB0, {rec, 0});
   if (port0) {
     guest::Call(ctx, sub_00059CA0,

@@ -8,6 +8,7 @@
 #include "game/files/load_queue.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/mode_nine/mode_nine.h"
 #include "game/model/model_instance.h"
 #include "game/modes/modes.h"
@@ -126,7 +127,7 @@ GUEST_FUNCTION(0008CBD0) {
        {OptionWord(0x52), OptionWord(0x56), OptionWord(0x5E), OptionWord(0x58), OptionWord(0x60),
         2});
   guest::Write32(match_setup::kSceneSelection, OptionWord(0x52));
-  guest::CallAddress(ctx, kRoundProgram, {0});
+  guest::Call(ctx, sub_00049FA0, {0});
   Call(ctx, sub_00059CA0,
        {0, OptionWord(0x6E), OptionWord(0x56), OptionWord(0x5E), OptionWord(0x2C), OptionWord(0x66),
         0});

@@ -6,6 +6,8 @@
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 
+GUEST_DECLARE(0008BCC0);  // esi camera record, (out): the unit up vector
+
 using namespace camera;
 using namespace mode_nine;
 using game::render_device::Locals;
@@ -29,7 +31,7 @@ Vec3 Target(const X86Context& ctx, uint32_t c) {
 // The up vector is written by its own routine; `out` keeps what it held
 // when eye and target coincide.
 void UpVector(X86Context& ctx, uint32_t c, uint32_t out) {
-  guest::CallAddress(ctx, kCameraUpVector, {out}, {.esi = c});
+  guest::Call(ctx, sub_0008BCC0, {out}, {.esi = c});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "game/display_record/display_record.h"
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/modes/modes.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -75,7 +76,7 @@ void SetUpMatch(X86Context& ctx) {
   second = MaybeSubstitute(ctx, second, 6);
   while (first == second) second = Pick(ctx, kCharacters);
   guest::Call(ctx, sub_0003FFB0, {stage, first, 0, second, 1, 2});
-  guest::CallAddress(ctx, kSetupScriptStart, {0});
+  guest::Call(ctx, sub_00049FA0, {0});
   guest::Write32(kSetupStage, stage);
   guest::Call(ctx, sub_00059CA0, {0, 16, first, 0, 0, 75, 0});
   guest::Call(ctx, sub_00059CA0, {1, 16, second, 1, 0, 75, 0});

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -52,9 +53,6 @@ constexpr uint32_t kModeTaskPriority = 5;
 constexpr uint32_t kStateLeaving = 240, kStateFinished = 241;
 constexpr uint32_t kLastTableState = 241;
 
-// The round program's start, reached by guest address.
-constexpr uint32_t kSetupScriptStart = 0x49FA0;  // (0)
-
 // Frame loops: steps 2 to 10 of one drawn frame, and the loop of drawn
 // frames until the leave word is negative (the script-program mode also
 // counts its frames).
@@ -77,11 +75,6 @@ GUEST_DECLARE(0007C340);  // DemoMatchTask(data, message) -> 1 on a leave messag
 GUEST_DECLARE(0007D6C0);  // LoaderTask(data, message) -> 1 on a leave message
 GUEST_DECLARE(0007CB00);  // UnlockAnnouncements(unused) -> 1 shown, 0 nothing new
 
-// Routines of the task manager and the frame the modes call.
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, size) -> data
-GUEST_DECLARE(0007BE50);  // message 0 to every task
-GUEST_DECLARE(0007BE80);  // TaskRun(first priority, end priority)
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
+// Routines of the frame and the pads the modes call.
 GUEST_DECLARE(0007BA80);  // PadRecorderStart(mode)
 GUEST_DECLARE(0007BAE0);  // PadRecorderStop()

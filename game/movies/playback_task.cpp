@@ -4,12 +4,9 @@
 #include "game/movies/movies.h"
 #include "game/render_device/render_device.h"
 #include "game/sound/requests.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, data size) -> data, or 0
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
-GUEST_DECLARE(0007C050);  // TaskFind(handler) -> data, or 0
 
 using namespace game::movies;
 

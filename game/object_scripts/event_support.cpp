@@ -3,10 +3,10 @@
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0007BFF0);  // TaskSendToPriority(priority, message, limit)
 GUEST_DECLARE(0009DA70);  // NodeMatrixOf(part map, instance, part)
 GUEST_DECLARE(0009D930);  // AnglesToDirection3(out, b, c)
 GUEST_DECLARE(00033730);  // DirectionTransform(m, d, out)

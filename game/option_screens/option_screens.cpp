@@ -8,6 +8,7 @@
 // first screen, 52 for the second).
 #include "game/pause_menus/pause_block.h"
 #include "game/render_device/locals.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pause_menus;
@@ -17,7 +18,6 @@ GUEST_DECLARE(00079480);  // and down
 GUEST_DECLARE(000791B0);  // mode set-up
 GUEST_DECLARE(000C20E0);  // logic steps of a frame
 GUEST_DECLARE(0007B7E0);  // pad frame update
-GUEST_DECLARE(0007BE80);  // task priorities (first, last)
 GUEST_DECLARE(000274B0);  // entry walk
 GUEST_DECLARE(00079220);  // one whole frame
 GUEST_DECLARE(0005A1F0);  // empty routine

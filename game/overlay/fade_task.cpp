@@ -3,13 +3,12 @@
 // a full-screen quad every frame until it is finished. Game code steers it
 // through the runtime's fade setters, which find it in g_fade_record.
 #include "game/overlay/overlay.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 using namespace game::overlay;
-
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
 
 namespace {
 

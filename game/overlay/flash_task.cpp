@@ -2,12 +2,11 @@
 // as a textured fan over an optional black screen. Its style and colour
 // scheme come from its flags through the game image's tables.
 #include "game/overlay/overlay.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::overlay;
-
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
 
 namespace {
 

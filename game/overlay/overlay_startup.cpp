@@ -8,10 +8,8 @@
 #include "game/overlay/no_room.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, size) -> data or 0
-GUEST_DECLARE(0007BED0);  // TaskRunOnce(data)
 
 using namespace game::overlay;
 using game::heap::kGameHeap;

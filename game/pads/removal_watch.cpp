@@ -10,11 +10,10 @@
 // past the panel's last would keep it from ever running.
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pads;
-
-GUEST_DECLARE(0007BD30);
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -149,11 +150,6 @@ GUEST_DECLARE(0007A870);  // the same, counting missing pads
 GUEST_DECLARE(0007A950);  // off / on label (ignored, value)
 GUEST_DECLARE(00079FA0);  // GameHeapFree (heap, block)
 GUEST_DECLARE(0007A170);  // GameHeap largest free (heap)
-GUEST_DECLARE(0007BD30);  // TaskCreate (priority, handler, size) -> data or 0
-GUEST_DECLARE(0007BCE0);  // TaskCreate at the head of the priority
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
-GUEST_DECLARE(0007BF50);  // broadcast (message)
-GUEST_DECLARE(0007C0B0);  // task ring walk
 GUEST_DECLARE(00074FC0);  // resource cache walk (owner)
 GUEST_DECLARE(00072870);  // first live model instance (n)
 GUEST_DECLARE(00012ED0);  // class tree walk (class, a, b)

@@ -7,10 +7,9 @@
 
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BF50);  // broadcast (message)
 
 namespace ring_menu {
 

@@ -4,9 +4,8 @@
 #include "game/heap/game_heap.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BD30);  // TaskCreate at the tail (priority, handler, data size)
 
 namespace game::save_dialogs {
 

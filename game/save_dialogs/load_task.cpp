@@ -4,10 +4,9 @@
 // or without room for its work block, ends unseen.
 #include "game/save_dialogs/flows.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
 
 using namespace game::save_dialogs;
 

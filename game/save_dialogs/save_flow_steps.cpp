@@ -8,10 +8,9 @@
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "game/save_dialogs/save_flow.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
 
 namespace game::save_dialogs {
 

@@ -3,15 +3,9 @@
 // messages to tasks. Results go to r19 and r21 of the calling bank.
 #include "game/script/family.h"
 #include "game/script/runner.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
-GUEST_DECLARE(0007BF70);  // TaskBroadcastLimited(message, limit)
-GUEST_DECLARE(0007BED0);  // TaskRunOnce(data)
-GUEST_DECLARE(0007BEF0);  // TaskMessageTaken()
-GUEST_DECLARE(0007BF90);  // TaskSend(data, message)
-GUEST_DECLARE(0007BFF0);  // TaskBroadcastPriority(priority, message, limit)
 
 using namespace game::script;
 

@@ -11,12 +11,10 @@
 #include "game/script/runner.h"
 
 #include "game/script/script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0007BCE0);  // TaskCreateFirst(priority, handler, size) -> data or 0
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, size) -> data or 0
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
 GUEST_DECLARE(00075220);  // ResourceLoad(name, flags) -> record or 0
 GUEST_DECLARE(000DC2B0);
 GUEST_DECLARE(000DBB50);

@@ -7,12 +7,10 @@
 #include "game/heap/game_heap.h"
 #include "game/slot_data/slot_data.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007BD30);  // (priority, handler, data size) -> task data or 0
-GUEST_DECLARE(0007C010);  // (data): deletes the task
 
 using namespace slot_data;
 

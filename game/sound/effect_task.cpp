@@ -5,10 +5,8 @@
 // (three floats), +52 a float, +56 and +60 two more words; the effect
 // procedure owns the rest.
 #include "game/maths/guest_floats.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BD30);  // (priority, handler, data size) -> data, or 0
-GUEST_DECLARE(0007BED0);  // (data): runs the task once
 
 using namespace maths;
 

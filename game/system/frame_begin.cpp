@@ -11,12 +11,12 @@
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::system;
 
 GUEST_DECLARE(0007AA50);  // pause control reset (value)
-GUEST_DECLARE(0007BE80);  // TaskRun(first priority, end priority)
 
 namespace {
 

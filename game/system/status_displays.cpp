@@ -12,13 +12,12 @@
 #include "game/pools/fixed_pool.h"
 #include "game/render_device/locals.h"
 #include "game/system/frame.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 
 using namespace game::system;
 using game::render_device::Locals;
-
-GUEST_DECLARE(0007C080);  // TaskCount() -> tasks in the ring
 
 namespace {
 

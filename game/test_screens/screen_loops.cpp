@@ -12,6 +12,7 @@
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
+#include "game/tasks/tasks.h"
 #include "game/test_screens/test_screens.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
@@ -19,7 +20,6 @@
 GUEST_DECLARE(0007A450);  // MenuInit(record, procedure, items)
 GUEST_DECLARE(0007A610);  // ValueStep(i16 address, minimum, maximum, flags) -> changed
 GUEST_DECLARE(0007AA00);  // MenuStep(record) -> the procedure's result
-GUEST_DECLARE(0007BE80);  // TaskRun(first priority, end priority)
 
 using namespace game::test_screens;
 using game::render_device::Locals;

@@ -17,14 +17,9 @@
 #include "game/heap/engine_heap.h"
 #include "game/heap/game_heap.h"
 #include "game/pools/fixed_pool.h"
+#include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
-
-GUEST_DECLARE(0007BE30);  // task ring start-up
-GUEST_DECLARE(0007BE50);  // every task once with message 0
-GUEST_DECLARE(0007BF50);  // (message) to every task
-GUEST_DECLARE(0007C080);  // -> the number of tasks
-GUEST_DECLARE(0007BD90);  // (count, data size) -> a task pool
 
 namespace body_test {
 

@@ -2,6 +2,7 @@
 // frame and the direct moves of the free camera.
 #include <gtest/gtest.h>
 
+#include "game/tasks/tasks.h"
 #include "tests/game-camera/camera_fixture.h"
 
 GUEST_DECLARE(0003C3A0);
@@ -196,7 +197,6 @@ TEST_F(CameraRecord, FreeCameraAtRestChangesNothing) {
 namespace {
 
 GUEST_DECLARE(0003DA50);
-GUEST_DECLARE(0007BE30);
 
 using CameraTransition = camera_test::CameraTest;
 

@@ -1,5 +1,6 @@
 // The particle callback routines.
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-effects/effects_fixture.h"
 #include "tests/game-effects/fake_random.h"
 
@@ -11,7 +12,6 @@ GUEST_DECLARE(000AB710);
 GUEST_DECLARE(000AB770);
 GUEST_DECLARE(000AB7A0);
 GUEST_DECLARE(000AB8B0);
-GUEST_DECLARE(0007BD90);  // FreeListPool for tasks (count, size)
 
 namespace effects_test {
 namespace {

@@ -24,13 +24,11 @@
 #include "game/lights/lights.h"
 #include "game/random/lcg_random.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-scene/scene_fixture.h"
 
 GUEST_DECLARE(00079F50);  // GameHeapInit(heap, memory, size)
-GUEST_DECLARE(0007BE30);  // task ring start-up
-GUEST_DECLARE(0007BE50);  // run every task once
-GUEST_DECLARE(0007C080);  // -> the number of tasks
 
 namespace effects_test {
 

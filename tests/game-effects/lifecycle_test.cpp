@@ -1,10 +1,9 @@
 // The effect system's start, frame task, stop, release and draw entry.
+#include "game/tasks/tasks.h"
 #include "tests/game-effects/effects_fixture.h"
 
 namespace effects_test {
 namespace {
-
-GUEST_DECLARE(0007C050);  // (handler) -> the first task's data or 0
 
 constexpr uint32_t kProbeBytes = 0x3C0000;
 

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/game-overlay/overlay_fixture.h"
 
 GUEST_DECLARE(00089580);  // the loop
 GUEST_DECLARE(0008B180);  // list viewer
 GUEST_DECLARE(0008B6C0);  // message-screen viewer
-GUEST_DECLARE(0007BE30);  // task ring start-up
-GUEST_DECLARE(0007BD30);  // task create
 
 namespace loop_test {
 

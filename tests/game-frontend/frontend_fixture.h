@@ -15,10 +15,8 @@
 #include "game/frontend/screen_record.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-overlay/overlay_fixture.h"
-
-GUEST_DECLARE(0007BE30);  // task ring start-up
-GUEST_DECLARE(0007BE80);  // runs priorities first..last-1 with message 0
 
 namespace frontend_test {
 

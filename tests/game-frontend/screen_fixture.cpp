@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "game/pads/pad_driver.h"
-
-GUEST_DECLARE(0007BD30);
+#include "game/tasks/tasks.h"
 
 // The modal save-data flow runs its own frame loop; here it only records.
 extern "C" void sub_000BD5E0(X86Context& ctx, uint8_t*) {

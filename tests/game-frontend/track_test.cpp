@@ -4,9 +4,8 @@
 
 #include "game/match_setup/setup_block.h"
 #include "game/sound/requests.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-frontend/frontend_fixture.h"
-
-GUEST_DECLARE(0007BD30);  // task create (priority, handler, size)
 
 namespace frontend_test {
 namespace {

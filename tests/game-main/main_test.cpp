@@ -60,6 +60,9 @@ RECORDING_FAKE(00041B30, "game flow", 1, 0)
 RECORDING_FAKE(00051B60, "setup screen", 1, 0)
 RECORDING_FAKE(00051C00, "setup screen B", 1, 0)
 RECORDING_FAKE(0009FFA0, "scene loop", 1, 0)
+RECORDING_FAKE(0008CBD0, "camera program", 1, 0)
+RECORDING_FAKE(0008F6E0, "camera init", 1, 0)
+RECORDING_FAKE(00089580, "front end", 1, 0)
 
 extern "C" void sub_00079520(X86Context&, uint8_t*) {
   g_trace.push_back("stop");
@@ -73,9 +76,6 @@ extern "C" void sub_0007C9E0(X86Context& ctx, uint8_t*) {
 }
 
 namespace {
-
-constexpr char kCameraName[] = "camera program", kCameraInitName[] = "camera init",
-               kFrontEndName[] = "front end";
 
 constexpr uint32_t kModeTable = 0x7D5A4, kSubModeTable = 0x7D5CC;
 constexpr uint32_t kOtherCode = 0x12345;
@@ -93,9 +93,6 @@ class MainTest : public harness::GuestTest {
     MapImage();
     g_trace.clear();
     g_next_modes.clear();
-    RegisterGuest(kCameraProgram, AddressFake<kCameraName, 1>);
-    RegisterGuest(kCameraProgramInit, AddressFake<kCameraInitName, 1>);
-    RegisterGuest(kFrontEnd, AddressFake<kFrontEndName, 1>);
     RegisterGuest(kOtherCode, OtherCode);
     guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
     guest::Write32(0x9A7000, 0x1234);

@@ -10,9 +10,8 @@
 #include "game/frontend/name_entry.h"
 #include "game/frontend/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-frontend/frontend_fixture.h"
-
-GUEST_DECLARE(0007BD30);
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <array>
 
 #include "game/match_setup/setup_block.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-match-display/match_fixture.h"
 
-GUEST_DECLARE(0007BD30);
 GUEST_DECLARE(00089140);
 
 namespace {

@@ -21,16 +21,10 @@ namespace {
 constexpr uint32_t kTask = 0x9D0000;
 constexpr uint32_t kOptionWord = 284, kValue16 = 16;
 
-void RoundProgram(X86Context& ctx, uint8_t*) {
-  Record(ctx, "round program", 0);
-  guest::Return(ctx);
-}
-
 class RoundStartTest : public ObjectsTest {
  protected:
   void SetUp() override {
     ObjectsTest::SetUp();
-    RegisterGuest(neighbour::kRoundProgram, RoundProgram);
     objects_ = Scratch() + 0x10000;
     PrepareProgram(kTask, objects_);
     SetWord(kMode, 3);
@@ -274,3 +268,9 @@ TEST_F(MovieTest, TheResultsStepPlaysTheIdentitysMovieOrTheResultMovie) {
 }
 
 }  // namespace
+
+// The round's script program, recorded.
+extern "C" void sub_00049FA0(X86Context& ctx, uint8_t*) {
+  setup_test::Record(ctx, "round program", 0);
+  guest::Return(ctx);
+}

@@ -5,13 +5,13 @@
 
 #include "game/heap/game_memory_block.h"
 #include "game/sound/requests.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
 GUEST_DECLARE(0003B7C0);
 GUEST_DECLARE(0005A6E0);
 
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
-GUEST_DECLARE(0007BE30);  // task manager start-up
 
 using namespace match_setup;
 

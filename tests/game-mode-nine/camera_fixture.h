@@ -28,11 +28,6 @@ class CameraTest : public ModeNineTest {
       guest::WriteBytes(guest::Arg(ctx, 0) + 12, guest::Host(guest::Arg(ctx, 1)), 12);
       guest::Return(ctx);
     });
-    // The up vector's own routine is not part of the viewer: world up.
-    RegisterGuest(kCameraUpVector, [](X86Context& ctx, uint8_t*) {
-      WriteFloats(guest::Arg(ctx, 0), {0.0f, 1.0f, 0.0f});
-      guest::Return(ctx);
-    });
     WriteFloats(camera::kZero, {0.0f});
     WriteFloats(camera::kUnit, {1.0f});
     WriteFloats(camera::kHalf, {0.5f});

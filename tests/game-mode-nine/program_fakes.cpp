@@ -47,6 +47,7 @@ TRACED(000751D0, "release cached", 2)
 TRACED(00072BD0, "release instances", 0)
 TRACED(0005A1F0, "empty", 0)
 TRACED(0004FCD0, "name", 6)
+TRACED(00049FA0, "round program", 1)
 
 extern "C" void sub_00014620(X86Context& ctx, uint8_t*) {
   auto& bytes = ProgramTest::StepBytes();

@@ -41,10 +41,6 @@ class ProgramTest : public ModeNineTest {
     PauseResults().clear();
     FramesLeft() = 1;
     MakeEntries() = true;
-    RegisterGuest(kRoundProgram, [](X86Context& ctx, uint8_t*) {
-      Trace().push_back(Seen(ctx, "round program", 1));
-      guest::Return(ctx);
-    });
     RegisterGuest(kLightsDelete, [](X86Context& ctx, uint8_t*) {
       Trace().push_back("delete lights");
       guest::Return(ctx);

@@ -20,3 +20,11 @@ extern "C" void sub_00079AB0(X86Context& ctx, uint8_t*) {
   ctx.eax = 0x4000;
   guest::Return(ctx);
 }
+
+// The up vector's own routine is not part of the viewer: world up.
+extern "C" void sub_0008BCC0(X86Context& ctx, uint8_t*) {
+  guest::WriteF32(guest::Arg(ctx, 0), 0.0f);
+  guest::WriteF32(guest::Arg(ctx, 0) + 4, 1.0f);
+  guest::WriteF32(guest::Arg(ctx, 0) + 8, 0.0f);
+  guest::Return(ctx);
+}

@@ -66,11 +66,10 @@ RECORDING_FAKE(00077DE0, "release", 1, 0)
 RECORDING_FAKE(000C20B0, "music stop", 0, 1)
 RECORDING_FAKE(000C1A30, "volume", 1, 0)
 RECORDING_FAKE(0003FFB0, "selections", 6, 0)
+RECORDING_FAKE(00049FA0, "set-up script", 1, 0)
 RECORDING_FAKE(00059CA0, "port object", 7, 0)
 
 namespace {
-
-constexpr char kSetupScript[] = "set-up script";
 
 constexpr uint32_t kDemoBodies[] = {0x7C387, 0x7C63B, 0x7C6CF, 0x7C6E6, 0x7C6FE, 0x7C70C,
                                     0x7C71A, 0x7C728, 0x7C736, 0x7C744, 0x7C752, 0x7C778};
@@ -108,7 +107,6 @@ class ModeTaskTest : public harness::GuestTest {
     actors_ = Scratch() + 0x1000;
     guest::Write32(kPortActors, actors_);
     guest::Write32(kPortActors + 4, actors_ + 0x200);
-    RegisterGuest(kSetupScriptStart, AddressFake<kSetupScript, 1>);
     WriteStateTables(0x7C7B0, 0x7C780, kDemoBodies,
                      {{0, 0},
                       {1, 1},

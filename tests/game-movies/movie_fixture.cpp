@@ -1,11 +1,10 @@
 #include "tests/game-movies/movie_fixture.h"
 
 #include "game/heap/game_heap.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/args.h"
-
-GUEST_DECLARE(0007BE30);  // resets the task ring
 
 namespace movies_test {
 

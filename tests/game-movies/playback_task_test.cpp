@@ -1,10 +1,8 @@
 // The playback task and the frame-count task on the real task ring, driven
 // one frame at a time, with the state and skip-rule tables written here.
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/game-movies/movie_fixture.h"
-
-GUEST_DECLARE(0007C050);  // TaskFind(handler) -> data, or 0
-GUEST_DECLARE(0007BE80);  // TaskRun(first priority, end priority)
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Module start and stop, the scene entry it keeps, call dispatch and the
 // event signal to the script groups.
 #include "game/heap/free_list_pool.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
-GUEST_DECLARE(0007BEF0);  // TaskConsumed()
 GUEST_DECLARE(00090020);
 
 namespace objscript_test {

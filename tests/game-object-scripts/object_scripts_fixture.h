@@ -17,11 +17,10 @@
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
 
-GUEST_DECLARE(0007BE30);
-GUEST_DECLARE(0007BD30);
 GUEST_DECLARE(00079F50);
 
 namespace objscript_test {

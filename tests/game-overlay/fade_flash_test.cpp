@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-overlay/overlay_fixture.h"
-
-GUEST_DECLARE(0007BE30);  // task manager start-up
-GUEST_DECLARE(0007BCE0);  // (priority, handler, size) -> data
 
 namespace overlay_test {
 namespace {

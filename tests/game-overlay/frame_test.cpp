@@ -12,9 +12,8 @@
 #include "game/pools/fixed_pool.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-overlay/drawing_fixture.h"
-
-GUEST_DECLARE(0007BE30);  // the task manager's start-up
 
 namespace overlay_test {
 

@@ -4,6 +4,7 @@
 // game's vibration back to the pad's motors.
 #include "game/pads/pad_words.h"
 #include "game/pads/player_ports.h"
+#include "game/tasks/tasks.h"
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/game_info/messages.h"
 #include "runtime/hle/xapi/controller_ports.h"
@@ -12,8 +13,6 @@
 
 GUEST_DECLARE(0013A410);
 GUEST_DECLARE(0007B610);
-GUEST_DECLARE(0007BD30);
-GUEST_DECLARE(0007BE80);
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
+#include "game/tasks/tasks.h"
 #include "runtime/hle/xapi/controller_ports.h"
 #include "tests/game-core/fake_heap.h"
 
 GUEST_DECLARE(0007B980);
-GUEST_DECLARE(0007BE30);
 
 namespace padtest {
 

@@ -3,13 +3,12 @@
 #include <cstdio>
 
 #include "game/overlay/overlay.h"
+#include "game/tasks/tasks.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 
 GUEST_DECLARE(00033AA0);  // memory block set-up
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
-GUEST_DECLARE(0007BE30);  // task manager start-up
-GUEST_DECLARE(0007BE80);  // task pass (first, last)
 GUEST_DECLARE(0007BB10);  // pause step
 GUEST_DECLARE(0007BA80);  // pause installer
 GUEST_DECLARE(00075D80);  // TextList create

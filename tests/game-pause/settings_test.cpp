@@ -3,9 +3,9 @@
 // description panel.
 #include <algorithm>
 
+#include "game/tasks/tasks.h"
 #include "tests/game-pause/pause_fixture.h"
 
-GUEST_DECLARE(0007BD30);  // TaskCreate
 GUEST_DECLARE(00055BE0);  // the settings menu procedure
 GUEST_DECLARE(00054B60);  // the description panel
 GUEST_DECLARE(00054D5D);  // an entry point of the panel

@@ -4,12 +4,10 @@
 #include <cstdlib>
 
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 
 GUEST_DECLARE(0007A140);  // GameHeapLargestFree
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed
-
-GUEST_DECLARE(0007BE30);  // TaskManagerInit
-GUEST_DECLARE(0007BE50);  // run every task with message 0
 
 extern "C" void sub_000BA990(X86Context& ctx, uint8_t*) {
   auto& w = save_dialogs_test::FlowWorld::Get();

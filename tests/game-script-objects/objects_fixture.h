@@ -15,13 +15,12 @@
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-floatcmds/float_fixture.h"
 #include "tests/harness/guest_test.h"
 
-GUEST_DECLARE(0007BE30);  // TaskManagerInit()
 GUEST_DECLARE(00079F50);  // GameHeapInit(heap, memory, size)
-GUEST_DECLARE(0007BF00);  // broadcast core (start, message, limit)
 
 namespace objects_test {
 

@@ -9,11 +9,11 @@
 
 #include "game/heap/game_heap.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 #include "tests/harness/script_builder.h"
 
-GUEST_DECLARE(0007BE30);  // TaskManagerInit()
 GUEST_DECLARE(000C5360);
 GUEST_DECLARE(000C5570);
 GUEST_DECLARE(000C7C30);

@@ -4,9 +4,8 @@
 
 #include "game/heap/game_heap.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-slot-data/slot_fixture.h"
-
-GUEST_DECLARE(0007C080);  // () -> tasks in the ring
 
 using namespace slot_data;
 using namespace slot_test;

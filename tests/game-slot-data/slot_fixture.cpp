@@ -5,9 +5,7 @@
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
 #include "game/tasks/task_ring.h"
-
-GUEST_DECLARE(0007BE30);  // task manager start-up
-GUEST_DECLARE(0007C050);  // (handler) -> the first task's data
+#include "game/tasks/tasks.h"
 
 using namespace slot_data;
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-sound/sound_fixture.h"
 
 GUEST_DECLARE(000C1580);
-GUEST_DECLARE(0007BE30);  // resets the task ring
 
 namespace {
 

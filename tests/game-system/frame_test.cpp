@@ -16,13 +16,11 @@
 #include "game/system/frame.h"
 #include "game/system/startup_service.h"
 #include "game/tasks/task_ring.h"
+#include "game/tasks/tasks.h"
 #include "runtime/hle/d3d8/vertical_blank_callback.h"
 #include "runtime/hle/xapi/sync_objects.h"
 #include "tests/harness/guest_test.h"
 
-GUEST_DECLARE(0007BE30);  // TaskRingInit()
-GUEST_DECLARE(0007BD30);  // TaskCreate(priority, handler, size) -> data
-GUEST_DECLARE(0007BE80);  // TaskRun(first, end)
 GUEST_DECLARE(0001D8D0);  // LcgRandom() -> value
 
 namespace {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BE30);  // resets the task ring
 
 namespace screens_test {
 

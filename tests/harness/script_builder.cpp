@@ -3,11 +3,10 @@
 #include <stdexcept>
 
 #include "game/heap/game_heap.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
-
-GUEST_DECLARE(0007BE30);  // TaskRingInit()
 
 namespace scriptbuild {
 

@@ -5,12 +5,10 @@
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0007BD30);  // TaskCreate at the end of the priority (priority, handler, size)
-GUEST_DECLARE(0007BCE0);  // TaskCreate after the priority's sentinel
-GUEST_DECLARE(0007C010);  // TaskDelete (data)
 GUEST_DECLARE(0005C420);  // slot-data value word (-1 reads it)
 GUEST_DECLARE(0004EF50);  // health drain (actor, amount)
 

@@ -5,6 +5,7 @@
 #include "game/camera/camera.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -20,7 +21,6 @@ GUEST_DECLARE(00036680);  // (record, a, b) message
 GUEST_DECLARE(000366D0);  // (record) -> 0 when a message may be sent
 GUEST_DECLARE(00072250);  // (set, index, share, exclude, probe list) -> hit
 GUEST_DECLARE(000C2CF0);  // (id, code, level, delay) sound request
-GUEST_DECLARE(0007BF50);  // (message) task broadcast
 
 namespace game::script::actor {
 

@@ -10,6 +10,7 @@
 #include "game/render_device/locals.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -35,7 +36,6 @@ GUEST_DECLARE(00036760);  // (a, b)
 GUEST_DECLARE(0004CC10);  // (actor, imm, w0, &vector) -> effect
 GUEST_DECLARE(0004CD50);  // (actor, imm, w0, &vector, w4, float) -> effect
 GUEST_DECLARE(00036D50);  // (actor, effect, word)
-GUEST_DECLARE(0007BF50);  // (message): broadcast to every task
 GUEST_DECLARE(0004F050);  // (actor, node): node hit
 GUEST_DECLARE(0004B8D0);  // (actor, imm) -> result
 GUEST_DECLARE(000B52D0);  // textured ring primitive

@@ -16,11 +16,9 @@
 #include "game/script/family.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BF50);  // TaskBroadcast(message)
-GUEST_DECLARE(0007BF70);  // TaskBroadcast(message, limit)
 
 using namespace game::script;
 

@@ -8,9 +8,8 @@
 #include "game/model/model_instance.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007BED0);  // TaskRunOnce(data)
 
 namespace {
 

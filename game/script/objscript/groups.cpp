@@ -16,10 +16,9 @@
 #include "game/model/model_instance.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
-GUEST_DECLARE(0007BDA0);  // TaskCreate(priority, handler, pool) -> data or 0
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
 GUEST_DECLARE(000327E0);  // (matrix): identity
 
 namespace {

@@ -9,11 +9,9 @@
 #include "game/script/objscript/neighbours.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007BEF0);  // () one consumed message counted
-GUEST_DECLARE(0007C010);  // TaskDelete(data)
 
 namespace {
 
