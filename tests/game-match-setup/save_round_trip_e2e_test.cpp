@@ -167,12 +167,15 @@ class SaveRoundTripTest : public setup_test::SetupTest {
 
   uint32_t QuickSave() { return CallCdecl(sub_000BE110, {1}); }
   uint32_t StartupLoad() { return CallCdecl(sub_000BD5E0, {1}); }
+  void SaveAndLoadBack();
 
   fixtures::ScratchFolder scratch_;
 };
 
-TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
-  EarlierSave();
+// Changes every record, quick-saves, spoils the live records and loads
+// them back at the next start: the stored file and the records hold what was
+// saved.
+void SaveRoundTripTest::SaveAndLoadBack() {
   ChangeEveryRecord();
   std::vector<uint8_t> expected_a = ReadOut(kOptionsA, kOptionsASize);
   std::vector<uint8_t> expected_b = ReadOut(kOptionsB, kOptionsBSize);
@@ -196,24 +199,16 @@ TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
   EXPECT_EQ(ReadOut(kOptionsA, kOptionsASize), expected_a);
 }
 
+TEST_F(SaveRoundTripTest, EveryByteSavedComesBackAtTheNextStart) {
+  EarlierSave();
+  SaveAndLoadBack();
+}
+
 // No save yet: the quick save offers a new one, the player accepts, and the
 // storage-unit table has the storage create the file before writing it.
 TEST_F(SaveRoundTripTest, AFirstSaveIsCreatedThroughTheDialogsAndLoadsBack) {
   ASSERT_FALSE(fs::exists(SaveFile()));
-  ChangeEveryRecord();
-  std::vector<uint8_t> expected_a = ReadOut(kOptionsA, kOptionsASize);
-  std::vector<uint8_t> expected_b = ReadOut(kOptionsB, kOptionsBSize);
-  EXPECT_EQ(QuickSave(), 1u);
-  ASSERT_TRUE(fs::exists(SaveFile()));
-  std::vector<uint8_t> expected_image = ReadOut(kSaveImage, kSaveImageSize);
-
-  OverwriteLiveRecords();
-  EXPECT_EQ(StartupLoad(), 1u);
-  for (uint32_t i = 0; i < 4; ++i) expected_image[save::kDirty - kSaveImage + i] = 0;
-  EXPECT_EQ(ReadOut(kSaveImage, kSaveImageSize), expected_image);
-  AsLoaded(expected_a, expected_b);
-  EXPECT_EQ(ReadOut(kOptionsB, kOptionsBSize), expected_b);
-  EXPECT_EQ(ReadOut(kOptionsA, kOptionsASize), expected_a);
+  SaveAndLoadBack();
 }
 
 TEST_F(SaveRoundTripTest, AStoredImageWithAnotherHeaderLoadsNothing) {
