@@ -13,15 +13,7 @@
 
 namespace {
 
-class ActorImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using ActorImageTables = harness::GameImageTest;
 
 TEST_F(ActorImageTables, EveryEntryNamesAKnownBody) {
   struct Table {

@@ -8,14 +8,8 @@
 
 namespace {
 
-class ActorImageTables : public harness::GuestTest {
+class ActorImageTables : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   void ExpectBodies(uint32_t table, uint32_t entries, std::set<uint32_t> bodies) {
     for (uint32_t i = 0; i < entries; ++i) {
       EXPECT_TRUE(bodies.count(guest::Read32(table + 4 * i)))

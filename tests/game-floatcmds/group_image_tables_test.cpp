@@ -12,15 +12,7 @@
 
 namespace {
 
-class GroupImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using GroupImageTables = harness::GameImageTest;
 
 struct Table {
   const char* name;

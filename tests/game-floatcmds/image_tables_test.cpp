@@ -11,15 +11,7 @@
 
 namespace {
 
-class FloatImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using FloatImageTables = harness::GameImageTest;
 
 struct Table {
   const char* name;

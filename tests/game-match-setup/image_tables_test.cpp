@@ -14,15 +14,7 @@
 
 namespace {
 
-class SetupImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using SetupImageTables = harness::GameImageTest;
 
 struct KnownTable {
   const char* name;

@@ -10,14 +10,8 @@
 
 namespace {
 
-class ImageTablesSmokeTest : public harness::GuestTest {
+class ImageTablesSmokeTest : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   static void ExpectKnown(const guest::JumpTable& table, uint32_t entries) {
     for (uint32_t i = 0; i < entries; ++i) {
       EXPECT_NE(table.Case(i), guest::JumpTable::kUnknown)

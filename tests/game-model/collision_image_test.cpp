@@ -12,14 +12,8 @@
 
 namespace {
 
-class CollisionImageTables : public harness::GuestTest {
+class CollisionImageTables : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   static void ExpectBodies(uint32_t table, uint32_t count, const std::set<uint32_t>& bodies) {
     std::set<uint32_t> seen;
     for (uint32_t i = 0; i < count; ++i) {

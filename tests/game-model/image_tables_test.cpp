@@ -13,14 +13,8 @@
 
 namespace {
 
-class ModelImageTables : public harness::GuestTest {
+class ModelImageTables : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   static void ExpectBodies(uint32_t table, uint32_t count, const std::set<uint32_t>& bodies) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t entry = guest::Read32(table + 4 * i);

@@ -16,14 +16,8 @@ namespace {
 
 namespace values = game::scene::values;
 
-class AnimationImageTables : public harness::GuestTest {
+class AnimationImageTables : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   static void ExpectKnown(const guest::JumpTable& table, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
       EXPECT_NE(table.Case(i), guest::JumpTable::kUnknown)

@@ -13,15 +13,7 @@
 
 namespace {
 
-class CharacterImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using CharacterImageTables = harness::GameImageTest;
 
 TEST_F(CharacterImageTables, CoreFamilySubOps) {
   const std::set<uint32_t> bodies = {

@@ -13,14 +13,8 @@
 
 namespace {
 
-class ObjectImageTables : public harness::GuestTest {
+class ObjectImageTables : public harness::GameImageTest {
  protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
   // Entries 0..count-1 of the jump table (through the byte table when given).
   static void ExpectBodies(uint32_t table, uint32_t bytes, uint32_t count,
                            const std::set<uint32_t>& bodies) {

@@ -16,15 +16,7 @@ namespace {
 
 using namespace scriptbuild;
 
-class ScreenImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using ScreenImageTables = harness::GameImageTest;
 
 struct Bodies {
   uint32_t family;

@@ -15,15 +15,7 @@ namespace {
 
 using namespace scriptbuild;
 
-class ScriptImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using ScriptImageTables = harness::GameImageTest;
 
 struct Bodies {
   uint32_t family;

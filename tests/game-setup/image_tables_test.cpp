@@ -12,15 +12,7 @@
 
 namespace {
 
-class SequenceImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using SequenceImageTables = harness::GameImageTest;
 
 struct KnownTable {
   const char* name;

@@ -12,15 +12,7 @@
 
 namespace {
 
-class SlotDataImageTables : public harness::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    MapImage();
-    std::string why;
-    if (!harness::LoadGameImage(why)) GTEST_SKIP() << why;
-  }
-};
+using SlotDataImageTables = harness::GameImageTest;
 
 TEST_F(SlotDataImageTables, RankedTablesNameEveryBlockOfTheirRoutine) {
   struct Ranked {

@@ -2,9 +2,12 @@
 // tests skip, with the reason, where no game lies in an "assets" folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "runtime/kernel/xbe/image.h"
+#include "tests/harness/guest_test.h"
 
 namespace harness {
 
@@ -16,5 +19,17 @@ bool ReadGameExecutable(xbe::Image& image, std::string& why);
 // Reads the executable as above and writes its sections into the guest
 // image range (GuestTest::MapImage first).
 bool LoadGameImage(std::string& why);
+
+// A guest test over the player's game image: skips, with the reason, where
+// there is none.
+class GameImageTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    MapImage();
+    std::string why;
+    if (!LoadGameImage(why)) GTEST_SKIP() << why;
+  }
+};
 
 }  // namespace harness
