@@ -2,15 +2,6 @@
 
 namespace pages_test {
 
-namespace {
-void Table(uint32_t address, std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) {
-    guest::Write32(address, w);
-    address += 4;
-  }
-}
-}  // namespace
-
 PageCalls& Seen() {
   static PageCalls s_calls;
   return s_calls;

@@ -216,5 +216,20 @@ TEST_F(StepperTest, EachSearchHeadStepsLikeTheRoutine) {
   }
 }
 
+void ForeignBody(X86Context& ctx, uint8_t*) {
+  ctx.eax = 0x700 + guest::Arg(ctx, 1);
+  guest::Return(ctx);
+}
+
+TEST_F(StepperTest, EntriesNamingNoBodyRunThroughTheIndirectCall) {
+  RegisterGuest(0x2F000, ForeignBody);
+  guest::Write32(0x86474 + 4 * 7, 0x2F000);
+  EXPECT_EQ(Step(Screen(7, 1), 1), 0x701u);
+  guest::Write32(0x8649C + 4 * 2, 0x2F000);  // general item 3
+  SetWord16(work::kGeneral54, 1);
+  EXPECT_EQ(Step(Screen(1, 3), -1), 0x6FFu);
+  EXPECT_EQ(Word16(work::kGeneral54), 1);
+}
+
 }  // namespace
 }  // namespace pages_test

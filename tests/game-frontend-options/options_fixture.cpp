@@ -5,14 +5,14 @@
 
 namespace options_test {
 
-namespace {
-
 void Table(uint32_t address, std::initializer_list<uint32_t> words) {
   for (uint32_t w : words) {
     guest::Write32(address, w);
     address += 4;
   }
 }
+
+namespace {
 
 void String(uint32_t address, const std::string& text) {
   guest::WriteBytes(address, text.c_str(), text.size() + 1);

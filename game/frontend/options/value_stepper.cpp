@@ -86,9 +86,15 @@ constexpr uint32_t kPageBodies[] = {kNoEditor, 0x857E5, 0x8596C, 0x85CAC, 0x85FB
 constexpr guest::JumpTable kPages{"option stepper pages", 0x86474, kPageBodies};
 
 // Items through a table of the image: item `first` is entry 0.
-int ItemCase(const guest::JumpTable& table, const Target& t, int32_t first, int32_t count) {
+// An entry that names none of the page's bodies runs in place of the rest
+// of the routine: kUnknown then means it has already returned.
+int ItemCase(X86Context& ctx, const guest::JumpTable& table, const Target& t, int32_t first,
+             int32_t count) {
   if (t.item < first || t.item >= first + count) return 0;  // the no-editor body
-  return table.Case(static_cast<uint32_t>(t.item - first));
+  const uint32_t entry = static_cast<uint32_t>(t.item - first);
+  const int c = table.Case(entry);
+  if (c == guest::JumpTable::kUnknown) table.Jump(ctx, entry);
+  return c;
 }
 
 // General page (1).
@@ -146,7 +152,7 @@ uint32_t ShownText(const Target& t, int32_t value) {
 
 Outcome SoundPage(X86Context& ctx, const Target& t) {
   const uint8_t ids = guest::Read8(kUnlockedIds);
-  switch (ItemCase(kSoundItems, t, 1, 6)) {
+  switch (ItemCase(ctx, kSoundItems, t, 1, 6)) {
     case 1:
       return StepVolume(ctx, t,
                         {work::kVolumeA, kPreviousVolumeA, 0x9563C0, 0x1475C0, sub_000C1A30});
@@ -197,7 +203,6 @@ Outcome SoundPage(X86Context& ctx, const Target& t) {
       return kStepped;
     }
     case guest::JumpTable::kUnknown:
-      kSoundItems.Jump(ctx, static_cast<uint32_t>(t.item - 1));
       return kJumped;
     default:
       return kNoChange;
@@ -205,22 +210,16 @@ Outcome SoundPage(X86Context& ctx, const Target& t) {
 }
 
 Outcome GeneralPage(X86Context& ctx, const Target& t) {
-  const int c = ItemCase(kGeneralItems, t, 1, 5);
-  if (c == guest::JumpTable::kUnknown) {
-    kGeneralItems.Jump(ctx, static_cast<uint32_t>(t.item - 1));
-    return kJumped;
-  }
+  const int c = ItemCase(ctx, kGeneralItems, t, 1, 5);
+  if (c == guest::JumpTable::kUnknown) return kJumped;
   if (c == 0) return kNoChange;
   StepPlain(t, kGeneralWords[c], 0x1461BC, 0x955220);
   return kStepped;
 }
 
 Outcome ControllerPage(X86Context& ctx, const Target& t) {
-  const int c = ItemCase(kPortItems, t, 2, 9);
-  if (c == guest::JumpTable::kUnknown) {
-    kPortItems.Jump(ctx, static_cast<uint32_t>(t.item - 2));
-    return kJumped;
-  }
+  const int c = ItemCase(ctx, kPortItems, t, 2, 9);
+  if (c == guest::JumpTable::kUnknown) return kJumped;
   if (c == 0) return kNoChange;
   const uint32_t word = work::kButtons + work::kButtonRecordSize * t.port + kPortWordOffsets[c];
   const int32_t value = StepPlain(t, word, 0x1461DC, 0x955320);
@@ -301,11 +300,8 @@ bool ChoiceLocked(int c, int32_t v) {
 }
 
 Outcome UnlockPage(X86Context& ctx, const Target& t) {
-  const int c = ItemCase(kUnlockItems, t, 1, 8);
-  if (c == guest::JumpTable::kUnknown) {
-    kUnlockItems.Jump(ctx, static_cast<uint32_t>(t.item - 1));
-    return kJumped;
-  }
+  const int c = ItemCase(ctx, kUnlockItems, t, 1, 8);
+  if (c == guest::JumpTable::kUnknown) return kJumped;
   if (c == 0) return kNoChange;
   const uint32_t word =
       c == 1 ? work::kOptionSwitch : work::kChoices + 2 * static_cast<uint32_t>(c - 2);
