@@ -8,6 +8,7 @@ GUEST_DECLARE(000844C0);
 GUEST_DECLARE(000845D0);
 GUEST_DECLARE(00085453);
 GUEST_DECLARE(000854F9);
+GUEST_DECLARE(00082F4D);
 
 namespace pages_test {
 namespace {
@@ -187,6 +188,42 @@ TEST_F(SwitchesTest, TheRowLoopEntriesContinueFromTheirRow) {
     EXPECT_EQ(F(Row(s, 6), field::kColour), 0x22u);
     EXPECT_EQ(F(Row(s, 7), field::kColour), fn == sub_00085453 ? kOrange : 0x11111111u);
   }
+}
+
+// Jumps into the leave step's cell loop with its frame on the stack: three
+// words, the rows left, then the return address.
+uint32_t g_rows_left = 0;
+void IntoCellLoop(X86Context& ctx, uint8_t* base) {
+  guest::Push(ctx, g_rows_left);
+  for (int i = 0; i < 3; ++i) guest::Push(ctx, 0xF0F0F0F0);
+  sub_00082F4D(ctx, base);
+}
+
+TEST_F(SwitchesTest, TheCellLoopEntryFinishesTheRecordsPageLeaving) {
+  const uint32_t s = Screen(4, 1);
+  const auto cell = [&](uint32_t row, uint32_t column) {
+    return At(s, page::kCells + 4 * (18 * row + column));
+  };
+  guest::Write32(cell(3, 4) + field::kHeight, 10);
+  g_rows_left = 15;  // rows 3..17, from column 4 of row 3
+  EXPECT_EQ(CallCdecl(IntoCellLoop, {},
+                      {.ecx = s + page::kCells + 4 * (18 * 3 + 4),
+                       .edx = 14,
+                       .ebx = s,
+                       .esi = 12,
+                       .edi = 0x2000000}),
+            0u);
+  EXPECT_EQ(F(cell(3, 3), field::kChannels), 0u);
+  EXPECT_EQ(F(cell(3, 4), field::kTargetY), Fixed(520));
+  for (const auto& [row, column] : {std::pair{3u, 4u}, {4u, 0u}, {17u, 17u}}) {
+    EXPECT_EQ(F(cell(row, column), field::kChannels), 0x2000000u);
+    EXPECT_EQ(F(cell(row, column), field::kMoveFrames), 12u);
+  }
+  EXPECT_EQ(F(At(s, page::kColumns + 4 * 17), field::kMoveFrames), 12u);
+  EXPECT_EQ(F(At(s, page::kPanel), field::kTargetColour), 128u);
+  EXPECT_EQ(F(At(s, page::kPanel), field::kFadeFrames), 12u);
+  EXPECT_EQ(F(At(s, page::kPanel), field::kChannels), 4u);
+  EXPECT_EQ(At(s, page::kCountdown), 12u);
 }
 
 }  // namespace
