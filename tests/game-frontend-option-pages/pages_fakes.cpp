@@ -1,5 +1,5 @@
 // Recorders at the guest addresses of vibration, the music stop request,
-// the task broadcast and the records views: strong definitions replace the
+// the task broadcast, the pad layer mode and the records views: strong definitions replace the
 // weak ones for every call, direct or by address.
 #include "runtime/cpu/guest_call.h"
 #include "tests/game-frontend-option-pages/pages_fixture.h"
@@ -37,5 +37,9 @@ extern "C" void sub_00082490(X86Context& ctx, uint8_t*) {
 extern "C" void sub_00081C30(X86Context& ctx, uint8_t*) {
   Seen().subjects.push_back({ctx.eax, guest::Arg(ctx, 0), guest::Arg(ctx, 1)});
   ctx.eax = 0;
+  guest::Return(ctx);
+}
+extern "C" void sub_0007AD70(X86Context& ctx, uint8_t*) {
+  Seen().layer_modes.push_back(guest::Arg(ctx, 0));
   guest::Return(ctx);
 }

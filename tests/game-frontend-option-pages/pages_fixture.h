@@ -19,7 +19,7 @@ struct PageCalls {
   int stop_requests = 0;
   std::vector<std::vector<uint32_t>> redraws;   // records page builder (eax, mode)
   std::vector<std::vector<uint32_t>> subjects;  // breakdown / matrix (eax, args...)
-  std::vector<uint32_t> unlock_queries;
+  std::vector<uint32_t> layer_modes;
 };
 PageCalls& Seen();
 
