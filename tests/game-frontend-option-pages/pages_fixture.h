@@ -28,10 +28,6 @@ class PagesTest : public OptionsTest {
   void SetUp() override;
   // A ScreenRecord that also has the menu screen's eight panel elements.
   uint32_t MenuScreen(uint32_t page_number, uint32_t row);
-  static void Bounds(uint32_t table, uint32_t item, uint16_t low, uint16_t high) {
-    guest::Write16(table + 4 * item, low);
-    guest::Write16(table + 4 * item + 2, high);
-  }
   // One step of the stepper on a ScreenRecord.
   uint32_t Step(uint32_t record, int32_t direction, uint32_t argument = 0) {
     return CallCdecl(sub_00085770, {argument, static_cast<uint32_t>(direction)}, {.edx = record});

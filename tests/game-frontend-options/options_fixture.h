@@ -33,6 +33,8 @@ Calls& Recorded();
 
 // Writes 32-bit words (a jump table of the image) from `address` on.
 void Table(uint32_t address, std::initializer_list<uint32_t> words);
+// The value stepper's bounds of `item`: low up to high - 1.
+void Bounds(uint32_t table, uint32_t item, uint16_t low, uint16_t high);
 
 class OptionsTest : public harness::GuestTest {
  protected:
