@@ -5,14 +5,19 @@
 
 namespace options_test {
 
-namespace {
-
 void Table(uint32_t address, std::initializer_list<uint32_t> words) {
   for (uint32_t w : words) {
     guest::Write32(address, w);
     address += 4;
   }
 }
+
+void Bounds(uint32_t table, uint32_t item, uint16_t low, uint16_t high) {
+  guest::Write16(table + 4 * item, low);
+  guest::Write16(table + 4 * item + 2, high);
+}
+
+namespace {
 
 void String(uint32_t address, const std::string& text) {
   guest::WriteBytes(address, text.c_str(), text.size() + 1);
@@ -24,17 +29,13 @@ void WorkingCopyTables() {
   Table(0x7E430, {0x7E031, 0x7E0A7, 0x7E30D, 0x7E42C, 0x7E335, 0x7E42C, 0x7E42C, 0x7E42C, 0x7E344});
   Table(0x7EFC0, {0x7EE51, 0x7EE90, 0x7EEE7, 0x7EF62, 0x7EF76, 0x7EFBC, 0x7EFBC, 0x7EFBC, 0x7EF82});
   // The value stepper's bounds (low, high exclusive) of the loaded items.
-  auto bounds = [](uint32_t table, uint32_t item, uint16_t low, uint16_t high) {
-    guest::Write16(table + 4 * item, low);
-    guest::Write16(table + 4 * item + 2, high);
-  };
-  bounds(0x1461BC, 1, 0, 7);
-  bounds(0x1461BC, 2, 0, 6);
-  bounds(0x1461BC, 3, 0, 5);
-  bounds(0x1461BC, 4, 0, 5);
-  bounds(0x1461BC, 5, 0, 2);
-  bounds(0x1461DC, 10, 0, 2);
-  bounds(0x146220, 1, 0, 2);
+  Bounds(0x1461BC, 1, 0, 7);
+  Bounds(0x1461BC, 2, 0, 6);
+  Bounds(0x1461BC, 3, 0, 5);
+  Bounds(0x1461BC, 4, 0, 5);
+  Bounds(0x1461BC, 5, 0, 2);
+  Bounds(0x1461DC, 10, 0, 2);
+  Bounds(0x146220, 1, 0, 2);
 }
 
 void PageTables() {

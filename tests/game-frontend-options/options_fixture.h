@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct Calls {
   bool bank_counts = true;  // a load grows 0x9BD038
 };
 Calls& Recorded();
+
+// Writes 32-bit words (a jump table of the image) from `address` on.
+void Table(uint32_t address, std::initializer_list<uint32_t> words);
+// The value stepper's bounds of `item`: low up to high - 1.
+void Bounds(uint32_t table, uint32_t item, uint16_t low, uint16_t high);
 
 class OptionsTest : public harness::GuestTest {
  protected:

@@ -19,13 +19,16 @@ uint32_t Item(uint32_t record, uint32_t offset) {
   return guest::Read32(record + offset);
 }
 
+}  // namespace
+
+namespace frontend::options {
+
 void Move(uint32_t item) {
   guest::Write32(item + field::kChannels,
                  guest::Read32(item + field::kChannels) | channel::kEasedMove);
   guest::Write32(item + field::kMoveFrames, kFrames);
 }
 
-// Places the item at (32, y) on its way to (32, target y) and shows it.
 void Enter(uint32_t item, int32_t size, int32_t y, int32_t target_y, uint32_t colour) {
   guest::Write32(item + field::kWidth, static_cast<uint32_t>(size));
   guest::Write32(item + field::kHeight, static_cast<uint32_t>(size));
@@ -38,7 +41,6 @@ void Enter(uint32_t item, int32_t size, int32_t y, int32_t target_y, uint32_t co
   Show(item, true);
 }
 
-// Off the top (below 0) or the bottom edge, by the item's own height.
 void Leave(uint32_t item, bool up, bool keep_x) {
   const int32_t height = static_cast<int32_t>(guest::Read32(item + field::kHeight));
   if (keep_x) guest::Write32(item + field::kTargetX, guest::Read32(item + field::kX));
@@ -58,11 +60,14 @@ void HideSharedSlots(uint32_t record) {
   }
 }
 
-// Value texts and help lines of the page that just opened.
 void Decorate(X86Context& ctx, uint32_t record, uint32_t page_number) {
   guest::Call(ctx, sub_0007E540, {record}, {.eax = page_number, .ecx = 0, .edx = 0});
   guest::Call(ctx, sub_0007F330, {0}, {.eax = record, .ecx = 0, .edx = 1});
 }
+
+}  // namespace frontend::options
+
+namespace {
 
 void Done(X86Context& ctx, uint32_t record) {
   guest::Write32(record + page::kCountdown, kFrames);

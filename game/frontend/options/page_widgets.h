@@ -30,6 +30,19 @@ void Show(uint32_t element, bool shown);
 // input waits 4 frames; the other arrow turns orange; the word is cleared.
 void PulseArrow(const OptionRows& rows, bool left);
 
+// The pages' and panels' slides, 20 frames each.
+void Move(uint32_t item);
+// Places the item at (32, y) on its way to (32, target y) and shows it.
+void Enter(uint32_t item, int32_t size, int32_t y, int32_t target_y, uint32_t colour);
+// Off the top (below 0) or the bottom edge, by the item's own height.
+void Leave(uint32_t item, bool up, bool keep_x);
+// Orange on the cursor row, grey elsewhere.
+uint32_t RowColour(uint32_t record, int32_t row);
+// The title and the 22 slots after it are shared by the pages: hidden and clear.
+void HideSharedSlots(uint32_t record);
+// Value texts and help lines of the page that just opened.
+void Decorate(X86Context& ctx, uint32_t record, uint32_t page_number);
+
 }  // namespace frontend::options
 
 GUEST_DECLARE(0007DCA0);  // eax = part: loads it into the working copy

@@ -138,27 +138,36 @@ void Finish(X86Context& ctx) {
   guest::Return(ctx);
 }
 
-void Leave(uint32_t record) {
-  auto away = [](uint32_t element) {
-    const int32_t height = static_cast<int32_t>(guest::Read32(element + field::kHeight));
-    guest::Write32(element + field::kTargetX, guest::Read32(element + field::kX));
-    guest::Write32(element + field::kTargetY, Fixed(480 + 4 * height));
-    guest::Write32(element + field::kMoveFrames, kFrames);
-    guest::Write32(element + field::kChannels,
-                   guest::Read32(element + field::kChannels) | channel::kEasedMove);
-  };
-  auto each = [&](uint32_t from, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) away(Slot(record, from + 4 * i));
-  };
-  each(page::kRows, page::kRowSlots);
-  each(page::kBars, kGroup);
-  each(page::kCells, page::kCellRows * page::kCellColumns);
-  each(page::kColumns, kGroup);
+// Below the bottom edge, by the element's own height, with `bits` added to
+// its channels over `frames` frames.
+void SendDown(uint32_t element, uint32_t bits, uint32_t frames) {
+  const int32_t height = static_cast<int32_t>(guest::Read32(element + field::kHeight));
+  guest::Write32(element + field::kTargetX, guest::Read32(element + field::kX));
+  guest::Write32(element + field::kTargetY, Fixed(480 + 4 * height));
+  guest::Write32(element + field::kChannels, guest::Read32(element + field::kChannels) | bits);
+  guest::Write32(element + field::kMoveFrames, frames);
+}
+
+void SendSlotsDown(uint32_t slot, uint32_t count, uint32_t bits, uint32_t frames) {
+  for (uint32_t i = 0; i < count; ++i) SendDown(guest::Read32(slot + 4 * i), bits, frames);
+}
+
+// The columns and the panel close the leave step.
+void FinishLeaving(uint32_t record, uint32_t bits, uint32_t frames) {
+  SendSlotsDown(record + page::kColumns, kGroup, bits, frames);
   const uint32_t panel = Slot(record, page::kPanel);
   guest::Write32(panel + field::kTargetColour, 0x80);
-  guest::Write32(panel + field::kFadeFrames, kFrames);
+  guest::Write32(panel + field::kFadeFrames, frames);
   guest::Write32(panel + field::kChannels,
                  guest::Read32(panel + field::kChannels) | channel::kFade);
+}
+
+void Leave(uint32_t record) {
+  SendSlotsDown(record + page::kRows, page::kRowSlots, channel::kEasedMove, kFrames);
+  SendSlotsDown(record + page::kBars, kGroup, channel::kEasedMove, kFrames);
+  SendSlotsDown(record + page::kCells, page::kCellRows * page::kCellColumns, channel::kEasedMove,
+                kFrames);
+  FinishLeaving(record, channel::kEasedMove, kFrames);
 }
 
 void Enter(X86Context& ctx, uint32_t record) {
@@ -231,5 +240,25 @@ GUEST_FUNCTION(00082D70) {
   if (ctx.eax == 0) Leave(record);
   if (ctx.eax == 1) Enter(ctx, record);
   guest::Write32(record + page::kCountdown, kFrames);
+  Finish(ctx);
+}
+
+// The leave step's cell loop: ecx = the next cell slot, edx = the cells
+// left in its row, the rows left (this one included) in the fourth word of
+// the routine's frame, edi = the channel bits, esi = the frames, ebx = the
+// ScreenRecord. The frame is the four words at esp with the return address
+// after them.
+GUEST_FUNCTION(00082F4D) {
+  constexpr uint32_t kFrameWords = 4;
+  const uint32_t record = ctx.ebx, bits = ctx.edi, frames = ctx.esi;
+  uint32_t slot = ctx.ecx, left = ctx.edx;
+  for (uint32_t rows = guest::Read32(ctx.esp + 12); rows > 0; --rows) {
+    SendSlotsDown(slot, left, bits, frames);
+    slot += 4 * left;
+    left = page::kCellColumns;
+  }
+  FinishLeaving(record, bits, frames);
+  guest::Write32(record + page::kCountdown, frames);
+  ctx.esp += 4 * kFrameWords;
   Finish(ctx);
 }
