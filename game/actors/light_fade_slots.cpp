@@ -1,5 +1,6 @@
 #include "game/actors/light_fade_slots.h"
 
+#include "game/camera/camera.h"
 #include "game/entries/entry_lists.h"
 #include "game/lights/lights.h"
 #include "game/maths/constants.h"
@@ -11,7 +12,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(000336C0);  // (matrix, point, out)
-GUEST_DECLARE(0003E210);  // () -> the scene's CameraView
 GUEST_DECLARE(0004F6E0);  // (record): the four slots cleared
 GUEST_DECLARE(0004F8C0);  // (record, x): the four slots stepped
 GUEST_DECLARE(0004F600);  // (record, slot, x) -> 0, 1 or -1

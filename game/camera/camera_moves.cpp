@@ -4,6 +4,7 @@
 // nothing when eye and target coincide.
 #include "game/camera/camera_moves.h"
 
+#include "game/camera/camera.h"
 #include "game/camera/camera_basis.h"
 #include "game/camera/camera_record.h"
 #include "game/render_device/locals.h"
@@ -11,7 +12,6 @@
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0003C4E0);  // (a, b) -> x87 dot product
 GUEST_DECLARE(000E3798);  // x87 top -> its arc cosine
 GUEST_DECLARE(0003BE70);
 GUEST_DECLARE(0003C020);

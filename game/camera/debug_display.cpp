@@ -2,6 +2,7 @@
 // its values printed, and a print of a record with the scene view's state.
 #include <vector>
 
+#include "game/camera/camera.h"
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
 #include "game/overlay/overlay.h"
@@ -16,8 +17,6 @@ GUEST_DECLARE(00033730);  // (m, d, out): direction transform
 GUEST_DECLARE(00079AB0);  // (a, b as raw floats) -> eax turn-unit angle
 GUEST_DECLARE(00079C50);  // (v) -> eax turn-unit angle
 GUEST_DECLARE(00079C70);  // (v) -> eax turn-unit angle
-GUEST_DECLARE(0003C610);
-GUEST_DECLARE(0003E210);
 
 using namespace camera;
 using game::render_device::Locals;

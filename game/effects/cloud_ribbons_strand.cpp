@@ -1,6 +1,7 @@
 // A strand cloud drawn: every living strand a ribbon through its samples
 // from the oldest to the newest, each sample placed on its segment of the
 // chain and turned around it by its angle, faded in along the ribbon.
+#include "game/camera/camera.h"
 #include "game/effects/cloud_ribbons.h"
 #include "game/effects/effect_object.h"
 #include "game/effects/neighbours.h"
@@ -15,7 +16,6 @@
 
 GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
 GUEST_DECLARE(0009D8C0);  // (out, b, c): direction from two angles
-GUEST_DECLARE(0003C400);  // (out, v): v made unit
 GUEST_DECLARE(000A8640);  // (cloud): render set-up
 GUEST_DECLARE(000A93C0);  // edi = strand, (view direction): its ribbon
 

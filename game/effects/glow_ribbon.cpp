@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/angles/angle_tables.h"
+#include "game/camera/camera.h"
 #include "game/effects/effect_object.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/effect_vertex_scratch.h"
@@ -17,7 +18,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(0005A1F0);  // the empty step
-GUEST_DECLARE(0003E210);  // () -> the CameraView of the main view entry
 GUEST_DECLARE(0008FCB0);  // (view, point, tolerance) -> 1 when the point is not seen
 GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
 GUEST_DECLARE(000EB370);  // stdcall (stage, texture)

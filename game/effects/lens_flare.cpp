@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/angles/angle_tables.h"
+#include "game/camera/camera.h"
 #include "game/effects/effect_object.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/effect_vertex_scratch.h"
@@ -18,11 +19,7 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(0005A1F0);  // the empty step
-GUEST_DECLARE(0003E210);  // () -> the CameraView of the main view entry
 GUEST_DECLARE(0008FE50);  // (out, view, point): screen x, y and depth
-GUEST_DECLARE(0003C470);  // (out, a, b): out = a - b
-GUEST_DECLARE(0003C400);  // (out, v): v made unit, out unwritten at length zero
-GUEST_DECLARE(0003C4E0);  // (a, b) -> x87 dot product
 GUEST_DECLARE(0009DA30);  // (out, a, b, t): x, y of a·t + b·(u - t)
 GUEST_DECLARE(00079AB0);  // (y, x as raw floats) -> eax angle
 GUEST_DECLARE(000EB370);  // stdcall (stage, texture)

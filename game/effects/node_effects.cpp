@@ -11,6 +11,7 @@
 #include "game/files/files.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
 GUEST_DECLARE(0009DA70);  // (part record, model, part) -> the part's world matrix
@@ -18,7 +19,6 @@ GUEST_DECLARE(000A7C60);  // lightning trail creator
 GUEST_DECLARE(000A79E0);  // blade trail creator
 GUEST_DECLARE(000A7B10);  // streak trail creator
 GUEST_DECLARE(000A82B0);  // effect trail creator
-GUEST_DECLARE(000DC4C0);  // script program start (name, priority, 0)
 
 namespace game::effects::node_effects {
 

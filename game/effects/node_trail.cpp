@@ -1,5 +1,6 @@
 #include "game/effects/node_trail.h"
 
+#include "game/camera/camera.h"
 #include "game/effects/effect_attachment.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_object.h"
@@ -11,7 +12,6 @@
 #include "game/heap/game_heap.h"
 #include "game/render_device/locals.h"
 
-GUEST_DECLARE(0003C560);  // (out, matrix, point): out = matrix × point
 GUEST_DECLARE(000338C0);  // (v) -> x87 length
 
 namespace game::effects::node_trail {

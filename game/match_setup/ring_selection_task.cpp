@@ -18,11 +18,10 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/resources/resource_cache.h"
+#include "game/script/runner.h"
 #include "game/script/script.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000DC4C0);  // script program start (name, priority, value) -> task data
 
 using namespace match_setup;
 namespace rs = ring_menu::state;

@@ -4,9 +4,9 @@
 // start of the match-flow program and a posted event.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
+#include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(000DC4C0);  // script program start (name, priority, value) -> task data
 GUEST_DECLARE(0005A1F0);  // the empty routine
 
 using namespace match_setup;

@@ -4,9 +4,8 @@
 #include "game/match_setup/stage_sequences.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/script/runner.h"
 #include "game/script/script.h"
-
-GUEST_DECLARE(000DC4C0);  // script program start (name, priority, value) -> task data
 
 namespace {
 

@@ -3,6 +3,7 @@
 // flags, and dump the chosen node's state; choosing a node moves the
 // camera's wanted target to it.
 #include "game/actors/actor_steps.h"
+#include "game/camera/camera.h"
 #include "game/entries/entry_lists.h"
 #include "game/maths/guest_floats.h"
 #include "game/mode_nine/mode_nine.h"
@@ -14,8 +15,6 @@
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0003C610);  // (m): a 3 x 4 matrix as three lines
 
 using namespace mode_nine;
 using game::render_device::Locals;

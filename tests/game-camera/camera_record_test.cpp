@@ -2,6 +2,7 @@
 // frame and the direct moves of the free camera.
 #include <gtest/gtest.h>
 
+#include "game/camera/camera.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-camera/camera_fixture.h"
 
@@ -195,8 +196,6 @@ TEST_F(CameraRecord, FreeCameraAtRestChangesNothing) {
 }  // namespace
 
 namespace {
-
-GUEST_DECLARE(0003DA50);
 
 using CameraTransition = camera_test::CameraTest;
 

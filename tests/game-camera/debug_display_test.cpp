@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera/camera.h"
 #include "game/heap/game_heap.h"
 #include "game/overlay/overlay.h"
 #include "game/text_list/text_list.h"
@@ -11,8 +12,6 @@
 #include "tests/game-camera/view_fixture.h"
 
 GUEST_DECLARE(0003CC30);
-GUEST_DECLARE(0003F1B0);
-GUEST_DECLARE(0003C610);
 
 namespace {
 

@@ -2,20 +2,8 @@
 // a turn-unit angle and the node-number check.
 #include <gtest/gtest.h>
 
+#include "game/camera/camera.h"
 #include "tests/game-camera/camera_fixture.h"
-
-GUEST_DECLARE(0003C3D0);
-GUEST_DECLARE(0003C400);
-GUEST_DECLARE(0003C440);
-GUEST_DECLARE(0003C470);
-GUEST_DECLARE(0003C4A0);
-GUEST_DECLARE(0003C4E0);
-GUEST_DECLARE(0003C520);
-GUEST_DECLARE(0003C560);
-GUEST_DECLARE(0003C580);
-GUEST_DECLARE(0003C5A0);
-GUEST_DECLARE(0003C5C0);
-GUEST_DECLARE(0003C6A0);
 
 namespace {
 

@@ -1,14 +1,12 @@
 // Applying a record to the scene view, and the view entry.
 #include <gtest/gtest.h>
 
+#include "game/camera/camera.h"
 #include "tests/game-camera/view_fixture.h"
 
 GUEST_DECLARE(0003D930);
 GUEST_DECLARE(0003D450);
 GUEST_DECLARE(0003D690);
-GUEST_DECLARE(0003E210);
-GUEST_DECLARE(0003E230);
-GUEST_DECLARE(0003E260);
 GUEST_DECLARE(000336C0);
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/runner.h"
 #include "tests/game-script/script_fixture.h"
 
 namespace {
@@ -39,7 +40,6 @@ namespace script_test {
 namespace {
 
 using namespace body;
-GUEST_DECLARE(000DC4C0);
 
 class Services : public ScriptTest {
  protected:

@@ -3,6 +3,7 @@
 // inline, attach it to two nodes of a combatant's model, wait for a path to
 // finish, and fetch the scene's view. Results go to r19 and r21; only the
 // wait ends the thread's turn.
+#include "game/camera/camera.h"
 #include "game/camera/camera_record.h"
 #include "game/camera/path_camera.h"
 #include "game/script/family.h"
@@ -17,9 +18,7 @@ GUEST_DECLARE(0003C3A0);  // (record, mode)
 GUEST_DECLARE(0003BCB0);  // (record): present combatants
 GUEST_DECLARE(0003F0D0);  // (record, view): per-frame update
 GUEST_DECLARE(0003D930);  // (record, view): apply to the view
-GUEST_DECLARE(0003F1B0);  // (record): debug print
 GUEST_DECLARE(0003DB00);  // (out, actor, node a, node b, upright)
-GUEST_DECLARE(0003E210);  // () -> the scene's CameraView
 
 using namespace game::script;
 using namespace camera;
