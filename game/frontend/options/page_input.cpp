@@ -1,0 +1,80 @@
+#include "game/frontend/options/page_input.h"
+
+#include "game/frontend/neighbours.h"
+#include "game/frontend/options/option_pages.h"
+#include "game/frontend/options/page_widgets.h"
+#include "game/frontend/ui_anim_element.h"
+#include "runtime/cpu/guest_call.h"
+
+namespace frontend::options::page_input {
+
+namespace {
+constexpr uint32_t kUseFrames = 6, kLeaveFrames = 24;
+}  // namespace
+
+uint32_t Repeated() {
+  return guest::Read32(frontend::kPadRepeat);
+}
+uint32_t Pressed() {
+  return guest::Read32(frontend::kPadPressed);
+}
+
+int32_t Cursor(uint32_t record) {
+  return static_cast<int32_t>(guest::Read32(record + page::kCursorRow));
+}
+void SetCursor(uint32_t record, int32_t row) {
+  guest::Write32(record + page::kCursorRow, static_cast<uint32_t>(row));
+}
+uint32_t Element(uint32_t record, uint32_t item) {
+  return guest::Read32(record + page::kRows + 4 * item);
+}
+bool HasFlag(uint32_t record, uint32_t bit) {
+  return (guest::Read32(record + page::kFlags) & bit) != 0;
+}
+void SetFlag(uint32_t record, uint32_t bit, bool on) {
+  const uint32_t flags = guest::Read32(record + page::kFlags);
+  guest::Write32(record + page::kFlags, on ? flags | bit : flags & ~bit);
+}
+
+void Redraw(X86Context& ctx, uint32_t record, uint32_t argument) {
+  guest::Call(ctx, sub_000809F0, {argument}, {.eax = record, .ecx = 0});
+  guest::Call(ctx, sub_0007FE80, {0}, {.eax = 0, .ecx = record, .edx = 2});
+  guest::Call(ctx, sub_0007F330, {0}, {.eax = record, .ecx = 0, .edx = 1});
+}
+
+bool StepValue(X86Context& ctx, uint32_t record, uint32_t argument, int32_t direction,
+               bool left_arrow) {
+  const uint32_t taken =
+      guest::Call(ctx, sub_00085770, {argument, static_cast<uint32_t>(direction)},
+                  {.eax = 0, .ecx = 0, .edx = record});
+  if (taken == 0) return false;
+  guest::Call(ctx, sub_0007FE80, {0}, {.eax = 0, .ecx = record, .edx = left_arrow ? 3u : 4u});
+  return true;
+}
+
+void StepOnPads(X86Context& ctx, uint32_t record, uint32_t argument, uint32_t pads,
+                int32_t left_step) {
+  if (pads & kPadLeft) {
+    StepValue(ctx, record, argument, left_step, true);
+  } else if (pads & kPadRight) {
+    StepValue(ctx, record, argument, 1, false);
+  }
+}
+
+void UseItem(uint32_t record, uint32_t item) {
+  ui_anim::Restart(Element(record, item), guest::Read32(record + kUsedTrack));
+  guest::Write32(record + page::kCountdown, kUseFrames);
+}
+
+void StartClosing(uint32_t record, uint32_t leave_item) {
+  ui_anim::Restart(Element(record, leave_item), guest::Read32(record + kLeaveTrack));
+  SetFlag(record, kClosing, true);
+  guest::Write32(record + page::kCountdown, kLeaveFrames);
+}
+
+void HideArrows(uint32_t record) {
+  Show(guest::Read32(record + page::kLeftArrow), false);
+  Show(guest::Read32(record + page::kRightArrow), false);
+}
+
+}  // namespace frontend::options::page_input
