@@ -3,6 +3,7 @@
 #include "game/frontend/neighbours.h"
 #include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/page_widgets.h"
+#include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -59,6 +60,56 @@ void StepOnPads(X86Context& ctx, uint32_t record, uint32_t argument, uint32_t pa
   } else if (pads & kPadRight) {
     StepValue(ctx, record, argument, 1, false);
   }
+}
+
+int32_t NextRow(int32_t row, int32_t step, int32_t last, bool (*skip)(int32_t)) {
+  do {
+    row += step;
+    if (row < 1) row = last;
+    if (row > last) row = 1;
+  } while (skip != nullptr && skip(row));
+  return row;
+}
+
+int32_t CursorAndValuePads(X86Context& ctx, uint32_t record, uint32_t argument, int32_t last,
+                           bool (*skip)(int32_t), int32_t left_step) {
+  const uint32_t delay = guest::Read32(record + page::kInputDelay);
+  if (delay != 0) {
+    guest::Write32(record + page::kInputDelay, delay - 1);
+    return 0;
+  }
+  const uint32_t pads = Repeated();
+  int32_t step = 0;
+  if (pads & frontend::kPadUp) {
+    step = -1;
+  } else if (pads & frontend::kPadDown) {
+    step = 1;
+  } else {
+    StepOnPads(ctx, record, argument, pads, left_step);
+    return 0;
+  }
+  SetCursor(record, NextRow(Cursor(record), step, last, skip));
+  Redraw(ctx, record, argument);
+  return step;
+}
+
+void CancelToLeave(X86Context& ctx, uint32_t record, uint32_t argument, int32_t leave_item) {
+  frontend::MenuSound(ctx, kCancelSound);
+  SetCursor(record, leave_item);
+  Redraw(ctx, record, argument);
+}
+
+bool Leaves(X86Context& ctx, uint32_t record, uint32_t argument, int32_t leave_item) {
+  const uint32_t pressed = Pressed();
+  if (pressed & frontend::kPadCancel) {
+    CancelToLeave(ctx, record, argument, leave_item);
+  } else if ((pressed & frontend::kPadConfirm) && Cursor(record) == leave_item) {
+    frontend::MenuSound(ctx, kConfirmSound);
+  } else {
+    return false;
+  }
+  StartClosing(record, leave_item);
+  return true;
 }
 
 void UseItem(uint32_t record, uint32_t item) {

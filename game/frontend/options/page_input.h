@@ -30,6 +30,21 @@ bool StepValue(X86Context& ctx, uint32_t record, uint32_t argument, int32_t dire
 void StepOnPads(X86Context& ctx, uint32_t record, uint32_t argument, uint32_t pads,
                 int32_t left_step = -1);
 
+// The row after `row` one step up (-1) or down (+1) over rows 1..last,
+// wrapping, passing over the rows `skip` names.
+int32_t NextRow(int32_t row, int32_t step, int32_t last, bool (*skip)(int32_t) = nullptr);
+// One frame's cursor and value pads, unless the repeat delay still runs
+// (it is counted down instead): up and down move the cursor and redraw,
+// left and right step the value. Returns the cursor step taken, else 0.
+int32_t CursorAndValuePads(X86Context& ctx, uint32_t record, uint32_t argument, int32_t last,
+                           bool (*skip)(int32_t) = nullptr, int32_t left_step = -1);
+// Cancel's sound, the cursor on the leave item and the redraw.
+void CancelToLeave(X86Context& ctx, uint32_t record, uint32_t argument, int32_t leave_item);
+
+// Cancel, or confirm on the leave item, starts the page's closing; true
+// when it did.
+bool Leaves(X86Context& ctx, uint32_t record, uint32_t argument, int32_t leave_item);
+
 // The item's element plays the "used" track and the page waits 6 frames.
 void UseItem(uint32_t record, uint32_t item);
 // The leave item's element plays the leave track; the page closes after
