@@ -7,17 +7,6 @@ MenuCalls& Heard() {
   return s_calls;
 }
 
-namespace {
-
-template <uint32_t kAddress>
-void PageStep(X86Context& ctx, uint8_t*) {
-  Heard().pages.push_back({kAddress, ctx.eax, ctx.ecx, ctx.edi});
-  ctx.eax = Heard().page_result;
-  guest::Return(ctx);
-}
-
-}  // namespace
-
 void MenuTest::SetUp() {
   PagesTest::SetUp();
   Heard() = MenuCalls{};
@@ -34,10 +23,6 @@ void MenuTest::SetUp() {
   Table(0x88C44, {kHideHelp, kKeepHelp});
   guest::Write8(0x88C3C, 0);
   guest::Write8(0x88C4C, 1);
-  RegisterGuest(0x86510, PageStep<0x86510>);
-  RegisterGuest(0x867E0, PageStep<0x867E0>);
-  RegisterGuest(0x86C40, PageStep<0x86C40>);
-  RegisterGuest(0x86EA0, PageStep<0x86EA0>);
 }
 
 uint32_t MenuTest::OptionsScreen(uint32_t cursor) {

@@ -18,12 +18,6 @@ namespace channel = frontend::ui_anim::channel;
 
 namespace {
 
-// The option pages' steps, by guest address.
-constexpr uint32_t kGeneralPage = 0x86510;  // eax = argument, ecx = ScreenRecord
-constexpr uint32_t kSoundPage = 0x867E0;    // eax = ScreenRecord, edi = argument
-constexpr uint32_t kRecordsPage = 0x86C40;  // eax = argument, ecx = ScreenRecord
-constexpr uint32_t kSavePage = 0x86EA0;     // eax = argument, ecx = ScreenRecord
-
 constexpr uint32_t kBodies[] = {0x88C97, 0x88CAB, 0x88CBB, 0x88D22, 0x88D2F, 0x88D3C};
 constexpr guest::JumpTable kSubStates{"options sub-states", 0x88D5C, kBodies};
 enum SubState { kMenu, kGeneral, kController, kSound, kRecords, kSave };
@@ -76,19 +70,19 @@ uint32_t Dispatch(X86Context& ctx, uint32_t record, uint32_t argument) {
       result = guest::Call(ctx, sub_000888F0, {argument}, {.edi = record});
       break;
     case kGeneral:
-      result = guest::CallAddress(ctx, kGeneralPage, {}, {.eax = argument, .ecx = record});
+      result = guest::Call(ctx, sub_00086510, {}, {.eax = argument, .ecx = record});
       break;
     case kController:
       result = AwaitController(ctx, record);
       break;
     case kSound:
-      result = guest::CallAddress(ctx, kSoundPage, {}, {.eax = record, .edi = argument});
+      result = guest::Call(ctx, sub_000867E0, {}, {.eax = record, .edi = argument});
       break;
     case kRecords:
-      result = guest::CallAddress(ctx, kRecordsPage, {}, {.eax = argument, .ecx = record});
+      result = guest::Call(ctx, sub_00086C40, {}, {.eax = argument, .ecx = record});
       break;
     case kSave:
-      result = guest::CallAddress(ctx, kSavePage, {}, {.eax = argument, .ecx = record});
+      result = guest::Call(ctx, sub_00086EA0, {}, {.eax = argument, .ecx = record});
       break;
     default:
       result = kSubStates.Call(ctx, sub_state, {record, argument});
