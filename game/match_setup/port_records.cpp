@@ -128,7 +128,7 @@ GUEST_FUNCTION(00058B20) {
 GUEST_FUNCTION(00059460) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kPlaying) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kDebugDraw, {record, 0});
+  guest::Call(ctx, sub_0005A1F0, {record, 0});
   uint16_t flags = PortFlags(record);
   flags = static_cast<uint16_t>((flags & ~port_flag::kPickConfirmed) | port_flag::kInGame);
   SetFlags(record, flags);
@@ -146,8 +146,8 @@ GUEST_FUNCTION(00059460) {
 GUEST_FUNCTION(00059500) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kPlaying) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kDebugDraw, {record, 1});
-  CallNeighbour(ctx, neighbour::kPlayStats, {record, kind});
+  guest::Call(ctx, sub_0005A1F0, {record, 1});
+  guest::Call(ctx, sub_0003B9D0, {record, kind});
   PostMenuSound(ctx, kJoinSound);
   EnterPlay(record);
   SetHalf(record + port::kPlays, Half(record + port::kPlays) + 1);
@@ -169,8 +169,8 @@ GUEST_FUNCTION(00059500) {
 GUEST_FUNCTION(000595B0) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kOut) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kPlayStats, {record, kind});
-  CallNeighbour(ctx, neighbour::kLeaveStats, {record, kind});
+  guest::Call(ctx, sub_0003B9D0, {record, kind});
+  guest::Call(ctx, sub_0003B7C0, {record, kind});
   SetFlags(record, PortFlags(record) & port_flag::kActive);
   SetHalf(record + port::kState, kOut);
   SetWord(record + port::kTimer, 0);

@@ -7,8 +7,6 @@
 #include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty routine
-
 using namespace match_setup;
 
 namespace {
