@@ -33,3 +33,8 @@ GUEST_DECLARE(00082FF0);  // eax = action; esi = ScreenRecord: four-row panel
 GUEST_DECLARE(00084E40);  // eax = action; esi = ScreenRecord: two-row panel
 GUEST_DECLARE(0007B610);  // vibration (port, pattern, frames)
 GUEST_DECLARE(0007B5C0);  // vibration (port, mode)
+
+// Reached from the front end's title screen and main menu.
+GUEST_DECLARE(0007E020);  // eax = part 1..9: its words back to their homes
+GUEST_DECLARE(00083F20);  // eax = ScreenRecord; (argument): opens the options menu
+GUEST_DECLARE(00084FD0);  // eax = ScreenRecord; (argument): opens the music page
