@@ -74,7 +74,6 @@ uint32_t Window() {
       cpu::RegisterFunction(routine, Zero);
     cpu::RegisterFunction(unit::kValue, SaveSize);
     cpu::RegisterFunction(unit::kRead, Read);
-    cpu::RegisterFunction(kRestoreImage, Restore);
     dispatch::Init();
     // The load steps' table: steps 0..3 and 8 to their bodies, the rest idle.
     const uint32_t table[] = {0xBB89C, 0xBB8F6, 0xBB903, 0xBB9DC, 0xBBBC7,
@@ -96,6 +95,11 @@ bool Sealed(const std::vector<uint8_t>& b, uint32_t size) {
 }
 
 }  // namespace
+
+// The image restore counts and copies.
+extern "C" void sub_0003BC40(X86Context& ctx, uint8_t* base) {
+  Restore(ctx, base);
+}
 
 // The message screens draw nothing here.
 extern "C" void sub_000BA990(X86Context& ctx, uint8_t*) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/match_setup/save_image.h"
 #include "game/system/empty_routine.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -119,7 +120,6 @@ GUEST_DECLARE(00059AF0);
 GUEST_DECLARE(00059BB0);
 GUEST_DECLARE(00059CA0);
 GUEST_DECLARE(000412A0);
-GUEST_DECLARE(0003BB00);  // frame counters (phase)
 GUEST_DECLARE(0003B7C0);  // leave statistics (record, kind)
 GUEST_DECLARE(00040C60);  // stage accounting ()
 GUEST_DECLARE(00041390);  // new round (flags)

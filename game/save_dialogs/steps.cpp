@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/heap/game_heap.h"
+#include "game/match_setup/save_image.h"
 #include "game/render_device/locals.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
@@ -58,7 +59,7 @@ void Steps::Release(uint32_t global) {
 
 void Steps::BuildBlock(uint32_t buffer, uint32_t work, uint32_t size) {
   guest::Fill(buffer, 0, size);
-  guest::CallAddress(ctx_, kSnapshotImage);
+  guest::Call(ctx_, sub_0003BB20);
   std::memmove(guest::Host(work), guest::Host(kSaveImage), kSaveImageBytes);
   std::memmove(guest::Host(buffer), guest::Host(work), size);
   SealBlock(buffer, size);

@@ -32,8 +32,6 @@ constexpr uint32_t kQuickNotices = 0x10;
 constexpr uint32_t kOverwriteConfirmed = 0x8;
 constexpr uint32_t kTransferTries = 600;
 constexpr uint32_t kSaveImage = 0x9C1FA0;
-// SaveImage routines: snapshot, restore from a block, clear the dirty flag.
-constexpr uint32_t kSnapshotImage = 0x3BB20, kRestoreImage = 0x3BC40, kImageSaved = 0x3B7B0;
 
 // The free block count of `unit` (the word the free-space query leaves).
 uint32_t FreeBlocks(X86Context& ctx, uint32_t unit);

@@ -72,15 +72,15 @@ void FlowTest::SetUp() {
   }
   WriteTable(0xBE788, {0xBE1A7, 0xBE1F8, 0xBE240, 0xBE281, 0xBE291, 0xBE2EB, 0xBE365, 0xBE3FE,
                        0xBE4DF, 0xBE58D, 0xBE5BD, 0xBE615, 0xBE62A});
-  RegisterGuest(kSnapshotImage, Nothing);
-  RegisterGuest(kImageSaved, Nothing);
-  RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+  SaveImageRoutines().snapshot = Nothing;
+  SaveImageRoutines().saved = Nothing;
+  SaveImageRoutines().restore = [](X86Context& ctx, uint8_t*) {
     std::vector<uint8_t> b(game::save_dialogs::kSaveImageBytes);
     guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
     guest::WriteBytes(kSaveImage, b.data(), b.size());
     ctx.eax = 1;
     guest::Return(ctx);
-  });
+  };
   RegisterGuest(0xBD180, ErrorScreens);
   RegisterGuest(0xBCFE0, ErrorScreens);
   RegisterGuest(0xBB6A0, [](X86Context& ctx, uint8_t*) {

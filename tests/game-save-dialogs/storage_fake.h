@@ -17,6 +17,17 @@ namespace save_dialogs_test {
 
 using namespace game::save_dialogs;
 
+// What stands in for each SaveImage routine in this test; null runs the real
+// one. The stand-ins themselves are strong definitions in
+// save_image_stand_ins.cpp, linked into the binaries that set these.
+struct SaveImageStandIns {
+  X86Function snapshot = nullptr, restore = nullptr, saved = nullptr;
+};
+inline SaveImageStandIns& SaveImageRoutines() {
+  static SaveImageStandIns s_routines;
+  return s_routines;
+}
+
 struct StorageFake {
   uint32_t status = 0;   // status word after any operation
   int32_t result = 0;    // what an operation returns
@@ -82,6 +93,7 @@ class SaveDialogsTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     RegisterStorage();
+    SaveImageRoutines() = {};
   }
   StorageFake& unit() { return StorageFake::Get(); }
 
@@ -193,18 +205,18 @@ class SaveDialogsTest : public harness::GuestTest {
   // The SaveImage routines: snapshots are counted, a restore copies the
   // block's image bytes, the dirty flag is left alone.
   static void RegisterSaveImage() {
-    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
+    SaveImageRoutines().snapshot = [](X86Context& ctx, uint8_t*) {
       ++StorageFake::Get().save_image_snapshots;
       guest::Return(ctx);
-    });
-    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+    };
+    SaveImageRoutines().restore = [](X86Context& ctx, uint8_t*) {
       std::vector<uint8_t> b(kSaveImageBytes);
       guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
       guest::WriteBytes(kSaveImage, b.data(), b.size());
       ctx.eax = 1;
       guest::Return(ctx);
-    });
-    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    };
+    SaveImageRoutines().saved = [](X86Context& ctx, uint8_t*) { guest::Return(ctx); };
   }
 };
 
