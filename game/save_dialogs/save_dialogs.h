@@ -86,9 +86,6 @@ constexpr uint32_t kCheckBytes = 0xBA604, kCheckCases = 0xBA5EC;    // 13 status
 constexpr uint32_t kOpenBytes = 0xBA6E4, kOpenCases = 0xBA6D0;      // 16 statuses
 constexpr uint32_t kDeleteBytes = 0xBA8A4, kDeleteCases = 0xBA810;  // r + 128
 
-// Free space of a unit (unit, &blocks, &other).
-constexpr uint32_t kFreeBlocks = 0x344A0;
-
 }  // namespace game::save_dialogs
 
 // Storage wrappers and the checksum.

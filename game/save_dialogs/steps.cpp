@@ -7,6 +7,7 @@
 #include "game/render_device/locals.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/save_storage/save_storage.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace game::save_dialogs {
@@ -14,7 +15,7 @@ namespace game::save_dialogs {
 uint32_t FreeBlocks(X86Context& ctx, uint32_t unit) {
   render_device::Locals out(ctx, 8);
   guest::Write32(out.at(), 0);
-  guest::CallAddress(ctx, kFreeBlocks, {unit, out.at(), out.at(4)});
+  guest::Call(ctx, sub_000344A0, {unit, out.at(), out.at(4)});
   return guest::Read32(out.at());
 }
 

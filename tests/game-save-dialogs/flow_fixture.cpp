@@ -47,6 +47,24 @@ void ErrorScreens(X86Context& ctx, uint8_t*) {
 
 }  // namespace
 
+}  // namespace save_dialogs_test
+
+// The error screens' step groups and the unit operation steps, in every test
+// of this binary.
+extern "C" void sub_000BD180(X86Context& ctx, uint8_t* base) {
+  save_dialogs_test::ErrorScreens(ctx, base);
+}
+extern "C" void sub_000BCFE0(X86Context& ctx, uint8_t* base) {
+  save_dialogs_test::ErrorScreens(ctx, base);
+}
+extern "C" void sub_000BB6A0(X86Context& ctx, uint8_t*) {
+  ++save_dialogs_test::FlowWorld::Get().unit_operations;
+  ctx.eax = 0xFFFFFFFF;
+  guest::Return(ctx);
+}
+
+namespace save_dialogs_test {
+
 FlowWorld& FlowWorld::Get() {
   static FlowWorld w;
   return w;
@@ -81,13 +99,6 @@ void FlowTest::SetUp() {
     ctx.eax = 1;
     guest::Return(ctx);
   };
-  RegisterGuest(0xBD180, ErrorScreens);
-  RegisterGuest(0xBCFE0, ErrorScreens);
-  RegisterGuest(0xBB6A0, [](X86Context& ctx, uint8_t*) {
-    ++FlowWorld::Get().unit_operations;
-    ctx.eax = 0xFFFFFFFF;
-    guest::Return(ctx);
-  });
   heap_ = Heap();
 }
 

@@ -51,11 +51,11 @@ class SaveSafetyTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+    FreeBlocksRoutine() = [](X86Context& ctx, uint8_t*) {
       guest::Write32(guest::Arg(ctx, 1), 10);
       ctx.eax = 0;
       guest::Return(ctx);
-    });
+    };
   }
 
   void Prepare(const Road& road) {

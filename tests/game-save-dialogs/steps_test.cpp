@@ -170,11 +170,11 @@ TEST_F(StepsTest, FailuresEndCleanly) {
 
 TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
   static uint32_t s_free_blocks;
-  RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+  FreeBlocksRoutine() = [](X86Context& ctx, uint8_t*) {
     guest::Write32(guest::Arg(ctx, 1), s_free_blocks);
     ctx.eax = 0;
     guest::Return(ctx);
-  });
+  };
   struct Case {
     uint32_t exists, free_blocks, result, state, message;
   };

@@ -17,15 +17,20 @@ namespace save_dialogs_test {
 
 using namespace game::save_dialogs;
 
-// What stands in for each SaveImage routine in this test; null runs the real
-// one. The stand-ins themselves are strong definitions in
-// save_image_stand_ins.cpp, linked into the binaries that set these.
+// What stands in for each SaveImage routine and for the free-space query
+// (unit, &blocks, &other) in this test; null runs the real one. The stand-ins
+// themselves are strong definitions in stand_ins.cpp, linked into the
+// binaries that set these.
 struct SaveImageStandIns {
   X86Function snapshot = nullptr, restore = nullptr, saved = nullptr;
 };
 inline SaveImageStandIns& SaveImageRoutines() {
   static SaveImageStandIns s_routines;
   return s_routines;
+}
+inline X86Function& FreeBlocksRoutine() {
+  static X86Function s_routine = nullptr;
+  return s_routine;
 }
 
 struct StorageFake {
@@ -94,6 +99,7 @@ class SaveDialogsTest : public harness::GuestTest {
     MapImage();
     RegisterStorage();
     SaveImageRoutines() = {};
+    FreeBlocksRoutine() = nullptr;
   }
   StorageFake& unit() { return StorageFake::Get(); }
 
