@@ -4,6 +4,7 @@
 
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 
 using namespace match_setup;
 
@@ -15,7 +16,6 @@ constexpr int32_t kDifficultyRelief = 20;
 // The join routines of the set-up modes, one per mode 2..9; they take the
 // record in edi.
 constexpr uint32_t kJoinRoutines = 0x5D57C;
-constexpr uint32_t kDefaultJoin = 0x5D3F0;
 constexpr int32_t kFirstJoinMode = 2, kLastJoinMode = 9;
 
 void ClearResults(uint32_t record, uint32_t first, uint32_t words) {
@@ -106,11 +106,13 @@ GUEST_FUNCTION(00058B40) {
   guest::Fill(record + port::kSelectionList, 0,
               port::kSelectionEntries * port::kSelectionEntrySize);
   const int32_t mode = Word(kMode);
-  const uint32_t join =
-      mode >= kFirstJoinMode && mode <= kLastJoinMode
-          ? guest::Read32(kJoinRoutines + 4 * static_cast<uint32_t>(mode - kFirstJoinMode))
-          : kDefaultJoin;
-  CallNeighbour(ctx, join, {kind}, {.edi = record});
+  if (mode >= kFirstJoinMode && mode <= kLastJoinMode) {
+    const uint32_t join =
+        guest::Read32(kJoinRoutines + 4 * static_cast<uint32_t>(mode - kFirstJoinMode));
+    CallNeighbour(ctx, join, {kind}, {.edi = record});
+  } else {
+    guest::Call(ctx, sub_0005D3F0, {kind}, {.edi = record});  // the modes without a table entry
+  }
   guest::Return(ctx);
 }
 

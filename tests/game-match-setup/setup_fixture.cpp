@@ -44,6 +44,12 @@ STAND_IN(0005E5B0, "between rounds", 1)
 STAND_IN(00049FD0, "announce", 1)
 STAND_IN(00046150, "name entry", 2)
 
+// The join routine of the modes without a table entry, called by name (the
+// table's entries are reached by address and recorded by JoinRoutine).
+extern "C" void sub_0005D3F0(X86Context& ctx, uint8_t* base) {
+  if (!setup_test::StandInJoin(ctx, 0x5D3F0)) __imp__sub_0005D3F0(ctx, base);
+}
+
 namespace setup_test {
 
 std::vector<std::string> g_trace;
@@ -62,12 +68,14 @@ void Stranger(X86Context& ctx, uint8_t*) {
 }
 
 // The join routines take the record in edi.
-void JoinRoutine(X86Context& ctx, uint8_t*) {
+void RecordJoin(X86Context& ctx, uint32_t address) {
   char line[64];
-  std::snprintf(line, sizeof line, "join %X edi=%X %X", ctx.last_target, ctx.edi,
-                guest::Arg(ctx, 0));
+  std::snprintf(line, sizeof line, "join %X edi=%X %X", address, ctx.edi, guest::Arg(ctx, 0));
   g_trace.emplace_back(line);
   guest::Return(ctx);
+}
+void JoinRoutine(X86Context& ctx, uint8_t*) {
+  RecordJoin(ctx, ctx.last_target);
 }
 
 }  // namespace
@@ -92,6 +100,12 @@ bool StandIn(X86Context& ctx, X86Function routine, const char* name, int args) {
   const auto it = s_answers.find(routine);
   ctx.eax = it != s_answers.end() ? it->second : 0;
   guest::Return(ctx);
+  return true;
+}
+
+bool StandInJoin(X86Context& ctx, uint32_t address) {
+  if (!s_standing_in) return false;
+  RecordJoin(ctx, address);
   return true;
 }
 

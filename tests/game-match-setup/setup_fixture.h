@@ -25,6 +25,8 @@ void RunReal(std::initializer_list<X86Function> routines);
 // The stand-ins' common part: records and answers for `routine`, or false
 // when its real body is to run.
 bool StandIn(X86Context& ctx, X86Function routine, const char* name, int args);
+// The same for a join routine: "join <address> edi=<record> <kind>".
+bool StandInJoin(X86Context& ctx, uint32_t address);
 
 // The bodies the test image's ranked tables name, in each routine's order.
 constexpr uint32_t kTaskBlocks[] = {0x41900, 0x41910, 0x41920, 0x41930, 0x41940};
