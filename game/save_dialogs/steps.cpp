@@ -32,8 +32,8 @@ void Steps::PollWait() {
   UnitCall(unit::kWaitPending, {0});
 }
 
-uint32_t Steps::UnitCall(uint32_t routine, std::initializer_list<uint32_t> args) {
-  return guest::CallAddress(ctx_, routine, args);
+uint32_t Steps::UnitCall(X86Function routine, std::initializer_list<uint32_t> args) {
+  return guest::Call(ctx_, routine, args);
 }
 
 uint32_t Steps::Status() {

@@ -48,7 +48,7 @@ class Steps {
   }
   bool UnitMissing();
   void PollWait();
-  uint32_t UnitCall(uint32_t routine, std::initializer_list<uint32_t> args);
+  uint32_t UnitCall(X86Function routine, std::initializer_list<uint32_t> args);
   uint32_t Status();
   uint32_t SaveSize();
 

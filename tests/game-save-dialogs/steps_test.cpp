@@ -127,7 +127,7 @@ TEST_F(StepsTest, PendingTransfersGiveUpOnTheSixHundredthAnswer) {
     unit().statuses.push_back(2);  // the 600th answer
     unit().status = c.last_status;
     EXPECT_EQ(Run(c.group, c.base), c.want);
-    const uint32_t op = c.group == sub_000BBC00 ? unit::kWrite : unit::kRead;
+    const X86Function op = c.group == sub_000BBC00 ? unit::kWrite : unit::kRead;
     EXPECT_EQ(unit().Calls(op), 601);  // the start and 600 continuing calls
     EXPECT_EQ(guest::Read32(kSaveBuffer) | guest::Read32(kLoadBuffer), 0u);
     ExpectHeapAsBefore();
