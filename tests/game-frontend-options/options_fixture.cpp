@@ -65,8 +65,9 @@ void PageTables() {
   Table(0x80908, {0x8010A, 0x800F4, 0x8010A, 0x8010A});
   Table(0x80928, {0x80170, 0x80239, 0x80352, 0x80467});
   Table(0x80918, {0x8015D, 0x8048C});
-  const uint8_t sound_rows[] = {1, 0, 0, 0, 0, 1, 1};
-  guest::WriteBytes(0x8091F, sound_rows, sizeof(sound_rows));
+  // Rows 1..6 only: the byte of row 0 would be the last byte of the table.
+  const uint8_t sound_rows[] = {0, 0, 0, 0, 1, 1};
+  guest::WriteBytes(0x8091F + 1, sound_rows, sizeof(sound_rows));
   // Unlock rows 1..8 enter the chain at its entries 7..0.
   Table(0x809A8, {0x80800, 0x807F0, 0x807E0, 0x807D0, 0x807C0, 0x807B0, 0x807A0, 0x80790});
 

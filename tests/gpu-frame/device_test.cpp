@@ -1,8 +1,10 @@
 // Device creation: surfaces, the guest device object, the renderer made once.
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "runtime/gpu/backend/create.h"
 #include "runtime/gpu/formats/texture_desc.h"
@@ -96,6 +98,10 @@ TEST_F(DeviceCreation, SecondCreationKeepsTheRendererAndTheVerticalBlank) {
   EXPECT_EQ(journal()->inits(), 1);
   EXPECT_EQ(g_finish_calls, 2);
   EXPECT_EQ(state().viewport.width, 320u);
+  // The thread names itself once it runs: wait for it, then count.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ThreadsNamed("vertical blank") == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(ThreadsNamed("vertical blank"), 1);
 }
 

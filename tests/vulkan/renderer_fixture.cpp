@@ -4,6 +4,8 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -64,16 +66,26 @@ uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y) {
   int gw = 0, gh = 0, n = 0;
   stbi_uc* golden = stbi_load(path.c_str(), &gw, &gh, &n, 4);
   if (!golden) return ::testing::AssertionFailure() << "no stored picture " << path;
+  // The software rasteriser rounds blends by the host's vector width, so a
+  // channel may land one or two steps away on another processor; a wrong
+  // picture is off by far more than that.
+  constexpr int kTolerance = 2;
   size_t differing = 0;
+  int largest = 0;
   if (gw == w && gh == h)
-    for (size_t i = 0; i < rgba.size(); ++i) differing += golden[i] != rgba[i];
+    for (size_t i = 0; i < rgba.size(); ++i) {
+      const int d = std::abs(int{golden[i]} - int{rgba[i]});
+      largest = std::max(largest, d);
+      differing += d > kTolerance;
+    }
   stbi_image_free(golden);
   if (gw == w && gh == h && differing == 0) return ::testing::AssertionSuccess();
   const std::string actual = ::testing::TempDir() + name + "-actual.png";
   stbi_write_png(actual.c_str(), w, h, 4, rgba.data(), w * 4);
   return ::testing::AssertionFailure()
          << name << ": " << w << "x" << h << " against " << gw << "x" << gh << ", " << differing
-         << " bytes differ; actual picture in " << actual;
+         << " bytes differ by more than " << kTolerance << " (largest " << largest
+         << "); actual picture in " << actual;
 }
 
 void DrawSettingsWindow(double) {

@@ -3,6 +3,7 @@
 // per-port delays set here. Its port indicators show which ports take part:
 // outside a match by the pads present, in a match by the port records.
 #include "game/frontend/neighbours.h"
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/page_widgets.h"
 #include "game/match_setup/setup_block.h"
 #include "game/tasks/tasks.h"
@@ -58,11 +59,7 @@ void Announce(X86Context& ctx, uint32_t parameter) {
   guest::Call(ctx, sub_0007BF50, {kPageEvent});
 }
 
-}  // namespace
-
-// (PortMenuRecord) -> 0: slides the page in.
-GUEST_FUNCTION(00084700) {
-  const uint32_t menu = guest::Arg(ctx, 0);
+void SlideIn(X86Context& ctx, uint32_t menu) {
   Rise(Slot(menu, kTitle), 22, 22, 32, 568, 32, kTitleBlue);
   for (uint32_t p = 0; p < 2; ++p) {
     const int32_t cursor =
@@ -105,18 +102,48 @@ GUEST_FUNCTION(00084700) {
   }
   SetCountdowns(menu);
   Announce(ctx, 0);
-  ctx.eax = 0;
-  guest::Return(ctx);
 }
 
-// (PortMenuRecord) -> 0: every element leaves below the screen.
-GUEST_FUNCTION(00084C50) {
-  const uint32_t menu = guest::Arg(ctx, 0);
+void SlideOut(X86Context& ctx, uint32_t menu) {
   for (uint32_t o = 0; o <= 100; o += 4) Leave(Slot(menu, o), false, false);
   for (uint32_t o = kLabels; o <= 212; o += 4) Leave(Slot(menu, o), false, false);
   SetCountdowns(menu);
   Announce(ctx, 1);
   if (guest::Read32(match_setup::kPhase) == 0) guest::Call(ctx, sub_0007AD70, {0});
+}
+
+void Finish(X86Context& ctx) {
   ctx.eax = 0;
   guest::Return(ctx);
+}
+
+}  // namespace
+
+// (PortMenuRecord) -> 0: slides the page in.
+GUEST_FUNCTION(00084700) {
+  SlideIn(ctx, guest::Arg(ctx, 0));
+  Finish(ctx);
+}
+
+// Two places inside the first row loop of the slide-in, entered with the
+// same argument: the whole page slides in.
+GUEST_FUNCTION(00084779) {
+  SlideIn(ctx, guest::Arg(ctx, 0));
+  Finish(ctx);
+}
+GUEST_FUNCTION(0008478A) {
+  SlideIn(ctx, guest::Arg(ctx, 0));
+  Finish(ctx);
+}
+
+// (PortMenuRecord) -> 0: every element leaves below the screen.
+GUEST_FUNCTION(00084C50) {
+  SlideOut(ctx, guest::Arg(ctx, 0));
+  Finish(ctx);
+}
+
+// The head of the slide-out's first loop, entered with the same argument.
+GUEST_FUNCTION(00084C69) {
+  SlideOut(ctx, guest::Arg(ctx, 0));
+  Finish(ctx);
 }

@@ -34,6 +34,30 @@ GUEST_DECLARE(00084E40);  // eax = action; esi = ScreenRecord: two-row panel
 GUEST_DECLARE(0007B610);  // vibration (port, pattern, frames)
 GUEST_DECLARE(0007B5C0);  // vibration (port, mode)
 
+// The unlock page (main-menu entry 9) and the option pages' per-frame steps.
+GUEST_DECLARE(00087D50);  // eax = ScreenRecord: opens the unlock page
+GUEST_DECLARE(000880C0);  // (ScreenRecord, argument) -> 1 running, 0 closed: unlock page
+GUEST_DECLARE(00087E70);  // ecx = ScreenRecord: unlock page closed, main menu back
+GUEST_DECLARE(00087E98);
+GUEST_DECLARE(00087A50);  // eax = 1 show / 0 store and hide, esi = ScreenRecord: unlock list
+GUEST_DECLARE(00086510);  // eax = argument, ecx = ScreenRecord -> 1: general page
+GUEST_DECLARE(000867E0);  // eax = ScreenRecord, edi = argument -> 1: sound page
+GUEST_DECLARE(00086C40);  // eax = argument, ecx = ScreenRecord -> 1: records page
+GUEST_DECLARE(00086EA0);  // eax = argument, ecx = ScreenRecord -> 1: save page
+GUEST_DECLARE(00087750);  // (ScreenRecord, argument) -> 1 running, 0 closed: music page
+
+// The options menu, its page dispatcher and the controller settings screen.
+GUEST_DECLARE(00088C60);  // (ScreenRecord, argument) -> 1, or 0 when the menu is left
+GUEST_DECLARE(000888F0);  // edi = ScreenRecord; (argument) -> 1, or 0 when left
+GUEST_DECLARE(000871B0);  // eax = 1 open / 0 close the controller settings; ecx = ScreenRecord
+GUEST_DECLARE(00087250);  // (PortMenuRecord, argument) -> 0: controller settings reset
+GUEST_DECLARE(000872D0);  // (PortMenuRecord, argument) -> 1, or 0 on the frame it ends
+GUEST_DECLARE(00084700);  // (PortMenuRecord) -> 0: the two-column button page slides in
+GUEST_DECLARE(00084779);  // the same, entered inside its first row loop
+GUEST_DECLARE(0008478A);
+GUEST_DECLARE(00084C50);  // (PortMenuRecord) -> 0: and out
+GUEST_DECLARE(00084C69);  // the same, entered at its first loop
+
 // Reached from the front end's title screen and main menu.
 GUEST_DECLARE(0007E020);  // eax = part 1..9: its words back to their homes
 GUEST_DECLARE(00083F20);  // eax = ScreenRecord; (argument): opens the options menu

@@ -71,7 +71,10 @@ constexpr uint32_t kBars = 312;     // + 4 i
 constexpr uint32_t kColumns = 384;  // + 4 c
 constexpr uint32_t kHelpA = 456, kHelpB = 460;
 constexpr uint32_t kPanel = 464;
-constexpr uint32_t kFlags = 476;  // bit 0: a sound-test load runs
+constexpr uint32_t kUsedTrack = 468;          // given to an item used without closing
+constexpr uint32_t kChosenTrack = 472;        // given to a chosen menu entry or a page's leave item
+constexpr uint32_t kFlags = 476;              // bit 0: a sound-test load runs
+constexpr uint32_t kChosen = 2, kSaving = 8;  // in kFlags
 constexpr uint32_t kCursorRow = 480;
 constexpr uint32_t kLoaderState = 484;
 constexpr uint32_t kPage = 488;
@@ -87,6 +90,10 @@ constexpr uint32_t kRows = 0;  // + 52 p + 4 r, 13 rows per column
 constexpr uint32_t kColumnBytes = 52, kRowCount = 13;
 constexpr uint32_t kLeftArrow = 216, kRightArrow = 220;  // + 8 p
 constexpr uint32_t kHelpA = 232, kHelpB = 236;           // + 8 p
+constexpr uint32_t kPanels = 248;                        // + 4 p: the port's panel (a sprite)
+constexpr uint32_t kDefaultsTrack = 256, kLeaveTrack = 260;
+constexpr uint32_t kFlags = 264;  // bit 1 closing; bit 2 + p port p has joined
+constexpr uint32_t kClosing = 2;
 constexpr uint32_t kPage = 268;
 constexpr uint32_t kCursorRow = 272;   // + 4 p
 constexpr uint32_t kCountdown = 288;   // + 4 p
