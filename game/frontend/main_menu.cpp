@@ -126,7 +126,7 @@ uint32_t OpenChosen(X86Context& ctx, uint32_t record) {
       result = kMusicOpened;
       break;
     case 9:
-      guest::CallAddress(ctx, neighbour::kUnlockPageOpen, {argument}, {.eax = record});
+      guest::Call(ctx, sub_00087D50, {argument}, {.eax = record});
       result = kUnlocksOpened;
       break;
     case 10:

@@ -1,8 +1,7 @@
 // What the front-end screens reach outside their own records: main-loop,
-// option, unlock and pad words, the broadcast parameter, and the routines of
-// the option screens not written yet, reached by guest address (tests
-// register fakes there); the written ones are declared in
-// options/option_pages.h and options/page_widgets.h.
+// option, unlock and pad words and the broadcast parameter. The option
+// screens' routines they call are declared in options/option_pages.h,
+// options/page_input.h and options/page_widgets.h.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +37,6 @@ constexpr uint32_t kPadUp = 0x10001, kPadDown = 0x20002, kPadStart = 0x10, kPadC
 // Sounds.
 constexpr uint32_t kMenuSound = 768, kMenuLevel = 0x7F00;
 constexpr uint32_t kCursorSound = 0, kConfirmSound = 6;
-
-// Routines of the option screens not written yet, by guest address.
-namespace neighbour {
-constexpr uint32_t kUnlockPageOpen = 0x87D50;  // ScreenRecord in eax, (argument)
-}  // namespace neighbour
 
 inline int32_t Signed(uint32_t address) {
   return static_cast<int32_t>(guest::Read32(address));

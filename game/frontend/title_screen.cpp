@@ -3,7 +3,7 @@
 // the main menu or gives up after 300 idle frames, the menu legends, and the
 // small script commands of the same group.
 #include "game/frontend/neighbours.h"
-#include "game/frontend/options/option_pages.h"
+#include "game/frontend/options/page_input.h"
 #include "game/frontend/options/page_widgets.h"
 #include "game/frontend/screen_record.h"
 #include "game/frontend/screens.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/frontend/options/option_pages.h"
+#include "game/frontend/options/page_input.h"
 #include "game/frontend/options/page_widgets.h"
 #include "game/pads/pad_driver.h"
 #include "game/tasks/tasks.h"
@@ -56,6 +57,7 @@ OPTION_STAND_IN(0007E020, kEax)
 OPTION_STAND_IN(00084E40, kEaxEsi)
 OPTION_STAND_IN(00083F20, kEaxArgument)
 OPTION_STAND_IN(00084FD0, kEaxArgument)
+OPTION_STAND_IN(00087D50, kEaxArgument)
 
 namespace frontend_test {
 
@@ -69,16 +71,6 @@ bool s_standing_in = false;
 
 void Listener(X86Context& ctx, uint8_t*) {
   s_events.emplace_back(guest::Arg(ctx, 1), guest::Read32(frontend::kBroadcastParameter));
-  ctx.eax = 0;
-  guest::Return(ctx);
-}
-
-// The sub-screen openers not written yet take eax and one stack argument.
-void Recorder(X86Context& ctx, uint8_t*) {
-  char line[96];
-  std::snprintf(line, sizeof line, "%X eax=%X arg=%X", ctx.last_target, ctx.eax,
-                guest::Arg(ctx, 0));
-  g_calls.emplace_back(line);
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -114,7 +106,6 @@ void ScreenTest::SetUp() {
   s_events.clear();
   g_program_task = 0;
   s_standing_in = true;
-  RegisterGuest(frontend::neighbour::kUnlockPageOpen, Recorder);
   RegisterGuest(kListener, Listener);
   CallCdecl(sub_0007BD30, {3, kListener, 4});
 

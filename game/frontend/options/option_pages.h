@@ -59,6 +59,5 @@ GUEST_DECLARE(00084C50);  // (PortMenuRecord) -> 0: and out
 GUEST_DECLARE(00084C69);  // the same, entered at its first loop
 
 // Reached from the front end's title screen and main menu.
-GUEST_DECLARE(0007E020);  // eax = part 1..9: its words back to their homes
 GUEST_DECLARE(00083F20);  // eax = ScreenRecord; (argument): opens the options menu
 GUEST_DECLARE(00084FD0);  // eax = ScreenRecord; (argument): opens the music page

@@ -7,6 +7,7 @@
 #include "game/script/families/ui_commands.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/name_entry.h"
+#include "game/frontend/options/option_pages.h"
 #include "game/match_setup/stage_sequences.h"
 
 #include "game/script/families/worker_adapters.h"
@@ -47,10 +48,6 @@ constexpr guest::JumpTable kCases{"user-interface commands", 0xD31E8, kBodies};
 // The flag the sub-screen reset sets and the page switch clears.
 constexpr uint32_t kSubScreenFlag = 0x9BEC8C;
 
-// Front-end workers not written yet, reached by address.
-constexpr uint32_t kSubStates = 0x88C60, kSoundStep = 0x87750, kOptionStep = 0x880C0,
-                   kSubScreenReset = 0x87250, kMenuStep = 0x872D0;
-
 using Decode = Adapter::Decode;
 const Adapter kRows[] = {
     {0xD259A, Decode::kB, sub_00049990},
@@ -60,9 +57,9 @@ const Adapter kRows[] = {
     {0xD266C, Decode::kAB, sub_00085660, 0, true},
     {0xD26AE, Decode::kAB, sub_000856A0, 0, true},
     {0xD26F0, Decode::kAB, sub_000883B0, 0, true},
-    {0xD2732, Decode::kAB, nullptr, kSubStates, true},
-    {0xD2774, Decode::kAB, nullptr, kSoundStep, true},
-    {0xD27B6, Decode::kAB, nullptr, kOptionStep, true},
+    {0xD2732, Decode::kAB, sub_00088C60, 0, true},
+    {0xD2774, Decode::kAB, sub_00087750, 0, true},
+    {0xD27B6, Decode::kAB, sub_000880C0, 0, true},
     {0xD27F8, Decode::kAB, sub_000832C0, 0, true},
     {0xD283A, Decode::kAB, sub_00083370, 0, true},
     {0xD287C, Decode::kAB, sub_00069220, 0, true, false, true},
@@ -83,8 +80,8 @@ const Adapter kRows[] = {
     {0xD2B88, Decode::kB, sub_0004FBF0, 0, true},
     {0xD2BBE, Decode::kAB, sub_0004FCA0, 0, true},
     {0xD2C84, Decode::kAB, sub_0004FC50, 0, true},
-    {0xD2CC6, Decode::kAB, nullptr, kSubScreenReset, true},
-    {0xD2D12, Decode::kAB, nullptr, kMenuStep, true},
+    {0xD2CC6, Decode::kAB, sub_00087250, 0, true},
+    {0xD2D12, Decode::kAB, sub_000872D0, 0, true},
     {0xD2D96, Decode::kAB, sub_000846E0, 0, true},
     {0xD2FC2, Decode::kB, sub_00049FD0},  // the broadcast parameter
 };
