@@ -85,3 +85,7 @@ GUEST_DECLARE(000842A0);
 GUEST_DECLARE(00084360);  // eax = 1 / 0, ecx = ScreenRecord: the sound page switch
 GUEST_DECLARE(000844C0);
 GUEST_DECLARE(000845D0);
+
+// Reached from the front end's title screen and main menu.
+GUEST_DECLARE(00083F20);  // eax = ScreenRecord; (argument): opens the options menu
+GUEST_DECLARE(00084FD0);  // eax = ScreenRecord; (argument): opens the music page
