@@ -31,8 +31,6 @@ GUEST_DECLARE(00085330);  // eax = item index -> nonzero when unlocked
 GUEST_DECLARE(00085430);  // eax = mode; (ScreenRecord): unlockable rows' colours
 GUEST_DECLARE(00082FF0);  // eax = action; esi = ScreenRecord: four-row panel
 GUEST_DECLARE(00084E40);  // eax = action; esi = ScreenRecord: two-row panel
-GUEST_DECLARE(0007B610);  // vibration (port, pattern, frames)
-GUEST_DECLARE(0007B5C0);  // vibration (port, mode)
 
 // The unlock page (main-menu entry 9) and the option pages' per-frame steps.
 GUEST_DECLARE(00087D50);  // eax = ScreenRecord: opens the unlock page
