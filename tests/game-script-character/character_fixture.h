@@ -120,6 +120,13 @@ class CharacterTest : public ScriptTest {
     bare_.SetReg(0, 14, act_);
     cb_ = guest::Read32(bare_.env + 20);
     guest::Fill(cb_, 0, 128);
+    // The character tables of the image's data, from the recovery inputs to
+    // the end of the level tables: tests write the entries they need, the
+    // rest reads 0 as in a fresh image.
+    namespace ch = game::script::character;
+    constexpr uint32_t kCharacterTables = 0x9941F8;
+    guest::Fill(kCharacterTables, 0,
+                ch::kLevelTablesAddress + 16 * ch::cb::kLevelTableCount - kCharacterTables);
     WriteLookupTables();
     WriteTable(0xD95BC,
                {0xD84CE, 0xD8533, 0xD8C01, 0xD8A71, 0xD90F0, 0xD8995, 0xD9007, 0xD9438, 0xD94CF});
