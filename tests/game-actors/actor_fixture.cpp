@@ -105,6 +105,10 @@ void ActorTest::SetUp() {
   guest::Fill(ms::kBlock, 0, ms::kBlockEnd - ms::kBlock);
   guest::Fill(ms::kOptionsA, 0, ms::kOptionsASize);
   guest::Fill(ms::kOptionsB, 0, ms::kOptionsBSize);
+  // The impact word and the impact sound's last word and actor: the fighters
+  // live at the same addresses in every test, so a kept pair would silence
+  // the first impact sound of the next one.
+  for (const uint32_t word : {0x9BFB74u, 0x9A53F0u, 0x9A53F8u}) guest::Write32(word, 0);
 
   namespace n = game::actors::neighbour;
   const std::pair<uint32_t, X86Function> fakes[] = {

@@ -110,7 +110,9 @@ class CharacterTest : public ScriptTest {
     act_ = Scratch();
     opp_ = Scratch() + 0x1000;
     match_ = Scratch() + 0x2000;
-    guest::Fill(act_, 0, 0x3000);
+    // The three records and the spare one at +0x3000 that tests use for a
+    // port or an object.
+    guest::Fill(act_, 0, 0x4000);
     guest::Write32(act_ + 0x38, opp_);
     guest::Write32(opp_ + 0x38, act_);
     guest::Write32(kMatchPointer, match_);
