@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/frontend/neighbours.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace frontend::drum {
@@ -23,6 +24,21 @@ constexpr uint32_t kEntryTexts = 0x95EFA0;
 
 inline uint32_t Slot(uint32_t table, uint32_t s) {
   return guest::Read32(table + 4 * s);
+}
+
+// Entries 7 and 8 show once their unlock bits are set, entry 9 once any
+// option of the unlock page is; the others always.
+inline bool EntryShown(uint32_t entry) {
+  switch (entry) {
+    case 7:
+      return (guest::Read8(kUnlockBits) & 2) != 0;
+    case 8:
+      return (guest::Read8(kUnlockBits) & 1) != 0;
+    case 9:
+      return guest::Read32(kUnlockWord) != 0;
+    default:
+      return true;
+  }
 }
 
 }  // namespace frontend::drum

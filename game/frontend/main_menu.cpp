@@ -2,6 +2,7 @@
 // entries that are not available, the highlighted entry's body writes its
 // game mode for the set-up logic, and entries 8, 9 and 10 open their
 // sub-screens 40 frames after they were chosen.
+#include "game/frontend/drum_layout.h"
 #include "game/frontend/neighbours.h"
 #include "game/frontend/options/option_pages.h"
 #include "game/frontend/screen_record.h"
@@ -47,14 +48,8 @@ bool Selectable(int32_t entry, uint32_t pads) {
     case 1:
     case 5:
       return pads >= 2;
-    case 7:
-      return (guest::Read8(kUnlockBits) & 2) != 0;
-    case 8:
-      return (guest::Read8(kUnlockBits) & 1) != 0;
-    case 9:
-      return guest::Read32(kUnlockWord) != 0;
     default:
-      return true;
+      return drum::EntryShown(static_cast<uint32_t>(entry));
   }
 }
 

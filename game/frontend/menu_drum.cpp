@@ -49,20 +49,6 @@ void WriteSlots(uint32_t n) {
   }
 }
 
-bool Shown(uint32_t entry) {
-  const uint8_t bits = guest::Read8(kUnlockBits);
-  switch (entry) {
-    case 7:
-      return (bits & 2) != 0;
-    case 8:
-      return (bits & 1) != 0;
-    case 9:
-      return guest::Read32(kUnlockWord) != 0;
-    default:
-      return true;
-  }
-}
-
 // The entry's colour for slot s of n: its own for the middle slot, else
 // its R, G and B halved next to the middle and thirded further out, with the
 // slot's second alpha.
@@ -88,7 +74,7 @@ void ForEachShown(uint32_t record, Fn fn) {
   for (uint32_t k = 0; k < screen::kEntries; ++k) {
     uint32_t i = cursor + k;
     if (i >= screen::kEntries) i -= screen::kEntries;
-    if (!Shown(i)) continue;
+    if (!drum::EntryShown(i)) continue;
     fn(Entry{i, s, guest::Read32(screen::EntryText(record, i)),
              guest::Read32(screen::EntryLabel(record, i))});
     ++s;
@@ -191,7 +177,7 @@ void BackFromPanel(X86Context& ctx, uint32_t record) {
 // values of the full drum.
 GUEST_FUNCTION(00083540) {
   uint32_t n = 8;
-  for (uint32_t e = 7; e <= 9; ++e) n += Shown(e) ? 1 : 0;
+  for (uint32_t e = 7; e <= 9; ++e) n += drum::EntryShown(e) ? 1 : 0;
   guest::Write32(drum::kCount, n);
   WriteSlots(screen::kEntries);
   WriteSlots(n);

@@ -104,26 +104,13 @@ uint32_t LabelColour(uint32_t entry, uint32_t k, uint32_t count) {
   return colour + drum::Slot(drum::kSecondAlpha, k);
 }
 
-bool EntryShown(uint32_t entry) {
-  switch (entry) {
-    case 7:
-      return (guest::Read8(frontend::kUnlockBits) & 2) != 0;
-    case 8:
-      return (guest::Read8(frontend::kUnlockBits) & 1) != 0;
-    case 9:
-      return guest::Read32(frontend::kUnlockWord) != 0;
-    default:
-      return true;
-  }
-}
-
 void LayOutMenu(uint32_t record) {
   const uint32_t cursor = guest::Read32(record + screen::kCursor);
   const uint32_t count = guest::Read32(drum::kCount);
   uint32_t k = 0;
   for (uint32_t n = 0; n < screen::kEntries; ++n) {
     const uint32_t entry = (cursor + n) % screen::kEntries;
-    if (!EntryShown(entry)) continue;
+    if (!drum::EntryShown(entry)) continue;
     const uint32_t text = guest::Read32(screen::EntryText(record, entry));
     const uint32_t alpha = drum::Slot(drum::kFirstAlpha, k) & 0xFF;
     guest::Write32(text + field::kTargetColour,
