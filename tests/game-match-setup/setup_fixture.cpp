@@ -9,7 +9,9 @@
 #include "game/match_setup/stage_sequences.h"
 #include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
+#include "runtime/cpu/function_map.h"
 #include "runtime/cpu/image_table.h"
+#include "runtime/kernel/memory.h"
 
 GUEST_DECLARE(0005A6E0);
 
@@ -131,6 +133,11 @@ void SetupTest::Bytes(uint32_t address, std::initializer_list<uint8_t> bytes) {
 void SetupTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
+  // Every test starts from the image a new process sees: the set-up and its
+  // neighbours keep their state in game globals all over the image (the
+  // set-up block, options, pads, sounds, the main mode, the memory block's
+  // cursor), and a test must not see what an earlier one left there.
+  guest::Fill(X86ImageBase, 0, X86ImageEnd - X86ImageBase);
   g_trace.clear();
   s_answers.clear();
   s_real.clear();
@@ -193,6 +200,11 @@ void SetupTest::SetUp() {
 
 void SetupTest::TearDown() {
   s_standing_in = false;
+  // The game memory block is reserved again by the next test's fresh image.
+  if (guest::Read32(game::memory_block::kReserved) != 0) {
+    mem::FreeContiguous(guest::Read32(game::memory_block::kEnd) - game::memory_block::kSize);
+    guest::Write32(game::memory_block::kReserved, 0);
+  }
   GuestTest::TearDown();
 }
 

@@ -85,6 +85,17 @@ void InstanceTest::SetUp() {
   bare_ = scriptbuild::BareEnvironment::Make(image_ + 0x80000, 1, 4, 16, image_);
 }
 
+// A process runs thousands of these tests: 2 MB kept per test would use the
+// guest's user range up.
+void InstanceTest::TearDown() {
+  img_.reset();
+  tables_.reset();
+  uint32_t base = heap_, size = 0;
+  mem::FreeVirtual(base, size, mem::MEM_RELEASE);
+  heap_ = image_ = 0;
+  SceneTest::TearDown();
+}
+
 uint32_t InstanceTest::Item(uint32_t value, uint32_t next) {
   const uint32_t record = Alloc(16);
   guest::Write32(record + 12, value);

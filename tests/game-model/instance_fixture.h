@@ -54,6 +54,8 @@ class InstanceTest : public scene_test::SceneTest {
   static constexpr uint32_t kHeapBytes = 0x100000;
 
   void SetUp() override;
+  // Gives the heap's region back to the guest space.
+  void TearDown() override;
 
   // Items: {+0 tag, +4 next, +8 record whose +12 is the value}.
   uint32_t Item(uint32_t value, uint32_t next = 0);

@@ -81,6 +81,17 @@ class ScriptTest : public harness::GuestTest {
     guest::Fill(kNotes, 0, 64);
   }
 
+  // The heap's region goes back to the guest space: a process runs thousands
+  // of these tests, and 2 MB each would use the user range up.
+  void TearDown() override {
+    img_.reset();
+    tables_.reset();
+    uint32_t base = heap_memory_, size = 0;
+    mem::FreeVirtual(base, size, mem::MEM_RELEASE);
+    heap_memory_ = image_ = 0;
+    GuestTest::TearDown();
+  }
+
   ScriptImage& img() { return *img_; }
   Tables& tables() { return *tables_; }
   uint32_t image() const { return image_; }
