@@ -2,12 +2,12 @@
 // attack, hurt and body shapes, and an indicator of facing, pitch and attack
 // values at the model's root. It draws only; no game state changes.
 #include "game/actors/actor_record.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 
-GUEST_DECLARE(0004B810);
 GUEST_DECLARE(000C00C0);  // (m, out): out = m x the overlay's fixed matrix
 GUEST_DECLARE(000C00E0);  // (value, level) -> x87
 GUEST_DECLARE(000C00A0);  // (src, dst): dst's translation = src's

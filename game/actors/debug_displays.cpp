@@ -4,6 +4,7 @@
 // printf with one of the image's format strings.
 #include <algorithm>
 
+#include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/actors/round_record.h"
 #include "runtime/cpu/image_table.h"
@@ -16,7 +17,6 @@ using guest::Arg;
 using guest::Call;
 
 GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
-GUEST_DECLARE(00037820);  // (time as a float) -> frame index
 
 namespace {
 

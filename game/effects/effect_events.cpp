@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "game/actors/actor_record.h"
+#include "game/actors/light_commands.h"
 #include "game/actors/light_fade_slots.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_system.h"
@@ -17,8 +18,6 @@
 
 GUEST_DECLARE(0009DA70);  // (part record, model, part) -> the part's world matrix
 GUEST_DECLARE(0009D7C0);  // (out, beta, alpha): direction from two angles
-GUEST_DECLARE(00072480);  // () -> a light at the origin reaching 100
-GUEST_DECLARE(0004F980);  // (record, light, n) -> light slot n made anew, or 0
 
 namespace game::effects::events {
 

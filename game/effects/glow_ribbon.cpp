@@ -15,9 +15,9 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/system/empty_routine.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty step
 GUEST_DECLARE(0008FCB0);  // (view, point, tolerance) -> 1 when the point is not seen
 GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
 GUEST_DECLARE(000EB370);  // stdcall (stage, texture)

@@ -15,10 +15,10 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty step
 GUEST_DECLARE(0008FE50);  // (out, view, point): screen x, y and depth
 GUEST_DECLARE(0009DA30);  // (out, a, b, t): x, y of a·t + b·(u - t)
 GUEST_DECLARE(00079AB0);  // (y, x as raw floats) -> eax angle

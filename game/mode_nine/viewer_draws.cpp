@@ -7,12 +7,12 @@
 #include "game/render_device/render_device.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace mode_nine;
 using game::render_device::Locals;
 
-GUEST_DECLARE(0005A1F0);
 GUEST_DECLARE(00032870);  // (a, b, out): matrix product
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/actors/actor_steps.h"
+#include "game/actors/light_commands.h"
 #include "game/actors/scene_object.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
@@ -22,7 +23,6 @@
 #include "runtime/kernel/guest_strings.h"
 
 GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
-GUEST_DECLARE(00072640);  // (name, n, 0) -> light list n of the named resource, or 0
 
 using namespace mode_nine;
 using game::render_device::Locals;

@@ -9,6 +9,8 @@
 // ObjectModelSlot pointers, +84 how many are in use. ObjectModelSlot: +4 its
 // ModelInstance, +12 the collision shape attached here (0 = none). The bank
 // is the thread's slot block; results go to slot 22 (a flag) and 23.
+#include "game/actors/actor_utility.h"
+#include "game/actors/hit_exchange.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
@@ -23,10 +25,8 @@ GUEST_DECLARE(000338C0);  // Length(v) -> x87
 GUEST_DECLARE(00079CA0);  // (out, s, t): direction of two angles
 GUEST_DECLARE(000925D0);  // (bank, &address, position) -> position after the operand
 GUEST_DECLARE(000926C0);  // (bank, &a, &b, instruction) -> position after the operands
-GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): a sphere on a node
 GUEST_DECLARE(0004C810);  // (actor): probe shapes on, the first five off again
 GUEST_DECLARE(0004E7B0);  // (actor): both fighters against the walls
-GUEST_DECLARE(0004D170);  // (contact set, out) -> out: mean contact point
 
 using namespace game::object_scripts;
 using maths::Fld;

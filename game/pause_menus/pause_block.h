@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "game/pads/vibration.h"
+#include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
@@ -154,7 +155,6 @@ GUEST_DECLARE(0007A170);  // GameHeap largest free (heap)
 GUEST_DECLARE(00074FC0);  // resource cache walk (owner)
 GUEST_DECLARE(00072870);  // first live model instance (n)
 GUEST_DECLARE(00012ED0);  // class tree walk (class, a, b)
-GUEST_DECLARE(00016D00);  // FixedPool report
 GUEST_DECLARE(00075ED0);  // TextList print (format, ...)
 GUEST_DECLARE(0007B600);  // stop all vibration
 GUEST_DECLARE(000C1A30);  // volume of channel A (percentage)

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/system/frame.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
@@ -23,7 +24,6 @@ GUEST_DECLARE(00075E80);  // (c0, c1, c2, c3) text colour
 GUEST_DECLARE(00075EB0);  // (x scale, y scale) text scale
 GUEST_DECLARE(00075ED0);  // (format, values...) text list print
 GUEST_DECLARE(000762D0);  // (x, y, flag) text cursor / page end
-GUEST_DECLARE(00079220);  // one complete frame
 GUEST_DECLARE(000C20E0);  // stub, returns 1
 GUEST_DECLARE(0007B7E0);  // pad frame update
 GUEST_DECLARE(000C04D0);  // (address, step, count) step a value on the repeat bits

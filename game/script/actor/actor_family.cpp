@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "game/actors/meters.h"
 #include "game/model/model_instance.h"
 #include "game/script/actor/actor_command.h"
 #include "runtime/app/log.h"
@@ -11,7 +12,6 @@
 #include "runtime/cpu/guest_function.h"
 
 GUEST_DECLARE(0001D8D0);  // () -> the game's random number
-GUEST_DECLARE(0004EDA0);  // (actor, 0) -> 1 when the gauge is full
 GUEST_DECLARE(000741E0);  // (track) binds the current motion to the node channels
 
 namespace game::script::actor {

@@ -5,6 +5,7 @@
 // address kept in a global word. Nothing ends the thread's turn; sub-ops
 // past the table continue at ip + 4.
 #include "game/actors/actor_record.h"
+#include "game/actors/field_commands.h"
 #include "game/model/model_instance.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
@@ -25,7 +26,6 @@ GUEST_DECLARE(000C0570);  // (value) +14
 GUEST_DECLARE(000C0710);  // () run the record's task once
 GUEST_DECLARE(000C0700);  // () -> byte +10
 GUEST_DECLARE(000C06E0);  // (flags) -> flags AND
-GUEST_DECLARE(00036AB0);  // (actor, kind, a, b) four-way setter
 
 using namespace game::script;
 using namespace game::actors;

@@ -10,6 +10,7 @@
 #include "game/frontend/options/option_pages.h"
 #include "game/match_setup/stage_sequences.h"
 
+#include "game/actors/actor_steps.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -24,9 +25,6 @@ GUEST_DECLARE(0005F730);  // ring layout display list
 GUEST_DECLARE(0005A940);  // -> 0
 GUEST_DECLARE(0007D660);  // clears four words of a record
 GUEST_DECLARE(0007D680);  // requests a mode change
-GUEST_DECLARE(0004FBF0);  // loads the front end's two named resources
-GUEST_DECLARE(0004FCA0);  // clears the record, broadcast 0x20000
-GUEST_DECLARE(0004FC50);  // releases the front end's resource
 GUEST_DECLARE(000846E0);  // page switch
 
 namespace game::script::ui {
