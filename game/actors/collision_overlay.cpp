@@ -6,6 +6,7 @@
 #include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 
 GUEST_DECLARE(000C00C0);  // (m, out): out = m x the overlay's fixed matrix
@@ -13,9 +14,6 @@ GUEST_DECLARE(000C00E0);  // (value, level) -> x87
 GUEST_DECLARE(000C00A0);  // (src, dst): dst's translation = src's
 GUEST_DECLARE(000331E0);  // (out, axis letter, angle)
 GUEST_DECLARE(00032870);  // (a, b, out)
-GUEST_DECLARE(000B8D40);  // (0, matrix, length, width, colour)
-GUEST_DECLARE(000B56D0);  // (0, matrix, c, d, colour)
-GUEST_DECLARE(000B8DC0);  // (0, matrix, size, colour, colour)
 
 using namespace game::actors;
 using maths::Fld;

@@ -6,6 +6,7 @@
 #include "game/nodeprog/secondary_step.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -19,7 +20,6 @@ GUEST_DECLARE(000BFFD0);  // (v, lo, hi, out): clamp y and z
 GUEST_DECLARE(000C0030);  // (matrix, out): translation column
 GUEST_DECLARE(000C0130);  // (out, matrix, v): transform, zero stays zero
 GUEST_DECLARE(000C0230);  // (out, v, letter): normalise
-GUEST_DECLARE(000C0FE0);  // (in, code, out): quantise
 
 namespace game::nodeprog {
 namespace {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/overlay/overlay.h"
 #include "game/pads/vibration.h"
 #include "game/system/frame.h"
 #include "game/tasks/tasks.h"
@@ -167,4 +168,3 @@ GUEST_DECLARE(000269E0);  // present-parameter block (block)
 GUEST_DECLARE(00035B70);  // ports without a pad
 GUEST_DECLARE(000E3930);  // x87 top to integer, toward zero
 GUEST_DECLARE(000E3B06);  // formatted print (buffer, format, ...)
-GUEST_DECLARE(000B48E0);  // text measure (text, w, h, 0, 0, float out) -> width on x87

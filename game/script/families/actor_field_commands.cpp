@@ -15,6 +15,7 @@
 #include "game/actors/forms.h"
 #include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
@@ -35,16 +36,6 @@ GUEST_DECLARE(00036730);  // (actor, value)
 GUEST_DECLARE(00036760);  // (a, b)
 GUEST_DECLARE(0004CC10);  // (actor, imm, w0, &vector) -> effect
 GUEST_DECLARE(0004CD50);  // (actor, imm, w0, &vector, w4, float) -> effect
-GUEST_DECLARE(000B52D0);  // textured ring primitive
-GUEST_DECLARE(000B3330);  // (layer, texture id): a new sprite item
-GUEST_DECLARE(000B33C0);  // (bits): flags |=
-GUEST_DECLARE(000B3400);  // (x, y)
-GUEST_DECLARE(000B3440);  // (width, height)
-GUEST_DECLARE(000B33E0);  // (blend)
-GUEST_DECLARE(000B34D0);  // (scale)
-GUEST_DECLARE(000B34B0);  // (alpha)
-GUEST_DECLARE(000B3480);  // (r, g, b)
-GUEST_DECLARE(000B3590);  // (): ends the item
 GUEST_DECLARE(000E3930);  // x87 top -> integer, toward zero
 
 using namespace game::script;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/frontend/match/match_hud.h"
+#include "game/overlay/overlay.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/families/ui_commands.h"
 #include "runtime/app/log.h"
@@ -16,7 +17,6 @@
 #include "runtime/cpu/x87_real.h"
 
 GUEST_DECLARE(000759B0);  // (name, flags) -> resource data or 0
-GUEST_DECLARE(000B2EA0);  // (data, id): registers a texture
 GUEST_DECLARE(0005C420);  // (v) -> the slot-data value word (read when v < 0)
 GUEST_DECLARE(0008AEB0);  // (track, env, slot, head flag) -> animation task
 GUEST_DECLARE(00075ED0);  // (format, ...): text-list print
