@@ -5,15 +5,14 @@
 #include "game/actors/launch_helpers.h"
 #include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/model_instance.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 
 GUEST_DECLARE(000C00C0);  // (m, out): out = m x the overlay's fixed matrix
-GUEST_DECLARE(000C00E0);  // (value, level) -> x87
-GUEST_DECLARE(000C00A0);  // (src, dst): dst's translation = src's
-GUEST_DECLARE(000331E0);  // (out, axis letter, angle)
-GUEST_DECLARE(00032870);  // (a, b, out)
 
 using namespace game::actors;
 using maths::Fld;

@@ -10,10 +10,10 @@
 #include "game/actors/shape_sets.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 
-GUEST_DECLARE(000336C0);  // point transform (m, p, out)
 GUEST_DECLARE(000C1580);  // effect task (kind, a, b, duration, f, g)
 GUEST_DECLARE(0004B630);
 GUEST_DECLARE(0004B730);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/angles/angle_vectors.h"
+#include "game/maths/vector.h"
 #include "game/pads/vibration.h"
 #include "game/script/runner.h"
 #include "game/system/empty_routine.h"
@@ -116,5 +118,3 @@ GUEST_DECLARE(000C2CF0);  // SoundEffectControl(id, number, level, delay)
 GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
 GUEST_DECLARE(0001D8D0);  // LcgRandom
 GUEST_DECLARE(0009DA70);  // model part matrix (motion, model, part)
-GUEST_DECLARE(000338C0);  // vector length -> x87
-GUEST_DECLARE(00079C50);  // heading of a vector's x and z

@@ -4,10 +4,9 @@
 #include "game/camera/camera.h"
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
+#include "game/maths/matrix_basic.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(000327E0);  // (out): identity
 
 using namespace camera;
 

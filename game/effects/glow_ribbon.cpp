@@ -11,6 +11,7 @@
 #include "game/effects/particle_draw.h"
 #include "game/effects/trail_samples.h"
 #include "game/entries/entry_lists.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
@@ -19,7 +20,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(0008FCB0);  // (view, point, tolerance) -> 1 when the point is not seen
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
 GUEST_DECLARE(000EB370);  // stdcall (stage, texture)
 GUEST_DECLARE(000EC970);  // stdcall DrawVerticesUP(primitive, count, vertices, stride)
 

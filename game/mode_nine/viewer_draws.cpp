@@ -1,6 +1,7 @@
 // The viewer's markers: each sets the render states and the vertex shader's
 // matrix register as a drawing would, then hands over to the empty debug
 // draw, so nothing reaches the screen.
+#include "game/maths/matrix_product.h"
 #include "game/mode_nine/mode_nine.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
@@ -12,8 +13,6 @@
 
 using namespace mode_nine;
 using game::render_device::Locals;
-
-GUEST_DECLARE(00032870);  // (a, b, out): matrix product
 
 namespace {
 

@@ -11,8 +11,10 @@
 // is the thread's slot block; results go to slot 22 (a flag) and 23.
 #include "game/actors/actor_utility.h"
 #include "game/actors/hit_exchange.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
@@ -21,8 +23,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(00028000);  // EntryDestroy(entry)
-GUEST_DECLARE(000338C0);  // Length(v) -> x87
-GUEST_DECLARE(00079CA0);  // (out, s, t): direction of two angles
 GUEST_DECLARE(000925D0);  // (bank, &address, position) -> position after the operand
 GUEST_DECLARE(000926C0);  // (bank, &a, &b, instruction) -> position after the operands
 GUEST_DECLARE(0004C810);  // (actor): probe shapes on, the first five off again

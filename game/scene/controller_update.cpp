@@ -7,6 +7,8 @@
 #include "game/debug/debug_print.h"
 #include "game/heap/engine_heap.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/vector.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
@@ -15,9 +17,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(000338C0);  // Length(v) -> ST(0)
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
 
 GUEST_DECLARE(0001E5C0);  // ControllerStep(chain, node, setter)
 GUEST_DECLARE(0001DE40);  // ControllerAverage(chain, id, out) -> count

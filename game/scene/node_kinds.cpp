@@ -3,6 +3,8 @@
 // records: the parent's kind-4 record holds its bone length, a hinge node's
 // kind-2 records its angle limits.
 #include "game/maths/guest_floats.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
 #include "game/scene/scene_node.h"
@@ -11,8 +13,6 @@
 using namespace maths;
 using namespace game::scene;
 
-GUEST_DECLARE(00033830);  // Normalise(src, dst)
-GUEST_DECLARE(00032C80);  // (out, axis, angle): rotation about an axis
 GUEST_DECLARE(000E3798);  // arc cosine of ST(0)
 
 namespace {

@@ -10,6 +10,7 @@
 #include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/angles/angle_tables.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
@@ -24,7 +25,6 @@ GUEST_DECLARE(0006EF30);  // (model, out) the root's world position
 GUEST_DECLARE(0006EF00);  // (model) -> the root's heading
 GUEST_DECLARE(0006EA90);  // (model, angle) turns the root to angle
 GUEST_DECLARE(0006EC50);  // (model, angle) turns the root by angle
-GUEST_DECLARE(00079C50);  // (&pair) -> angle of a direction
 
 namespace game::script::actor {
 

@@ -6,6 +6,7 @@
 // past the table continue at ip + 4.
 #include "game/actors/actor_record.h"
 #include "game/actors/field_commands.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/model_instance.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
@@ -14,7 +15,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(000C0330);  // (vector) -> its angle on the x87 stack
-GUEST_DECLARE(000C0490);  // (scene node) -> its world matrix
 GUEST_DECLARE(000C0530);  // display record: (first, second)
 GUEST_DECLARE(000C0590);  // (sub-record, a, b)
 GUEST_DECLARE(000C05F0);  // (sub-record, a, b, c)

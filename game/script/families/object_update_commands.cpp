@@ -4,6 +4,7 @@
 // node picked. Two take or drop a word of the script stack. Nothing ends the
 // thread's turn.
 #include "game/actors/scene_object.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
@@ -12,8 +13,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
-
-GUEST_DECLARE(00033980);  // (&a, &b) -> distance on the x87 stack
 
 using namespace game::script;
 using x87::Real;
