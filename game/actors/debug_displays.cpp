@@ -7,6 +7,7 @@
 #include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/actors/round_record.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -15,8 +16,6 @@ using game::actors::decision::Result;
 using game::actors::decision::S;
 using guest::Arg;
 using guest::Call;
-
-GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
 
 namespace {
 

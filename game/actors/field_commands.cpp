@@ -6,6 +6,7 @@
 #include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/maths/guest_floats.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -16,7 +17,6 @@ using maths::Fld;
 using maths::Real;
 
 GUEST_DECLARE(0004C790);  // (actor) attack shapes off
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace {
 

@@ -12,9 +12,8 @@
 #include "game/maths/matrix_product.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/sound/requests.h"
 #include "game/traversal/tree_visit.h"
-
-GUEST_DECLARE(000C2CF0);
 
 using namespace game::actors;
 using game::render_device::Locals;

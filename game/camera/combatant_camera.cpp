@@ -5,11 +5,10 @@
 
 #include "game/actors/scene_object.h"
 #include "game/camera/camera_record.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(0001D8D0);  // () -> eax LcgRandom
-GUEST_DECLARE(0003D1C0);
 GUEST_DECLARE(0003E700);
 
 using namespace camera;

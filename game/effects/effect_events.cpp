@@ -12,11 +12,11 @@
 #include "game/effects/neighbours.h"
 #include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
+#include "game/scene/part_lookup.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0009DA70);  // (part record, model, part) -> the part's world matrix
 GUEST_DECLARE(0009D7C0);  // (out, beta, alpha): direction from two angles
 
 namespace game::effects::events {

@@ -13,10 +13,8 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/directions.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0009DE40);  // (out, v): a frame whose second column is v
-GUEST_DECLARE(0009D830);  // (out, polar, azimuth): unit direction of two float angles
 
 namespace game::effects::lightning {
 

@@ -6,11 +6,10 @@
 #include "game/maths/matrix_basic.h"
 #include "game/maths/matrix_product.h"
 #include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
-GUEST_DECLARE(0001D8D0);  // () -> eax random 0..65535
 GUEST_DECLARE(00033900);  // (a, b, out): out = a × b
 
 // What the hand-coded effect objects call of their neighbours.

@@ -14,14 +14,12 @@
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(0009D830);  // (out, a, b): unit direction of two float angles
-GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
 
 namespace game::floatcmds {
 namespace {

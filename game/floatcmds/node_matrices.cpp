@@ -9,12 +9,11 @@
 #include "game/floatcmds/vector_helpers.h"
 #include "game/maths/matrix_basic.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0009DA70);  // (part map, instance, part) -> world matrix
-GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
 
 namespace game::floatcmds {
 namespace {

@@ -4,11 +4,10 @@
 #include "game/angles/atan2_angle.h"
 #include "game/floatcmds/float_family.h"
 #include "game/nodeprog/angles.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace game::floatcmds {
 namespace {

@@ -11,14 +11,13 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
 #include "game/nodeprog/angle_helpers.h"
+#include "game/random/lcg_random.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 GUEST_DECLARE(00094650);  // (v): random direction
-GUEST_DECLARE(0009D8C0);  // (out, a, b): direction from two binary angles
-GUEST_DECLARE(0009D930);  // (out, a, b): the same, other arrangement
 
 namespace game::floatcmds {
 namespace {

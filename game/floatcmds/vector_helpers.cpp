@@ -6,9 +6,8 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_basic.h"
 #include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace {
 

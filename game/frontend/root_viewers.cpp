@@ -6,12 +6,11 @@
 
 #include "game/frontend/neighbours.h"
 #include "game/overlay/overlay.h"
+#include "game/save_dialogs/save_dialogs.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000BA990);  // (unit, message id, flags) message screen
 
 namespace frontend {
 namespace {

@@ -14,6 +14,7 @@
 #include "game/mode_nine/mode_nine.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
 #include "game/resources/resource_cache.h"
 #include "game/scene/scene_node.h"
@@ -21,8 +22,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/strings.h"
 #include "runtime/kernel/guest_strings.h"
-
-GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
 
 using namespace mode_nine;
 using game::render_device::Locals;

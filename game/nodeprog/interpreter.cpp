@@ -8,12 +8,11 @@
 #include "game/maths/constants.h"
 #include "game/maths/vector_helpers.h"
 #include "game/nodeprog/angle_helpers.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D8D0);  // () -> random 0..65535
 
 namespace game::nodeprog {
 namespace {

@@ -14,11 +14,11 @@
 #include "game/maths/vector_helpers.h"
 #include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/interpreter.h"
+#include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00013350);  // (view, out): the camera's eye position
 GUEST_DECLARE(000BFE80);  // (v) = (0, 1, 0, 0)
 GUEST_DECLARE(000C0050);  // (matrix): translation cleared
 GUEST_DECLARE(000C0060);  // (vector, matrix): translation set

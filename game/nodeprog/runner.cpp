@@ -11,12 +11,12 @@
 #include "game/model/collision/shape_records.h"
 #include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00018CA0);  // (scene node): world matrix brought up to date
-GUEST_DECLARE(0001D8D0);  // () -> random 0..65535
 GUEST_DECLARE(000ABC30);  // (state, matrix): lastPosition
 GUEST_DECLARE(000B2110);
 GUEST_DECLARE(000AEA00);  // (instance, states, nodes, index): the program run

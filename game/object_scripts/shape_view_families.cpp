@@ -13,6 +13,7 @@
 #include "game/actors/hit_exchange.h"
 #include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
+#include "game/entries/entry_lists.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
 #include "game/model/model_instance.h"
@@ -22,7 +23,6 @@
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00028000);  // EntryDestroy(entry)
 GUEST_DECLARE(000925D0);  // (bank, &address, position) -> position after the operand
 GUEST_DECLARE(000926C0);  // (bank, &a, &b, instruction) -> position after the operands
 GUEST_DECLARE(0004C810);  // (actor): probe shapes on, the first five off again

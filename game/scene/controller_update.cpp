@@ -9,6 +9,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_basic.h"
 #include "game/maths/vector.h"
+#include "game/scene/controller_update.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
@@ -19,7 +20,6 @@
 #include "runtime/cpu/x87.h"
 
 GUEST_DECLARE(0001E5C0);  // ControllerStep(chain, node, setter)
-GUEST_DECLARE(0001DE40);  // ControllerAverage(chain, id, out) -> count
 GUEST_DECLARE(0001DF30);  // eax node, edi chain; (setter): aim
 GUEST_DECLARE(0001DB60);  // eax direction, ebx up, esi scale; (node, setter): frame
 GUEST_DECLARE(0001E050);  // ecx chain, edi node; (setter): orientation copy

@@ -1,5 +1,6 @@
 // Game angles (65536 units a turn, looked up in the sine table) into unit
 // directions, and orientations built around a direction.
+#include "game/scene/directions.h"
 #include "game/angles/angle_tables.h"
 #include "game/angles/angle_vectors.h"
 #include "game/maths/guest_floats.h"
@@ -8,9 +9,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 using namespace maths;
-
-GUEST_DECLARE(0009D8C0);
-GUEST_DECLARE(0009DE40);
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "game/maths/rotation.h"
 #include "game/maths/vector.h"
 #include "game/maths/vector_helpers.h"
+#include "game/scene/controller_update.h"
 #include "game/scene/node_axes.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
@@ -17,8 +18,6 @@
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(0001DE40);  // (chain, id, out) -> count: average of the referenced nodes
 
 namespace {
 

@@ -6,11 +6,10 @@
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/slot_data/slot_data.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0005C420);  // slot-data value word (-1 reads it)
 
 namespace frontend::match {
 

@@ -6,8 +6,10 @@
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
 #include "game/camera/camera.h"
+#include "game/model/collision/shape_records.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
+#include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -17,8 +19,6 @@ GUEST_DECLARE(000373E0);  // (record, code) -> a sound code or < 0
 GUEST_DECLARE(00069F90);  // (x) broadcast to the scene object
 GUEST_DECLARE(00069FB0);  // (x, y)
 GUEST_DECLARE(00069FD0);  // () -> ground height on the x87 stack
-GUEST_DECLARE(00072250);  // (set, index, share, exclude, probe list) -> hit
-GUEST_DECLARE(000C2CF0);  // (id, code, level, delay) sound request
 
 namespace game::script::actor {
 

@@ -20,12 +20,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0006F120);  // (model, &point) places the root
-GUEST_DECLARE(0006EF30);  // (model, out) the root's world position
-GUEST_DECLARE(0006EF00);  // (model) -> the root's heading
-GUEST_DECLARE(0006EA90);  // (model, angle) turns the root to angle
-GUEST_DECLARE(0006EC50);  // (model, angle) turns the root by angle
-
 namespace game::script::actor {
 
 namespace {

@@ -18,7 +18,6 @@ GUEST_DECLARE(0003C3A0);  // (record, mode)
 GUEST_DECLARE(0003BCB0);  // (record): present combatants
 GUEST_DECLARE(0003F0D0);  // (record, view): per-frame update
 GUEST_DECLARE(0003D930);  // (record, view): apply to the view
-GUEST_DECLARE(0003DB00);  // (out, actor, node a, node b, upright)
 
 using namespace game::script;
 using namespace camera;

@@ -8,13 +8,13 @@
 #include "game/actors/light_fade_slots.h"
 #include "game/item_marks/item_marks.h"
 #include "game/lights/lights.h"
+#include "game/match_setup/neighbours.h"
 #include "game/model/model_instance.h"
 #include "game/script/family.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 
-GUEST_DECLARE(0005A940);  // (value) -> 0
 // The light routines of the match code (game/actors/light_commands.cpp,
 // light_fade_slots.cpp).
 GUEST_DECLARE(000723E0);  // the four fixed kinds of light: (0, 0) -> a new light

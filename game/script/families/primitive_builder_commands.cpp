@@ -11,9 +11,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00079FA0);  // (heap, block): free
-GUEST_DECLARE(00079FF0);  // (heap, bytes) -> block or 0
-
 using namespace game::script;
 
 namespace {
