@@ -5,10 +5,7 @@
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
-
-// GameHeapAlloc (heap, size) and the run-time library's float-to-integer
-// conversion.
-GUEST_DECLARE(000E3930);
+#include "runtime/hle/crt/float_to_int.h"
 
 using maths::Fld;
 using maths::Real;

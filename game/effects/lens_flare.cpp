@@ -20,10 +20,10 @@
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 
 GUEST_DECLARE(0008FE50);  // (out, view, point): screen x, y and depth
 GUEST_DECLARE(0009DA30);  // (out, a, b, t): x, y of a·t + b·(u - t)
-GUEST_DECLARE(000EB370);  // stdcall (stage, texture)
 GUEST_DECLARE(0008FB30);  // (out, texture record, index, palette): the texture entry
 
 namespace game::effects::flare {

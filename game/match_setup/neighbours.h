@@ -132,8 +132,6 @@ GUEST_DECLARE(00040700);  // two-object scene (x)
 GUEST_DECLARE(000411C0);  // ending check () -> 0 to start a round
 GUEST_DECLARE(000414C0);  // results step ()
 GUEST_DECLARE(00059610);  // status display (record)
-
-// Neighbours of the game's foundations.
 GUEST_DECLARE(0005A940);  // (initials) -> 0
 
 namespace match_setup {

@@ -39,6 +39,8 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/image_table.h"
+#include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/printf.h"
 
 namespace pause_menus {
 
@@ -161,5 +163,3 @@ GUEST_DECLARE(0007A6E0);  // the same on the other direction pair
 GUEST_DECLARE(0007A7C0);  // stepper with direction (+1, -1, 0)
 GUEST_DECLARE(0007A870);  // the same, counting missing pads
 GUEST_DECLARE(0007A950);  // off / on label (ignored, value)
-GUEST_DECLARE(000E3930);  // x87 top to integer, toward zero
-GUEST_DECLARE(000E3B06);  // formatted print (buffer, format, ...)

@@ -9,11 +9,10 @@
 #include "game/scene/node_axes.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
+#include "runtime/hle/crt/maths.h"
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(000E3798);  // arc cosine of ST(0)
 
 namespace {
 

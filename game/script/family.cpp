@@ -9,8 +9,7 @@
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000E3B06);  // sprintf
+#include "runtime/hle/crt/printf.h"
 
 namespace game::script {
 

@@ -6,8 +6,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-// GameHeapAlloc (heap, size) and FreeListPoolCreate (count, element size).
-
 using namespace tasks;
 
 namespace {

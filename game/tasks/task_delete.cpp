@@ -6,8 +6,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-// GameHeapFree (heap, block).
-
 using namespace tasks;
 
 GUEST_FUNCTION(0007C010) {

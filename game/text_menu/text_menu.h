@@ -16,14 +16,14 @@
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/printf.h"
 
 GUEST_DECLARE(00041B80);  // arm the state
 GUEST_DECLARE(00041BF0);  // wait out the start delay
 GUEST_DECLARE(00041C20);  // (text) collect append
 GUEST_DECLARE(00041C80);  // (key) lookup
 GUEST_DECLARE(00041CD0);  // (key) insert
-GUEST_DECLARE(000E3B06);  // (buffer, format, values...) formatted print
-GUEST_DECLARE(000E3930);  // x87 top -> integer, truncated
 GUEST_DECLARE(000DBDF0);  // (environment, bank, &A, &B, instruction) resolve A and B
 GUEST_DECLARE(000DBCC0);  // (environment, bank, &B, instruction) resolve B
 GUEST_DECLARE(000375B0);  // (bit) name text of a bit of the actor's +300 field

@@ -25,6 +25,7 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(00037FB0);  // (a, b) -> result
 GUEST_DECLARE(00036C20);  // (actor, w0, w1)
@@ -36,7 +37,6 @@ GUEST_DECLARE(00036730);  // (actor, value)
 GUEST_DECLARE(00036760);  // (a, b)
 GUEST_DECLARE(0004CC10);  // (actor, imm, w0, &vector) -> effect
 GUEST_DECLARE(0004CD50);  // (actor, imm, w0, &vector, w4, float) -> effect
-GUEST_DECLARE(000E3930);  // x87 top -> integer, toward zero
 
 using namespace game::script;
 using game::render_device::Locals;

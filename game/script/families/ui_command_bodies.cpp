@@ -20,8 +20,7 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
-
-GUEST_DECLARE(000E3930);  // x87 top -> integer, toward zero
+#include "runtime/hle/crt/float_to_int.h"
 
 namespace game::script::ui {
 
