@@ -6,15 +6,13 @@
 #include "game/actors/actor_motion.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/angles/atan2_angle.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(00079AB0);  // Atan2Angle(float y, float x) -> angle
-GUEST_DECLARE(00033980);  // Distance(a, b) -> on the x87 stack
-GUEST_DECLARE(000338C0);  // Length(v) -> on the x87 stack
 
 namespace {
 

@@ -2,12 +2,11 @@
 #include "game/actors/actor_messages.h"
 
 #include "game/actors/actor_record.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/neighbours.h"
 #include "game/pads/vibration.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0004B8D0);
 
 namespace game::actors {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/context.h"
+#include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace game::actors {
@@ -50,3 +51,6 @@ inline uint32_t Angle16(uint32_t v) {
 int32_t NodeAngle(X86Context& ctx, uint32_t actor, uint32_t scale);
 
 }  // namespace game::actors
+
+GUEST_DECLARE(00051CD0);  // (actor, v) -> (int16)(v - node angle x scale A)
+GUEST_DECLARE(00051D00);  // (actor, angle) -> signed 16-bit angle difference

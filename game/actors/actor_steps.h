@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "game/actors/actor_motion.h"
+#include "game/actors/command_matching.h"
 #include "game/actors/neighbours.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
 // Text helpers and small commands.
@@ -18,7 +21,6 @@ GUEST_DECLARE(0004FFA0);  // (a1, a2, a3) -> 10: defaults of the first options r
 GUEST_DECLARE(0004FBF0);  // () -> 0: loads the overlay image
 GUEST_DECLARE(0004FC50);  // () -> 0: releases it
 GUEST_DECLARE(0004FCA0);  // (record) -> 0: clears it and broadcasts 0x20000
-GUEST_DECLARE(0005A1F0);  // the empty step
 
 // Step chains of the actor family and the actor-table queries.
 GUEST_DECLARE(00059DC0);  // (actor, keep) reset
@@ -46,8 +48,6 @@ GUEST_DECLARE(00052210);  // ground step
 GUEST_DECLARE(00052D80);  // snap step
 GUEST_DECLARE(000528A0);  // root offset
 GUEST_DECLARE(00051CA0);  // apply step
-GUEST_DECLARE(00051CD0);  // (actor, v) -> (int16)(v - node angle x scale A)
-GUEST_DECLARE(00051D00);  // (actor, v) -> (int16)(v - node angle x scale B)
 GUEST_DECLARE(000525E0);  // debug page: position and target
 GUEST_DECLARE(000526C0);  // debug page: motion block
 GUEST_DECLARE(00052EB0);  // debug page: model matrices
@@ -70,9 +70,6 @@ GUEST_DECLARE(00053680);  // debug lines: input ring
 GUEST_DECLARE(00069A00);  // (actor) the matcher
 GUEST_DECLARE(00069960);  // (actor, table)
 GUEST_DECLARE(00069890);  // (entries) clears 48 progress entries
-GUEST_DECLARE(000698C0);  // (actor) clears the general slot and the progress
-GUEST_DECLARE(00069900);  // (actor) clears the special slot
-GUEST_DECLARE(00069930);  // (actor) clears the reaction slot
 GUEST_DECLARE(00069970);  // debug line: general slot
 GUEST_DECLARE(000699A0);  // debug line: reaction slot
 GUEST_DECLARE(000699D0);  // debug line: special slot

@@ -2,20 +2,17 @@
 // attack, hurt and body shapes, and an indicator of facing, pitch and attack
 // values at the model's root. It draws only; no game state changes.
 #include "game/actors/actor_record.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/model_instance.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 
-GUEST_DECLARE(0004B810);
 GUEST_DECLARE(000C00C0);  // (m, out): out = m x the overlay's fixed matrix
-GUEST_DECLARE(000C00E0);  // (value, level) -> x87
-GUEST_DECLARE(000C00A0);  // (src, dst): dst's translation = src's
-GUEST_DECLARE(000331E0);  // (out, axis letter, angle)
-GUEST_DECLARE(00032870);  // (a, b, out)
-GUEST_DECLARE(000B8D40);  // (0, matrix, length, width, colour)
-GUEST_DECLARE(000B56D0);  // (0, matrix, c, d, colour)
-GUEST_DECLARE(000B8DC0);  // (0, matrix, size, colour, colour)
 
 using namespace game::actors;
 using maths::Fld;

@@ -4,13 +4,12 @@
 #include "game/actors/command_matcher.h"
 
 #include "game/actors/actor_record.h"
+#include "game/actors/actor_steps.h"
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0004FCD0);  // (buffer, kind, value, a, b, table): the value formatter
 
 using namespace game::actors;
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game::actors {
 
 constexpr uint32_t kCommandTable = 1276;
@@ -29,3 +31,7 @@ constexpr uint32_t kReactionFlags = 2024, kReactionId = 2028, kReactionLife = 20
 constexpr uint32_t kSpecialKeep = 0x8000;
 
 }  // namespace game::actors
+
+GUEST_DECLARE(000698C0);  // (actor) clears the general slot and the progress
+GUEST_DECLARE(00069900);  // (actor) clears the special slot
+GUEST_DECLARE(00069930);  // (actor) clears the reaction slot

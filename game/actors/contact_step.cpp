@@ -13,11 +13,10 @@
 #include "game/actors/command_matching.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(00033980);  // Distance(a, b) -> on the x87 stack
 
 namespace {
 

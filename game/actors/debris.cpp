@@ -2,22 +2,21 @@
 // where the part was, each of its nodes a piece that falls, tumbles and
 // bounces on the probe surfaces; a piece landing in a marked surface makes a
 // splash and an event; pieces blink after several bounces and disappear.
+#include "game/actors/actor_utility.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/piece_tasks.h"
+#include "game/angles/reflect.h"
 #include "game/camera/camera.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/neighbours.h"
 #include "game/entries/entry_lists.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00032810);  // (source, destination): 3x4 copy
-GUEST_DECLARE(000329C0);  // (source, destination): inverse
-GUEST_DECLARE(00033730);  // (matrix, direction, out): rotation part applied
-GUEST_DECLARE(00079EA0);  // (velocity, normal, damping): reflection
-GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): sphere
 
 using namespace game::actors;
 using game::render_device::Locals;

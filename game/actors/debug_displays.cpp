@@ -4,8 +4,10 @@
 // printf with one of the image's format strings.
 #include <algorithm>
 
+#include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/actors/round_record.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -14,9 +16,6 @@ using game::actors::decision::Result;
 using game::actors::decision::S;
 using guest::Arg;
 using guest::Call;
-
-GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
-GUEST_DECLARE(00037820);  // (time as a float) -> frame index
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "game/item_marks/item_marks.h"
 #include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
@@ -23,7 +24,6 @@
 #include "game/scene/scene_walks.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00032870);  // (a, b, out): out = a · b
 GUEST_DECLARE(000333D0);  // (out, light, direction, plane, 0): planar projection
 GUEST_DECLARE(000EE650);  // render state 144 (value), stdcall
 GUEST_DECLARE(000ED620);  // render state 148 (value), stdcall

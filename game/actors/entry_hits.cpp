@@ -4,9 +4,8 @@
 #include "game/actors/scene_object.h"
 #include "game/actors/shape_sets.h"
 #include "game/maths/guest_floats.h"
+#include "game/sound/requests.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000C2CF0);
 
 using namespace game::actors;
 using maths::Fld;

@@ -3,8 +3,10 @@
 // time window, move timers, the start of a queued move and the move table's
 // words.
 #include "game/actors/actor_steps.h"
+#include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/maths/guest_floats.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -15,8 +17,6 @@ using maths::Fld;
 using maths::Real;
 
 GUEST_DECLARE(0004C790);  // (actor) attack shapes off
-GUEST_DECLARE(00037820);  // (time as a float) -> frame index
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/actors/actor_messages.h"
+#include "game/actors/actor_utility.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/piece_tasks.h"
 #include "game/effects/neighbours.h"
@@ -13,8 +14,6 @@
 #include "game/scene/scene_node.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): sphere
 
 using namespace game::actors;
 using game::render_device::Locals;

@@ -5,18 +5,13 @@
 
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/rise.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0004B1F0);
-GUEST_DECLARE(0004B300);
-GUEST_DECLARE(0004B3A0);
-GUEST_DECLARE(0004B480);
-GUEST_DECLARE(0004B8D0);
 
 using namespace game::actors;
 using maths::Fld;

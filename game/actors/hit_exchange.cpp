@@ -2,24 +2,24 @@
 // their world centres each frame, the contact centroid, the hit test of one
 // side's attack against the other's hurt shapes, and the exchange itself,
 // which applies one hit, both, or plays a clash.
+#include "game/actors/hit_exchange.h"
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 
-GUEST_DECLARE(000336C0);  // point transform (m, p, out)
 GUEST_DECLARE(000C1580);  // effect task (kind, a, b, duration, f, g)
 GUEST_DECLARE(0004B630);
 GUEST_DECLARE(0004B730);
-GUEST_DECLARE(0004B810);
 GUEST_DECLARE(0004B900);
 GUEST_DECLARE(0004C6A0);
 GUEST_DECLARE(0004CFB0);
-GUEST_DECLARE(0004D170);
 GUEST_DECLARE(0004D220);
 
 using namespace game::actors;

@@ -5,13 +5,13 @@
 #include "game/lights/lights.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(000336C0);  // (matrix, point, out)
 GUEST_DECLARE(0004F6E0);  // (record): the four slots cleared
 GUEST_DECLARE(0004F8C0);  // (record, x): the four slots stepped
 GUEST_DECLARE(0004F600);  // (record, slot, x) -> 0, 1 or -1

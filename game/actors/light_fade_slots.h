@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game::actors::fade_slots {
 
 // Four consecutive 60-byte slots from +88 of the record (the MatchRecord).
@@ -30,3 +32,5 @@ inline uint32_t Slot(uint32_t record, uint32_t n) {
 }
 
 }  // namespace game::actors::fade_slots
+
+GUEST_DECLARE(0004F980);  // (record, light, n) -> light slot n made anew, or 0

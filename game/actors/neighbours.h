@@ -5,10 +5,16 @@
 
 #include <cstdint>
 
+#include "game/angles/angle_vectors.h"
+#include "game/maths/vector.h"
 #include "game/pads/vibration.h"
+#include "game/random/lcg_random.h"
+#include "game/scene/part_lookup.h"
 #include "game/script/runner.h"
+#include "game/sound/requests.h"
 #include "game/system/empty_routine.h"
 #include "game/tasks/tasks.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::actors::neighbour {
@@ -111,10 +117,3 @@ constexpr uint32_t kProbeList = 0x9C12E0, kWallProbeList = 0x9C12F8;
 constexpr uint32_t kPushSum = 0x9C0AA0, kContactSet = 0x9C03A0, kContactShape = 0x9C03A4;
 
 }  // namespace game::actors::neighbour
-
-GUEST_DECLARE(000C2CF0);  // SoundEffectControl(id, number, level, delay)
-GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(0009DA70);  // model part matrix (motion, model, part)
-GUEST_DECLARE(000338C0);  // vector length -> x87
-GUEST_DECLARE(00079C50);  // heading of a vector's x and z

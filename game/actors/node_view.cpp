@@ -8,10 +8,9 @@
 #include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
-
-GUEST_DECLARE(00032870);  // (a, b, out): out = a · b
 
 using namespace game::actors;
 using game::render_device::Locals;

@@ -6,17 +6,13 @@
 #include "game/actors/command_matcher.h"
 #include "game/actors/decisions.h"
 #include "game/actors/forms.h"
+#include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
 
 using namespace game::actors;
 using namespace game::actors::decision;
 using guest::Arg;
 using guest::Call;
-
-GUEST_DECLARE(0004B1F0);  // launches (opponent, actor)
-GUEST_DECLARE(0004B300);
-GUEST_DECLARE(0004B3A0);
-GUEST_DECLARE(0004B480);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "game/actors/neighbours.h"
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
+#include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
@@ -20,8 +21,6 @@ using guest::Arg;
 using guest::Call;
 using guest::CallAddress;
 using guest::F;
-
-GUEST_DECLARE(0007BA50);  // (n) pause steps
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
 #include "game/match_setup/neighbours.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87_real.h"
 
@@ -22,7 +23,6 @@ using guest::Arg;
 using guest::Call;
 using guest::CallAddress;
 
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 GUEST_DECLARE(0004ABF0);  // carry-over, R in eax and the actor in edi
 GUEST_DECLARE(0004AE00);  // winner records (R, P, winner, loser, k)
 GUEST_DECLARE(0004AF00);  // loser records (R, P, actor, k)

@@ -4,10 +4,8 @@
 #include "game/actors/actor_steps.h"
 #include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
+#include "game/maths/matrix_basic.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(00032810);  // (source, destination): 3x4 copy
-GUEST_DECLARE(000327E0);  // (matrix): identity
 
 using namespace game::actors;
 namespace n = game::actors::neighbour;

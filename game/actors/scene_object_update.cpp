@@ -9,12 +9,11 @@
 #include "game/actors/shape_sets.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/sound/requests.h"
 #include "game/traversal/tree_visit.h"
-
-GUEST_DECLARE(00032870);  // (a, b, out): out = a · b
-GUEST_DECLARE(000C2CF0);
 
 using namespace game::actors;
 using game::render_device::Locals;

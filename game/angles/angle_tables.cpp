@@ -1,14 +1,11 @@
 // AngleTablesBuild and AtanLookup.
 #include "game/angles/angle_tables.h"
 
+#include "game/heap/game_heap.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
-
-// GameHeapAlloc (heap, size) and the run-time library's float-to-integer
-// conversion.
-GUEST_DECLARE(00079FF0);
-GUEST_DECLARE(000E3930);
+#include "runtime/hle/crt/float_to_int.h"
 
 using maths::Fld;
 using maths::Real;

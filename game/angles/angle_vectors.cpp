@@ -1,10 +1,9 @@
 // Vectors to angles and angles to vectors.
 #include "game/angles/angle_tables.h"
+#include "game/angles/atan2_angle.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00079AB0);
 
 using namespace maths;
 

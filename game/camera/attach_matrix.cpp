@@ -1,13 +1,12 @@
 // The attach matrix: a frame taken from model nodes of a combatant and its
 // opponent, to which the path camera's points may be fixed.
+#include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
+#include "game/maths/matrix_basic.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
-
-GUEST_DECLARE(000327E0);  // (out): identity
-GUEST_DECLARE(00069FD0);  // () -> x87 the current combatant's base height, or 0
 
 using namespace camera;
 

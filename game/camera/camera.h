@@ -24,3 +24,4 @@ GUEST_DECLARE(0003E210);  // () -> the scene's CameraView, made when missing
 GUEST_DECLARE(0003E230);  // () -> the camera's heading in turn units
 GUEST_DECLARE(0003E260);  // (record or 0) -> x87: the farther combatant's depth
 GUEST_DECLARE(0003F1B0);  // (record or 0): prints the camera and the scene view
+GUEST_DECLARE(0003DB00);  // (out, actor, node a, node b, upright)

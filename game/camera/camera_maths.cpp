@@ -1,13 +1,11 @@
 #include "game/camera/camera_maths.h"
 
 #include "game/camera/camera.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00032C80);  // (out, axis, radians): rotation about an axis
-GUEST_DECLARE(000336C0);  // (m, p, out): point transform
-GUEST_DECLARE(00033730);  // (m, d, out): direction transform
 
 namespace camera {
 

@@ -11,8 +11,8 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/maths.h"
 
-GUEST_DECLARE(000E3798);  // x87 top -> its arc cosine
 GUEST_DECLARE(0003BE70);
 GUEST_DECLARE(0003C020);
 GUEST_DECLARE(0003C0C0);

@@ -2,12 +2,10 @@
 // the combatants present in the match.
 #include "game/camera/camera_record.h"
 
+#include "game/actors/actor_steps.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
-
-GUEST_DECLARE(0005A600);  // (ignored) -> number of present ActorTable entries
-GUEST_DECLARE(0005A540);  // (excluded, n) -> the n-th present entry, or 0
 
 using namespace camera;
 

@@ -2,12 +2,12 @@
 // toggle, nothing while the game is paused, the first-update work, and the
 // routine of the record's mode.
 #include "game/camera/camera_record.h"
+#include "game/camera/combatant_camera.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
 
 GUEST_DECLARE(0003CC30);  // (record, view): path camera debug display
-GUEST_DECLARE(0003D1C0);  // (record, keep): side bookkeeping
 GUEST_DECLARE(0003C250);  // (record, view): free camera
 GUEST_DECLARE(0003E370);  // (record, view): path camera
 GUEST_DECLARE(0003E8B0);  // (record, view): combatant camera

@@ -3,13 +3,12 @@
 // separation, and the variants for downed combatants and special moments.
 #include "game/camera/combatant_camera.h"
 
+#include "game/actors/scene_object.h"
 #include "game/camera/camera_record.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(00069FD0);  // () -> x87 the current combatant's base height, or 0
-GUEST_DECLARE(0001D8D0);  // () -> eax LcgRandom
-GUEST_DECLARE(0003D1C0);
 GUEST_DECLARE(0003E700);
 
 using namespace camera;

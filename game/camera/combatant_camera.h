@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/camera/camera_maths.h"
+#include "runtime/cpu/guest_function.h"
 
 namespace camera {
 
@@ -12,3 +13,5 @@ namespace camera {
 bool FocusPoint(const X86Context& ctx, uint32_t record, uint32_t actor, Vec3& out);
 
 }  // namespace camera
+
+GUEST_DECLARE(0003D1C0);  // (record, keep): side bookkeeping

@@ -2,9 +2,13 @@
 // its values printed, and a print of a record with the scene view's state.
 #include <vector>
 
+#include "game/angles/angle_vectors.h"
+#include "game/angles/atan2_angle.h"
 #include "game/camera/camera.h"
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/vector.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
@@ -12,10 +16,6 @@
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00032940);  // (m, out): transposed rotation
-GUEST_DECLARE(00033730);  // (m, d, out): direction transform
-GUEST_DECLARE(00079AB0);  // (a, b as raw floats) -> eax turn-unit angle
-GUEST_DECLARE(00079C50);  // (v) -> eax turn-unit angle
 GUEST_DECLARE(00079C70);  // (v) -> eax turn-unit angle
 
 using namespace camera;

@@ -3,13 +3,13 @@
 // attach matrix.
 #include "game/camera/path_camera.h"
 
+#include "game/camera/camera.h"
 #include "game/camera/camera_record.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(00079E00);  // (out, angle, angle, distance): a direction scaled
-GUEST_DECLARE(0003DB00);
 GUEST_DECLARE(0003C7B0);
 
 using namespace camera;

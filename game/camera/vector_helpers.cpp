@@ -6,14 +6,12 @@
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/vector.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(000336C0);  // (m, p, out): point transform
-GUEST_DECLARE(00033730);  // (m, d, out): direction transform
-GUEST_DECLARE(00032940);  // (m, out): transposed rotation, zero translation
 GUEST_DECLARE(00032B60);  // (out, axis letter, sine, cosine)
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
 
 using camera::Packed3;
 

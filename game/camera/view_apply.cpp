@@ -3,13 +3,13 @@
 // matrix is rebuilt, and a decaying shake jolts its translation.
 #include "game/camera/camera_maths.h"
 #include "game/camera/camera_record.h"
+#include "game/maths/vector.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00033980);  // (a, b) -> x87 distance
 GUEST_DECLARE(0003D450);
 GUEST_DECLARE(0003D690);
 

@@ -1,6 +1,7 @@
 // The view entry: entry id 0 of the entry lists, whose draw handler draws the
 // scene through its CameraView. Every subsystem finds the scene's view
 // through it; it is made on first use.
+#include "game/angles/atan2_angle.h"
 #include "game/camera/camera.h"
 #include "game/camera/camera_record.h"
 #include "game/camera/combatant_camera.h"
@@ -10,7 +11,6 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(00079AB0);  // (a, b as raw floats) -> eax turn-unit angle
 GUEST_DECLARE(0003E0D0);
 GUEST_DECLARE(0003E1C0);
 

@@ -6,14 +6,12 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/neighbours.h"
 #include "game/entries/entry_lists.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
 #include "game/script/objscript/records.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
-GUEST_DECLARE(0009D8C0);  // (out, b, c): direction from two angles
-GUEST_DECLARE(0009E000);  // (out, v): a frame whose second column is v
 GUEST_DECLARE(000AA270);  // (cloud, parent, parameters) -> the bolt, or 0
 GUEST_DECLARE(000AA610);  // eax = bolt: its frame
 GUEST_DECLARE(000A87A0);  // edi = bolt -> its pool block

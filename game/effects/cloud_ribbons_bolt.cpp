@@ -7,13 +7,13 @@
 #include "game/effects/neighbours.h"
 #include "game/effects/particle_draw.h"
 #include "game/entries/entry_lists.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
 GUEST_DECLARE(000A8320);  // (flags): render set-up
 GUEST_DECLARE(000A8800);  // eax = bolt, (view direction): its ribbon
 

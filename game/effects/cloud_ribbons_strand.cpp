@@ -8,14 +8,14 @@
 #include "game/effects/particle_draw.h"
 #include "game/effects/strand_cloud.h"
 #include "game/entries/entry_lists.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/directions.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
-GUEST_DECLARE(0009D8C0);  // (out, b, c): direction from two angles
 GUEST_DECLARE(000A8640);  // (cloud): render set-up
 GUEST_DECLARE(000A93C0);  // edi = strand, (view direction): its ribbon
 

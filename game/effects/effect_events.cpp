@@ -5,20 +5,19 @@
 #include <bit>
 
 #include "game/actors/actor_record.h"
+#include "game/actors/light_commands.h"
 #include "game/actors/light_fade_slots.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/neighbours.h"
 #include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
+#include "game/scene/part_lookup.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0009DA70);  // (part record, model, part) -> the part's world matrix
 GUEST_DECLARE(0009D7C0);  // (out, beta, alpha): direction from two angles
-GUEST_DECLARE(00072480);  // () -> a light at the origin reaching 100
-GUEST_DECLARE(0004F980);  // (record, light, n) -> light slot n made anew, or 0
 
 namespace game::effects::events {
 

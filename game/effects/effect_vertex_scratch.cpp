@@ -5,9 +5,8 @@
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/d3d8/draw_hooks.h"
 #include "runtime/kernel/memory.h"
-
-GUEST_DECLARE(000EC970);  // stdcall DrawVerticesUP(primitive, count, vertices, stride)
 
 namespace game::effects {
 

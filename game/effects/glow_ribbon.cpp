@@ -11,17 +11,17 @@
 #include "game/effects/particle_draw.h"
 #include "game/effects/trail_samples.h"
 #include "game/entries/entry_lists.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/system/empty_routine.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/d3d8/draw_hooks.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty step
 GUEST_DECLARE(0008FCB0);  // (view, point, tolerance) -> 1 when the point is not seen
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
-GUEST_DECLARE(000EB370);  // stdcall (stage, texture)
-GUEST_DECLARE(000EC970);  // stdcall DrawVerticesUP(primitive, count, vertices, stride)
 
 namespace game::effects::glow {
 

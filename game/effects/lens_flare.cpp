@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/angles/angle_tables.h"
+#include "game/angles/atan2_angle.h"
 #include "game/camera/camera.h"
 #include "game/effects/effect_object.h"
 #include "game/effects/effect_system.h"
@@ -11,20 +12,18 @@
 #include "game/effects/particle_draw.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty step
 GUEST_DECLARE(0008FE50);  // (out, view, point): screen x, y and depth
 GUEST_DECLARE(0009DA30);  // (out, a, b, t): x, y of a·t + b·(u - t)
-GUEST_DECLARE(00079AB0);  // (y, x as raw floats) -> eax angle
-GUEST_DECLARE(000EB370);  // stdcall (stage, texture)
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
 GUEST_DECLARE(0008FB30);  // (out, texture record, index, palette): the texture entry
 
 namespace game::effects::flare {

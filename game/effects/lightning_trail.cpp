@@ -9,14 +9,12 @@
 #include "game/effects/particle_draw.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
+#include "game/maths/vector.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/directions.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0009DE40);  // (out, v): a frame whose second column is v
-GUEST_DECLARE(0009D830);  // (out, polar, azimuth): unit direction of two float angles
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation part applied
 
 namespace game::effects::lightning {
 

@@ -2,19 +2,16 @@
 // header declaring them.
 #pragma once
 
+#include "game/floatcmds/vector_helpers.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
-GUEST_DECLARE(0001D8D0);  // () -> eax random 0..65535
-GUEST_DECLARE(000327E0);  // (matrix): identity
-GUEST_DECLARE(00032870);  // (a, b, out): out = a · b
-GUEST_DECLARE(00033830);  // (vector): normalise in place
 GUEST_DECLARE(00033900);  // (a, b, out): out = a × b
 
 // What the hand-coded effect objects call of their neighbours.
-GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
-GUEST_DECLARE(00032940);  // (in, out): the rotation part transposed
 GUEST_DECLARE(0008FB50);  // BindTexturePack(pack, texture, palette, stage)
 GUEST_DECLARE(000EB180);  // stdcall (-1) -> the front buffer, referenced
-GUEST_DECLARE(000946F0);  // (destination, v): v.x nudged, then made unit

@@ -12,10 +12,10 @@
 #include "game/files/files.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/scene/part_lookup.h"
 #include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0009DA70);  // (part record, model, part) -> the part's world matrix
 GUEST_DECLARE(000A7C60);  // lightning trail creator
 GUEST_DECLARE(000A79E0);  // blade trail creator
 GUEST_DECLARE(000A7B10);  // streak trail creator

@@ -10,9 +10,8 @@
 #include "game/effects/particle_create.h"
 #include "game/effects/trail_samples.h"
 #include "game/heap/game_heap.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
-
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
 
 namespace game::effects::node_trail {
 

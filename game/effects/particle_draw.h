@@ -9,6 +9,9 @@
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_maths.h"
 #include "game/effects/effect_particle.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/rotation.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -199,7 +202,4 @@ GUEST_DECLARE(0002CB80);  // (p, shape): sprite
 GUEST_DECLARE(0002DB90);  // (p, shape): attached sprite
 GUEST_DECLARE(0002EE10);  // (p): attached point or line
 // Neighbours without a declaring header.
-GUEST_DECLARE(00032DC0);  // (out, sx, sy, sz): scale matrix
-GUEST_DECLARE(000329C0);  // (source, out) -> 1, or 0 when singular
-GUEST_DECLARE(00032C80);  // (out, axis, angle): rotation about an axis
 GUEST_DECLARE(000ED9C0);  // stdcall (stage, value): texture-stage state 28

@@ -5,12 +5,12 @@
 #include "game/effects/neighbours.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
+#include "game/scene/part_lookup.h"
 #include "game/script/objscript/records.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
-GUEST_DECLARE(0009DA70);  // (motion, model, part) -> the part's world matrix
 GUEST_DECLARE(000A84A0);  // (cloud) -> 1 when set up
 GUEST_DECLARE(000A8EF0);  // eax = cloud, ebx = strand: its frame
 

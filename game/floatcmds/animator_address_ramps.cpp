@@ -6,12 +6,11 @@
 
 #include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
+#include "game/floatcmds/vector_helpers.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(000922E0);  // (dst, src, s): dst = src x (N / s)
 
 namespace game::floatcmds {
 namespace {

@@ -6,23 +6,20 @@
 // acceleration = U x (speed / lo) x e (U x e when lo is Z).
 #include <bit>
 
+#include "game/angles/atan2_angle.h"
 #include "game/camera/camera.h"
 #include "game/floatcmds/animators.h"
 #include "game/floatcmds/node_family.h"
 #include "game/floatcmds/operands.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(00033730);  // (m, in, out): rotation part applied
-GUEST_DECLARE(000338C0);  // (v): length on the x87 stack
-GUEST_DECLARE(00079AB0);  // (a, b) floats: binary angle of atan2(a, b)
-GUEST_DECLARE(0009D830);  // (out, a, b): unit direction of two float angles
-GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
 
 namespace game::floatcmds {
 namespace {

@@ -8,14 +8,13 @@
 // +80 runs again next frame.
 #include <algorithm>
 
+#include "game/entries/entry_lists.h"
 #include "game/floatcmds/float_family.h"
 #include "game/model/model_instance.h"
+#include "game/random/lcg_random.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(00027710);  // (record, handler, layer, priority): into the order list
 
 namespace game::floatcmds {
 namespace {

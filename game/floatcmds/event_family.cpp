@@ -5,12 +5,10 @@
 
 #include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
+#include "game/render_device/render_device.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000354A0);  // (enable, function, write mask): depth state
-GUEST_DECLARE(00075E60);  // (x, y): TextList cursor
-GUEST_DECLARE(00075ED0);  // (format, values...): TextList printf
 
 namespace game::floatcmds {
 namespace {

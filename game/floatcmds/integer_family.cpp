@@ -6,11 +6,10 @@
 
 #include "game/floatcmds/division.h"
 #include "game/floatcmds/float_family.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 namespace game::floatcmds {
 namespace {

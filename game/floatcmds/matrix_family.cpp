@@ -4,19 +4,15 @@
 // memory do nothing.
 #include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
+#include "game/floatcmds/vector_helpers.h"
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(000327E0);  // (m): identity
-GUEST_DECLARE(00032810);  // (src, dst): copy
-GUEST_DECLARE(00032940);  // (src, dst): transposed rotation, translation 0
 GUEST_DECLARE(0008FFA0);  // (out, n, m): column n of m
-GUEST_DECLARE(00092340);  // (m, n, v): column n of m = v
 GUEST_DECLARE(00092370);  // (dst, n, src): column n copied
-GUEST_DECLARE(000923A0);  // (dst, nd, ns, src)
-GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
-GUEST_DECLARE(0009E1F0);  // (m, axis word, v)
 
 namespace game::floatcmds {
 namespace {

@@ -3,10 +3,9 @@
 // local matrix pointed along a direction.
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0009E1F0);  // (m, axis word, v): the chosen axis of m follows v
 
 namespace game::floatcmds {
 namespace {

@@ -6,19 +6,14 @@
 #include "game/camera/camera.h"
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
+#include "game/floatcmds/vector_helpers.h"
+#include "game/maths/matrix_basic.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000327E0);  // (m): identity
-GUEST_DECLARE(00032810);  // (src, dst): copy
-GUEST_DECLARE(00032940);  // (src, dst): transposed rotation, translation 0
-GUEST_DECLARE(00092340);  // (m, n, v): column n of m = v
-GUEST_DECLARE(000923A0);  // (dst, nd, ns, src)
-GUEST_DECLARE(00094610);  // (m, n, v): pure translation by v
-GUEST_DECLARE(0009DA70);  // (part map, instance, part) -> world matrix
-GUEST_DECLARE(0009E000);  // (m, v): rotation pointed along v
 
 namespace game::floatcmds {
 namespace {

@@ -5,13 +5,12 @@
 
 #include "game/floatcmds/group_models.h"
 #include "game/floatcmds/node_family.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(0009D8C0);  // (out, a, b): the unit direction of two binary angles
 
 namespace game::floatcmds {
 namespace {

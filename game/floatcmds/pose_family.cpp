@@ -5,12 +5,10 @@
 #include "game/floatcmds/group_models.h"
 #include "game/model/model_instance.h"
 #include "game/scene/model_refresh.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0009DA70);  // (part map, instance, part) -> the part's world matrix
-GUEST_DECLARE(0009DAB0);  // (part map, instance, part) -> the part's SceneNode
 
 namespace game::floatcmds {
 namespace {

@@ -1,14 +1,13 @@
 // The object scripts' single-float family. A is the destination, B the
 // source, Q a third operand; arithmetic is the guest's x87 arithmetic, each
 // result rounded to single precision when stored.
+#include "game/angles/atan2_angle.h"
 #include "game/floatcmds/float_family.h"
 #include "game/nodeprog/angles.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(00079AB0);  // (a, b): binary angle of atan2(a, b)
 
 namespace game::floatcmds {
 namespace {

@@ -3,25 +3,21 @@
 // angles from directions, random directions and rotations. Operands address
 // the vector's first float (or a scalar); commands whose operands name no
 // usable memory do nothing.
+#include "game/angles/angle_vectors.h"
+#include "game/angles/reflect.h"
 #include "game/camera/camera.h"
 #include "game/floatcmds/float_family.h"
+#include "game/floatcmds/vector_helpers.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
+#include "game/nodeprog/angle_helpers.h"
+#include "game/random/lcg_random.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(000338C0);  // (v): length on the x87 stack
-GUEST_DECLARE(00079D10);  // (out, v): angles of a direction
-GUEST_DECLARE(00079D80);  // (out, v): tilt and turn of a direction
-GUEST_DECLARE(00079EA0);  // (v, angles, variant): rotates v in place
-GUEST_DECLARE(000922E0);  // (dst, src, s): dst = src x (N / s)
-GUEST_DECLARE(000945E0);  // (out, a, b): component product
 GUEST_DECLARE(00094650);  // (v): random direction
-GUEST_DECLARE(000946F0);  // (out, v): nudged normalisation
-GUEST_DECLARE(0009D8C0);  // (out, a, b): direction from two binary angles
-GUEST_DECLARE(0009D930);  // (out, a, b): the same, other arrangement
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two float angles
 
 namespace game::floatcmds {
 namespace {

@@ -4,11 +4,10 @@
 // 16r + 4c); column helpers touch rows 0..2 only.
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/vector.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(00032D80);  // (m, x, y, z): translation matrix
-GUEST_DECLARE(000338C0);  // (v): length on the x87 stack
 
 namespace {
 

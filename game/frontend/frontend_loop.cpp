@@ -1,33 +1,21 @@
 // The front end's own frame loop: one browsing screen (a root viewer task)
 // in a small world of its own, run frame after frame until the pause service
 // or a task asks to leave, then everything it started is torn down again.
+#include "game/entries/entry_lists.h"
+#include "game/files/files.h"
 #include "game/frontend/neighbours.h"
+#include "game/model/model_instance.h"
+#include "game/overlay/overlay.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
+#include "game/resources/resource_cache.h"
+#include "game/sound/sound_layer.h"
+#include "game/system/empty_routine.h"
+#include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00074FC0);  // (owner) read-only walk of the resource cache
-GUEST_DECLARE(0005A1F0);  // empty routine
-GUEST_DECLARE(0007BA80);  // (kind) arm the pause service
-GUEST_DECLARE(00079440);  // (0) text layer set-up
-GUEST_DECLARE(000791B0);  // mode set-up step
-GUEST_DECLARE(000BA2B0);  // (0x100, 0) start the display-list module
-GUEST_DECLARE(00078350);  // (option) -> previous load option
-GUEST_DECLARE(00077BF0);  // (file name, 0) -> resource handle
-GUEST_DECLARE(000759B0);  // (name, flags) -> data or 0
-GUEST_DECLARE(000B2EA0);  // (texture data, id)
-GUEST_DECLARE(00077DE0);  // (handle) release
-GUEST_DECLARE(000C20E0);  // stub, returns 1
-GUEST_DECLARE(0007B7E0);  // pad frame update
-GUEST_DECLARE(0007BB10);  // (pad record) pause step -> negative: leave
-GUEST_DECLARE(000274B0);  // entry walk
-GUEST_DECLARE(00079220);  // one complete frame
-GUEST_DECLARE(00079480);  // text layer tear-down
-GUEST_DECLARE(0007BAE0);  // stop the pause service
-GUEST_DECLARE(000B5AF0);  // two-dimensional per-frame reset
-GUEST_DECLARE(00072BD0);  // release every model instance
-GUEST_DECLARE(000751D0);  // (group mask, excluded mask) release cached resources
 
 namespace frontend {
 namespace {

@@ -9,11 +9,10 @@
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_driver.h"
+#include "game/sound/music.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00035B70);  // connected pads
-GUEST_DECLARE(000C20B0);  // posts sound request code 2
 
 using namespace frontend;
 using namespace frontend::ui_anim;

@@ -12,7 +12,6 @@
 #include "runtime/cpu/guest_call.h"
 
 GUEST_DECLARE(00040630);  // (PortRecord, initials): enters the result in the rankings
-GUEST_DECLARE(0005A940);  // (initials) -> 0
 
 namespace frontend::name_entry {
 

@@ -5,24 +5,12 @@
 #include <array>
 
 #include "game/frontend/neighbours.h"
+#include "game/overlay/overlay.h"
+#include "game/save_dialogs/save_dialogs.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000B3DE0);  // (colour): op 135
-GUEST_DECLARE(000B4230);  // (value): op 145
-GUEST_DECLARE(000B3CA0);  // (width, height): op 132
-GUEST_DECLARE(000B3FA0);  // (x, y): op 139
-GUEST_DECLARE(000B3AB0);  // (text): inline text, op 129
-GUEST_DECLARE(000B41D0);  // (value): op 144
-GUEST_DECLARE(000B3330);  // (texture, layer) sprite item with flags 0x100
-GUEST_DECLARE(000B3360);  // (a, b, c) bytes +30, +29, +28
-GUEST_DECLARE(000B3400);  // (x, y)
-GUEST_DECLARE(000B3460);  // (colour)
-GUEST_DECLARE(000B3440);  // (width, height)
-GUEST_DECLARE(000B3590);  // end the sprite item
-GUEST_DECLARE(000BA990);  // (unit, message id, flags) message screen
 
 namespace frontend {
 namespace {

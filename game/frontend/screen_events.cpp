@@ -2,10 +2,9 @@
 // all tasks and menu sounds.
 #include "game/frontend/neighbours.h"
 #include "game/frontend/screens.h"
+#include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000C2CF0);
 
 namespace frontend {
 

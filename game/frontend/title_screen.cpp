@@ -9,11 +9,10 @@
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/setup_block.h"
+#include "game/movies/movies.h"
+#include "game/save_dialogs/save_dialogs.h"
 #include "game/script/runner.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000C46C0);  // media player state
-GUEST_DECLARE(000BD5E0);  // the save-data dialog flow at start-up
 
 using namespace frontend;
 using namespace frontend::ui_anim;

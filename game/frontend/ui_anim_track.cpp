@@ -7,11 +7,10 @@
 #include "game/frontend/ui_anim_element.h"
 #include "game/frontend/ui_anim_player.h"
 #include "game/match_setup/setup_block.h"
+#include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000C2CF0);
 
 namespace frontend::ui_anim {
 

@@ -3,16 +3,11 @@
 // registers per light from register 34 on.
 #include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000336C0);  // point transform (m, p, out)
-GUEST_DECLARE(00033730);  // direction transform (m, d, out)
-GUEST_DECLARE(00033830);  // normalise (src, dst)
-GUEST_DECLARE(000337A0);  // (a, b, out): a + b
-GUEST_DECLARE(000337D0);  // (a, b, out): a - b
 
 using namespace game::lights;
 using game::render_device::Locals;

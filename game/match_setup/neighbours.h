@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/heap/game_heap.h"
 #include "game/match_setup/save_image.h"
+#include "game/pads/pause.h"
+#include "game/pads/player_ports.h"
+#include "game/pads/vibration.h"
+#include "game/sound/requests.h"
 #include "game/system/empty_routine.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -69,12 +74,12 @@ inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
 GUEST_DECLARE(0003FA60);
 GUEST_DECLARE(0003FA90);
 GUEST_DECLARE(0003FAD0);
-GUEST_DECLARE(0003FB60);
-GUEST_DECLARE(0003FC10);
-GUEST_DECLARE(0003FC80);
+GUEST_DECLARE(0003FB60);  // apply GameOptions B
+GUEST_DECLARE(0003FC10);  // apply GameOptions A
+GUEST_DECLARE(0003FC80);  // (block): set-up block reset
 GUEST_DECLARE(0003FDE0);
 GUEST_DECLARE(0003FE20);
-GUEST_DECLARE(00040580);
+GUEST_DECLARE(00040580);  // (port) -> port object
 GUEST_DECLARE(000407F0);
 GUEST_DECLARE(000408C0);
 GUEST_DECLARE(00040900);
@@ -86,18 +91,18 @@ GUEST_DECLARE(00040A80);
 GUEST_DECLARE(00040A90);
 GUEST_DECLARE(00040B10);
 GUEST_DECLARE(00040B40);
-GUEST_DECLARE(00040B70);
+GUEST_DECLARE(00040B70);  // (x) -> the first counting port's timer in seconds, or -1
 GUEST_DECLARE(00040BC0);
 GUEST_DECLARE(00040CB0);
 GUEST_DECLARE(00040CE0);
-GUEST_DECLARE(00040D50);
+GUEST_DECLARE(00040D50);  // (x) -> whether a waiting port pressed its button
 GUEST_DECLARE(00040DE0);
-GUEST_DECLARE(00040E20);
+GUEST_DECLARE(00040E20);  // (x): set-up argument, then task message 2
 GUEST_DECLARE(00040E40);
 GUEST_DECLARE(000413E0);
 GUEST_DECLARE(00041440);
 GUEST_DECLARE(00041620);
-GUEST_DECLARE(00041860);
+GUEST_DECLARE(00041860);  // (x): end-of-round bookkeeping
 GUEST_DECLARE(000418B0);
 GUEST_DECLARE(00041B30);
 GUEST_DECLARE(00058A20);
@@ -106,8 +111,8 @@ GUEST_DECLARE(00058B40);
 GUEST_DECLARE(00059460);
 GUEST_DECLARE(00059500);
 GUEST_DECLARE(000595B0);
-GUEST_DECLARE(00059670);
-GUEST_DECLARE(00059980);
+GUEST_DECLARE(00059670);  // (record, port): one step of the port's machine
+GUEST_DECLARE(00059980);  // (record, port, 0): initialises a port record
 GUEST_DECLARE(00059A00);
 GUEST_DECLARE(0005A650);
 GUEST_DECLARE(0005A730);
@@ -127,14 +132,7 @@ GUEST_DECLARE(00040700);  // two-object scene (x)
 GUEST_DECLARE(000411C0);  // ending check () -> 0 to start a round
 GUEST_DECLARE(000414C0);  // results step ()
 GUEST_DECLARE(00059610);  // status display (record)
-
-// Neighbours of the game's foundations.
-GUEST_DECLARE(0007A200);  // GameHeapCheck (heap)
-GUEST_DECLARE(0007B600);  // VibrationStopAll ()
-GUEST_DECLARE(0007BB10);  // PauseStep (pad record) -> result
-GUEST_DECLARE(0007AD70);  // participation mode (mode)
-GUEST_DECLARE(000C2CF0);  // SoundEffectControl (id, parameter, a, b)
-GUEST_DECLARE(000C28E0);  // sound flags clear (mask)
+GUEST_DECLARE(0005A940);  // (initials) -> 0
 
 namespace match_setup {
 inline void PostMenuSound(X86Context& ctx, uint32_t parameter) {

@@ -10,6 +10,7 @@
 // freed heap.
 #include <atomic>
 
+#include "game/actors/light_commands.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
 #include "game/lights/lights.h"
@@ -22,8 +23,6 @@
 #include "game/script/script.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000723B0);  // () -> the pooled light entries deleted
 
 using namespace match_setup;
 namespace rs = ring_menu::state;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/match_setup/setup_block.h"
+#include "game/random/lcg_random.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -163,4 +164,3 @@ GUEST_DECLARE(00049F30);
 GUEST_DECLARE(00049D40);
 GUEST_DECLARE(00049FA0);
 GUEST_DECLARE(00049FD0);
-GUEST_DECLARE(0001D8D0);  // LcgRandom () -> upper 16 bits

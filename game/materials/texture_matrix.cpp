@@ -6,18 +6,15 @@
 #include "game/lights/lights.h"
 #include "game/materials/materials.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "game/scene/matrix_builders.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out): b applied first
-GUEST_DECLARE(00032D80);  // (out, x, y, z): translation
-GUEST_DECLARE(00032DC0);  // (out, sx, sy, sz): scale
-GUEST_DECLARE(00033730);  // direction transform (m, d, out)
-GUEST_DECLARE(00033830);  // normalise (src, dst)
 
 using namespace game::materials;
 using game::render_device::Locals;

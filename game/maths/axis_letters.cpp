@@ -4,10 +4,9 @@
 // through the jump table that follows its code.
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000338C0);  // Length(v) -> ST(0)
 
 using namespace maths;
 

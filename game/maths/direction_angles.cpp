@@ -2,11 +2,10 @@
 // angles of a direction, and the direction of two angles. The image's two
 // scales convert between turn units (65536 a turn) and the caller's unit.
 #include "game/angles/angle_tables.h"
+#include "game/angles/atan2_angle.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00079AB0);  // Atan2Angle (y, x) -> turn units
 
 using namespace maths;
 

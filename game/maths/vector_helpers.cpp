@@ -2,12 +2,11 @@
 // clamping, transforms that keep the zero vector at zero, and the level
 // quantiser. Inputs are read before outputs are written.
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000336C0);  // point transform (matrix, vector, out)
 
 using namespace maths;
 

@@ -2,6 +2,8 @@
 // bound node's matrix beside it, or up to ten bone matrices for skinned
 // meshes, each followed on request by its normal matrix. The two upload pairs
 // {node, state} are the loaders' only memory of what is loaded.
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
 #include "game/meshes/mesh.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
@@ -12,10 +14,6 @@
 
 using namespace game::meshes;
 using game::render_device::Locals;
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
 
 namespace {
 

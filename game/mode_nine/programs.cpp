@@ -3,6 +3,7 @@
 // one drawn step) until the loop result turns negative, and tears the mode
 // down again.
 #include "game/actors/actor_steps.h"
+#include "game/actors/light_commands.h"
 #include "game/display_record/display_record.h"
 #include "game/entries/entry_lists.h"
 #include "game/files/load_queue.h"
@@ -19,11 +20,9 @@
 #include "game/render_device/render_device.h"
 #include "game/resources/resource_cache.h"
 #include "game/sound/sound_layer.h"
+#include "game/system/empty_routine.h"
 #include "game/system/frame.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0005A1F0);
-GUEST_DECLARE(000723B0);  // () deletes the pooled light entries
 
 using namespace mode_nine;
 using game::render_device::Locals;

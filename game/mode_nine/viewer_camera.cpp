@@ -2,6 +2,7 @@
 // view (ViewerCamera) that port 0 steers in six modes; every frame the view
 // covers a fixed fraction of the way to the wanted values, and the camera's
 // state is printed.
+#include "game/angles/atan2_angle.h"
 #include "game/camera/camera_moves.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
@@ -12,8 +13,6 @@
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00079AB0);  // (a, b as raw floats) -> eax turn-unit angle
 
 using namespace mode_nine;
 using game::render_device::Locals;

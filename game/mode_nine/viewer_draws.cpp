@@ -1,19 +1,18 @@
 // The viewer's markers: each sets the render states and the vertex shader's
 // matrix register as a drawing would, then hands over to the empty debug
 // draw, so nothing reaches the screen.
+#include "game/maths/matrix_product.h"
 #include "game/mode_nine/mode_nine.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace mode_nine;
 using game::render_device::Locals;
-
-GUEST_DECLARE(0005A1F0);
-GUEST_DECLARE(00032870);  // (a, b, out): matrix product
 
 namespace {
 

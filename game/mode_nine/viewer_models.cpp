@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/actors/actor_steps.h"
+#include "game/actors/light_commands.h"
 #include "game/actors/scene_object.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
@@ -13,6 +14,7 @@
 #include "game/mode_nine/mode_nine.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
 #include "game/resources/resource_cache.h"
 #include "game/scene/scene_node.h"
@@ -20,9 +22,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/strings.h"
 #include "runtime/kernel/guest_strings.h"
-
-GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
-GUEST_DECLARE(00072640);  // (name, n, 0) -> light list n of the named resource, or 0
 
 using namespace mode_nine;
 using game::render_device::Locals;

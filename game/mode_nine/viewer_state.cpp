@@ -11,6 +11,7 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/system/empty_routine.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -20,8 +21,6 @@ using namespace mode_nine;
 using game::render_device::Locals;
 using guest::Read16;
 using guest::Read32;
-
-GUEST_DECLARE(0005A1F0);
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
 #include "game/item_marks/item_marks.h"
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
 #include "game/resources/resource_cache.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
 
 using namespace game::model;
 

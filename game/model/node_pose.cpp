@@ -3,18 +3,17 @@
 // own fields; and the local-transform method of SceneNodes attached to
 // ModelNodes, which puts the root's placement, the bind matrix and the
 // parent's world matrix around it.
+#include "game/angles/angle_vectors.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/model/pose_angles.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000336C0);  // PointTransform(m, p, out)
-GUEST_DECLARE(00079D10);  // (out angles, direction record)
 
 using namespace game::model;
 using namespace maths;

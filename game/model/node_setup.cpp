@@ -3,14 +3,13 @@
 // matrix of the SceneNode's template, and handed to the model-node
 // transform through the SceneNode class's slot 6.
 #include "game/maths/constants.h"
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
 
 using namespace game::model;
 namespace scene = game::scene;

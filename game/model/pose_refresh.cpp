@@ -2,13 +2,12 @@
 // carrying the root's move over to the rest of the tree, and copying one
 // instance's pose onto another.
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
 #include "game/scene/model_refresh.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
 
 using namespace game::model;
 using namespace maths;

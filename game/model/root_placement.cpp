@@ -3,14 +3,13 @@
 // root first unless its world matrix still comes from the last recompute.
 #include <algorithm>
 
+#include "game/angles/atan2_angle.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/model/model_instance.h"
 #include "game/model/pose_angles.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00079AB0);  // (a, b) -> 16-bit angle
 
 using namespace game::model;
 using namespace maths;

@@ -8,10 +8,9 @@
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/modes/modes.h"
+#include "game/random/lcg_random.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom() -> 0..65535
 
 using namespace game::modes;
 

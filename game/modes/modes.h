@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
@@ -74,7 +75,3 @@ GUEST_DECLARE(0007D660);  // ModeChangeClear(record) -> 0
 GUEST_DECLARE(0007C340);  // DemoMatchTask(data, message) -> 1 on a leave message
 GUEST_DECLARE(0007D6C0);  // LoaderTask(data, message) -> 1 on a leave message
 GUEST_DECLARE(0007CB00);  // UnlockAnnouncements(unused) -> 1 shown, 0 nothing new
-
-// Routines of the frame and the pads the modes call.
-GUEST_DECLARE(0007BA80);  // PadRecorderStart(mode)
-GUEST_DECLARE(0007BAE0);  // PadRecorderStop()

@@ -3,15 +3,14 @@
 // a 2-vector, a direction from one angle or from two, and the orientation
 // matrix of a direction with a roll.
 #include "game/angles/angle_tables.h"
+#include "game/angles/atan2_angle.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/nodeprog/angles.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00032870);  // (a, b, out): out = a x b
-GUEST_DECLARE(00079AB0);  // (a, b): binary angle of atan2(a, b)
 
 namespace game::nodeprog {
 

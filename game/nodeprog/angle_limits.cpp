@@ -5,16 +5,15 @@
 // rewritten only when something was limited.
 #include <optional>
 
+#include "game/angles/angle_vectors.h"
+#include "game/maths/axis_letters.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
-GUEST_DECLARE(000C0230);  // (out, v, letter): normalise
 
 namespace game::nodeprog {
 namespace {

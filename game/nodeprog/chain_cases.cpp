@@ -5,12 +5,12 @@
 // Pose table (the state's targetNode): record sets of thirteen 48-byte
 // NodePoseRecords; record k of set s is at table + 624 s + 48 k.
 #include "game/maths/constants.h"
+#include "game/model/model_instance.h"
 #include "game/nodeprog/interpreter.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(0006DFB0);  // (dst, src): four words
 GUEST_DECLARE(000ABDF0);  // (limit, step, value) -> 1 when reached
 GUEST_DECLARE(000AC4B0);  // (node, record): the record's pose
 GUEST_DECLARE(000AC510);  // (node, record, n): 1/n of the way

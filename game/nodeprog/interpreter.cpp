@@ -4,16 +4,15 @@
 // the program runs again from the state's pc.
 #include "game/nodeprog/interpreter.h"
 
+#include "game/angles/angle_vectors.h"
 #include "game/maths/constants.h"
+#include "game/maths/vector_helpers.h"
+#include "game/nodeprog/angle_helpers.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D8D0);  // () -> random 0..65535
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000AC2F0);  // (v, out): orientation matrix
-GUEST_DECLARE(000C0130);  // (out, matrix, v): transform, zero stays zero
 
 namespace game::nodeprog {
 namespace {

@@ -4,28 +4,24 @@
 // node above the caller's height, the height cases move position y from the
 // tilt of the goal direction, and the aim builds the node's direction, or its
 // local matrix, from the target's angles.
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
+#include "game/maths/axis_letters.h"
 #include "game/maths/constants.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector_helpers.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/interpreter.h"
+#include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00013350);  // (view, out): the camera's eye position
-GUEST_DECLARE(000327E0);  // (m): identity
-GUEST_DECLARE(00032870);  // (a, b, out): out = a x b
-GUEST_DECLARE(000329C0);  // (src, dst): inverse
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
-GUEST_DECLARE(000AC2F0);  // (v, out): orientation matrix
 GUEST_DECLARE(000BFE80);  // (v) = (0, 1, 0, 0)
-GUEST_DECLARE(000C0030);  // (matrix, out): translation column
 GUEST_DECLARE(000C0050);  // (matrix): translation cleared
 GUEST_DECLARE(000C0060);  // (vector, matrix): translation set
-GUEST_DECLARE(000C0080);  // (x, y, z, matrix): translation set
-GUEST_DECLARE(000C0130);  // (out, matrix, v): transform, zero stays zero
-GUEST_DECLARE(000C0180);  // (out, matrix, v): transposed rotation applied
-GUEST_DECLARE(000C0230);  // (out, v, letter): normalise
 GUEST_DECLARE(000C0360);  // (out, v): angles of a direction
 GUEST_DECLARE(000C03E0);  // (out, angles): direction from angles
 

@@ -7,18 +7,17 @@
 // shapes take part in collision tests only while the runner runs.
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
 #include "game/model/collision/shape_records.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00018CA0);  // (scene node): world matrix brought up to date
-GUEST_DECLARE(0001D8D0);  // () -> random 0..65535
-GUEST_DECLARE(00032870);  // (a, b, out): out = a x b
 GUEST_DECLARE(000ABC30);  // (state, matrix): lastPosition
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
-GUEST_DECLARE(000AC2F0);  // (v, out): orientation matrix
 GUEST_DECLARE(000B2110);
 GUEST_DECLARE(000AEA00);  // (instance, states, nodes, index): the program run
 

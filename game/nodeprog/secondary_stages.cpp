@@ -3,25 +3,23 @@
 // angle, the collision push, the floor push and the orientation integrator.
 // Each works on one node's state S, its description D and its ModelNode N;
 // the work area is shared and rewritten by every node's step.
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
+#include "game/maths/axis_letters.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
+#include "game/maths/vector_helpers.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00032810);  // (src, dst): matrix copy
-GUEST_DECLARE(00032870);  // (a, b, out): out = a x b
-GUEST_DECLARE(000329C0);  // (src, dst) -> 1, or 0 when singular
-GUEST_DECLARE(000338C0);  // (v) -> length
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
-GUEST_DECLARE(000BFEA0);  // (matrix, letter, out): rotation column
 GUEST_DECLARE(000BFF40);  // (v, lo, hi, out): clamp
-GUEST_DECLARE(000C0030);  // (matrix, out): translation column
-GUEST_DECLARE(000C0130);  // (out, matrix, v): transform, zero stays zero
-GUEST_DECLARE(000C0230);  // (out, v, letter): normalise, the letter's axis for zero
 
 namespace game::nodeprog {
 namespace {

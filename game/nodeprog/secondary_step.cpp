@@ -4,22 +4,20 @@
 // angles and moves the ModelNode's orientation halfway toward it. The node's
 // SceneNode world matrix is only borrowed for the floor test's trial pose.
 #include "game/nodeprog/secondary_step.h"
+#include "game/angles/angle_vectors.h"
+#include "game/maths/axis_letters.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector_helpers.h"
+#include "game/nodeprog/angle_helpers.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00032810);  // (src, dst): matrix copy
-GUEST_DECLARE(00032870);  // (a, b, out): out = a x b
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
-GUEST_DECLARE(000AC2F0);  // (v, out): orientation matrix
 GUEST_DECLARE(000BFFD0);  // (v, lo, hi, out): clamp y and z
-GUEST_DECLARE(000C0030);  // (matrix, out): translation column
-GUEST_DECLARE(000C0130);  // (out, matrix, v): transform, zero stays zero
-GUEST_DECLARE(000C0230);  // (out, v, letter): normalise
-GUEST_DECLARE(000C0FE0);  // (in, code, out): quantise
 
 namespace game::nodeprog {
 namespace {

@@ -10,15 +10,13 @@
 #include <atomic>
 
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/collision/shape_records.h"
 #include "game/nodeprog/node_program_state.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(000C0030);  // (matrix, out): translation column
-GUEST_DECLARE(000C0490);  // (scene node) -> its world matrix
 
 namespace game::nodeprog {
 namespace {

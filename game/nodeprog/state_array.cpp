@@ -9,8 +9,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00079FF0);  // (heap, size) -> block or 0
-GUEST_DECLARE(00079FA0);  // (heap, block)
 GUEST_DECLARE(000ABC50);
 
 namespace game::nodeprog {

@@ -5,17 +5,13 @@
 //
 // A node index outside the instance's node array and a selector that would
 // address a word outside the 128-byte record write nothing.
+#include "game/model/model_instance.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/node_program_state.h"
+#include "game/scene/node_controllers.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D9A0);  // (controller) -> flag word
-GUEST_DECLARE(0001D9B0);  // (controller, mask): flags |= mask
-GUEST_DECLARE(0001D9D0);  // (controller, mask): flags &= ~mask
-GUEST_DECLARE(0001E7F0);  // (controller): chain freed
-GUEST_DECLARE(0006DFB0);  // (dst, src): four words
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
 
 namespace game::nodeprog {
 namespace {

@@ -5,17 +5,17 @@
 // direction given by angles and the cone follows the target's heading.
 #include <optional>
 
+#include "game/angles/angle_vectors.h"
 #include "game/maths/constants.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/interpreter.h"
+#include "game/nodeprog/step_helpers.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
 GUEST_DECLARE(000ABAD0);  // (v) -> x87: the angle of (v+0, v+4)
 GUEST_DECLARE(000ABB00);  // (out, angle): (cos, -sin, 0, 0)
-GUEST_DECLARE(000ABD00);  // (counter, decrement, out) -> 1 when done
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
 GUEST_DECLARE(000AC270);  // (a, b, t, out): four-float blend
 
 namespace game::nodeprog {

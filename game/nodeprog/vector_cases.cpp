@@ -2,15 +2,15 @@
 // results, copies and rebuilds of the orientation, easing toward the goal or
 // a scale, and random draws into the orientation, the state's counters and
 // its parameters. Every one continues with the next instruction.
+#include "game/angles/angle_vectors.h"
 #include "game/maths/constants.h"
+#include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/interpreter.h"
+#include "game/nodeprog/step_helpers.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00079D80);  // (out, v): tilt, turn, 0, w
-GUEST_DECLARE(000ABD00);  // (counter, decrement, out) -> 1 when done
-GUEST_DECLARE(000ABD50);  // (dst, src): direction from two angles
 GUEST_DECLARE(000AC1C0);  // (a, b, t, out): three-float blend
 
 namespace game::nodeprog {

@@ -1,16 +1,14 @@
 // What the call-table handlers share: posting an event, part matrices and
 // the directions they turn by a part's rotation.
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/scene/directions.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0009DA70);  // NodeMatrixOf(part map, instance, part)
-GUEST_DECLARE(0009D930);  // AnglesToDirection3(out, b, c)
-GUEST_DECLARE(00033730);  // DirectionTransform(m, d, out)
-GUEST_DECLARE(0009D8C0);  // AnglesToDirection(out, b, c)
 
 namespace game::object_scripts {
 

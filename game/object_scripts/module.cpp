@@ -8,11 +8,9 @@
 #include "game/heap/free_list_pool.h"
 #include "game/heap/game_heap.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/render_device/render_device.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0001F860);  // render-state handler broadcast (mask)
-GUEST_DECLARE(000273A0);  // slot handlers of an entry (entry, mask)
 
 namespace {
 

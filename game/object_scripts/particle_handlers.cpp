@@ -5,13 +5,11 @@
 #include "game/angles/angle_tables.h"
 #include "game/maths/guest_floats.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/random/lcg_random.h"
+#include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0009D8C0);  // AnglesToDirection(out, b, c)
-GUEST_DECLARE(0009D930);  // AnglesToDirection3(out, b, c)
-GUEST_DECLARE(0001D8D0);  // LcgRandom() -> 16 bits
 
 using namespace game::object_scripts;
 using maths::Fld;

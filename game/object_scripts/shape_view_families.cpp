@@ -9,8 +9,13 @@
 // ObjectModelSlot pointers, +84 how many are in use. ObjectModelSlot: +4 its
 // ModelInstance, +12 the collision shape attached here (0 = none). The bank
 // is the thread's slot block; results go to slot 22 (a flag) and 23.
+#include "game/actors/actor_utility.h"
+#include "game/actors/hit_exchange.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
+#include "game/entries/entry_lists.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
@@ -18,15 +23,10 @@
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00028000);  // EntryDestroy(entry)
-GUEST_DECLARE(000338C0);  // Length(v) -> x87
-GUEST_DECLARE(00079CA0);  // (out, s, t): direction of two angles
 GUEST_DECLARE(000925D0);  // (bank, &address, position) -> position after the operand
 GUEST_DECLARE(000926C0);  // (bank, &a, &b, instruction) -> position after the operands
-GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, radius): a sphere on a node
 GUEST_DECLARE(0004C810);  // (actor): probe shapes on, the first five off again
 GUEST_DECLARE(0004E7B0);  // (actor): both fighters against the walls
-GUEST_DECLARE(0004D170);  // (contact set, out) -> out: mean contact point
 
 using namespace game::object_scripts;
 using maths::Fld;

@@ -5,12 +5,11 @@
 #include "game/effects/effect_emitter.h"
 #include "game/maths/guest_floats.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/scene/directions.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0009DAB0);  // NodeOf(part map, instance, part)
-GUEST_DECLARE(0009D930);  // AnglesToDirection3(out, b, c)
 
 using namespace game::object_scripts;
 using maths::Fld;

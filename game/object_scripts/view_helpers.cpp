@@ -10,13 +10,11 @@
 // builder answers 2, ProjectPoint leaves its output alone and PointHidden
 // calls the point hidden without reading the depth buffer.
 #include "game/maths/guest_floats.h"
+#include "game/maths/projection.h"
 #include "game/object_scripts/object_scripts.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(000332B0);  // perspective (out, angle, aspect, near, far)
-GUEST_DECLARE(00033210);  // off-centre perspective (out, top, bottom, left, right, near, far)
-GUEST_DECLARE(00033330);  // orthographic (out, top, bottom, left, right, near, far)
 GUEST_DECLARE(0008FBA0);
 GUEST_DECLARE(0008FC40);
 

@@ -6,23 +6,19 @@
 // OptionScreenRecord: +0 menu record, +28 state, +32 variant, +36 result,
 // +40.. i16 working copies of the option fields (120 bytes in all for the
 // first screen, 52 for the second).
+#include "game/entries/entry_lists.h"
+#include "game/match_setup/neighbours.h"
+#include "game/pads/pad_words.h"
 #include "game/pause_menus/pause_block.h"
 #include "game/render_device/locals.h"
+#include "game/sound/sound_layer.h"
+#include "game/system/empty_routine.h"
+#include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pause_menus;
 
-GUEST_DECLARE(00079440);  // two-dimensional and text layer up (flag)
-GUEST_DECLARE(00079480);  // and down
-GUEST_DECLARE(000791B0);  // mode set-up
-GUEST_DECLARE(000C20E0);  // logic steps of a frame
-GUEST_DECLARE(0007B7E0);  // pad frame update
-GUEST_DECLARE(000274B0);  // entry walk
-GUEST_DECLARE(00079220);  // one whole frame
-GUEST_DECLARE(0005A1F0);  // empty routine
-GUEST_DECLARE(0003FB60);  // apply GameOptions B
-GUEST_DECLARE(0003FC10);  // apply GameOptions A
 GUEST_DECLARE(000513D0);  // first screen's state handler
 GUEST_DECLARE(00051930);  // second screen's state handler
 

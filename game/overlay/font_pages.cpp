@@ -3,9 +3,8 @@
 #include "game/overlay/overlay.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 #include "runtime/hle/d3d8/texture_standins.h"
-
-GUEST_DECLARE(000EB370);  // stdcall SetTexture(stage, texture)
 
 using namespace game::overlay;
 

@@ -7,15 +7,13 @@
 
 #include "game/angles/angle_tables.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
 #include "game/overlay/overlay.h"
 #include "game/overlay/vertices.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00032D80);  // MatrixTranslate(out, x, y, z)
 
 namespace game::overlay::group_draw {
 

@@ -6,11 +6,10 @@
 #include <optional>
 #include "game/overlay/group_draw.h"
 
+#include "game/maths/matrix_basic.h"
+#include "game/maths/rotation.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
-
-GUEST_DECLARE(000331E0);  // (out, axis letter, radians)
-GUEST_DECLARE(00032DC0);  // MatrixScale(out, x, y, z)
 
 using namespace game::overlay;
 using game::render_device::Locals;

@@ -12,8 +12,6 @@
 using namespace game::overlay;
 using game::heap::kGameHeap;
 
-GUEST_DECLARE(00079FA0);  // GameHeapFree (heap, block)
-
 namespace {
 
 constexpr uint32_t kSizeBodies[] = {0xB4D8C, 0xB4D92, 0xB4D98, 0xB4D9E, 0xB4DA4, 0xB4DAA};

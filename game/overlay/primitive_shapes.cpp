@@ -1,19 +1,16 @@
 // Shapes other subsystems add to the primitive group (a line, a circle, the
 // axes of a matrix, a small marker), and the projection the group is drawn
 // with. The builders ignore their first argument, which callers still push.
+#include "game/maths/axis_letters.h"
+#include "game/maths/projection.h"
+#include "game/maths/vector.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::overlay;
 
-GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
-GUEST_DECLARE(000337A0);  // (a, b, out): a + b
 GUEST_DECLARE(00033800);  // (v, out, s): s v
-GUEST_DECLARE(000BFEA0);  // (matrix, letter, out): the axis column
-GUEST_DECLARE(000332B0);  // (out, angle, aspect, near, far)
-GUEST_DECLARE(00033210);  // (out, top, bottom, left, right, near, far)
-GUEST_DECLARE(00033330);  // the same, orthographic
 
 namespace {
 

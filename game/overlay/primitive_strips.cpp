@@ -1,14 +1,13 @@
 // Triangle strips and fans for the primitive group, and the debug shapes of
 // collision volumes built from them: a box with optional filled faces, a
 // triangle marker and a disc with spokes.
+#include "game/maths/vector.h"
 #include "game/overlay/group_draw.h"
 #include "game/overlay/overlay.h"
 #include "game/overlay/pool_copy.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::overlay;
-
-GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
 
 using game::overlay::group_draw::kMatrixBytes;
 

@@ -8,10 +8,8 @@
 #include "game/overlay/overlay.h"
 #include "game/overlay/sprite_pages.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 #include "runtime/hle/d3d8/texture_standins.h"
-
-GUEST_DECLARE(000EB370);  // stdcall SetTexture(stage, texture)
-GUEST_DECLARE(000EB520);  // stdcall SetPalette(stage, palette)
 
 using namespace game::overlay;
 

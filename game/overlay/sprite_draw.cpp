@@ -4,19 +4,16 @@
 #include <algorithm>
 
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector_helpers.h"
 #include "game/overlay/overlay.h"
 #include "game/overlay/sprite_pages.h"
 #include "game/overlay/vertices.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00032DC0);  // MatrixScale(out, x, y, z)
-GUEST_DECLARE(000331E0);  // (out, axis letter, radians)
-GUEST_DECLARE(000C0080);  // (x, y, z, matrix): the translation
-GUEST_DECLARE(000C00A0);  // (source, destination): the translation
 
 using namespace game::overlay;
 using maths::Fld;

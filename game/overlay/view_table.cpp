@@ -1,10 +1,9 @@
 // The table of the camera views the overlay start-up makes for its view
 // slots, and the vector quantizer of the node programs.
+#include "game/maths/vector_helpers.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/camera_view.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000C00E0);  // (value, level) -> x87: the value quantized
 
 using namespace game::overlay;
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 namespace pads {
 
@@ -76,12 +77,10 @@ GUEST_DECLARE(0013A4FA);
 GUEST_DECLARE(0013A506);
 GUEST_DECLARE(0013A6E4);
 GUEST_DECLARE(0013A750);
-// The run-time library's float-to-integer conversion.
-GUEST_DECLARE(000E3930);
 // Driver routines called across files.
 GUEST_DECLARE(00035C60);
 GUEST_DECLARE(00035AE0);
-GUEST_DECLARE(00035B70);
+GUEST_DECLARE(00035B70);  // ports without a pad
 GUEST_DECLARE(00035BB0);
 GUEST_DECLARE(000359F0);
 GUEST_DECLARE(00035A40);

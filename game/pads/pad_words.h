@@ -53,5 +53,5 @@ constexpr uint32_t kTextPrint = 0x75ED0;
 
 }  // namespace pads
 
-GUEST_DECLARE(0007B700);
-GUEST_DECLARE(0007B7E0);
+GUEST_DECLARE(0007B700);  // (preset) -> the preset selected before
+GUEST_DECLARE(0007B7E0);  // pad frame update

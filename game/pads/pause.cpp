@@ -7,14 +7,12 @@
 // paused, -4..-1 resuming, 8 scripted), +4 frame-advance value (-1 = pause
 // control off), +6 scripted countdown, +8 menu handler, +12 its data block,
 // +16 the preset in force before pausing.
+#include "game/heap/game_heap.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pads;
-
-GUEST_DECLARE(00079FF0);
-GUEST_DECLARE(00079FA0);
 
 namespace {
 

@@ -16,13 +16,31 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/classes/class_registry.h"
+#include "game/display_record/display_record.h"
+#include "game/heap/game_heap.h"
+#include "game/model/model_instance.h"
+#include "game/overlay/overlay.h"
+#include "game/pads/menu_selection.h"
+#include "game/pads/pad_driver.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/player_ports.h"
+#include "game/pads/value_steppers.h"
 #include "game/pads/vibration.h"
+#include "game/render_device/render_device.h"
+#include "game/resources/resource_cache.h"
+#include "game/sound/requests.h"
+#include "game/sound/sound_layer.h"
+#include "game/system/frame.h"
 #include "game/tasks/tasks.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/image_table.h"
+#include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/printf.h"
 
 namespace pause_menus {
 
@@ -141,30 +159,7 @@ void BuildMenu(X86Context& ctx, uint32_t data, uint32_t procedure, uint8_t items
 
 }  // namespace pause_menus
 
-GUEST_DECLARE(000C2CF0);  // SoundEffectControl (id, parameter, a, b)
-GUEST_DECLARE(0007A450);  // menu record init (record, procedure, count)
-GUEST_DECLARE(0007AA00);  // menu step (record)
-GUEST_DECLARE(0007A610);  // value stepper (value, min, max, flags) -> changed
 GUEST_DECLARE(0007A6E0);  // the same on the other direction pair
 GUEST_DECLARE(0007A7C0);  // stepper with direction (+1, -1, 0)
 GUEST_DECLARE(0007A870);  // the same, counting missing pads
 GUEST_DECLARE(0007A950);  // off / on label (ignored, value)
-GUEST_DECLARE(00079FA0);  // GameHeapFree (heap, block)
-GUEST_DECLARE(0007A170);  // GameHeap largest free (heap)
-GUEST_DECLARE(00074FC0);  // resource cache walk (owner)
-GUEST_DECLARE(00072870);  // first live model instance (n)
-GUEST_DECLARE(00012ED0);  // class tree walk (class, a, b)
-GUEST_DECLARE(00016D00);  // FixedPool report
-GUEST_DECLARE(00075ED0);  // TextList print (format, ...)
-GUEST_DECLARE(0007B600);  // stop all vibration
-GUEST_DECLARE(000C1A30);  // volume of channel A (percentage)
-GUEST_DECLARE(0007B700);  // display preset (preset) -> previous
-GUEST_DECLARE(0007AD70);  // mode word (mode)
-GUEST_DECLARE(000C05F0);  // display record ramp (index, start, end, count)
-GUEST_DECLARE(000C0570);  // display record +14 (value)
-GUEST_DECLARE(000C0530);  // display record flags (a, b)
-GUEST_DECLARE(000269E0);  // present-parameter block (block)
-GUEST_DECLARE(00035B70);  // ports without a pad
-GUEST_DECLARE(000E3930);  // x87 top to integer, toward zero
-GUEST_DECLARE(000E3B06);  // formatted print (buffer, format, ...)
-GUEST_DECLARE(000B48E0);  // text measure (text, w, h, 0, 0, float out) -> width on x87

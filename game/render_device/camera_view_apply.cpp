@@ -7,14 +7,12 @@
 #include "game/debug/debug_print.h"
 #include "game/engine/engine_start.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/projection.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00033210);  // off-centre perspective (out, top, bottom, left, right, near, far)
-GUEST_DECLARE(00033330);  // orthographic (out, top, bottom, left, right, near, far)
 
 using namespace game::render_device;
 using namespace game::render_device::view;

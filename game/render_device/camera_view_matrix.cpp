@@ -6,18 +6,16 @@
 
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(00032810);  // MatrixCopy (src, dst)
-GUEST_DECLARE(000329C0);  // MatrixInverse (src, dst) -> 1, or 0 with dst untouched
-GUEST_DECLARE(00032C80);  // rotation (out, axis, angle)
 GUEST_DECLARE(00032F10);  // look-at (out, eye, up, target)
-GUEST_DECLARE(00033730);  // direction transform (m, d, out)
-GUEST_DECLARE(000337D0);  // (a, b, out): a - b
-GUEST_DECLARE(00033830);  // normalise (src, dst)
 
 using namespace game::render_device;
 using namespace game::render_device::view;

@@ -9,6 +9,7 @@
 #include "game/engine/engine_start.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/d3d8/resource_hooks.h"
 
 namespace game::render_device {
 
@@ -137,8 +138,6 @@ GUEST_DECLARE(000EC050);  // stdcall CreateVertexShader(declaration, program, ha
 GUEST_DECLARE(000EC780);  // stdcall SetVertexShader(handle)
 GUEST_DECLARE(000EC530);  // stdcall SetShaderConstantMode(mode)
 GUEST_DECLARE(000EB210);  // stdcall SetViewport(record)
-GUEST_DECLARE(000EB370);  // stdcall SetTexture(stage, texture)
-GUEST_DECLARE(000EB520);  // stdcall SetPalette(stage, palette)
 GUEST_DECLARE(000EC3C0);  // stdcall SetStreamSource(stream, buffer, stride)
 GUEST_DECLARE(000F0040);  // stdcall LockRect(surface, locked out, rect, flags)
 

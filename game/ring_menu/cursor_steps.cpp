@@ -3,12 +3,12 @@
 // to the alternative entry), which reports whether the port still chooses.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/ring_menu/duplicate_pick.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0005E730);
 GUEST_DECLARE(0005EA30);
 GUEST_DECLARE(00061E60);
 GUEST_DECLARE(000633C0);

@@ -10,15 +10,14 @@
 // address of the slot's item word, esi = the slot's byte offset (0 or 4),
 // ebx = 4, ebp = 30; it runs the slots from that one on and the routine's
 // end.
+#include "game/random/lcg_random.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/menu_messages.h"
+#include "game/ring_menu/option_lines.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
-GUEST_DECLARE(0005F0B0);
 
 using namespace ring_menu;
 

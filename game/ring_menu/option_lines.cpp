@@ -1,6 +1,7 @@
 // The option page's five lines: whether a line is offered in the current
 // set-up mode, the move of the current line to the next offered one, and the
 // layout and colouring of the line items for one display item.
+#include "game/ring_menu/option_lines.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
@@ -8,8 +9,6 @@
 #include "runtime/cpu/image_table.h"
 
 using namespace ring_menu;
-
-GUEST_DECLARE(0005EFD0);
 
 namespace {
 

@@ -6,15 +6,14 @@
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/menu_messages.h"
+#include "game/ring_menu/option_lines.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
 
 GUEST_DECLARE(0005EF30);
-GUEST_DECLARE(0005EFD0);
 GUEST_DECLARE(0005F060);
-GUEST_DECLARE(0005F0B0);
 GUEST_DECLARE(00067980);
 GUEST_DECLARE(00067A80);
 GUEST_DECLARE(00068310);

@@ -6,13 +6,12 @@
 #include "game/actors/actor_messages.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
+#include "game/random/lcg_random.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom
 
 using namespace ring_menu;
 

@@ -16,6 +16,7 @@
 // 0x60D4D lays out sides K..1, 0x612ED finishes side K's walk first;
 // 0x6182A mirrors side 1 and 0x6191D side 0; each then finishes the routine.
 #include "game/maths/guest_floats.h"
+#include "game/ring_menu/duplicate_pick.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/menu_messages.h"
 #include "game/ring_menu/ring_menu_records.h"
@@ -23,8 +24,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0005E730);
 
 using namespace ring_menu;
 

@@ -7,6 +7,7 @@
 #include "game/classes/class_for_key.h"
 #include "game/classes/class_registry.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/curves.h"
 #include "game/scene/node_controllers.h"
@@ -16,8 +17,6 @@
 
 using namespace game::scene::points;
 using game::classes::Descriptor;
-
-GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
 
 namespace {
 

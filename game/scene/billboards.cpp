@@ -5,15 +5,13 @@
 // only by the node's z rotation.
 #include "game/debug/debug_print.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/rotation.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
-GUEST_DECLARE(000331E0);  // (out, axis letter, angle): rotation
-GUEST_DECLARE(00032DC0);  // (out, x, y, z): scale
 
 using namespace game::scene;
 using namespace game::scene::draw;

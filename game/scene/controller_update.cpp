@@ -7,6 +7,9 @@
 #include "game/debug/debug_print.h"
 #include "game/heap/engine_heap.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/vector.h"
+#include "game/scene/controller_update.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
@@ -16,11 +19,7 @@
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(000338C0);  // Length(v) -> ST(0)
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
-
 GUEST_DECLARE(0001E5C0);  // ControllerStep(chain, node, setter)
-GUEST_DECLARE(0001DE40);  // ControllerAverage(chain, id, out) -> count
 GUEST_DECLARE(0001DF30);  // eax node, edi chain; (setter): aim
 GUEST_DECLARE(0001DB60);  // eax direction, ebx up, esi scale; (node, setter): frame
 GUEST_DECLARE(0001E050);  // ecx chain, edi node; (setter): orientation copy

@@ -1,16 +1,14 @@
 // Game angles (65536 units a turn, looked up in the sine table) into unit
 // directions, and orientations built around a direction.
+#include "game/scene/directions.h"
 #include "game/angles/angle_tables.h"
+#include "game/angles/angle_vectors.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 using namespace maths;
-
-GUEST_DECLARE(00079CA0);  // (out, yaw, pitch): the direction of the two angles
-GUEST_DECLARE(000338C0);  // Length(v) -> ST(0)
-GUEST_DECLARE(0009D8C0);
-GUEST_DECLARE(0009DE40);
 
 namespace {
 

@@ -12,17 +12,16 @@
 
 #include "game/debug/debug_print.h"
 #include "game/maths/guest_floats.h"
+#include "game/random/lcg_random.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_remainder.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/maths.h"
 #include "runtime/hle/crt/power.h"
 
 GUEST_DECLARE(0001D920);  // RandomBelow(n) -> 0..n-1
-GUEST_DECLARE(0001D8F0);  // RandomFloat() -> x87
-GUEST_DECLARE(000E3864);  // arc sine of the x87 top, in place
-GUEST_DECLARE(000E3798);  // arc cosine of the x87 top, in place
 
 using namespace game::scene::evaluator;
 using maths::Fld;

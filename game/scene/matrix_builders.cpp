@@ -4,14 +4,13 @@
 #include "game/scene/matrix_builders.h"
 
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_product.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace maths;
 using namespace game::scene;
 
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(00032D80);  // (out, x, y, z): translation
-GUEST_DECLARE(00032DC0);  // (out, x, y, z): scale
 GUEST_DECLARE(00032E00);  // (out, quaternion)
 
 namespace {

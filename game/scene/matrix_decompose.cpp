@@ -4,11 +4,10 @@
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
+#include "runtime/hle/crt/maths.h"
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(000E3864);  // arc sine of ST(0)
 
 namespace {
 

@@ -3,12 +3,11 @@
 // the root node's world matrix is copied into the instance. A paused game
 // leaves frozen instances as they are.
 #include "game/scene/model_refresh.h"
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
 
 using namespace game::model;
 using namespace game::scene;

@@ -3,14 +3,13 @@
 // node's draw lists for one pass with its lights.
 #include "game/scene/node_draw.h"
 
+#include "game/maths/matrix_basic.h"
 #include "game/pools/fixed_pool.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
 
 using namespace game::scene;
 using namespace game::scene::draw;

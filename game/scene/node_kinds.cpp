@@ -3,17 +3,16 @@
 // records: the parent's kind-4 record holds its bone length, a hinge node's
 // kind-2 records its angle limits.
 #include "game/maths/guest_floats.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
+#include "runtime/hle/crt/maths.h"
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(00033830);  // Normalise(src, dst)
-GUEST_DECLARE(00032C80);  // (out, axis, angle): rotation about an axis
-GUEST_DECLARE(000E3798);  // arc cosine of ST(0)
 
 namespace {
 

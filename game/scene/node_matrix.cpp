@@ -1,14 +1,13 @@
 // Bringing a node's world matrix up to date for a reader, and expressing it
 // in the frame of its nearest frame ancestor.
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/matrix_product.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::scene;
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000329C0);  // MatrixInverse(src, dst)
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
 
 GUEST_FUNCTION(00014B60) {
   ctx.eax = Pending(guest::Arg(ctx, 0)) ? 1 : 0;

@@ -4,14 +4,13 @@
 // from those newest nodes.
 #include "game/classes/class_registry.h"
 #include "game/engine/engine_start.h"
+#include "game/maths/matrix_basic.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::scene;
-
-GUEST_DECLARE(000327E0);  // MatrixIdentity(out)
 
 namespace {
 

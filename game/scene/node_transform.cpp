@@ -3,6 +3,8 @@
 // composes parent world · local matrix, and then runs the node's transform
 // kind or its controllers.
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/traversal/tree_visit.h"
@@ -10,9 +12,6 @@
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000336C0);  // PointTransform(m, p, out)
 
 namespace {
 

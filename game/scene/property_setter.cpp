@@ -2,6 +2,8 @@
 // and controllers write nodes. Which id does what is the image's data: a byte
 // table folds ids 1..57 onto the entries of a table of case addresses.
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_basic.h"
+#include "game/scene/curves.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/image_table.h"
@@ -9,9 +11,6 @@
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(00032810);  // MatrixCopy(src, dst)
-GUEST_DECLARE(0001F530);  // KeyCurveAt(out, curve, t)
 
 namespace {
 

@@ -7,6 +7,10 @@
 #include <optional>
 
 #include "game/maths/guest_floats.h"
+#include "game/maths/rotation.h"
+#include "game/maths/vector.h"
+#include "game/maths/vector_helpers.h"
+#include "game/scene/controller_update.h"
 #include "game/scene/node_axes.h"
 #include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
@@ -14,11 +18,6 @@
 
 using namespace maths;
 using namespace game::scene;
-
-GUEST_DECLARE(000C0030);  // (matrix, out): its translation column
-GUEST_DECLARE(00032C80);  // (out, axis, angle): rotation about an axis
-GUEST_DECLARE(000336C0);  // (matrix, point, out): point transform
-GUEST_DECLARE(0001DE40);  // (chain, id, out) -> count: average of the referenced nodes
 
 namespace {
 

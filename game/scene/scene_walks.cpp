@@ -3,14 +3,13 @@
 // descends below it (the draw walk draws the borrowed subtree in place).
 #include "game/scene/scene_walks.h"
 
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/matrix_product.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000329C0);  // MatrixInverse(src, dst)
 
 using namespace game::scene;
 using namespace game::scene::walks;

@@ -5,12 +5,11 @@
 #include <mutex>
 #include <set>
 
+#include "game/script/script.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000DBBA0);  // (env, text): the program's debug text
-GUEST_DECLARE(000E3B06);  // sprintf
+#include "runtime/hle/crt/printf.h"
 
 namespace game::script {
 

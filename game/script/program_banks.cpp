@@ -7,13 +7,12 @@
 // so nothing is written outside a block and the free releases only the
 // resource record.
 #include "game/heap/game_heap.h"
+#include "game/resources/resource_cache.h"
 #include "game/script/script.h"
+#include "game/text_list/text_list.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00074CB0);  // ResourceRelease(record)
-GUEST_DECLARE(00075ED0);  // TextListPrintf(format, ...)
 
 using namespace game::script;
 

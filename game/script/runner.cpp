@@ -10,12 +10,12 @@
 // nothing.
 #include "game/script/runner.h"
 
+#include "game/resources/resource_cache.h"
 #include "game/script/script.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00075220);  // ResourceLoad(name, flags) -> record or 0
 GUEST_DECLARE(000DC2B0);
 GUEST_DECLARE(000DBB50);
 GUEST_DECLARE(000DC030);

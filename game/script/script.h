@@ -153,3 +153,5 @@ inline uint32_t SkipString(uint32_t at) {
 }
 
 }  // namespace game::script
+
+GUEST_DECLARE(000DBBA0);  // (env, text): the program's debug text

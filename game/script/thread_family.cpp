@@ -5,12 +5,12 @@
 // sub_000C53C9 is the loop of the stop-all body on its own: it clears r22
 // and r1 of ecx banks from the bank at esi on, 96 bytes apart, and returns 0.
 #include "game/script/family.h"
+#include "game/script/script.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
 GUEST_DECLARE(000C53C9);
-GUEST_DECLARE(000DBBA0);  // (env, text): the program's debug text
 
 using namespace game::script;
 

@@ -1,9 +1,8 @@
 // Begin recording, the two playbacks and the return to live: the routines
 // that move the objects between the live state and the records.
+#include "game/pads/pause.h"
 #include "game/slot_data/slot_data.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007AA50);  // (mode): the pad driver's buffered records resynchronised
 
 using namespace slot_data;
 

@@ -6,6 +6,7 @@
 #include "game/files/files.h"
 #include "game/files/load_queue.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/random/lcg_random.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_layer.h"
@@ -15,8 +16,6 @@
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::system;
-
-GUEST_DECLARE(0007AA50);  // pause control reset (value)
 
 namespace {
 

@@ -1,12 +1,10 @@
 // Creating tasks: from the GameHeap at the head or the tail of a priority, or
 // from a FreeListPool at the tail. The data is not cleared.
+#include "game/heap/free_list_pool.h"
+#include "game/heap/game_heap.h"
 #include "game/tasks/task_ring.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-// GameHeapAlloc (heap, size) and FreeListPoolCreate (count, element size).
-GUEST_DECLARE(00079FF0);
-GUEST_DECLARE(0007A410);
 
 using namespace tasks;
 

@@ -1,12 +1,10 @@
 // Deleting a task (data): unlinked, then returned to its pool or the
 // GameHeap. The node keeps its own links, handler and pool words, so a walk
 // that already holds a link to it can still read them.
+#include "game/heap/game_heap.h"
 #include "game/tasks/task_ring.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-// GameHeapFree (heap, block).
-GUEST_DECLARE(00079FA0);
 
 using namespace tasks;
 

@@ -5,7 +5,9 @@
 #include "game/files/load_queue.h"
 #include "game/movies/movies.h"
 #include "game/overlay/overlay.h"
+#include "game/pads/menu_selection.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/value_steppers.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/sound/music.h"
@@ -16,10 +18,6 @@
 #include "game/test_screens/test_screens.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007A450);  // MenuInit(record, procedure, items)
-GUEST_DECLARE(0007A610);  // ValueStep(i16 address, minimum, maximum, flags) -> changed
-GUEST_DECLARE(0007AA00);  // MenuStep(record) -> the procedure's result
 
 using namespace game::test_screens;
 using game::render_device::Locals;

@@ -3,6 +3,8 @@
 // items drawn as text lines; which item, bank selector or line code selects
 // which body is the image's tables' business.
 #include "game/files/files.h"
+#include "game/pads/menu_selection.h"
+#include "game/pads/value_steppers.h"
 #include "game/sound/music.h"
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
@@ -11,10 +13,6 @@
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007A450);  // MenuInit(record, procedure, items)
-GUEST_DECLARE(0007A610);  // ValueStep(i16 address, minimum, maximum, flags) -> changed
-GUEST_DECLARE(0007AA00);  // MenuStep(record) -> the procedure's result
 
 using namespace game::test_screens;
 using namespace game::test_screens::sound;

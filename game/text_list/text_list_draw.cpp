@@ -9,8 +9,7 @@
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(000EB370);  // stdcall set texture (stage, texture)
+#include "runtime/hle/d3d8/resource_hooks.h"
 
 using namespace game::text_list;
 using x87::Real;

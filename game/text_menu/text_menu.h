@@ -8,25 +8,22 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/display_record/display_record.h"
+#include "game/pads/pad_words.h"
+#include "game/sound/sound_layer.h"
+#include "game/system/frame.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/crt/printf.h"
 
 GUEST_DECLARE(00041B80);  // arm the state
 GUEST_DECLARE(00041BF0);  // wait out the start delay
 GUEST_DECLARE(00041C20);  // (text) collect append
 GUEST_DECLARE(00041C80);  // (key) lookup
 GUEST_DECLARE(00041CD0);  // (key) insert
-GUEST_DECLARE(000E3B06);  // (buffer, format, values...) formatted print
-GUEST_DECLARE(000E3930);  // x87 top -> integer, truncated
-GUEST_DECLARE(00075E80);  // (c0, c1, c2, c3) text colour
-GUEST_DECLARE(00075EB0);  // (x scale, y scale) text scale
-GUEST_DECLARE(00075ED0);  // (format, values...) text list print
-GUEST_DECLARE(000762D0);  // (x, y, flag) text cursor / page end
-GUEST_DECLARE(00079220);  // one complete frame
-GUEST_DECLARE(000C20E0);  // stub, returns 1
-GUEST_DECLARE(0007B7E0);  // pad frame update
-GUEST_DECLARE(000C04D0);  // (address, step, count) step a value on the repeat bits
 GUEST_DECLARE(000DBDF0);  // (environment, bank, &A, &B, instruction) resolve A and B
 GUEST_DECLARE(000DBCC0);  // (environment, bank, &B, instruction) resolve B
 GUEST_DECLARE(000375B0);  // (bit) name text of a bit of the actor's +300 field

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "game/actors/actor_record.h"
+#include "game/actors/meters.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0004EF50);  // health drain (actor, amount)
 
 namespace frontend::match {
 namespace {

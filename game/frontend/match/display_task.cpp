@@ -2,15 +2,14 @@
 // with a zeroed MatchHudRecord, it runs the meters once a frame. Kind 0 runs
 // what the match record's selecting word asks for; kind 1 runs everything
 // and clears the histories and combo figures on its reset button.
+#include "game/actors/meters.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/slot_data/slot_data.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0005C420);  // slot-data value word (-1 reads it)
-GUEST_DECLARE(0004EF50);  // health drain (actor, amount)
 
 namespace frontend::match {
 

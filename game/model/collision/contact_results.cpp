@@ -3,14 +3,11 @@
 // script family, the contact nearest to a point and the floor below one.
 // Findings go to fixed game globals that scripts read.
 #include "game/maths/constants.h"
+#include "game/maths/vector.h"
 #include "game/model/collision/shape_maths.h"
 #include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000336C0);  // (matrix, in, out): point transform
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
-GUEST_DECLARE(00033980);  // (a, b) -> x87 distance
 
 using namespace game::model::collision;
 using maths::Fld;

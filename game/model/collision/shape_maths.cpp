@@ -1,15 +1,11 @@
 #include "game/model/collision/shape_maths.h"
 
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/vector.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000329C0);  // (matrix, out) -> 0 when singular
-GUEST_DECLARE(000336C0);  // (matrix, in, out): point transform
-GUEST_DECLARE(00033730);  // (matrix, in, out): rotation
-GUEST_DECLARE(00033890);  // (v) -> x87 squared length
-GUEST_DECLARE(000338C0);  // (v) -> x87 length
-GUEST_DECLARE(000C0180);  // (out, matrix, v): rotation, a zero vector stays zero
 
 namespace game::model::collision {
 

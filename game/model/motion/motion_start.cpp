@@ -3,12 +3,11 @@
 // the root baking that folds the root's last pose into the instance's offset
 // matrix.
 #include "game/maths/guest_floats.h"
+#include "game/maths/matrix_product.h"
+#include "game/maths/vector.h"
 #include "game/model/motion/motion.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(00032870);  // MatrixMultiply(a, b, out)
-GUEST_DECLARE(000338C0);  // Length(v) -> ST(0)
 
 using namespace game::motion;
 using maths::Fld;

@@ -4,15 +4,14 @@
 #include <set>
 #include <string>
 
+#include "game/actors/meters.h"
 #include "game/model/model_instance.h"
+#include "game/model/motion/motion.h"
+#include "game/random/lcg_random.h"
 #include "game/script/actor/actor_command.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0001D8D0);  // () -> the game's random number
-GUEST_DECLARE(0004EDA0);  // (actor, 0) -> 1 when the gauge is full
-GUEST_DECLARE(000741E0);  // (track) binds the current motion to the node channels
 
 namespace game::script::actor {
 

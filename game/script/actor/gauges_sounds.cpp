@@ -1,26 +1,24 @@
 // Actor commands that act on the rest of the game: gauge gains and damage to
 // the opponent, sound requests and pending sound codes, global timed
 // transitions and broadcasts, and the actor's messages.
+#include "game/actors/actor_messages.h"
+#include "game/actors/decisions.h"
+#include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
 #include "game/camera/camera.h"
+#include "game/model/collision/shape_records.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
+#include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0004EF50);  // (record, amount) damage
-GUEST_DECLARE(0004EDC0);  // (record) -> gauge test
-GUEST_DECLARE(00038F60);  // (record, 0, 0) state change
 GUEST_DECLARE(00037330);  // (record) -> a sound code or < 0
 GUEST_DECLARE(000373E0);  // (record, code) -> a sound code or < 0
 GUEST_DECLARE(00069F90);  // (x) broadcast to the scene object
 GUEST_DECLARE(00069FB0);  // (x, y)
 GUEST_DECLARE(00069FD0);  // () -> ground height on the x87 stack
-GUEST_DECLARE(00036680);  // (record, a, b) message
-GUEST_DECLARE(000366D0);  // (record) -> 0 when a message may be sent
-GUEST_DECLARE(00072250);  // (set, index, share, exclude, probe list) -> hit
-GUEST_DECLARE(000C2CF0);  // (id, code, level, delay) sound request
 
 namespace game::script::actor {
 

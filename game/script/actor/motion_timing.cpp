@@ -2,19 +2,15 @@
 // playback step, a restart at a key, ramps of the actor's ramp value from
 // the motion time or between keys, waits for a key time or a frame, and the
 // frame compared with a number.
+#include "game/actors/actor_utility.h"
 #include "game/model/motion/motion.h"
 #include "game/script/actor/actor_command.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00072F40);  // (track, t) -> the event-key interval of t, or -1
-GUEST_DECLARE(00072FA0);  // (track, n) -> key time n on the x87 stack
 GUEST_DECLARE(00036600);  // (actor, start, end, frames) ramp from the motion time
 GUEST_DECLARE(00036640);  // (actor, start, end, frames) ramp between keys
-GUEST_DECLARE(00037820);  // (t) -> the frame number of a motion time
-GUEST_DECLARE(000733F0);  // (track, 0) restarts the sub-channels
-GUEST_DECLARE(000741E0);  // (track) binds the current motion
 
 namespace game::script::actor {
 

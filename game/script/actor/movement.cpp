@@ -1,12 +1,11 @@
 // Actor commands that set the parameters the actor's own per-frame code
 // moves and turns it by: a turning set-up, five 8.8 movement words, speed
 // floats, and movement targets, rates and limits. They only store values.
+#include "game/actors/actor_motion.h"
 #include "game/maths/guest_floats.h"
 #include "game/script/actor/actor_command.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00051D00);  // (actor, angle) -> signed 16-bit angle difference
 
 namespace game::script::actor {
 

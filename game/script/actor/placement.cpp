@@ -6,8 +6,11 @@
 //
 // A case that needs node 3 on a model of fewer than four nodes skips its
 // setter (logged once); the cache refresh still runs.
+#include "game/actors/actor_motion.h"
 #include "game/actors/neighbours.h"
+#include "game/actors/scene_object.h"
 #include "game/angles/angle_tables.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
@@ -16,16 +19,6 @@
 #include "game/script/actor/actor_command.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0006F120);  // (model, &point) places the root
-GUEST_DECLARE(0006EF30);  // (model, out) the root's world position
-GUEST_DECLARE(0006EF00);  // (model) -> the root's heading
-GUEST_DECLARE(0006EA90);  // (model, angle) turns the root to angle
-GUEST_DECLARE(0006EC50);  // (model, angle) turns the root by angle
-GUEST_DECLARE(00069FF0);  // () -> the current combatant's status matrix
-GUEST_DECLARE(00069FD0);  // () -> its height, on the x87 stack
-GUEST_DECLARE(00051CD0);  // (actor, angle) -> heading value
-GUEST_DECLARE(00079C50);  // (&pair) -> angle of a direction
 
 namespace game::script::actor {
 

@@ -6,8 +6,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
 
-GUEST_DECLARE(00079FF0);  // GameHeapAlloc (heap, size)
-
 namespace game::script::character {
 
 namespace {

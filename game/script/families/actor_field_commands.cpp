@@ -7,6 +7,15 @@
 // inline 16-bit words follow the operands. Nothing ends the thread's turn.
 #include <cstdlib>
 
+#include "game/actors/actor_messages.h"
+#include "game/actors/command_matcher.h"
+#include "game/actors/command_matching.h"
+#include "game/actors/decisions.h"
+#include "game/actors/field_commands.h"
+#include "game/actors/forms.h"
+#include "game/actors/launch_helpers.h"
+#include "game/actors/meters.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
@@ -16,39 +25,18 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
+#include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(00037FB0);  // (a, b) -> result
-GUEST_DECLARE(0003F340);  // (actor): clears its per-state tables
-GUEST_DECLARE(000698C0);  // (actor): resets its input history
-GUEST_DECLARE(00069900);  // (actor)
-GUEST_DECLARE(00069930);  // (actor)
-GUEST_DECLARE(00036AB0);  // (actor, imm, w0, w1)
 GUEST_DECLARE(00036C20);  // (actor, w0, w1)
 GUEST_DECLARE(00036C60);  // (actor, imm, w0, w1)
 GUEST_DECLARE(00036D30);  // (actor)
-GUEST_DECLARE(00038CA0);  // (actor, imm)
-GUEST_DECLARE(00038F60);  // (actor, state, 1): state change
-GUEST_DECLARE(00038BB0);  // (actor, imm)
 GUEST_DECLARE(00038130);  // (actor, imm)
 GUEST_DECLARE(00036710);  // (actor, value)
 GUEST_DECLARE(00036730);  // (actor, value)
 GUEST_DECLARE(00036760);  // (a, b)
 GUEST_DECLARE(0004CC10);  // (actor, imm, w0, &vector) -> effect
 GUEST_DECLARE(0004CD50);  // (actor, imm, w0, &vector, w4, float) -> effect
-GUEST_DECLARE(00036D50);  // (actor, effect, word)
-GUEST_DECLARE(0004F050);  // (actor, node): node hit
-GUEST_DECLARE(0004B8D0);  // (actor, imm) -> result
-GUEST_DECLARE(000B52D0);  // textured ring primitive
-GUEST_DECLARE(000B3330);  // (layer, texture id): a new sprite item
-GUEST_DECLARE(000B33C0);  // (bits): flags |=
-GUEST_DECLARE(000B3400);  // (x, y)
-GUEST_DECLARE(000B3440);  // (width, height)
-GUEST_DECLARE(000B33E0);  // (blend)
-GUEST_DECLARE(000B34D0);  // (scale)
-GUEST_DECLARE(000B34B0);  // (alpha)
-GUEST_DECLARE(000B3480);  // (r, g, b)
-GUEST_DECLARE(000B3590);  // (): ends the item
-GUEST_DECLARE(000E3930);  // x87 top -> integer, toward zero
 
 using namespace game::script;
 using game::render_device::Locals;

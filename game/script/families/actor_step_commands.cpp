@@ -3,22 +3,12 @@
 // movement, release, the debug display, the count of other present actors
 // and the opponent link). Two leave their worker's answer in r19 and r21.
 // Nothing ends the thread's turn.
+#include "game/actors/actor_steps.h"
 #include "game/script/family.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00059DC0);  // (actor, b) reset and first chain
-GUEST_DECLARE(00059F10);  // module chain 1
-GUEST_DECLARE(00059FA0);  // module chain 2
-GUEST_DECLARE(00059FF0);  // module chain 3
-GUEST_DECLARE(0005A030);  // module chain 4
-GUEST_DECLARE(0005A0F0);  // movement and positioning
-GUEST_DECLARE(0005A1F0);  // the empty routine
-GUEST_DECLARE(0005A440);  // (actor) release
-GUEST_DECLARE(0005A270);  // debug display
-GUEST_DECLARE(0005A540);  // (actor, n) -> the n-th other present actor
-GUEST_DECLARE(0005A590);  // (actor, n) -> the n-th whose opponent is actor
-GUEST_DECLARE(0005A5E0);  // (actor, opponent) link
 GUEST_DECLARE(0004C960);  // per-mode model and matrix work
 
 using namespace game::script;

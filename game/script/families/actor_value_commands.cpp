@@ -5,6 +5,9 @@
 // address kept in a global word. Nothing ends the thread's turn; sub-ops
 // past the table continue at ip + 4.
 #include "game/actors/actor_record.h"
+#include "game/actors/field_commands.h"
+#include "game/display_record/display_record.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/model_instance.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
@@ -13,19 +16,6 @@
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(000C0330);  // (vector) -> its angle on the x87 stack
-GUEST_DECLARE(000C0490);  // (scene node) -> its world matrix
-GUEST_DECLARE(000C0530);  // display record: (first, second)
-GUEST_DECLARE(000C0590);  // (sub-record, a, b)
-GUEST_DECLARE(000C05F0);  // (sub-record, a, b, c)
-GUEST_DECLARE(000C0660);  // (byte)
-GUEST_DECLARE(000C0680);  // (flags) set
-GUEST_DECLARE(000C06A0);  // (flags) or
-GUEST_DECLARE(000C06C0);  // (flags) and
-GUEST_DECLARE(000C0570);  // (value) +14
-GUEST_DECLARE(000C0710);  // () run the record's task once
-GUEST_DECLARE(000C0700);  // () -> byte +10
-GUEST_DECLARE(000C06E0);  // (flags) -> flags AND
-GUEST_DECLARE(00036AB0);  // (actor, kind, a, b) four-way setter
 
 using namespace game::script;
 using namespace game::actors;

@@ -7,18 +7,17 @@
 #include "game/camera/camera_record.h"
 #include "game/camera/path_camera.h"
 #include "game/script/family.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
 
-GUEST_DECLARE(0005A1F0);  // (value): does nothing
 GUEST_DECLARE(0003C6D0);  // (record) -> record, initialised
 GUEST_DECLARE(0003C3A0);  // (record, mode)
 GUEST_DECLARE(0003BCB0);  // (record): present combatants
 GUEST_DECLARE(0003F0D0);  // (record, view): per-frame update
 GUEST_DECLARE(0003D930);  // (record, view): apply to the view
-GUEST_DECLARE(0003DB00);  // (out, actor, node a, node b, upright)
 
 using namespace game::script;
 using namespace camera;

@@ -18,7 +18,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00079FA0);  // GameHeapFree (heap, block)
 GUEST_DECLARE(000D8450);  // (env, bank): behaviour step
 GUEST_DECLARE(000D95E0);  // (env, bank, keep): input step
 

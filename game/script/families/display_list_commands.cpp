@@ -4,39 +4,11 @@
 // whole styled text item from a record in the program image. Stack entries
 // are read before the writer runs and popped after it. Nothing ends the
 // thread's turn.
+#include "game/overlay/overlay.h"
 #include "game/script/families/stack_words.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000B3A50);  // 129 (text address)
-GUEST_DECLARE(000B3B40);  // 130 (number, format flags)
-GUEST_DECLARE(000B3C40);  // 131 (width, height, spacing)
-GUEST_DECLARE(000B3CA0);  // 132
-GUEST_DECLARE(000B3D00);  // 133
-GUEST_DECLARE(000B3D50);  // 134
-GUEST_DECLARE(000B3DE0);  // 135
-GUEST_DECLARE(000B3E40);  // 136
-GUEST_DECLARE(000B3EA0);  // 137
-GUEST_DECLARE(000B3EF0);  // 138
-GUEST_DECLARE(000B3FA0);  // 139 (x, y)
-GUEST_DECLARE(000B4080);  // 140 (x)
-GUEST_DECLARE(000B40D0);  // 141 (y)
-GUEST_DECLARE(000B4120);  // 142
-GUEST_DECLARE(000B4170);  // 143
-GUEST_DECLARE(000B41D0);  // 144
-GUEST_DECLARE(000B4230);  // 145
-GUEST_DECLARE(000B3F40);  // 146
-GUEST_DECLARE(000B4290);  // 147
-GUEST_DECLARE(000B4360);  // 148
-GUEST_DECLARE(000B4400);  // 149
-GUEST_DECLARE(000B4470);  // 150
-GUEST_DECLARE(000B44E0);  // 151
-GUEST_DECLARE(000B4550);  // 152
-GUEST_DECLARE(000B4620);  // 153
-GUEST_DECLARE(000B46F0);  // 154
-GUEST_DECLARE(000B4770);  // 155
-GUEST_DECLARE(000B47B0);  // 156
 
 using namespace game::script;
 

@@ -6,22 +6,13 @@
 // operands, or at ip + 4 for the bodies without any); the instruction ends
 // after the text. Results marked so go to r19 and r21. Nothing ends the
 // thread's turn.
+#include "game/files/files.h"
 #include "game/actors/actor_steps.h"
+#include "game/files/file_cache.h"
+#include "game/files/load_queue.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000774B0);  // (name) found?
-GUEST_DECLARE(00077720);  // (name) -> new block with the file, or 0
-GUEST_DECLARE(00077810);  // (name) -> the same at the top of the heap
-GUEST_DECLARE(000775B0);  // (name, buffer) read
-GUEST_DECLARE(00077BF0);  // (name, second) -> resource handle
-GUEST_DECLARE(00077DE0);  // (handle) release
-GUEST_DECLARE(00078350);  // (option) -> previous load option
-GUEST_DECLARE(000789C0);  // (name, second) into the file cache
-GUEST_DECLARE(00078CA0);  // () -> file cache entries
-GUEST_DECLARE(00078EF0);  // () clear the file cache
-GUEST_DECLARE(00079110);  // (name, second) -> file cache entry
 
 using namespace game::script;
 

@@ -4,14 +4,13 @@
 // range and debug text. Arithmetic runs as the guest's x87 code does: each
 // step rounded as the precision control says, each store to a float.
 // Nothing ends the thread's turn.
+#include "game/angles/atan2_angle.h"
 #include "game/maths/guest_floats.h"
+#include "game/random/lcg_random.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom: 16 random bits
-GUEST_DECLARE(00079AB0);  // (y, x): the angle of a direction
 
 using namespace game::script;
 using maths::Fld;

@@ -4,24 +4,22 @@
 // set an object's light, apply a resource item's values, look up an entry
 // number, and run the node callbacks over an object's tree or one model
 // node. Results go to r19 and r21; nothing ends the thread's turn.
+#include "game/actors/light_commands.h"
+#include "game/actors/light_fade_slots.h"
 #include "game/item_marks/item_marks.h"
 #include "game/lights/lights.h"
+#include "game/match_setup/neighbours.h"
 #include "game/model/model_instance.h"
 #include "game/script/family.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 
-GUEST_DECLARE(0005A1F0);  // (a, b): does nothing
-GUEST_DECLARE(0005A940);  // (value) -> 0
 // The light routines of the match code (game/actors/light_commands.cpp,
 // light_fade_slots.cpp).
-GUEST_DECLARE(00072640);  // (name, entry, flags) -> first light or 0
-GUEST_DECLARE(000723B0);  // () -> lights deleted
 GUEST_DECLARE(000723E0);  // the four fixed kinds of light: (0, 0) -> a new light
 GUEST_DECLARE(00072420);
-GUEST_DECLARE(00072480);
 GUEST_DECLARE(000724F0);
-GUEST_DECLARE(0004F980);  // (object, light, slot, 0) -> result
 
 using namespace game::script;
 

@@ -3,17 +3,14 @@
 // the script stack and a debug print of the rows, through the game's matrix
 // helpers. P, the word on top of the script stack, is the address of a
 // matrix or a vector, dropped after use. Nothing ends the thread's turn.
+#include "game/floatcmds/vector_helpers.h"
+#include "game/maths/matrix_basic.h"
+#include "game/maths/matrix_inverse.h"
+#include "game/maths/matrix_product.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000327E0);  // (m) identity
-GUEST_DECLARE(00032810);  // (src, dst) copy
-GUEST_DECLARE(00032870);  // (a, b, out) a * b
-GUEST_DECLARE(00032940);  // (src, dst) transposed rotation
-GUEST_DECLARE(000329C0);  // (src, dst) inverse
-GUEST_DECLARE(00094610);  // (dst, src, v) pure translation
 
 using namespace game::script;
 

@@ -5,14 +5,13 @@
 // pose. No command ends the thread's turn; no pointer or index is checked.
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
+#include "game/scene/directions.h"
+#include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
 #include "game/script/family.h"
 #include "game/script/operands.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0009DA70);  // (model, tables, part) -> world matrix address
-GUEST_DECLARE(0009E000);  // (matrix, direction): rotation part from the direction
 
 using namespace game::script;
 using namespace game::model;

@@ -3,27 +3,16 @@
 // tested against the view and projected, and the combatant nearest a model
 // node picked. Two take or drop a word of the script stack. Nothing ends the
 // thread's turn.
+#include "game/actors/scene_object.h"
+#include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
 #include "game/script/family.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
-
-GUEST_DECLARE(0006A130);  // (record, b) reset
-GUEST_DECLARE(00069EA0);  // (record) release
-GUEST_DECLARE(0006B4F0);  // (record, b) per-frame update
-GUEST_DECLARE(0005A1F0);  // the empty routine
-GUEST_DECLARE(0006A320);  // (record, b, stack word)
-GUEST_DECLARE(0006AF30);  // (record, b) probes
-GUEST_DECLARE(0006A0C0);  // (record, amount) gauge
-GUEST_DECLARE(0006A6F0);  // (instance, node) -> in front of the view
-GUEST_DECLARE(0006A7A0);  // the same through the engine's node matrix
-GUEST_DECLARE(0006A860);  // (instance, node, w0) -> projected
-GUEST_DECLARE(0006AA20);  // the same through the engine's node matrix
-GUEST_DECLARE(0006AC00);  // (instance, node, w0, w1) node matrix to the shared block
-GUEST_DECLARE(00033980);  // (&a, &b) -> distance on the x87 stack
 
 using namespace game::script;
 using x87::Real;

@@ -2,16 +2,11 @@
 // recorder and player, its step count, the frame-skip handling of the pad
 // ring, and the frame and display setting presets. Results marked so go to
 // r19 and r21. Nothing ends the thread's turn.
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0007BA80);  // (mode) start the recorder or player
-GUEST_DECLARE(0007BAE0);  // () stop it
-GUEST_DECLARE(0007BB10);  // (value) -> one step's value
-GUEST_DECLARE(0007BA50);  // (count) step count
-GUEST_DECLARE(0007AA50);  // (mode) frame-skip handling
-GUEST_DECLARE(0007B700);  // (preset) -> the preset selected before
 
 using namespace game::script;
 

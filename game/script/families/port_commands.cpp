@@ -1,12 +1,10 @@
 // The port commands (sub_000D37E0): set-up scripts initialise a port record,
 // step a port's state machine and run the per-port selection step. The
 // sub-op is the command itself (0, 1, 2); no worker's answer is kept.
+#include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00059980);  // (record, port, 0): initialises a port record
-GUEST_DECLARE(00059670);  // (record, port): one step of the port's machine
 
 using namespace game::script;
 using Decode = Adapter::Decode;

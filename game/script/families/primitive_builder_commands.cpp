@@ -5,22 +5,11 @@
 // instruction. A builder's result goes to r19 alone. Nothing ends the
 // thread's turn.
 #include "game/heap/game_heap.h"
+#include "game/overlay/overlay.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00079FA0);  // (heap, block): free
-GUEST_DECLARE(00079FF0);  // (heap, bytes) -> block or 0
-GUEST_DECLARE(000B4D10);  // (buffer): frees a primitive group buffer
-GUEST_DECLARE(000B4D40);  // (): resets the current primitive group
-GUEST_DECLARE(000B4E40);  // line of two vertices
-GUEST_DECLARE(000B4EB0);  // fan of Q vertices
-GUEST_DECLARE(000B5030);  // textured quad
-GUEST_DECLARE(000B6CB0);  // strip, first kind
-GUEST_DECLARE(000B6FB0);  // strip, second kind
-GUEST_DECLARE(000B5260);  // ring
-GUEST_DECLARE(000B52D0);  // textured ring
 
 using namespace game::script;
 

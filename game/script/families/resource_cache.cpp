@@ -4,16 +4,10 @@
 // data address (sub_000CACE0, whose sub-op is the case itself). A name is an
 // operand holding the name's address or a text inline after the operands.
 // Results marked so go to r19 and r21. Nothing ends the thread's turn.
+#include "game/resources/resource_cache.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00075220);  // (name, flags) -> cache record or 0
-GUEST_DECLARE(000759B0);  // (name, flags) -> data address or 0
-GUEST_DECLARE(00075110);  // (name, mask, exclusion) -> released
-GUEST_DECLARE(000751D0);  // (mask, exclusion) -> released
-GUEST_DECLARE(00074CB0);  // (record) -> next record, 1 after the last
-GUEST_DECLARE(00074A40);  // (flags) -> previous default load flags
 
 using namespace game::script;
 

@@ -3,6 +3,7 @@
 // round-result workers, and repeat the end-of-round step until it reports
 // completion: while its answer is not 0 the thread's turn ends on the
 // instruction, which runs again next frame.
+#include "game/actors/round_record.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
@@ -13,7 +14,6 @@ GUEST_DECLARE(0004AD90);  // (record, x) -> advances the round counter
 GUEST_DECLARE(0004AAE0);  // (record, x) -> random tie-break
 GUEST_DECLARE(0004ACD0);  // (record, x) -> adds the round's wins
 GUEST_DECLARE(0004B0D0);  // (record, mode) -> 0 when the end of round is done
-GUEST_DECLARE(0004A090);  // (record, x) -> status codes to the slot data
 GUEST_DECLARE(0004AD40);  // (record, x) -> commits the pending amounts
 
 using namespace game::script;

@@ -3,12 +3,11 @@
 #include <bit>
 
 #include "game/maths/guest_floats.h"
+#include "game/random/lcg_random.h"
 #include "game/script/script.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom: 16 random bits
 
 namespace game::script {
 

@@ -3,20 +3,13 @@
 // button presses, keep the rankings and run the per-port display steps, each
 // through one worker of the match set-up. Sub-ops whose entry is the
 // family's exit have no command. Nothing ends the thread's turn.
+#include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/script/families/worker_adapters.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(0003FC80);  // (block): set-up block reset
-GUEST_DECLARE(00041860);  // (x): end-of-round bookkeeping
-GUEST_DECLARE(00040580);  // (port) -> port object
-GUEST_DECLARE(00040E20);  // (x): set-up argument, then task message 2
-GUEST_DECLARE(00040700);  // (x) -> the two-object set-up started
 GUEST_DECLARE(00040590);  // (x) -> ranking entry of the winning port
-GUEST_DECLARE(0005A940);  // (...) -> 0
-GUEST_DECLARE(0005A1F0);  // (...): does nothing
-GUEST_DECLARE(00040B70);  // (x) -> the first counting port's timer in seconds, or -1
-GUEST_DECLARE(00040D50);  // (x) -> whether a waiting port pressed its button
 
 using namespace game::script;
 using Decode = Adapter::Decode;

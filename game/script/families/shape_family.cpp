@@ -9,6 +9,7 @@
 // logged once.
 #include <atomic>
 
+#include "game/actors/actor_utility.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/collision/shape_records.h"
@@ -20,7 +21,6 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00037860);  // (shape, matrix, x, y, z, r): sphere
 GUEST_DECLARE(00037900);  // (shape, matrix, x0, y0, z0, x1, y1, z1, u, r): capsule
 GUEST_DECLARE(00037950);  // (shape, matrix, min, max, faces): solid box
 GUEST_DECLARE(000379A0);  // (shape, matrix, min, max, faces): box interior

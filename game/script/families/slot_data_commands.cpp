@@ -3,22 +3,10 @@
 // its state and value words, each through one worker of the module. The
 // commands without operands hand the worker a literal 0 and are one word
 // long. Nothing ends the thread's turn.
+#include "game/match_setup/neighbours.h"
 #include "game/script/families/worker_adapters.h"
+#include "game/slot_data/slot_data.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0005C600);  // (object, x): starts the module
-GUEST_DECLARE(0005A9C0);  // (0): stops it
-GUEST_DECLARE(0005C1F0);  // (0): state 2, copies from the port objects
-GUEST_DECLARE(0005C250);  // (0): state word 1
-GUEST_DECLARE(0005C260);  // (0): state word 2
-GUEST_DECLARE(0005C270);  // (0): state word 0
-GUEST_DECLARE(0005C280);  // (x, 0): copies into the ring
-GUEST_DECLARE(0005C330);  // (x, 0): copies from the ring
-GUEST_DECLARE(0005C3D0);  // (0): copy step that sets the state word
-GUEST_DECLARE(0005C400);  // (v) -> state word (read when v < 0)
-GUEST_DECLARE(0005C420);  // (v) -> value word (read when v < 0)
-GUEST_DECLARE(0005BC10);  // (x) -> block copy
-GUEST_DECLARE(0005A940);  // (x) -> 0
 
 using namespace game::script;
 using Decode = Adapter::Decode;

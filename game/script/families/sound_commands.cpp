@@ -4,18 +4,11 @@
 // r21, as the service gives them. Nothing ends the thread's turn or waits
 // for a sound.
 #include "game/script/family.h"
+#include "game/sound/music.h"
+#include "game/sound/requests.h"
+#include "game/sound/sound_layer.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000C2CF0);  // (id, param, third, fourth) -> 1 taken, 0 refused
-GUEST_DECLARE(000C2E30);  // (n) the mapped sound's two requests -> 1
-GUEST_DECLARE(000C20B0);  // () queue code 2
-GUEST_DECLARE(000C20E0);  // () nothing
-GUEST_DECLARE(000C1F50);  // (number, handle, 0) -> handle, or -1 or 0
-GUEST_DECLARE(000C1FC0);  // () release the newest bank
-GUEST_DECLARE(000C1890);  // (kind, a, b, c) sound environment
-GUEST_DECLARE(000C1880);  // () clear the sound state words
-GUEST_DECLARE(000C17F0);  // () tuning defaults
 
 using namespace game::script;
 

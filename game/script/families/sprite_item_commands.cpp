@@ -6,37 +6,13 @@
 // ends the thread's turn.
 #include <atomic>
 
+#include "game/overlay/overlay.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/families/stack_words.h"
 #include "game/script/family.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000B3300);  // (layer, word): a new item, current
-GUEST_DECLARE(000B3330);  // (layer, texture id): a new textured item, current
-GUEST_DECLARE(000B3360);  // (b30, b29, b28)
-GUEST_DECLARE(000B3380);  // (flags)
-GUEST_DECLARE(000B33A0);  // (mask): flags &=
-GUEST_DECLARE(000B33C0);  // (bits): flags |=
-GUEST_DECLARE(000B33E0);  // (byte 7)
-GUEST_DECLARE(000B3400);  // (x, y)
-GUEST_DECLARE(000B3420);  // (+12)
-GUEST_DECLARE(000B3440);  // (width, height)
-GUEST_DECLARE(000B3460);  // (colour)
-GUEST_DECLARE(000B3480);  // (three colour bytes)
-GUEST_DECLARE(000B34B0);  // (alpha)
-GUEST_DECLARE(000B34D0);  // (scale)
-GUEST_DECLARE(000B34F0);  // (texture rectangle)
-GUEST_DECLARE(000B3520);  // (flags, texture rectangle)
-GUEST_DECLARE(000B3570);  // (texture coordinates)
-GUEST_DECLARE(000B3590);  // (): ends the current item
-GUEST_DECLARE(000B3110);  // (layer): clears it
-GUEST_DECLARE(000B3130);  // (): clears every layer
-GUEST_DECLARE(000B6C00);  // (a, b, word, half): the display-list entry
-GUEST_DECLARE(000B4C10);  // (id): primitive list, first variant
-GUEST_DECLARE(000B4C40);  // (id): second variant
-GUEST_DECLARE(000B4D00);  // (): no current primitive list
 
 using namespace game::script;
 

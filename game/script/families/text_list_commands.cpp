@@ -7,13 +7,9 @@
 // Nothing ends the thread's turn.
 #include "game/script/families/script_floats.h"
 #include "game/script/family.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(00075E60);  // (x, y) cursor
-GUEST_DECLARE(00075E80);  // (r, g, b, a) colour
-GUEST_DECLARE(00075EB0);  // (x scale, y scale)
-GUEST_DECLARE(000762D0);  // (x, y, kind) fixed line
 
 using namespace game::script;
 

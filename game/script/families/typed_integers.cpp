@@ -17,13 +17,12 @@
 #include <mutex>
 #include <set>
 
+#include "game/random/lcg_random.h"
 #include "game/script/family.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/hle/crt/int64.h"
-
-GUEST_DECLARE(0001D8D0);  // LcgRandom: 16 random bits
 
 using namespace game::script;
 

@@ -3,15 +3,12 @@
 // set and combine flag words of screen records, fill digit and text fields,
 // end a task by its state word, and start or reset the two-dimensional
 // system. Nothing ends the thread's turn.
+#include "game/frontend/ui_anim_element.h"
 #include "game/frontend/ui_anim_task.h"
+#include "game/overlay/overlay.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(0008AEB0);  // (descriptor, env, slot, head flag) -> task
-GUEST_DECLARE(00089910);  // (task): one step of its track player
-GUEST_DECLARE(000BA2B0);  // (size, 0): display-list system start-up
-GUEST_DECLARE(000B5AF0);  // (): per-frame reset of the 2-D system
 
 using namespace game::script;
 

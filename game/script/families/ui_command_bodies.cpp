@@ -6,24 +6,21 @@
 #include <atomic>
 #include <cstdint>
 
+#include "game/files/files.h"
 #include "game/frontend/match/match_hud.h"
+#include "game/frontend/ui_anim_element.h"
+#include "game/overlay/overlay.h"
+#include "game/resources/resource_cache.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/families/ui_commands.h"
+#include "game/slot_data/slot_data.h"
+#include "game/text_list/text_list.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/cpu/x87_real.h"
-
-GUEST_DECLARE(000759B0);  // (name, flags) -> resource data or 0
-GUEST_DECLARE(000B2EA0);  // (data, id): registers a texture
-GUEST_DECLARE(0005C420);  // (v) -> the slot-data value word (read when v < 0)
-GUEST_DECLARE(0008AEB0);  // (track, env, slot, head flag) -> animation task
-GUEST_DECLARE(00075ED0);  // (format, ...): text-list print
-GUEST_DECLARE(00078350);  // (options): file load options
-GUEST_DECLARE(00077BF0);  // (name, 0) -> bank handle
-GUEST_DECLARE(00077DE0);  // (handle): bank closed
-GUEST_DECLARE(000E3930);  // x87 top -> integer, toward zero
+#include "runtime/hle/crt/float_to_int.h"
 
 namespace game::script::ui {
 

@@ -10,24 +10,15 @@
 #include "game/frontend/options/option_pages.h"
 #include "game/match_setup/stage_sequences.h"
 
+#include "game/actors/actor_steps.h"
+#include "game/frontend/screens.h"
+#include "game/match_setup/neighbours.h"
+#include "game/modes/modes.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00085590);  // title screen start
-GUEST_DECLARE(00085660);  // screen delay step
-GUEST_DECLARE(000856A0);  // waiting-screen step
-GUEST_DECLARE(000883B0);  // menu dispatcher
-GUEST_DECLARE(000832C0);  // positions and ends the current sprite item
-GUEST_DECLARE(00083370);  // leaves the front-end loop
 GUEST_DECLARE(000687D0);  // menu geometry messages
 GUEST_DECLARE(0005F730);  // ring layout display list
-GUEST_DECLARE(0005A940);  // -> 0
-GUEST_DECLARE(0007D660);  // clears four words of a record
-GUEST_DECLARE(0007D680);  // requests a mode change
-GUEST_DECLARE(0004FBF0);  // loads the front end's two named resources
-GUEST_DECLARE(0004FCA0);  // clears the record, broadcast 0x20000
-GUEST_DECLARE(0004FC50);  // releases the front end's resource
-GUEST_DECLARE(000846E0);  // page switch
 
 namespace game::script::ui {
 

@@ -8,7 +8,9 @@
 // The length and distance bodies of the squared forms run on into the plain
 // forms with their operands resolved again, as scripts have always seen them.
 #include "game/camera/camera.h"
+#include "game/floatcmds/vector_helpers.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
@@ -16,14 +18,10 @@
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
 
-GUEST_DECLARE(00033890);  // (v) squared length
-GUEST_DECLARE(000338C0);  // (v) length
 GUEST_DECLARE(00033940);  // (a, b) squared distance
-GUEST_DECLARE(00033980);  // (a, b) distance
 GUEST_DECLARE(000C7B30);  // (out, a, b) quotient
 GUEST_DECLARE(000C7B60);  // (out, v, lo, hi) clamp
 GUEST_DECLARE(000C7C00);  // (bank) unsigned pop
-GUEST_DECLARE(000945E0);  // (out, a, b) component product
 
 using namespace game::script;
 using maths::Fld;

@@ -13,13 +13,12 @@
 //   sub_00094740: ebp, ebx, edi, esi from the top, then the return address
 //   sub_0009D1A0: inst[0..7], then ebp, ebx, edi, esi, the return address
 //   sub_0009D460: ebp, ebx, edi, esi, the return address
+#include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(000327E0);  // (matrix): identity
 
 namespace {
 

@@ -2,11 +2,10 @@
 // guest thread's routine: the run-time library's static initialisers (the
 // media player's global object, the stream file handle's closing at exit),
 // then the game's main, which never returns.
+#include "game/main/game_main.h"
+#include "game/sound/music.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-GUEST_DECLARE(000EAA80);  // registers the stream file handle's closing for exit
-GUEST_DECLARE(0007D2B0);  // the game's main
 
 namespace {
 constexpr uint32_t kMediaPlayerInitialiser = 0xEAA60;

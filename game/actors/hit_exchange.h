@@ -1,0 +1,6 @@
+// Attack shapes and the hit exchange.
+#pragma once
+
+#include "runtime/cpu/guest_function.h"
+
+GUEST_DECLARE(0004D170);  // (contact set, out) -> out: mean contact point

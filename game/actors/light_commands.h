@@ -1,0 +1,8 @@
+// What the light commands build on.
+#pragma once
+
+#include "runtime/cpu/guest_function.h"
+
+GUEST_DECLARE(000723B0);  // () -> the pooled light entries deleted
+GUEST_DECLARE(00072480);  // () -> a light at the origin reaching 100
+GUEST_DECLARE(00072640);  // (name, n, 0) -> light list n of the named resource, or 0

@@ -1,0 +1,6 @@
+// The controller step.
+#pragma once
+
+#include "runtime/cpu/guest_function.h"
+
+GUEST_DECLARE(0001DE40);  // (chain, id, out) -> count: average of the referenced nodes
