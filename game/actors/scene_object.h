@@ -35,7 +35,7 @@ static_assert(kObjectMainModel + 4 * kObjectModelSlots == kObjectEntryCount - 8)
 constexpr uint32_t kObjectBurstDone = 0x10, kObjectGaugeFull = 0x20, kObjectPiecesAtRest = 0x100,
                    kObjectHoldAtMaximum = 0x1000, kObjectNoDamage = 0x2000, kObjectFrozen = 0x4000,
                    kObjectFirstContactSound = 0x2000000;
-constexpr int32_t kGaugeFull = 2000;
+constexpr int32_t kObjectGaugeMaximum = 2000;  // the gauge value that sets kObjectGaugeFull
 
 // SceneObjectEntry: one breakable part, 52 bytes.
 constexpr uint32_t kEntryFlags = 0, kEntryGroup = 4, kEntryMaximum = 8, kEntryDamage = 10,

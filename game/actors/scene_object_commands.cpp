@@ -57,9 +57,9 @@ void Reset(X86Context& ctx, uint32_t object) {
 void AddGauge(uint32_t object, int32_t amount) {
   const uint32_t flags = guest::Read32(object);
   const int32_t gauge = static_cast<int32_t>(guest::Read32(object + kObjectGauge));
-  if ((flags & (kObjectGaugeFull | kObjectNoDamage)) != 0 || gauge >= kGaugeFull) return;
+  if ((flags & (kObjectGaugeFull | kObjectNoDamage)) != 0 || gauge >= kObjectGaugeMaximum) return;
   guest::Write32(object + kObjectGauge, static_cast<uint32_t>(gauge + amount));
-  if (gauge + amount >= kGaugeFull) guest::Write32(object, flags | kObjectGaugeFull);
+  if (gauge + amount >= kObjectGaugeMaximum) guest::Write32(object, flags | kObjectGaugeFull);
 }
 
 uint32_t Broadcast(X86Context& ctx, uint32_t parameter, uint32_t value) {

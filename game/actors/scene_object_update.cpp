@@ -143,7 +143,7 @@ void Update(X86Context& ctx, uint32_t object, uint32_t value) {
   }
 
   if (!Paused() && (R(object) & kObjectBurstDone) == 0 &&
-      static_cast<int32_t>(R(object + kObjectGauge)) >= kGaugeFull) {
+      static_cast<int32_t>(R(object + kObjectGauge)) >= kObjectGaugeMaximum) {
     if (!Burst(ctx, object)) return;
   }
   ProbeBelow(ctx, object);

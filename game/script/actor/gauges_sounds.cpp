@@ -5,6 +5,7 @@
 #include "game/actors/decisions.h"
 #include "game/actors/meters.h"
 #include "game/actors/neighbours.h"
+#include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/model/collision/shape_records.h"
 #include "game/scene/scene_node.h"
@@ -16,9 +17,6 @@
 
 GUEST_DECLARE(00037330);  // (record) -> a sound code or < 0
 GUEST_DECLARE(000373E0);  // (record, code) -> a sound code or < 0
-GUEST_DECLARE(00069F90);  // (x) broadcast to the scene object
-GUEST_DECLARE(00069FB0);  // (x, y)
-GUEST_DECLARE(00069FD0);  // () -> ground height on the x87 stack
 
 namespace game::script::actor {
 
