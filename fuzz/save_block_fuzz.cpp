@@ -70,11 +70,6 @@ uint32_t Window() {
     const uint32_t w = fuzz::GuestWindow(kWindowSize);
     if (!mem::IsCommitted(X86ImageBase))
       mem::ReserveImage(X86ImageBase, X86ImageEnd - X86ImageBase);
-    for (uint32_t routine : {unit::kStatus, unit::kMissing, unit::kPoll, unit::kWaitPending})
-      cpu::RegisterFunction(routine, Zero);
-    cpu::RegisterFunction(unit::kValue, SaveSize);
-    cpu::RegisterFunction(unit::kRead, Read);
-    cpu::RegisterFunction(kRestoreImage, Restore);
     dispatch::Init();
     // The load steps' table: steps 0..3 and 8 to their bodies, the rest idle.
     const uint32_t table[] = {0xBB89C, 0xBB8F6, 0xBB903, 0xBB9DC, 0xBBBC7,
@@ -96,6 +91,32 @@ bool Sealed(const std::vector<uint8_t>& b, uint32_t size) {
 }
 
 }  // namespace
+
+// The storage unit: status, presence, poll and wait answer 0; the save size
+// and the read come from the input.
+extern "C" void sub_000BF150(X86Context& ctx, uint8_t* base) {
+  Zero(ctx, base);
+}
+extern "C" void sub_000BFDF0(X86Context& ctx, uint8_t* base) {
+  Zero(ctx, base);
+}
+extern "C" void sub_000BF6E0(X86Context& ctx, uint8_t* base) {
+  Zero(ctx, base);
+}
+extern "C" void sub_000BFD10(X86Context& ctx, uint8_t* base) {
+  Zero(ctx, base);
+}
+extern "C" void sub_000BF170(X86Context& ctx, uint8_t* base) {
+  SaveSize(ctx, base);
+}
+extern "C" void sub_000BF7F0(X86Context& ctx, uint8_t* base) {
+  Read(ctx, base);
+}
+
+// The image restore counts and copies.
+extern "C" void sub_0003BC40(X86Context& ctx, uint8_t* base) {
+  Restore(ctx, base);
+}
 
 // The message screens draw nothing here.
 extern "C" void sub_000BA990(X86Context& ctx, uint8_t*) {

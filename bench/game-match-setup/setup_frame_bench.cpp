@@ -36,6 +36,14 @@ extern "C" void sub_00079FF0(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
+// The frame counters and the status display do nothing here.
+extern "C" void sub_0003BB00(X86Context& ctx, uint8_t* base) {
+  Empty(ctx, base);
+}
+extern "C" void sub_00059610(X86Context& ctx, uint8_t* base) {
+  Empty(ctx, base);
+}
+
 namespace {
 
 void WriteTable(uint32_t address, std::initializer_list<uint32_t> words) {
@@ -47,8 +55,6 @@ void WriteTable(uint32_t address, std::initializer_list<uint32_t> words) {
 
 X86Context& Guest() {
   static X86Context* s_ctx = [] {
-    for (uint32_t a : {neighbour::kFrameCounters, neighbour::kStatusDisplay})
-      cpu::RegisterFunction(a, Empty);
     X86Context* ctx = &benchsupport::NewGuestContext();
     // Task state 1 runs the frame; ports in state 2 play; the merge and the
     // pause check run in phase 3.

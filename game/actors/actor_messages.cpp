@@ -3,6 +3,7 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/neighbours.h"
+#include "game/pads/vibration.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/pads/vibration.h"
 #include "game/script/runner.h"
 #include "game/system/empty_routine.h"
 #include "game/tasks/tasks.h"
@@ -112,7 +113,6 @@ constexpr uint32_t kPushSum = 0x9C0AA0, kContactSet = 0x9C03A0, kContactShape = 
 }  // namespace game::actors::neighbour
 
 GUEST_DECLARE(000C2CF0);  // SoundEffectControl(id, number, level, delay)
-GUEST_DECLARE(0007B610);  // pad vibration (port, pattern, length)
 GUEST_DECLARE(00075ED0);  // TextList printf (format, ...)
 GUEST_DECLARE(0001D8D0);  // LcgRandom
 GUEST_DECLARE(0009DA70);  // model part matrix (motion, model, part)

@@ -2,6 +2,7 @@
 // lightning, blade and streak trails and the effect trail, their tracked
 // points fixed by per-character offset tables, and the start-up routine
 // that shares their stretch of code.
+#include "game/effects/node_effects.h"
 #include "game/actors/actor_record.h"
 #include "game/effects/effect_attachment.h"
 #include "game/effects/effect_emitter.h"

@@ -3,6 +3,7 @@
 // game mode for the set-up logic, and entries 8, 9 and 10 open their
 // sub-screens 40 frames after they were chosen.
 #include "game/frontend/neighbours.h"
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/screen_record.h"
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
@@ -119,24 +120,22 @@ bool EntryBody(X86Context& ctx, uint32_t record, uint32_t cursor) {
 uint32_t OpenChosen(X86Context& ctx, uint32_t record) {
   const uint32_t argument = guest::Arg(ctx, 1);
   uint32_t result = kGoesOn;
-  uint32_t opener = 0;
   switch (guest::Read32(record + screen::kCursor)) {
     case 8:
-      opener = neighbour::kMusicPageOpen;
+      guest::Call(ctx, sub_00084FD0, {argument}, {.eax = record});
       result = kMusicOpened;
       break;
     case 9:
-      opener = neighbour::kUnlockPageOpen;
+      guest::Call(ctx, sub_00087D50, {argument}, {.eax = record});
       result = kUnlocksOpened;
       break;
     case 10:
-      opener = neighbour::kOptionsOpen;
+      guest::Call(ctx, sub_00083F20, {argument}, {.eax = record});
       result = kOptionsOpened;
       break;
     default:
       break;
   }
-  if (opener) guest::CallAddress(ctx, opener, {argument}, {.eax = record});
   guest::Write32(record + screen::kMenuFlags,
                  guest::Read32(record + screen::kMenuFlags) & ~screen::kChosen);
   return result;

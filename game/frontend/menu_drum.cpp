@@ -4,6 +4,7 @@
 // coloured element; the element player animates every change made here.
 #include "game/frontend/drum_layout.h"
 #include "game/frontend/neighbours.h"
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/screen_record.h"
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
@@ -176,7 +177,7 @@ void BackFromPanel(X86Context& ctx, uint32_t record) {
     ClearBits(e.text, field::kFlags, flag::kHidden);
     FadeBackSecond(record, e, n);
   });
-  guest::CallAddress(ctx, neighbour::kTwoRowPanel, {}, {.eax = 0, .esi = record});
+  guest::Call(ctx, sub_00084E40, {}, {.eax = 0, .esi = record});
   FadePanels(record);
   guest::Write32(record + screen::kDelay, kFadeInFrames);
   ScreenEvent(ctx, 11);

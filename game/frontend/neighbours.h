@@ -1,7 +1,7 @@
 // What the front-end screens reach outside their own records: main-loop,
-// option, unlock and pad words, the broadcast parameter, and the routines of
-// the option screens, reached by guest address until they are written (tests
-// register fakes there).
+// option, unlock and pad words and the broadcast parameter. The option
+// screens' routines they call are declared in options/option_pages.h,
+// options/page_input.h and options/page_widgets.h.
 #pragma once
 
 #include <cstdint>
@@ -37,16 +37,6 @@ constexpr uint32_t kPadUp = 0x10001, kPadDown = 0x20002, kPadStart = 0x10, kPadC
 // Sounds.
 constexpr uint32_t kMenuSound = 768, kMenuLevel = 0x7F00;
 constexpr uint32_t kCursorSound = 0, kConfirmSound = 6;
-
-// Routines of the option screens, by guest address.
-namespace neighbour {
-constexpr uint32_t kOptionsOpen = 0x83F20;      // ScreenRecord in eax, (argument)
-constexpr uint32_t kMusicPageOpen = 0x84FD0;    // ScreenRecord in eax, (argument)
-constexpr uint32_t kUnlockPageOpen = 0x87D50;   // ScreenRecord in eax, (argument)
-constexpr uint32_t kTwoRowPanel = 0x84E40;      // eax = 0 closes; ScreenRecord in esi
-constexpr uint32_t kLoadOptionPart = 0x7DCA0;   // part number in eax
-constexpr uint32_t kStoreOptionPart = 0x7E020;  // part number in eax
-}  // namespace neighbour
 
 inline int32_t Signed(uint32_t address) {
   return static_cast<int32_t>(guest::Read32(address));

@@ -3,6 +3,8 @@
 // the main menu or gives up after 300 idle frames, the menu legends, and the
 // small script commands of the same group.
 #include "game/frontend/neighbours.h"
+#include "game/frontend/options/page_input.h"
+#include "game/frontend/options/page_widgets.h"
 #include "game/frontend/screen_record.h"
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
@@ -179,7 +181,7 @@ GUEST_FUNCTION(00083370) {
 
 GUEST_FUNCTION(000846E0) {
   guest::Write32(kUiPage, 1);
-  guest::CallAddress(ctx, neighbour::kStoreOptionPart, {}, {.eax = kOptionPart});
+  guest::Call(ctx, sub_0007E020, {}, {.eax = kOptionPart});
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -187,7 +189,7 @@ GUEST_FUNCTION(000846E0) {
 GUEST_FUNCTION(000846A0) {
   const uint32_t value = guest::Arg(ctx, 0);
   guest::Write32(kUiPage, 0);
-  guest::CallAddress(ctx, neighbour::kLoadOptionPart, {}, {.eax = kOptionPart});
+  guest::Call(ctx, sub_0007DCA0, {}, {.eax = kOptionPart});
   const uint32_t task = guest::Call(ctx, sub_000DC4C0, {kProgramName, kProgramPriority, 0});
   // The program's first thread finds the value in its register r2.
   if (task != 0) guest::Write32(guest::Read32(task + 24) + 104, value);

@@ -5,11 +5,11 @@
 #include "game/actors/actor_steps.h"
 #include "game/main/game_main.h"
 #include "game/match_setup/neighbours.h"
+#include "game/pads/vibration.h"
 #include "game/sound/sound_layer.h"
 #include "runtime/cpu/guest_call.h"
 
 GUEST_DECLARE(000327E0);  // MatrixIdentity(matrix)
-GUEST_DECLARE(0007B5C0);  // VibrationEnable(port, on)
 GUEST_DECLARE(0005A6E0);  // (): the ranking tables back to their defaults
 
 using namespace game::main;

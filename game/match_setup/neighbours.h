@@ -1,11 +1,13 @@
 // What the match set-up reaches outside its own records: main-loop and pad
-// words, and the routines of the rest of the match code, reached by guest
-// address until they are written (a test registers a fake there).
+// words, and the routines of the rest of the match code. Those already written
+// are declared below and called by name; the rest are reached by guest address
+// until they are written.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/match_setup/save_image.h"
 #include "game/system/empty_routine.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -48,29 +50,13 @@ constexpr uint32_t kSetupTaskHandler = 0x418B0, kSetupTaskData = 8;
 constexpr uint32_t kSetupTaskPriority = 2;
 constexpr uint32_t kMessageRequest = 2, kMessageLeave = 1;
 
-// Routines of the rest of the match code, by guest address.
+// The name a ranking entry is made under when no initials were given (data).
 namespace neighbour {
-constexpr uint32_t kFrameCounters = 0x3BB00;  // (phase)
-constexpr uint32_t kLeaveStats = 0x3B7C0;     // (record, kind)
-constexpr uint32_t kPlayStats = 0x3B9D0;      // (record, kind)
-constexpr uint32_t kStageAccounting = 0x40C60;
-constexpr uint32_t kNewRound = 0x41390;        // (flags)
-constexpr uint32_t kTwoObjectScene = 0x40700;  // (0)
-constexpr uint32_t kEndingCheck = 0x411C0;     // -> 0 to start a round
-constexpr uint32_t kResultMedia = 0x412A0;     // (0)
-constexpr uint32_t kResultsStep = 0x414C0;
-constexpr uint32_t kRankingPlace = 0x5A730;           // (record, kind) -> place or negative
-constexpr uint32_t kRankingEnter = 0x5A860;           // (place, record, name, kind)
-constexpr uint32_t kStatusDisplay = 0x59610;          // (record)
-constexpr uint32_t kSelectionStep = 0x5C760;          // (w)
-constexpr uint32_t kSecondSelection = 0x5C7D0;        // (0)
-constexpr uint32_t kBetweenRoundsScreen = 0x5E5B0;    // (w)
-constexpr uint32_t kBroadcast = 0x49FD0;              // (parameter)
-constexpr uint32_t kDebugDraw = game::kEmptyRoutine;  // draws nothing
 constexpr uint32_t kDefaultName = 0x141BE4;
-constexpr uint32_t kNameEntry = 0x46150;  // (record, kind): the ranking name-entry screen
 }  // namespace neighbour
 
+// Routines not written yet, and addresses read from the guest's own tables,
+// are called through here by guest address (a test registers a fake there).
 inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
                               std::initializer_list<uint32_t> args = {},
                               const guest::Registers& regs = {}) {
@@ -134,6 +120,13 @@ GUEST_DECLARE(00059AF0);
 GUEST_DECLARE(00059BB0);
 GUEST_DECLARE(00059CA0);
 GUEST_DECLARE(000412A0);
+GUEST_DECLARE(0003B7C0);  // leave statistics (record, kind)
+GUEST_DECLARE(00040C60);  // stage accounting ()
+GUEST_DECLARE(00041390);  // new round (flags)
+GUEST_DECLARE(00040700);  // two-object scene (x)
+GUEST_DECLARE(000411C0);  // ending check () -> 0 to start a round
+GUEST_DECLARE(000414C0);  // results step ()
+GUEST_DECLARE(00059610);  // status display (record)
 
 // Neighbours of the game's foundations.
 GUEST_DECLARE(0007A200);  // GameHeapCheck (heap)

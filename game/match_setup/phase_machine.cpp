@@ -4,6 +4,7 @@
 #include "game/heap/game_heap.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace match_setup;
@@ -35,7 +36,7 @@ void EndSetup(X86Context& ctx) {
   guest::Call(ctx, sub_000413E0);
 }
 void NewRound(X86Context& ctx) {
-  CallNeighbour(ctx, neighbour::kNewRound, {kRoundFlags});
+  guest::Call(ctx, sub_00041390, {kRoundFlags});
 }
 void BetweenRounds(X86Context& ctx) {
   guest::Call(ctx, sub_000408C0, {kRoundFlags, 0});
@@ -52,10 +53,10 @@ void ContinueStep(X86Context& ctx) {
     SetWord(kFlags, 1);
     SetWord(kPhase, 7);
     SetWord(kFramesInPhase, 0);
-    CallNeighbour(ctx, neighbour::kResultsStep);
+    guest::Call(ctx, sub_000414C0);
     return;
   }
-  CallNeighbour(ctx, neighbour::kSelectionStep, {0});
+  guest::Call(ctx, sub_0005C760, {0});
   NewRound(ctx);
 }
 
@@ -80,10 +81,10 @@ bool EndingStep(X86Context& ctx) {
       EndSetup(ctx);
       return true;
     case kResultMedia:
-      CallNeighbour(ctx, neighbour::kResultMedia, {0});
+      guest::Call(ctx, sub_000412A0, {0});
       return true;
     case kTwoObjectScene:
-      CallNeighbour(ctx, neighbour::kTwoObjectScene, {0});
+      guest::Call(ctx, sub_00040700, {0});
       return true;
     default:
       kEndingSteps.Jump(ctx, step);
@@ -112,12 +113,12 @@ bool ModeStep(X86Context& ctx) {
       if (!StraightToRound(ctx)) {
         SetWord(kStageCounter, Word(kStageCounter) + 1);
         StageReset(ctx);
-        CallNeighbour(ctx, neighbour::kStageAccounting);
+        guest::Call(ctx, sub_00040C60);
         BetweenRounds(ctx);
       }
       return true;
     case kAccounting:
-      CallNeighbour(ctx, neighbour::kStageAccounting);
+      guest::Call(ctx, sub_00040C60);
       BetweenRounds(ctx);
       return true;
     default:
@@ -183,7 +184,7 @@ GUEST_FUNCTION(00041620) {
       known = ShortModeStep(ctx);
       break;
     case kEndingCheck:
-      if (CallNeighbour(ctx, neighbour::kEndingCheck) == 0) {
+      if (guest::Call(ctx, sub_000411C0) == 0) {
         SetWord(kFollowUp, kFollowRound);
         NewRound(ctx);
         guest::Write32(kSavedScene, guest::Read32(kSceneSelection));

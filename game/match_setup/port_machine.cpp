@@ -187,14 +187,12 @@ GUEST_FUNCTION(00059A00) {
   const uint32_t index = static_cast<uint32_t>(mode - kFirstLostMode);
   switch (kLostRound.Case(index)) {
     case kLostRanking: {
-      const int32_t place =
-          static_cast<int32_t>(CallNeighbour(ctx, neighbour::kRankingPlace, {record, 1}));
+      const int32_t place = static_cast<int32_t>(guest::Call(ctx, sub_0005A730, {record, 1}));
       if (place >= 0) {
         const uint32_t name = guest::Read8(kOptionsB + options_b::kInitials) != 0
                                   ? kOptionsB + options_b::kInitials
                                   : neighbour::kDefaultName;
-        CallNeighbour(ctx, neighbour::kRankingEnter,
-                      {static_cast<uint32_t>(place), record, name, 1});
+        guest::Call(ctx, sub_0005A860, {static_cast<uint32_t>(place), record, name, 1});
       }
       [[fallthrough]];
     }

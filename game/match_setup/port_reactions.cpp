@@ -3,6 +3,7 @@
 // first port that joined. Every phase change restarts the phase's frame count.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace match_setup;
@@ -35,7 +36,7 @@ enum Announcement : uint32_t {
 constexpr uint32_t kLastJoinPhase = 6;
 
 uint32_t Announce(X86Context& ctx, uint32_t parameter) {
-  return CallNeighbour(ctx, neighbour::kBroadcast, {parameter});
+  return guest::Call(ctx, sub_00049FD0, {parameter});
 }
 
 void EnterPhase(int32_t phase) {
@@ -131,7 +132,7 @@ GUEST_FUNCTION(000408C0) {
     SetWord(kEndingStep, 0);
     guest::Write32(kFlags, flags | flag::kRoundUnderWay);
     SetWord(kPhase, 6);
-    CallNeighbour(ctx, neighbour::kBetweenRoundsScreen, {w});
+    guest::Call(ctx, sub_0005E5B0, {w});
   }
   guest::Return(ctx);
 }

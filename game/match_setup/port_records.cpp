@@ -4,6 +4,7 @@
 
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 
 using namespace match_setup;
 
@@ -15,7 +16,6 @@ constexpr int32_t kDifficultyRelief = 20;
 // The join routines of the set-up modes, one per mode 2..9; they take the
 // record in edi.
 constexpr uint32_t kJoinRoutines = 0x5D57C;
-constexpr uint32_t kDefaultJoin = 0x5D3F0;
 constexpr int32_t kFirstJoinMode = 2, kLastJoinMode = 9;
 
 void ClearResults(uint32_t record, uint32_t first, uint32_t words) {
@@ -106,11 +106,13 @@ GUEST_FUNCTION(00058B40) {
   guest::Fill(record + port::kSelectionList, 0,
               port::kSelectionEntries * port::kSelectionEntrySize);
   const int32_t mode = Word(kMode);
-  const uint32_t join =
-      mode >= kFirstJoinMode && mode <= kLastJoinMode
-          ? guest::Read32(kJoinRoutines + 4 * static_cast<uint32_t>(mode - kFirstJoinMode))
-          : kDefaultJoin;
-  CallNeighbour(ctx, join, {kind}, {.edi = record});
+  if (mode >= kFirstJoinMode && mode <= kLastJoinMode) {
+    const uint32_t join =
+        guest::Read32(kJoinRoutines + 4 * static_cast<uint32_t>(mode - kFirstJoinMode));
+    CallNeighbour(ctx, join, {kind}, {.edi = record});
+  } else {
+    guest::Call(ctx, sub_0005D3F0, {kind}, {.edi = record});  // the modes without a table entry
+  }
   guest::Return(ctx);
 }
 
@@ -128,7 +130,7 @@ GUEST_FUNCTION(00058B20) {
 GUEST_FUNCTION(00059460) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kPlaying) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kDebugDraw, {record, 0});
+  guest::Call(ctx, sub_0005A1F0, {record, 0});
   uint16_t flags = PortFlags(record);
   flags = static_cast<uint16_t>((flags & ~port_flag::kPickConfirmed) | port_flag::kInGame);
   SetFlags(record, flags);
@@ -146,8 +148,8 @@ GUEST_FUNCTION(00059460) {
 GUEST_FUNCTION(00059500) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kPlaying) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kDebugDraw, {record, 1});
-  CallNeighbour(ctx, neighbour::kPlayStats, {record, kind});
+  guest::Call(ctx, sub_0005A1F0, {record, 1});
+  guest::Call(ctx, sub_0003B9D0, {record, kind});
   PostMenuSound(ctx, kJoinSound);
   EnterPlay(record);
   SetHalf(record + port::kPlays, Half(record + port::kPlays) + 1);
@@ -169,8 +171,8 @@ GUEST_FUNCTION(00059500) {
 GUEST_FUNCTION(000595B0) {
   const uint32_t record = guest::Arg(ctx, 0), kind = guest::Arg(ctx, 1);
   if (StateOf(record) == kOut) return guest::Return(ctx);
-  CallNeighbour(ctx, neighbour::kPlayStats, {record, kind});
-  CallNeighbour(ctx, neighbour::kLeaveStats, {record, kind});
+  guest::Call(ctx, sub_0003B9D0, {record, kind});
+  guest::Call(ctx, sub_0003B7C0, {record, kind});
   SetFlags(record, PortFlags(record) & port_flag::kActive);
   SetHalf(record + port::kState, kOut);
   SetWord(record + port::kTimer, 0);

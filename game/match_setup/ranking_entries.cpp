@@ -1,6 +1,7 @@
 // The finishing port's result into the ranking tables: the winner's entry,
 // which starts the name entry for a qualifying result, and the entered
 // initials, which fill the tables of the set-up mode.
+#include "game/effects/node_effects.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
 
@@ -34,7 +35,7 @@ GUEST_FUNCTION(00040590) {
   if (StateOf(record) == kOut) return guest::Return(ctx);
   const int32_t place = Find(ctx, record, kind);
   if (place >= 0) {
-    CallNeighbour(ctx, neighbour::kNameEntry, {record, kind});
+    guest::Call(ctx, sub_00046150, {record, kind});
     ctx.eax = static_cast<uint32_t>(place);
     return guest::Return(ctx);
   }

@@ -23,6 +23,8 @@
 #include "runtime/app/log.h"
 #include "runtime/cpu/image_table.h"
 
+GUEST_DECLARE(000723B0);  // () -> the pooled light entries deleted
+
 using namespace match_setup;
 namespace rs = ring_menu::state;
 namespace gr = game::render_device;
@@ -55,7 +57,6 @@ constexpr uint32_t kHeldKind = 0x20, kMadeFor = 0x02;
 constexpr int32_t kFixedCode = 5, kLastItem = 18;
 constexpr uint32_t kReleaseKept = 0x30000, kLoadQueued = 1, kObjectKind = 2;
 constexpr uint32_t kPoolClass = 0x6000;
-constexpr uint32_t kPooledDeleteAll = 0x723B0;  // () -> entries deleted
 
 // Mode filter, step bodies and the per-port release groups.
 constexpr uint32_t kFilterBodies[] = {0x68D84, 0x68D8D};
@@ -303,7 +304,7 @@ void Start(X86Context& ctx, uint32_t t) {
 void CleanUp(X86Context& ctx, uint32_t t) {
   if (const uint32_t camera = guest::Call(ctx, sub_000284C0, {0}); camera != 0)
     guest::Call(ctx, sub_00028000, {camera});
-  CallNeighbour(ctx, kPooledDeleteAll);
+  guest::Call(ctx, sub_000723B0);
   const uint32_t message = guest::Read32(kMatchRecord);
   if (message != 0) {
     guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, message});

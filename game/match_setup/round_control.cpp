@@ -7,7 +7,8 @@
 #include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0005A1F0);  // the empty routine
+// The light-fade slots' routine (game/actors/light_fade_slots.cpp).
+GUEST_DECLARE(0004FBB0);  // (record, value) -> the data of the slots' task started, or 0
 
 using namespace match_setup;
 
@@ -26,7 +27,6 @@ constexpr uint32_t kDeciding = 0x100000, kUncounted = 0x200000, kSticky = 0x4000
 }  // namespace round_flag
 constexpr int32_t kNegativeMark = 3;
 
-constexpr uint32_t kRoundTask = 0x4FBB0;  // (record, value) -> task
 constexpr uint32_t kFlowProgram = 0x142A0C, kFlowPriority = 3;
 constexpr uint32_t kPostedEvent = 0x4000;
 
@@ -118,7 +118,7 @@ GUEST_FUNCTION(00049F30) {
   SetWord(r + round::kWord44, 0);
   SetWord(r + round::kWord48, 0);
   SetWord(r + round::kCopyB, Word(kRoundCopyB));
-  ctx.eax = CallNeighbour(ctx, kRoundTask, {r, v});
+  ctx.eax = guest::Call(ctx, sub_0004FBB0, {r, v});
   guest::Return(ctx);
 }
 

@@ -3,6 +3,7 @@
 // the game-object table and the opponent's options too.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/match_setup/stage_sequences.h"
 
 using namespace match_setup;
 
@@ -68,8 +69,8 @@ GUEST_FUNCTION(0003FE20) {
   for (uint32_t p = 0; p < kPortRecords; ++p) SetWord(kActorTable + 4 * p, 0);
   guest::Call(ctx, sub_0003FAD0, {kOptionsB});
   ResetCarried();
-  CallNeighbour(ctx, neighbour::kSelectionStep, {w});
-  CallNeighbour(ctx, neighbour::kSecondSelection, {0});
+  guest::Call(ctx, sub_0005C760, {w});
+  guest::Call(ctx, sub_0005C7D0, {0});
   OpponentOptions();
   guest::Return(ctx);
 }

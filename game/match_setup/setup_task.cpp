@@ -38,7 +38,7 @@ void Frame(X86Context& ctx) {
   guest::Call(ctx, sub_00041440);
   if (Word(kMode) != 0 && Word(kFollowUp) != 7) {
     for (int32_t p = 0; p < PortCount(); ++p)
-      CallNeighbour(ctx, neighbour::kStatusDisplay, {PortRecord(static_cast<uint32_t>(p))});
+      guest::Call(ctx, sub_00059610, {PortRecord(static_cast<uint32_t>(p))});
   }
 }
 
@@ -140,7 +140,7 @@ GUEST_FUNCTION(000418B0) {
 // frame counters and the set-up's own frame counts.
 GUEST_FUNCTION(00041860) {
   if ((guest::Read32(kFlags) & flag::kPhaseRequest) != 0) guest::Call(ctx, sub_00041620);
-  CallNeighbour(ctx, neighbour::kFrameCounters, {guest::Read32(kPhase)});
+  guest::Call(ctx, sub_0003BB00, {guest::Read32(kPhase)});
   SetWord(kFramesInPhase, Word(kFramesInPhase) + 1);
   if (guest::Read32(kPhase) <= 7) SetWord(kFramesInMatch, Word(kFramesInMatch) + 1);
   guest::Return(ctx);

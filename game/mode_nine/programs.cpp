@@ -23,6 +23,7 @@
 #include "runtime/cpu/guest_call.h"
 
 GUEST_DECLARE(0005A1F0);
+GUEST_DECLARE(000723B0);  // () deletes the pooled light entries
 
 using namespace mode_nine;
 using game::render_device::Locals;
@@ -168,7 +169,7 @@ GUEST_FUNCTION(0008F6E0) {
   TearDown(ctx);
   Call(ctx, sub_00072BD0);
   DestroyById(ctx, kStateId);
-  guest::CallAddress(ctx, kLightsDelete);
+  guest::Call(ctx, sub_000723B0);
   DestroyById(ctx, kCameraId);
   Finish(ctx);
 }

@@ -22,6 +22,7 @@
 #include "runtime/kernel/guest_strings.h"
 
 GUEST_DECLARE(0001D8F0);  // () -> x87 random in [0, 1)
+GUEST_DECLARE(00072640);  // (name, n, 0) -> light list n of the named resource, or 0
 
 using namespace mode_nine;
 using game::render_device::Locals;
@@ -235,8 +236,8 @@ GUEST_FUNCTION(0008D840) {
   const uint32_t name = guest::Arg(ctx, 0);
   if (name != 0) {
     uint32_t n = 0;
-    for (uint32_t l = guest::CallAddress(ctx, kLightsLoad, {name, 0, 0}); l != 0;
-         l = guest::CallAddress(ctx, kLightsLoad, {name, n, 0})) {
+    for (uint32_t l = guest::Call(ctx, sub_00072640, {name, 0, 0}); l != 0;
+         l = guest::Call(ctx, sub_00072640, {name, n, 0})) {
       const uint32_t e = guest::Call(ctx, sub_00027E60, {kLightId, kLightList, kPriority});
       LightEntry(ctx, e, l);
       ++n;

@@ -1,6 +1,7 @@
 // The item procedures of the option screens: messages 1..N step item N's
 // working copy, 256 prints the title, 257..511 print the lines through the
 // text list.
+#include "game/pads/vibration.h"
 #include "game/pause_menus/pause_block.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"

@@ -31,3 +31,5 @@ GUEST_DECLARE(0001EA00);
 GUEST_DECLARE(0001E8F0);
 GUEST_DECLARE(0001E870);
 GUEST_DECLARE(0007B600);
+GUEST_DECLARE(0007B610);  // (port, pattern, frames): starts a vibration pattern
+GUEST_DECLARE(0007B5C0);  // (port, mode): vibration on, off or stopped

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/pads/vibration.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
@@ -156,7 +157,6 @@ GUEST_DECLARE(00012ED0);  // class tree walk (class, a, b)
 GUEST_DECLARE(00016D00);  // FixedPool report
 GUEST_DECLARE(00075ED0);  // TextList print (format, ...)
 GUEST_DECLARE(0007B600);  // stop all vibration
-GUEST_DECLARE(0007B5C0);  // vibration (port, mode)
 GUEST_DECLARE(000C1A30);  // volume of channel A (percentage)
 GUEST_DECLARE(0007B700);  // display preset (preset) -> previous
 GUEST_DECLARE(0007AD70);  // mode word (mode)

@@ -5,6 +5,7 @@
 
 #include "game/actors/actor_messages.h"
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/ring_menu_records.h"
 #include "runtime/cpu/guest_call.h"
@@ -104,8 +105,9 @@ void EntrySounds(X86Context& ctx, uint32_t state_record, uint32_t p) {
                           static_cast<uint32_t>(static_cast<int32_t>(parameter)), kEntrySoundDelay);
 }
 
+// The set-up's per-port selection step, run after every confirmed pick.
 void SelectionStep(X86Context& ctx, uint32_t record) {
-  guest::CallAddress(ctx, kPortSelectionStep, {record, 0});
+  guest::Call(ctx, sub_0005C8F0, {record, 0});
 }
 
 // Confirms port p's pick; 1 when taken, 0 when refused.

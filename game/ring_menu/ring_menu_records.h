@@ -134,10 +134,6 @@ namespace sound {
 constexpr uint32_t kConfirm = 1, kRefuse = 3, kCancel = 5;
 }
 
-// The set-up's per-port selection step, run after every confirmed pick; by
-// guest address until the rest of the set-up is written.
-constexpr uint32_t kPortSelectionStep = 0x5C8F0;
-
 inline int32_t Int(uint32_t address) {
   return static_cast<int32_t>(guest::Read32(address));
 }

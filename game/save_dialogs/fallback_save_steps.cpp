@@ -3,6 +3,7 @@
 // be opened) it hands over to the new-save steps. With no such folder there
 // is nothing to rebuild and the group fails without creating or deleting
 // anything.
+#include "game/match_setup/save_image.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "game/save_dialogs/steps.h"
@@ -36,7 +37,7 @@ void Saved(Steps& s, int16_t timer) {
   s.UnitCall(unit::kClose, {0});
   s.Stamp();
   s.PollWait();
-  guest::CallAddress(s.ctx(), kImageSaved);
+  guest::Call(s.ctx(), sub_0003B7B0);
   s.AddState(5);
   s.SetTimer(timer);
 }

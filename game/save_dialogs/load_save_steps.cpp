@@ -3,6 +3,7 @@
 // into the next in the same frame.
 #include <cstring>
 
+#include "game/match_setup/save_image.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "game/save_dialogs/steps.h"
@@ -112,7 +113,7 @@ uint32_t LoadStep(Steps& s, uint32_t step, uint32_t work) {
           return result::kLoadFailed;
         }
         s.PollWait();
-        guest::CallAddress(ctx, kRestoreImage, {work});
+        guest::Call(ctx, sub_0003BC40, {work});
         guest::Write32(kDialogFlags, guest::Read32(kDialogFlags) & ~kOverwriteConfirmed);
         s.AddState(5);
         s.SetTimer(60);
@@ -175,7 +176,7 @@ uint32_t SaveStep(Steps& s, uint32_t step, uint32_t work) {
         s.Stamp();
         s.PollWait();
         s.SetTimer(quick ? 10 : 60);
-        guest::CallAddress(ctx, kImageSaved);
+        guest::Call(ctx, sub_0003B7B0);
         s.AddState(5);
         return 0;
       }

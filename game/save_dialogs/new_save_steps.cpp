@@ -3,6 +3,7 @@
 // steps created is deleted again when a later step fails, but never while
 // an earlier save of the game is on the unit (the save storage keeps that
 // aside until the new one is complete).
+#include "game/match_setup/save_image.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
 #include "game/save_dialogs/steps.h"
@@ -161,7 +162,7 @@ uint32_t Step(Steps& s, uint32_t step, uint32_t work) {
           s.UnitCall(unit::kClose, {0});
           s.Stamp();
           s.PollWait();
-          guest::CallAddress(ctx, kImageSaved);
+          guest::Call(ctx, sub_0003B7B0);
           s.SetTimer(60);
           s.AddState(1);
           return 0;

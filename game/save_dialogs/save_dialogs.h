@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "game/storage_units/storage_units.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::save_dialogs {
@@ -48,46 +49,44 @@ constexpr uint32_t kPending = 23, kReadFailed = 27, kWriteFailed = 32, kNoRoom =
 // How many times a wrapper asks the unit to settle before giving up.
 constexpr int kSettleTries = 10;
 
-// The storage-unit table (cdecl, unit first).
+// The storage-unit table (cdecl, unit first; storage_units/storage_units.h).
 namespace unit {
-constexpr uint32_t kRefresh = 0xBF0B0;       // (unit) -> 1 when present
-constexpr uint32_t kAbsent = 0xBF0F0;        // (unit) -> 1 when flag bit 0 is clear
-constexpr uint32_t kFlagBit1 = 0xBF110;      // (unit)
-constexpr uint32_t kStatus = 0xBF150;        // (unit)
-constexpr uint32_t kValue = 0xBF170;         // (unit): the save size
-constexpr uint32_t kRecord = 0xBF180;        // (unit): its 108-byte record
-constexpr uint32_t kSettle = 0xBF190;        // (unit, phase) -> 0 when settled
-constexpr uint32_t kOpen = 0xBF2A0;          // (unit)
-constexpr uint32_t kFreeSpace = 0xBF3B0;     // (unit)
-constexpr uint32_t kPrepare = 0xBF440;       // (unit, a, b)
-constexpr uint32_t kCreateSave = 0xBF610;    // (unit, descriptor, 1)
-constexpr uint32_t kPoll = 0xBF6E0;          // (unit)
-constexpr uint32_t kRead = 0xBF7F0;          // (unit, a, b, c, 1)
-constexpr uint32_t kWrite = 0xBF930;         // (unit, a, b, c, 1)
-constexpr uint32_t kRefreshSpace = 0xBF540;  // (unit, 3)
-constexpr uint32_t kDeleteSave = 0xBF770;    // (unit, descriptor)
-constexpr uint32_t kFinish = 0xBFAA0;        // (unit)
-constexpr uint32_t kClose = 0xBFA30;         // (unit)
-constexpr uint32_t kCheck = 0xBFB30;         // (unit)
-constexpr uint32_t kWaitPending = 0xBFD10;   // (unit)
-constexpr uint32_t kPresent = 0xBFD90;       // (unit) -> 1 when present
-constexpr uint32_t kMissing = 0xBFDF0;       // (unit) -> nonzero when missing
+constexpr X86Function kRefresh = sub_000BF0B0;       // (unit) -> 1 when present
+constexpr X86Function kAbsent = sub_000BF0F0;        // (unit) -> 1 when flag bit 0 is clear
+constexpr X86Function kFlagBit1 = sub_000BF110;      // (unit)
+constexpr X86Function kStatus = sub_000BF150;        // (unit)
+constexpr X86Function kValue = sub_000BF170;         // (unit): the save size
+constexpr X86Function kRecord = sub_000BF180;        // (unit): its 108-byte record
+constexpr X86Function kSettle = sub_000BF190;        // (unit, phase) -> 0 when settled
+constexpr X86Function kOpen = sub_000BF2A0;          // (unit)
+constexpr X86Function kFreeSpace = sub_000BF3B0;     // (unit)
+constexpr X86Function kPrepare = sub_000BF440;       // (unit, a, b)
+constexpr X86Function kCreateSave = sub_000BF610;    // (unit, descriptor, 1)
+constexpr X86Function kPoll = sub_000BF6E0;          // (unit)
+constexpr X86Function kRead = sub_000BF7F0;          // (unit, a, b, c, 1)
+constexpr X86Function kWrite = sub_000BF930;         // (unit, a, b, c, 1)
+constexpr X86Function kRefreshSpace = sub_000BF540;  // (unit, 3)
+constexpr X86Function kDeleteSave = sub_000BF770;    // (unit, descriptor)
+constexpr X86Function kFinish = sub_000BFAA0;        // (unit)
+constexpr X86Function kClose = sub_000BFA30;         // (unit)
+constexpr X86Function kCheck = sub_000BFB30;         // (unit)
+constexpr X86Function kWaitPending = sub_000BFD10;   // (unit)
+constexpr X86Function kPresent = sub_000BFD90;       // (unit) -> 1 when present
+constexpr X86Function kMissing = sub_000BFDF0;       // (unit) -> nonzero when missing
 }  // namespace unit
 
 // The storage-unit table's routines the top-level flows also use.
 namespace unit {
-constexpr uint32_t kReset = 0xBF010;      // (close flag): resets the table, closing an open search
-constexpr uint32_t kErrorFlag = 0xBF130;  // (unit) -> 1 when its flag 0x10 is set
-constexpr uint32_t kSetStatus = 0xBF160;  // (unit, code)
+constexpr X86Function kReset =
+    sub_000BF010;  // (close flag): resets the table, closing an open search
+constexpr X86Function kErrorFlag = sub_000BF130;  // (unit) -> 1 when its flag 0x10 is set
+constexpr X86Function kSetStatus = sub_000BF160;  // (unit, code)
 }  // namespace unit
 
 // The wrappers' switches in the game image.
 constexpr uint32_t kCheckBytes = 0xBA604, kCheckCases = 0xBA5EC;    // 13 statuses
 constexpr uint32_t kOpenBytes = 0xBA6E4, kOpenCases = 0xBA6D0;      // 16 statuses
 constexpr uint32_t kDeleteBytes = 0xBA8A4, kDeleteCases = 0xBA810;  // r + 128
-
-// Free space of a unit (unit, &blocks, &other).
-constexpr uint32_t kFreeBlocks = 0x344A0;
 
 }  // namespace game::save_dialogs
 

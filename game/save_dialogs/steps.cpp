@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "game/heap/game_heap.h"
+#include "game/match_setup/save_image.h"
 #include "game/render_device/locals.h"
 #include "game/save_dialogs/save_block.h"
 #include "game/save_dialogs/save_dialogs.h"
+#include "game/save_storage/save_storage.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace game::save_dialogs {
@@ -13,7 +15,7 @@ namespace game::save_dialogs {
 uint32_t FreeBlocks(X86Context& ctx, uint32_t unit) {
   render_device::Locals out(ctx, 8);
   guest::Write32(out.at(), 0);
-  guest::CallAddress(ctx, kFreeBlocks, {unit, out.at(), out.at(4)});
+  guest::Call(ctx, sub_000344A0, {unit, out.at(), out.at(4)});
   return guest::Read32(out.at());
 }
 
@@ -30,8 +32,8 @@ void Steps::PollWait() {
   UnitCall(unit::kWaitPending, {0});
 }
 
-uint32_t Steps::UnitCall(uint32_t routine, std::initializer_list<uint32_t> args) {
-  return guest::CallAddress(ctx_, routine, args);
+uint32_t Steps::UnitCall(X86Function routine, std::initializer_list<uint32_t> args) {
+  return guest::Call(ctx_, routine, args);
 }
 
 uint32_t Steps::Status() {
@@ -58,7 +60,7 @@ void Steps::Release(uint32_t global) {
 
 void Steps::BuildBlock(uint32_t buffer, uint32_t work, uint32_t size) {
   guest::Fill(buffer, 0, size);
-  guest::CallAddress(ctx_, kSnapshotImage);
+  guest::Call(ctx_, sub_0003BB20);
   std::memmove(guest::Host(work), guest::Host(kSaveImage), kSaveImageBytes);
   std::memmove(guest::Host(buffer), guest::Host(work), size);
   SealBlock(buffer, size);

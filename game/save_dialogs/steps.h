@@ -32,8 +32,6 @@ constexpr uint32_t kQuickNotices = 0x10;
 constexpr uint32_t kOverwriteConfirmed = 0x8;
 constexpr uint32_t kTransferTries = 600;
 constexpr uint32_t kSaveImage = 0x9C1FA0;
-// SaveImage routines: snapshot, restore from a block, clear the dirty flag.
-constexpr uint32_t kSnapshotImage = 0x3BB20, kRestoreImage = 0x3BC40, kImageSaved = 0x3B7B0;
 
 // The free block count of `unit` (the word the free-space query leaves).
 uint32_t FreeBlocks(X86Context& ctx, uint32_t unit);
@@ -50,7 +48,7 @@ class Steps {
   }
   bool UnitMissing();
   void PollWait();
-  uint32_t UnitCall(uint32_t routine, std::initializer_list<uint32_t> args);
+  uint32_t UnitCall(X86Function routine, std::initializer_list<uint32_t> args);
   uint32_t Status();
   uint32_t SaveSize();
 

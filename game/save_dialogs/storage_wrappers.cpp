@@ -13,8 +13,8 @@ using namespace game::save_dialogs;
 
 namespace {
 
-int32_t Unit(X86Context& ctx, uint32_t routine, std::initializer_list<uint32_t> args) {
-  return static_cast<int32_t>(guest::CallAddress(ctx, routine, args));
+int32_t Unit(X86Context& ctx, X86Function routine, std::initializer_list<uint32_t> args) {
+  return static_cast<int32_t>(guest::Call(ctx, routine, args));
 }
 
 uint32_t Status(X86Context& ctx, uint32_t u) {
@@ -181,7 +181,7 @@ GUEST_FUNCTION(000BA8B0) {
 namespace {
 
 // A read or write of save data: 23 while the unit is still busy with it.
-uint32_t Transfer(X86Context& ctx, uint32_t routine, uint32_t failure) {
+uint32_t Transfer(X86Context& ctx, X86Function routine, uint32_t failure) {
   const uint32_t u = guest::Arg(ctx, 0);
   const int32_t r =
       Unit(ctx, routine, {u, guest::Arg(ctx, 1), guest::Arg(ctx, 2), guest::Arg(ctx, 3), 1});

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game {
 
 constexpr uint32_t kEmptyRoutine = 0x5A1F0;
 
 }  // namespace game
+
+GUEST_DECLARE(0005A1F0);  // (...): does nothing

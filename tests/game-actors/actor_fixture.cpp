@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/angles/angle_tables.h"
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/x87.h"
 
 namespace actors_test {
@@ -98,6 +99,16 @@ void ActorTest::SetUp() {
   FloatAnswers().clear();
   Hooks().clear();
   ctx().fpu_control = 0x007F;  // single precision, as the game runs
+  // The match set-up and the game options the fighters read: every test
+  // starts from them cleared, as the game does before its first set-up.
+  namespace ms = match_setup;
+  guest::Fill(ms::kBlock, 0, ms::kBlockEnd - ms::kBlock);
+  guest::Fill(ms::kOptionsA, 0, ms::kOptionsASize);
+  guest::Fill(ms::kOptionsB, 0, ms::kOptionsBSize);
+  // The impact word and the impact sound's last word and actor: the fighters
+  // live at the same addresses in every test, so a kept pair would silence
+  // the first impact sound of the next one.
+  for (const uint32_t word : {0x9BFB74u, 0x9A53F0u, 0x9A53F8u}) guest::Write32(word, 0);
 
   namespace n = game::actors::neighbour;
   const std::pair<uint32_t, X86Function> fakes[] = {

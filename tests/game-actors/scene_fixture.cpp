@@ -35,6 +35,15 @@ void SceneObjectTest::SetUp() {
   ActorTest::SetUp();
   RandomScript().clear();
   TaskBlocks().clear();
+  // The game's shared words the objects read and the tests set: unpaused,
+  // no event, no published view, no contacts found.
+  SetPaused(false);
+  guest::Write32(kEventTarget, 0);
+  guest::Write32(kEventCode, 0);
+  guest::Fill(kObjectView, 0, kObjectViewHeading + 4 - kObjectView);
+  guest::Fill(game::actors::neighbour::kWallProbeList, 0, 16);
+  guest::Fill(game::actors::neighbour::kPushSum, 0, 12);
+  guest::Fill(game::actors::neighbour::kContactSet, 0, 8);
   namespace n = game::actors::neighbour;
   const std::pair<uint32_t, X86Function> fakes[] = {
       {n::kSegmentTest, SegmentTest},  {n::kNearestSurface, Nearest}, {n::kShapeSetLink, SetLink},

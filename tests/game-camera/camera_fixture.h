@@ -68,6 +68,11 @@ class CameraTestOn : public Base {
       guest::WriteF32(sines_ + 4 * i, std::sin(2 * std::numbers::pi * i / 16384));
     }
     guest::Write32(0x9C1258, sines_);
+    // The game's words the camera reads: running, no debug options, no pad
+    // input on any port.
+    guest::Write16(camera::kPauseWord, 0);
+    guest::Write16(camera::kDebugOptions, 0);
+    guest::Fill(camera::kPadStates, 0, 4 * 64);
   }
 
   // Zeroed scratch memory, 16-byte aligned.

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "game/frontend/options/option_pages.h"
+#include "game/frontend/options/page_input.h"
+#include "game/frontend/options/page_widgets.h"
 #include "game/pads/pad_driver.h"
 #include "game/tasks/tasks.h"
 
@@ -35,6 +38,28 @@ extern "C" void sub_000B5030(X86Context& ctx, uint8_t*) {
 }
 
 namespace frontend_test {
+enum class Takes { kEax, kEaxEsi, kEaxArgument };
+bool StandIn(X86Context& ctx, uint32_t address, Takes takes);
+}  // namespace frontend_test
+
+// The option screens' routines the title, drum and menu reach stand in for
+// themselves while a ScreenTest runs, recording the address and the
+// registers they take (the option parts eax, the panel eax and esi, the
+// openers eax and one stack argument); elsewhere the real body runs.
+#define OPTION_STAND_IN(ADDR, TAKES)                                         \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base) {               \
+    if (!frontend_test::StandIn(ctx, 0x##ADDR, frontend_test::Takes::TAKES)) \
+      __imp__sub_##ADDR(ctx, base);                                          \
+  }
+
+OPTION_STAND_IN(0007DCA0, kEax)
+OPTION_STAND_IN(0007E020, kEax)
+OPTION_STAND_IN(00084E40, kEaxEsi)
+OPTION_STAND_IN(00083F20, kEaxArgument)
+OPTION_STAND_IN(00084FD0, kEaxArgument)
+OPTION_STAND_IN(00087D50, kEaxArgument)
+
+namespace frontend_test {
 
 std::vector<std::string> g_calls;
 uint32_t g_program_task = 0;
@@ -42,27 +67,10 @@ uint32_t g_program_task = 0;
 namespace {
 
 std::vector<std::pair<uint32_t, uint32_t>> s_events;
+bool s_standing_in = false;
 
 void Listener(X86Context& ctx, uint8_t*) {
   s_events.emplace_back(guest::Arg(ctx, 1), guest::Read32(frontend::kBroadcastParameter));
-  ctx.eax = 0;
-  guest::Return(ctx);
-}
-
-// The option part routines take eax; the panel closer eax and esi; the
-// sub-screen openers eax and one stack argument.
-void Recorder(X86Context& ctx, uint8_t*) {
-  namespace nb = frontend::neighbour;
-  char line[96];
-  const uint32_t at = ctx.last_target;
-  if (at == nb::kLoadOptionPart || at == nb::kStoreOptionPart) {
-    std::snprintf(line, sizeof line, "%X eax=%X", at, ctx.eax);
-  } else if (at == nb::kTwoRowPanel) {
-    std::snprintf(line, sizeof line, "%X eax=%X esi=%X", at, ctx.eax, ctx.esi);
-  } else {
-    std::snprintf(line, sizeof line, "%X eax=%X arg=%X", at, ctx.eax, guest::Arg(ctx, 0));
-  }
-  g_calls.emplace_back(line);
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -71,15 +79,33 @@ constexpr uint32_t kListener = 0x8C200;
 
 }  // namespace
 
+bool StandIn(X86Context& ctx, uint32_t address, Takes takes) {
+  if (!s_standing_in) return false;
+  char line[96];
+  if (takes == Takes::kEax) {
+    std::snprintf(line, sizeof line, "%X eax=%X", address, ctx.eax);
+  } else if (takes == Takes::kEaxEsi) {
+    std::snprintf(line, sizeof line, "%X eax=%X esi=%X", address, ctx.eax, ctx.esi);
+  } else {
+    std::snprintf(line, sizeof line, "%X eax=%X arg=%X", address, ctx.eax, guest::Arg(ctx, 0));
+  }
+  g_calls.emplace_back(line);
+  ctx.eax = 0;
+  guest::Return(ctx);
+  return true;
+}
+
+void ScreenTest::TearDown() {
+  s_standing_in = false;
+  FrontendTest::TearDown();
+}
+
 void ScreenTest::SetUp() {
   FrontendTest::SetUp();
   g_calls.clear();
   s_events.clear();
   g_program_task = 0;
-  namespace nb = frontend::neighbour;
-  for (uint32_t a : {nb::kOptionsOpen, nb::kMusicPageOpen, nb::kUnlockPageOpen, nb::kTwoRowPanel,
-                     nb::kLoadOptionPart, nb::kStoreOptionPart})
-    RegisterGuest(a, Recorder);
+  s_standing_in = true;
   RegisterGuest(kListener, Listener);
   CallCdecl(sub_0007BD30, {3, kListener, 4});
 

@@ -28,6 +28,7 @@ class ScreenTest : public FrontendTest {
 
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   uint32_t Element(uint32_t offset) const { return guest::Read32(record_ + offset); }
   uint32_t Text(uint32_t entry) const { return Element(4 * entry); }

@@ -240,7 +240,7 @@ TEST_F(PortMachineTest, LeavingKeepsOnlyTheActiveFlagAndAPortThatIsOutStaysAsItI
 }
 
 TEST_F(PortMachineTest, LostRoundsByMode) {
-  Answer(neighbour::kRankingPlace, 2);
+  Answer(sub_0005A730, 2);
   SetWord(kMode, 2);  // ranking, then by outcome
   SetState(0, kPlaying);
   CallCdecl(sub_00059A00, {Record(0), 0});
@@ -250,7 +250,7 @@ TEST_F(PortMachineTest, LostRoundsByMode) {
 
   g_trace.clear();
   guest::Write8(kOptionsB, 'A');
-  Answer(neighbour::kRankingPlace, 0xFFFFFFFF);
+  Answer(sub_0005A730, 0xFFFFFFFF);
   SetState(1, kPlaying);
   CallCdecl(sub_00059A00, {Record(1), 1});
   EXPECT_THAT(Matching("ranking"), ElementsAre("ranking place 9C1AF4 1"));

@@ -19,7 +19,6 @@ GUEST_DECLARE(000590B0);
 GUEST_DECLARE(00059130);
 GUEST_DECLARE(000591B0);
 GUEST_DECLARE(000592A0);
-GUEST_DECLARE(00059610);
 
 using namespace match_setup;
 using namespace setup_test;
@@ -42,6 +41,7 @@ class StatusTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    RunReal({sub_00059610});
     Reset();
     const uint32_t list = CallCdecl(sub_00079FF0, {game::heap::kGameHeap, 56});
     CallCdecl(sub_000B3950, {0x2000}, {.esi = list});

@@ -27,15 +27,11 @@ void MoveLoop(X86Context& ctx, uint8_t* base) {
   x86_icall(ctx, base, 0x5A8C9);
 }
 
-void NameEntry(X86Context& ctx, uint8_t*) {
-  Record(ctx, "name entry", 2);
-  guest::Return(ctx);
-}
-
 class RankingsTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    RunReal({sub_0005A730, sub_0005A860});
     Reset();
     // Each routine's bodies in kind order, at addresses inside its code.
     Table(0x5A844, {0x5A760, 0x5A780, 0x5A7A0, 0x5A7C0});
@@ -49,7 +45,6 @@ class RankingsTest : public SetupTest {
       guest::Write32(0x14404C + 4 * k, 5000 + 100 * k);    // times, set 1
     }
     WriteString(neighbour::kDefaultName, "DEF");
-    RegisterGuest(neighbour::kNameEntry, NameEntry);
     CallCdecl(sub_0005A6E0);
     SetWord(kMode, 2);
     guest::Write8(kOptionsB + options_b::kInitials, 0);

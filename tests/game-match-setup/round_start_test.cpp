@@ -7,11 +7,6 @@
 #include "tests/game-match-setup/round_fakes.h"
 #include "tests/game-match-setup/setup_fixture.h"
 
-GUEST_DECLARE(00040700);
-GUEST_DECLARE(00041390);
-GUEST_DECLARE(000411C0);
-GUEST_DECLARE(000414C0);
-
 using namespace match_setup;
 using namespace setup_test;
 using ::testing::ElementsAre;
@@ -25,6 +20,7 @@ class RoundStartTest : public ObjectsTest {
  protected:
   void SetUp() override {
     ObjectsTest::SetUp();
+    RunReal({sub_00041390, sub_00040700, sub_000411C0, sub_000412A0, sub_000414C0});
     objects_ = Scratch() + 0x10000;
     PrepareProgram(kTask, objects_);
     SetWord(kMode, 3);

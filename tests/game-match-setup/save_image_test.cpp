@@ -7,7 +7,6 @@
 #include "tests/game-match-setup/setup_fixture.h"
 
 GUEST_DECLARE(0003B7B0);
-GUEST_DECLARE(0003BB00);
 GUEST_DECLARE(0003BB20);
 GUEST_DECLARE(0003BC40);
 
@@ -37,6 +36,7 @@ class SaveImageTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    RunReal({sub_0003BB00});
     Reset();
   }
   // A stored image at `at`: bytes from `seed` on, the game's header, and

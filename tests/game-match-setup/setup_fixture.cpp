@@ -2,18 +2,53 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 
+#include "game/effects/node_effects.h"
 #include "game/heap/game_memory_block.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0003B7C0);
 GUEST_DECLARE(0005A6E0);
 
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
 
 using namespace match_setup;
+
+// The set-up's neighbours stand in for themselves in every binary this
+// fixture is linked into: while a SetupTest runs, each records its call in the
+// trace and answers what Answer() set (0 by default), unless the test runs it
+// for real (RunReal); outside a SetupTest the real body runs.
+#define STAND_IN(ADDR, NAME, ARGS)                                                        \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t* base) {                            \
+    if (!setup_test::StandIn(ctx, &sub_##ADDR, NAME, ARGS)) __imp__sub_##ADDR(ctx, base); \
+  }
+
+STAND_IN(0003BB00, "frame counters", 1)
+STAND_IN(0003B7C0, "leave stats", 2)
+STAND_IN(0003B9D0, "play stats", 2)
+STAND_IN(00040C60, "stage accounting", 0)
+STAND_IN(00041390, "new round", 1)
+STAND_IN(00040700, "two-object scene", 1)
+STAND_IN(000411C0, "ending check", 0)
+STAND_IN(000412A0, "result media", 1)
+STAND_IN(000414C0, "results step", 0)
+STAND_IN(0005A730, "ranking place", 2)
+STAND_IN(0005A860, "ranking enter", 4)
+STAND_IN(00059610, "status", 1)
+STAND_IN(0005C760, "selection", 1)
+STAND_IN(0005C7D0, "second selection", 1)
+STAND_IN(0005E5B0, "between rounds", 1)
+STAND_IN(00049FD0, "announce", 1)
+STAND_IN(00046150, "name entry", 2)
+
+// The join routine of the modes without a table entry, called by name (the
+// table's entries are reached by address and recorded by JoinRoutine).
+extern "C" void sub_0005D3F0(X86Context& ctx, uint8_t* base) {
+  if (!setup_test::StandInJoin(ctx, 0x5D3F0)) __imp__sub_0005D3F0(ctx, base);
+}
 
 namespace setup_test {
 
@@ -21,51 +56,26 @@ std::vector<std::string> g_trace;
 
 namespace {
 
-std::map<uint32_t, uint32_t> s_answers;
+std::map<X86Function, uint32_t> s_answers;
+std::set<X86Function> s_real;
+bool s_standing_in = false;
 
-struct Neighbour {
-  uint32_t address;
-  const char* name;
-  int args;
-};
-constexpr Neighbour kNeighbours[] = {
-    {neighbour::kFrameCounters, "frame counters", 1},
-    {neighbour::kLeaveStats, "leave stats", 2},
-    {neighbour::kPlayStats, "play stats", 2},
-    {neighbour::kStageAccounting, "stage accounting", 0},
-    {neighbour::kNewRound, "new round", 1},
-    {neighbour::kTwoObjectScene, "two-object scene", 1},
-    {neighbour::kEndingCheck, "ending check", 0},
-    {neighbour::kResultMedia, "result media", 1},
-    {neighbour::kResultsStep, "results step", 0},
-    {neighbour::kRankingPlace, "ranking place", 2},
-    {neighbour::kRankingEnter, "ranking enter", 4},
-    {neighbour::kStatusDisplay, "status", 1},
-    {neighbour::kSelectionStep, "selection", 1},
-    {neighbour::kSecondSelection, "second selection", 1},
-    {neighbour::kBetweenRoundsScreen, "between rounds", 1},
-    {neighbour::kBroadcast, "announce", 1},
-    {neighbour::kDebugDraw, "debug draw", 2},
-    {kStranger, "stranger", 0},
-};
-
-void Fake(X86Context& ctx, uint8_t*) {
-  const uint32_t at = ctx.last_target;
-  for (const Neighbour& n : kNeighbours) {
-    if (n.address == at) Record(ctx, n.name, n.args);
-  }
-  const auto it = s_answers.find(at);
-  ctx.eax = it != s_answers.end() ? it->second : 0;
+// The unknown-entry fake, reached by guest address.
+void Stranger(X86Context& ctx, uint8_t*) {
+  Record(ctx, "stranger", 0);
+  ctx.eax = 0;
   guest::Return(ctx);
 }
 
 // The join routines take the record in edi.
-void JoinRoutine(X86Context& ctx, uint8_t*) {
+void RecordJoin(X86Context& ctx, uint32_t address) {
   char line[64];
-  std::snprintf(line, sizeof line, "join %X edi=%X %X", ctx.last_target, ctx.edi,
-                guest::Arg(ctx, 0));
+  std::snprintf(line, sizeof line, "join %X edi=%X %X", address, ctx.edi, guest::Arg(ctx, 0));
   g_trace.emplace_back(line);
   guest::Return(ctx);
+}
+void JoinRoutine(X86Context& ctx, uint8_t*) {
+  RecordJoin(ctx, ctx.last_target);
 }
 
 }  // namespace
@@ -80,8 +90,27 @@ void Record(const X86Context& ctx, const std::string& name, int args) {
   g_trace.push_back(line);
 }
 
-void Answer(uint32_t address, uint32_t eax) {
-  s_answers[address] = eax;
+void Answer(X86Function routine, uint32_t eax) {
+  s_answers[routine] = eax;
+}
+
+bool StandIn(X86Context& ctx, X86Function routine, const char* name, int args) {
+  if (!s_standing_in || s_real.contains(routine)) return false;
+  Record(ctx, name, args);
+  const auto it = s_answers.find(routine);
+  ctx.eax = it != s_answers.end() ? it->second : 0;
+  guest::Return(ctx);
+  return true;
+}
+
+bool StandInJoin(X86Context& ctx, uint32_t address) {
+  if (!s_standing_in) return false;
+  RecordJoin(ctx, address);
+  return true;
+}
+
+void RunReal(std::initializer_list<X86Function> routines) {
+  s_real.insert(routines);
 }
 
 std::vector<std::string> Matching(const std::string& prefix) {
@@ -104,6 +133,8 @@ void SetupTest::SetUp() {
   MapImage();
   g_trace.clear();
   s_answers.clear();
+  s_real.clear();
+  s_standing_in = true;
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x200000});
   CallCdecl(sub_0007BE30);
@@ -156,8 +187,13 @@ void SetupTest::SetUp() {
   for (uint32_t i = 0; i < kSaveHeaderSize; ++i)
     guest::Write8(kReference + i, static_cast<uint8_t>(kReferenceByte0 + i));
 
-  for (const Neighbour& n : kNeighbours) RegisterGuest(n.address, Fake);
+  RegisterGuest(kStranger, Stranger);
   for (uint32_t a : kJoinRoutines) RegisterGuest(a, JoinRoutine);
+}
+
+void SetupTest::TearDown() {
+  s_standing_in = false;
+  GuestTest::TearDown();
 }
 
 void SetupTest::SetState(uint32_t p, int16_t state, int32_t timer) {
@@ -194,10 +230,13 @@ void SetupTest::ChangeEveryRecord() {
   SetWord(rec + port::kRankedTime, 3);
   SetHalf(rec + port::kIdentity, 7);
   WriteString(Scratch() + 0x8000, "ABC");
+  const std::set<X86Function> real = s_real;
+  RunReal({sub_0005A860, sub_0003B7C0, sub_0003B9D0});
   CallCdecl(sub_0005A860, {0, rec, Scratch() + 0x8000, 0});
   SetHalf(rec + port::kPlays, 4);
   SetWord(kMode, 2);
   CallCdecl(sub_0003B7C0, {rec, 2});
+  s_real = real;
   for (uint32_t i = 0; i < kStatsIdentities * kStatsRecordSize; i += 2)
     guest::Write16(save::kStats + i, static_cast<uint16_t>(i * 7 + 5));
   for (uint32_t i = 0; i < 64; ++i) guest::Write8(save::kButtonRecords + i, uint8_t(0xC0 + i));

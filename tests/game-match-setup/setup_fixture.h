@@ -1,7 +1,7 @@
 // The match set-up over the real task manager, GameHeap, pads and sound
 // requests: a test image's tables, the save image's reference constant, and
-// recording fakes of the rest of the match code at their guest addresses,
-// all writing into one call trace.
+// recording stand-ins for the rest of the match code (strong definitions in
+// every binary this fixture is linked into), all writing into one call trace.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,15 @@ namespace setup_test {
 // "name a0 a1 ..." per recorded call, arguments in hex.
 extern std::vector<std::string> g_trace;
 void Record(const X86Context& ctx, const std::string& name, int args);
-// What the next calls of a fake at `address` answer (the last value stays).
-void Answer(uint32_t address, uint32_t eax);
+// What the next calls of a stand-in answer (the last value stays).
+void Answer(X86Function routine, uint32_t eax);
+// Runs `routines` for real instead of their stand-ins until the test ends.
+void RunReal(std::initializer_list<X86Function> routines);
+// The stand-ins' common part: records and answers for `routine`, or false
+// when its real body is to run.
+bool StandIn(X86Context& ctx, X86Function routine, const char* name, int args);
+// The same for a join routine: "join <address> edi=<record> <kind>".
+bool StandInJoin(X86Context& ctx, uint32_t address);
 
 // The bodies the test image's ranked tables name, in each routine's order.
 constexpr uint32_t kTaskBlocks[] = {0x41900, 0x41910, 0x41920, 0x41930, 0x41940};
@@ -35,6 +42,7 @@ constexpr uint32_t kStranger = 0x123450;
 class SetupTest : public harness::GuestTest {
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   // Writes `entries` as a table of code addresses.
   static void Table(uint32_t address, std::initializer_list<uint32_t> entries);

@@ -6,10 +6,8 @@
 
 #include "tests/game-match-setup/setup_fixture.h"
 
-GUEST_DECLARE(0003B7C0);
 GUEST_DECLARE(0003B8D0);
 GUEST_DECLARE(0003B960);
-GUEST_DECLARE(00040C60);
 
 using namespace match_setup;
 using namespace setup_test;
@@ -23,6 +21,7 @@ class StatisticsTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
+    RunReal({sub_0003B7C0, sub_0003B9D0, sub_00040C60});
     Reset();
     // Round results: mode 3 skips, the rest count.
     Table(0x3B948, {0x3B8FC, 0x3B947});

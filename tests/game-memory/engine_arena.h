@@ -1,8 +1,9 @@
 // An EngineHeap with one arena in scratch memory serving MemAlloc, and the
 // pool region set up as the engine start-up leaves it (no base, the arena's
-// size as budget).
+// size as budget, no instance size classes yet).
 #pragma once
 
+#include "game/classes/instance_alloc.h"
 #include "game/heap/engine_heap.h"
 #include "game/pools/fixed_pool.h"
 #include "tests/harness/guest_test.h"
@@ -23,6 +24,10 @@ class EngineArenaTest : public harness::GuestTest {
     guest::Write32(game::engine_heap::kMainArena, arena_);
     CallCdecl(sub_0001C290, {kArenaBytes, 0});
     guest::Write32(game::pools::kPoolList, 0);
+    // The instance allocator's size-class table lives in MemAlloc memory; a
+    // fresh arena starts it again from nothing, as at engine start-up.
+    guest::Write32(game::classes::kSizeClassTable, 0);
+    guest::Write32(game::classes::kSizeClassCount, 0);
   }
 
   game::engine_heap::Arena MainArena() const { return game::engine_heap::Arena::Index(arena_); }

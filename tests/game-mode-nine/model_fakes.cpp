@@ -6,8 +6,15 @@
 
 #include "tests/game-mode-nine/model_fixture.h"
 
+GUEST_DECLARE(00072640);
+
 using namespace mode_nine_test;
 
+// The light-list loader: the test's stand-in when it set one.
+extern "C" void sub_00072640(X86Context& ctx, uint8_t* base) {
+  if (X86Function f = ModelTest::LightsLoad()) return f(ctx, base);
+  __imp__sub_00072640(ctx, base);
+}
 extern "C" void sub_00072920(X86Context& ctx, uint8_t*) {
   const uint32_t index = guest::Arg(ctx, 1);
   ctx.eax = index < ModelTest::Instances().size() ? ModelTest::Instances()[index] : 0;

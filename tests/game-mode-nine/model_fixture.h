@@ -16,11 +16,18 @@ class ModelTest : public ModeNineTest {
     return s_instances;
   }
   static uint32_t MotionRecord() { return 0x9A0000; }
+  // What stands in for the light-list loader this test, or null for the
+  // real one.
+  static X86Function& LightsLoad() {
+    static X86Function s_lights_load = nullptr;
+    return s_lights_load;
+  }
 
  protected:
   void SetUp() override {
     ModeNineTest::SetUp();
     Instances().clear();
+    LightsLoad() = nullptr;
     guest::Fill(MotionRecord(), 0, 64);
     guest::Write32(MotionRecord() + 48, 0xBA2C);
     WriteFloats(0x140DA4, {10.0f});   // grid spacing

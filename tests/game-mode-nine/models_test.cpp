@@ -52,11 +52,11 @@ TEST_F(ModelTest, ModeOneLoadsTheOptionMotionAndTheFixedOne) {
 
 TEST_F(ModelTest, ArgumentsChooseWhatIsLoaded) {
   for (uint32_t p = 0; p < 4; ++p) guest::Write16(Option(0x56 + 2 * p), 10 + p);
-  RegisterGuest(kLightsLoad, [](X86Context& ctx, uint8_t*) {
+  LightsLoad() = [](X86Context& ctx, uint8_t*) {
     Trace().push_back(Seen(ctx, "lights", 2));
     ctx.eax = 0;
     guest::Return(ctx);
-  });
+  };
   guest::Write32(kViewerArgument, 2);
   CallCdecl(sub_0008DCF0);
   EXPECT_THAT(Trace(), testing::ElementsAre("name K1-10-0-0.BIN", testing::StartsWith("lights"),
@@ -122,11 +122,11 @@ TEST_F(ModelFrame, AFallThroughTheGroundIsUndoneAndBounces) {
 }
 
 TEST_F(ModelTest, LightEntriesUntilTheLoaderGivesNone) {
-  RegisterGuest(kLightsLoad, [](X86Context& ctx, uint8_t*) {
+  LightsLoad() = [](X86Context& ctx, uint8_t*) {
     Trace().push_back(Seen(ctx, "lights", 3));
     ctx.eax = guest::Arg(ctx, 1) < 2 ? 0x5000 + guest::Arg(ctx, 1) : 0;
     guest::Return(ctx);
-  });
+  };
   const uint32_t name = Text("STAGE");
   CallCdecl(sub_0008D840, {name, 0xFFFFFFFF, 0});
   const auto lights = Entries(kLightId, 10);

@@ -21,6 +21,12 @@ void Traced(X86Context& ctx, const char* name, int args) {
     Traced(ctx, NAME, ARGS);                              \
   }
 
+// The pooled light entries' deletion.
+extern "C" void sub_000723B0(X86Context& ctx, uint8_t*) {
+  Trace().push_back("delete lights");
+  guest::Return(ctx);
+}
+
 TRACED(0007B7E0, "pads", 0)
 TRACED(0007BF50, "broadcast", 1)
 TRACED(0007BE80, "tasks", 2)

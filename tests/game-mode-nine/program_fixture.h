@@ -41,10 +41,6 @@ class ProgramTest : public ModeNineTest {
     PauseResults().clear();
     FramesLeft() = 1;
     MakeEntries() = true;
-    RegisterGuest(kLightsDelete, [](X86Context& ctx, uint8_t*) {
-      Trace().push_back("delete lights");
-      guest::Return(ctx);
-    });
   }
   // The trace from the first mark on, up to (not including) the second.
   static std::vector<std::string> Between(const std::string& from, const std::string& to) {

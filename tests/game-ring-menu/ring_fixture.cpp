@@ -17,11 +17,6 @@ namespace {
 
 constexpr uint32_t kViewWords = 82;  // item words +0..+324
 
-void SelectionStep(X86Context& ctx, uint8_t*) {
-  g_selection_steps.push_back(guest::Arg(ctx, 0));
-  guest::Return(ctx);
-}
-
 }  // namespace
 
 void RingTest::SetUp() {
@@ -64,7 +59,6 @@ void RingTest::SetUp() {
   guest::Write32(match_setup::kPortCount, 2);
   guest::Write32(match_setup::kMode, 3);
   guest::Write32(match_setup::kMatchRecord, 0);
-  RegisterGuest(kPortSelectionStep, SelectionStep);
 }
 
 void RingTest::SetEntries(std::initializer_list<uint32_t> codes) {
@@ -91,6 +85,12 @@ std::vector<Sound> RingTest::MenuSounds() {
 }
 
 }  // namespace ring_test
+
+// The set-up's per-port selection step, recorded.
+extern "C" void sub_0005C8F0(X86Context& ctx, uint8_t*) {
+  ring_test::g_selection_steps.push_back(guest::Arg(ctx, 0));
+  guest::Return(ctx);
+}
 
 // LcgRandom, scripted.
 extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {

@@ -47,6 +47,24 @@ void ErrorScreens(X86Context& ctx, uint8_t*) {
 
 }  // namespace
 
+}  // namespace save_dialogs_test
+
+// The error screens' step groups and the unit operation steps, in every test
+// of this binary.
+extern "C" void sub_000BD180(X86Context& ctx, uint8_t* base) {
+  save_dialogs_test::ErrorScreens(ctx, base);
+}
+extern "C" void sub_000BCFE0(X86Context& ctx, uint8_t* base) {
+  save_dialogs_test::ErrorScreens(ctx, base);
+}
+extern "C" void sub_000BB6A0(X86Context& ctx, uint8_t*) {
+  ++save_dialogs_test::FlowWorld::Get().unit_operations;
+  ctx.eax = 0xFFFFFFFF;
+  guest::Return(ctx);
+}
+
+namespace save_dialogs_test {
+
 FlowWorld& FlowWorld::Get() {
   static FlowWorld w;
   return w;
@@ -72,22 +90,15 @@ void FlowTest::SetUp() {
   }
   WriteTable(0xBE788, {0xBE1A7, 0xBE1F8, 0xBE240, 0xBE281, 0xBE291, 0xBE2EB, 0xBE365, 0xBE3FE,
                        0xBE4DF, 0xBE58D, 0xBE5BD, 0xBE615, 0xBE62A});
-  RegisterGuest(kSnapshotImage, Nothing);
-  RegisterGuest(kImageSaved, Nothing);
-  RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+  SaveImageRoutines().snapshot = Nothing;
+  SaveImageRoutines().saved = Nothing;
+  SaveImageRoutines().restore = [](X86Context& ctx, uint8_t*) {
     std::vector<uint8_t> b(game::save_dialogs::kSaveImageBytes);
     guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
     guest::WriteBytes(kSaveImage, b.data(), b.size());
     ctx.eax = 1;
     guest::Return(ctx);
-  });
-  RegisterGuest(0xBD180, ErrorScreens);
-  RegisterGuest(0xBCFE0, ErrorScreens);
-  RegisterGuest(0xBB6A0, [](X86Context& ctx, uint8_t*) {
-    ++FlowWorld::Get().unit_operations;
-    ctx.eax = 0xFFFFFFFF;
-    guest::Return(ctx);
-  });
+  };
   heap_ = Heap();
 }
 

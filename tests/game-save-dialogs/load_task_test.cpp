@@ -123,7 +123,7 @@ TEST_F(LoadTaskTest, FailuresReachTheirErrorScreenAndLeaveTheImage) {
     PutSave();
     before_ = Image();
     world().pad = kPadYes | kPadConfirm;
-    if (c.fail.routine != 0) unit().fails = {c.fail};
+    if (c.fail.routine != nullptr) unit().fails = {c.fail};
     unit().missing_from = c.missing_from;
     if (c.no_save) guest::Write32(unit().unit_record + 0x38, 0xFFFFFFFF);
     if (c.bad_sum) unit().stored[100] ^= 1;

@@ -35,10 +35,16 @@ const Road kRoads[] = {
     {"fallback rebuilding the save", false, 0, {{unit::kWrite, 1, 5}}, 0, 1, true},
 };
 
-std::string Hex(uint32_t v) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
+// The failing routine's name, for the trace.
+std::string NameOf(X86Function routine) {
+  const std::pair<X86Function, const char*> names[] = {
+      {unit::kCheck, "check"},     {unit::kFreeSpace, "free space"},
+      {unit::kPrepare, "prepare"}, {unit::kClose, "close"},
+      {unit::kWrite, "write"},     {unit::kRefreshSpace, "refresh space"},
+      {unit::kFinish, "finish"},   {unit::kCreateSave, "create save"}};
+  for (const auto& [r, name] : names)
+    if (r == routine) return name;
+  return "another routine";
 }
 
 // On the new-save road, the failures after the create that delete what the
@@ -51,11 +57,11 @@ class SaveSafetyTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+    FreeBlocksRoutine() = [](X86Context& ctx, uint8_t*) {
       guest::Write32(guest::Arg(ctx, 1), 10);
       ctx.eax = 0;
       guest::Return(ctx);
-    });
+    };
   }
 
   void Prepare(const Road& road) {
@@ -119,7 +125,7 @@ TEST_F(SaveSafetyTest, AFailingStepDeletesOnlyAPartlyMadeNewSave) {
   };
   for (const Road& road : kRoads) {
     for (const StorageFake::Failure& f : failures) {
-      SCOPED_TRACE(std::string(road.name) + ", routine " + Hex(f.routine) + " call " +
+      SCOPED_TRACE(std::string(road.name) + ", routine " + NameOf(f.routine) + " call " +
                    std::to_string(f.call));
       Prepare(road);
       bool shaped = false;

@@ -123,11 +123,11 @@ void FlowTest::SetUp() {
   guest::Write32(kDriveString, drive);
 
   RegisterSaveImage();
-  RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+  FreeBlocksRoutine() = [](X86Context& ctx, uint8_t*) {
     guest::Write32(guest::Arg(ctx, 1), 5);
     ctx.eax = 0;
     guest::Return(ctx);
-  });
+  };
   RegisterGuest(kImageLaunch, [](X86Context& ctx, uint8_t*) {
     Launch l{guest::Arg(ctx, 0), {}};
     for (uint32_t i = 0; i < 4; ++i) l.words[i] = guest::Read32(guest::Arg(ctx, 1) + 4 * i);

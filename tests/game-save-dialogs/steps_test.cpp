@@ -127,7 +127,7 @@ TEST_F(StepsTest, PendingTransfersGiveUpOnTheSixHundredthAnswer) {
     unit().statuses.push_back(2);  // the 600th answer
     unit().status = c.last_status;
     EXPECT_EQ(Run(c.group, c.base), c.want);
-    const uint32_t op = c.group == sub_000BBC00 ? unit::kWrite : unit::kRead;
+    const X86Function op = c.group == sub_000BBC00 ? unit::kWrite : unit::kRead;
     EXPECT_EQ(unit().Calls(op), 601);  // the start and 600 continuing calls
     EXPECT_EQ(guest::Read32(kSaveBuffer) | guest::Read32(kLoadBuffer), 0u);
     ExpectHeapAsBefore();
@@ -170,11 +170,11 @@ TEST_F(StepsTest, FailuresEndCleanly) {
 
 TEST_F(StepsTest, FallbackHandsOverOnlyWhenTheSaveFolderExists) {
   static uint32_t s_free_blocks;
-  RegisterGuest(kFreeBlocks, [](X86Context& ctx, uint8_t*) {
+  FreeBlocksRoutine() = [](X86Context& ctx, uint8_t*) {
     guest::Write32(guest::Arg(ctx, 1), s_free_blocks);
     ctx.eax = 0;
     guest::Return(ctx);
-  });
+  };
   struct Case {
     uint32_t exists, free_blocks, result, state, message;
   };

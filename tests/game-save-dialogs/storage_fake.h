@@ -1,6 +1,8 @@
-// A storage unit that stands in at the storage-unit table's addresses: each
+// A storage unit that stands in for the storage-unit table's routines: each
 // operation answers a scripted result and leaves a scripted status word, and
-// every call is counted by routine.
+// every call is counted by routine. The stand-ins are strong definitions in
+// stand_ins.cpp that run what StorageStandIns() holds for their routine, or
+// the real routine when it holds nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +19,34 @@ namespace save_dialogs_test {
 
 using namespace game::save_dialogs;
 
+// What stands in for each SaveImage routine and for the free-space query
+// (unit, &blocks, &other) in this test; null runs the real one. The stand-ins
+// themselves are strong definitions in stand_ins.cpp, linked into the
+// binaries that set these.
+struct SaveImageStandIns {
+  X86Function snapshot = nullptr, restore = nullptr, saved = nullptr;
+};
+inline SaveImageStandIns& SaveImageRoutines() {
+  static SaveImageStandIns s_routines;
+  return s_routines;
+}
+inline X86Function& FreeBlocksRoutine() {
+  static X86Function s_routine = nullptr;
+  return s_routine;
+}
+// The storage-unit table's stand-ins, by routine.
+inline std::map<X86Function, X86Function>& StorageStandIns() {
+  static std::map<X86Function, X86Function> s_stand_ins;
+  return s_stand_ins;
+}
+
 struct StorageFake {
   uint32_t status = 0;   // status word after any operation
   int32_t result = 0;    // what an operation returns
   uint32_t present = 1;  // presence (flag bit 0)
   uint32_t flag_bit1 = 0;
   std::vector<int32_t> settles;  // answers of the settle calls in turn; then 1
-  std::map<uint32_t, int> calls;
+  std::map<X86Function, int> calls;
   std::vector<uint32_t> statuses;  // status words read in turn; then `status`
   std::vector<uint8_t> stored = std::vector<uint8_t>(kUnitBytes, 0);  // the unit's block
   uint32_t save_size = kUnitBytes;
@@ -37,7 +60,7 @@ struct StorageFake {
   // A status word that one call of a routine leaves, read by the next
   // status query.
   struct Failure {
-    uint32_t routine = 0;
+    X86Function routine = nullptr;
     int call = 1;  // from 1
     uint32_t status = 0;
   };
@@ -51,12 +74,12 @@ struct StorageFake {
     static StorageFake s;
     return s;
   }
-  int Calls(uint32_t routine) const {
+  int Calls(X86Function routine) const {
     auto it = calls.find(routine);
     return it == calls.end() ? 0 : it->second;
   }
 
-  static void Answer(X86Context& ctx, uint32_t routine, uint32_t value) {
+  static void Answer(X86Context& ctx, X86Function routine, uint32_t value) {
     auto& s = Get();
     ++s.calls[routine];
     for (const Failure& f : s.fails) {
@@ -68,7 +91,7 @@ struct StorageFake {
     guest::Return(ctx);
   }
 
-  template <uint32_t kRoutine>
+  template <X86Function kRoutine>
   static void Op(X86Context& ctx, uint8_t*) {
     Answer(ctx, kRoutine, static_cast<uint32_t>(Get().result));
   }
@@ -82,6 +105,8 @@ class SaveDialogsTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     RegisterStorage();
+    SaveImageRoutines() = {};
+    FreeBlocksRoutine() = nullptr;
   }
   StorageFake& unit() { return StorageFake::Get(); }
 
@@ -111,9 +136,14 @@ class SaveDialogsTest : public harness::GuestTest {
                          0xBC8D3, 0xBC9BA, 0xBCA48, 0xBCAB5, 0xBCA77, 0xBCA7F});
   }
 
+  static void StandIn(X86Function routine, X86Function stand_in) {
+    StorageStandIns()[routine] = stand_in;
+  }
+
   void RegisterStorage() {
     StorageFake::Get() = StorageFake{};
-    RegisterGuest(unit::kStatus, [](X86Context& ctx, uint8_t*) {
+    StorageStandIns().clear();
+    StandIn(unit::kStatus, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       uint32_t v = s.status;
       if (s.failed_status_pending) {
@@ -125,44 +155,44 @@ class SaveDialogsTest : public harness::GuestTest {
       }
       StorageFake::Answer(ctx, unit::kStatus, v);
     });
-    RegisterGuest(unit::kValue, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kValue, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kValue, StorageFake::Get().save_size);
     });
-    RegisterGuest(unit::kRecord, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kRecord, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kRecord, StorageFake::Get().unit_record);
     });
-    RegisterGuest(unit::kMissing, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kMissing, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       const int call = s.Calls(unit::kMissing) + 1;
       const bool gone = s.missing_from != 0 && call >= s.missing_from;
       StorageFake::Answer(ctx, unit::kMissing, gone ? 1 : s.missing);
     });
-    RegisterGuest(unit::kReset, StorageFake::Op<unit::kReset>);
-    RegisterGuest(unit::kErrorFlag, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kReset, StorageFake::Op<unit::kReset>);
+    StandIn(unit::kErrorFlag, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kErrorFlag, StorageFake::Get().error_flag);
     });
-    RegisterGuest(unit::kSetStatus, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kSetStatus, [](X86Context& ctx, uint8_t*) {
       StorageFake::Get().status = guest::Arg(ctx, 1);
       StorageFake::Answer(ctx, unit::kSetStatus, guest::Arg(ctx, 1));
     });
-    RegisterGuest(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
-    RegisterGuest(unit::kClose, StorageFake::Op<unit::kClose>);
-    RegisterGuest(unit::kRefreshSpace, StorageFake::Op<unit::kRefreshSpace>);
-    RegisterGuest(unit::kDeleteSave, StorageFake::Op<unit::kDeleteSave>);
-    RegisterGuest(unit::kFinish, StorageFake::Op<unit::kFinish>);
-    RegisterGuest(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kWaitPending, StorageFake::Op<unit::kWaitPending>);
+    StandIn(unit::kClose, StorageFake::Op<unit::kClose>);
+    StandIn(unit::kRefreshSpace, StorageFake::Op<unit::kRefreshSpace>);
+    StandIn(unit::kDeleteSave, StorageFake::Op<unit::kDeleteSave>);
+    StandIn(unit::kFinish, StorageFake::Op<unit::kFinish>);
+    StandIn(unit::kAbsent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kAbsent, StorageFake::Get().present ? 0 : 1);
     });
-    RegisterGuest(unit::kPresent, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kPresent, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kPresent, StorageFake::Get().present);
     });
-    RegisterGuest(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kRefresh, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kRefresh, StorageFake::Get().present);
     });
-    RegisterGuest(unit::kFlagBit1, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kFlagBit1, [](X86Context& ctx, uint8_t*) {
       StorageFake::Answer(ctx, unit::kFlagBit1, StorageFake::Get().flag_bit1);
     });
-    RegisterGuest(unit::kSettle, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kSettle, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       int32_t v = 1;
       if (!s.settles.empty()) {
@@ -171,19 +201,19 @@ class SaveDialogsTest : public harness::GuestTest {
       }
       StorageFake::Answer(ctx, unit::kSettle, static_cast<uint32_t>(v));
     });
-    RegisterGuest(unit::kCheck, StorageFake::Op<unit::kCheck>);
-    RegisterGuest(unit::kOpen, StorageFake::Op<unit::kOpen>);
-    RegisterGuest(unit::kFreeSpace, StorageFake::Op<unit::kFreeSpace>);
-    RegisterGuest(unit::kPrepare, StorageFake::Op<unit::kPrepare>);
-    RegisterGuest(unit::kCreateSave, StorageFake::Op<unit::kCreateSave>);
-    RegisterGuest(unit::kPoll, StorageFake::Op<unit::kPoll>);
+    StandIn(unit::kCheck, StorageFake::Op<unit::kCheck>);
+    StandIn(unit::kOpen, StorageFake::Op<unit::kOpen>);
+    StandIn(unit::kFreeSpace, StorageFake::Op<unit::kFreeSpace>);
+    StandIn(unit::kPrepare, StorageFake::Op<unit::kPrepare>);
+    StandIn(unit::kCreateSave, StorageFake::Op<unit::kCreateSave>);
+    StandIn(unit::kPoll, StorageFake::Op<unit::kPoll>);
     // Reads and writes move the unit's block while its status is 0.
-    RegisterGuest(unit::kRead, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kRead, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       guest::WriteBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
       StorageFake::Answer(ctx, unit::kRead, static_cast<uint32_t>(s.result));
     });
-    RegisterGuest(unit::kWrite, [](X86Context& ctx, uint8_t*) {
+    StandIn(unit::kWrite, [](X86Context& ctx, uint8_t*) {
       auto& s = StorageFake::Get();
       guest::ReadBytes(guest::Arg(ctx, 1), s.stored.data(), s.save_size);
       StorageFake::Answer(ctx, unit::kWrite, static_cast<uint32_t>(s.result));
@@ -193,18 +223,18 @@ class SaveDialogsTest : public harness::GuestTest {
   // The SaveImage routines: snapshots are counted, a restore copies the
   // block's image bytes, the dirty flag is left alone.
   static void RegisterSaveImage() {
-    RegisterGuest(kSnapshotImage, [](X86Context& ctx, uint8_t*) {
+    SaveImageRoutines().snapshot = [](X86Context& ctx, uint8_t*) {
       ++StorageFake::Get().save_image_snapshots;
       guest::Return(ctx);
-    });
-    RegisterGuest(kRestoreImage, [](X86Context& ctx, uint8_t*) {
+    };
+    SaveImageRoutines().restore = [](X86Context& ctx, uint8_t*) {
       std::vector<uint8_t> b(kSaveImageBytes);
       guest::ReadBytes(guest::Arg(ctx, 0), b.data(), b.size());
       guest::WriteBytes(kSaveImage, b.data(), b.size());
       ctx.eax = 1;
       guest::Return(ctx);
-    });
-    RegisterGuest(kImageSaved, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    };
+    SaveImageRoutines().saved = [](X86Context& ctx, uint8_t*) { guest::Return(ctx); };
   }
 };
 

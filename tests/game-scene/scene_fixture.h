@@ -70,7 +70,10 @@ class SceneTest : public testing_engine::EngineArenaTest {
     WriteConstants();
     InstallBaseClass();
     InstallNeighbours();
-    CallCdecl(sub_00016730);  // the IdHashTable's node pool
+    // The IdHashTable's node pool starts empty, so the default table must
+    // not keep nodes of an earlier test.
+    CallCdecl(sub_00016730);
+    CallCdecl(sub_00016750);
     CallCdecl(sub_0001BE60);
     CallCdecl(sub_0001BE90);
     CallCdecl(sub_00019010);

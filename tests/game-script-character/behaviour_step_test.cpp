@@ -304,6 +304,7 @@ void ForeignState(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(BehaviourStep, UnknownStateEntryRunsAsCode) {
+  g_foreign_calls = 0;
   RegisterGuest(0x5A000, ForeignState);
   guest::Write32(0xD95BC + 4 * 2, 0x5A000);
   SetCb16(kState, 2);

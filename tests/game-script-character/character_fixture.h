@@ -110,7 +110,9 @@ class CharacterTest : public ScriptTest {
     act_ = Scratch();
     opp_ = Scratch() + 0x1000;
     match_ = Scratch() + 0x2000;
-    guest::Fill(act_, 0, 0x3000);
+    // The three records and the spare one at +0x3000 that tests use for a
+    // port or an object.
+    guest::Fill(act_, 0, 0x4000);
     guest::Write32(act_ + 0x38, opp_);
     guest::Write32(opp_ + 0x38, act_);
     guest::Write32(kMatchPointer, match_);
@@ -120,6 +122,13 @@ class CharacterTest : public ScriptTest {
     bare_.SetReg(0, 14, act_);
     cb_ = guest::Read32(bare_.env + 20);
     guest::Fill(cb_, 0, 128);
+    // The character tables of the image's data, from the recovery inputs to
+    // the end of the level tables: tests write the entries they need, the
+    // rest reads 0 as in a fresh image.
+    namespace ch = game::script::character;
+    constexpr uint32_t kCharacterTables = 0x9941F8;
+    guest::Fill(kCharacterTables, 0,
+                ch::kLevelTablesAddress + 16 * ch::cb::kLevelTableCount - kCharacterTables);
     WriteLookupTables();
     WriteTable(0xD95BC,
                {0xD84CE, 0xD8533, 0xD8C01, 0xD8A71, 0xD90F0, 0xD8995, 0xD9007, 0xD9438, 0xD94CF});

@@ -38,6 +38,8 @@ FAKE(000ABC10, 3)
 FAKE(000ABF50, 1)
 FAKE(000ABF10, 1)
 FAKE(000AE5B0, 4)
+FAKE(00072640, 3)
+FAKE(0005A940, 1)
 
 namespace commands_test {
 namespace {
@@ -304,8 +306,6 @@ TEST_F(SceneCommands, EntryRecordIdsPrioritiesAndTheSixtyFourBitField) {
 
 TEST_F(SceneCommands, LightNamesListsAndResults) {
   constexpr uint32_t kF = 0xCB320;
-  Fake(0x72640, 3);
-  Fake(0x5A940, 1);
   const Emitted seven = img().Op(kF, 0xCB349, Imm(2));
   img().String("lantern");
   const Emitted eight = img().Op(kF, 0xCB349, Imm(2));
@@ -362,7 +362,7 @@ TEST_F(SceneCommands, LightPlacementIsScaled) {
 // Binding and node walks.
 
 TEST_F(SceneCommands, BindingAndNodeWalkResults) {
-  for (uint32_t a : {0x6D780u, 0x6D4B0u, 0x5A940u}) Fake(a, a == 0x6D780 ? 2 : 1);
+  for (uint32_t a : {0x6D780u, 0x6D4B0u}) Fake(a, a == 0x6D780 ? 2 : 1);
   Fake(0x6D7D0, 0);
   Fake(0x6D520, 3);
   Fake(0x6D650, 2);

@@ -41,6 +41,12 @@ RECORDING(0005C280, 2, 0xC280)
 RECORDING(0005C330, 2, 0xC330)
 RECORDING(0005C3D0, 1, 0xC3D0)
 RECORDING(0005BC10, 1, 0xBC10)
+RECORDING(0005D6B0, 2, 0xD6B0)
+RECORDING(0005E0B0, 2, 0xE0B0)
+RECORDING(0005E4E0, 2, 0xE4E0)
+RECORDING(0005C8F0, 2, 0xC8F0)
+RECORDING(00049F30, 2, 0x9F30)
+RECORDING(00049D40, 2, 0x9D40)
 
 namespace {
 uint32_t g_end_answer = 0;
@@ -72,15 +78,6 @@ X86Function FamilyOf(uint32_t family) {
 
 class MatchCommands : public ScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    RegisterGuest(0x5D6B0, RecordByAddress<0x5D6B0, 2>);
-    RegisterGuest(0x5E0B0, RecordByAddress<0x5E0B0, 2>);
-    RegisterGuest(0x5E4E0, RecordByAddress<0x5E4E0, 2>);
-    RegisterGuest(0x5C8F0, RecordByAddress<0x5C8F0, 2>);
-    RegisterGuest(0x49F30, RecordByAddress<0x49F30, 2>);
-    RegisterGuest(0x49D40, RecordByAddress<0x49D40, 2>);
-  }
   uint32_t Emit(uint32_t family, uint32_t body, int operands) {
     guest::Write32(kA, 0xAAAA);
     guest::Write32(kB, 0xBBBB);

@@ -32,6 +32,20 @@ RECORDING(00075ED0, 7, 0)
 RECORDING(00078350, 1, 0)
 RECORDING(00077BF0, 2, 0xBA4C)
 RECORDING(00077DE0, 1, 0)
+RECORDING(00049990, 1, 0x9990)
+RECORDING(00049BC0, 1, 0x9BC0)
+RECORDING(00049320, 1, 0x9320)
+RECORDING(00069220, 3, 0x9220)
+RECORDING(00047BD0, 2, 0x7BD0)
+RECORDING(00047EC0, 2, 0x7EC0)
+RECORDING(00047080, 2, 0x7080)
+RECORDING(00049FD0, 1, 0x9FD0)
+RECORDING(00049CB0, 2, 0x9CB0)
+RECORDING(00088C60, 2, 0x8C60)
+RECORDING(00087750, 2, 0x7750)
+RECORDING(000880C0, 2, 0x80C0)
+RECORDING(00087250, 2, 0x7250)
+RECORDING(000872D0, 2, 0x72D0)
 
 namespace {
 uint32_t g_value_word = 0;
@@ -55,20 +69,6 @@ class UiCommands : public ScreenTest {
   UiCommands() { family_ = kFamily; }
   void SetUp() override {
     ScreenTest::SetUp();
-    RegisterGuest(0x49990, RecordByAddress<0x49990, 1>);
-    RegisterGuest(0x49BC0, RecordByAddress<0x49BC0, 1>);
-    RegisterGuest(0x49320, RecordByAddress<0x49320, 1>);
-    RegisterGuest(0x88C60, RecordByAddress<0x88C60, 2>);
-    RegisterGuest(0x87750, RecordByAddress<0x87750, 2>);
-    RegisterGuest(0x880C0, RecordByAddress<0x880C0, 2>);
-    RegisterGuest(0x69220, RecordByAddress<0x69220, 3>);
-    RegisterGuest(0x47BD0, RecordByAddress<0x47BD0, 2>);
-    RegisterGuest(0x47EC0, RecordByAddress<0x47EC0, 2>);
-    RegisterGuest(0x47080, RecordByAddress<0x47080, 2>);
-    RegisterGuest(0x87250, RecordByAddress<0x87250, 2>);
-    RegisterGuest(0x872D0, RecordByAddress<0x872D0, 2>);
-    RegisterGuest(0x49FD0, RecordByAddress<0x49FD0, 1>);
-    RegisterGuest(0x49CB0, RecordByAddress<0x49CB0, 2>);
     // The selector tables, in the order of the field bodies; selectors past
     // the bodies lead to the ones that store nothing.
     const uint32_t fields[] = {0xD1EAD, 0xD1EC3, 0xD1ED9, 0xD1EEF, 0xD1F05, 0xD1F1B, 0xD1F31,

@@ -8,23 +8,23 @@ using ring_fakes::g_trace;
 using ring_fakes::Matching;
 using setup_screens_test::ScreenTest;
 
+// The pooled light entries' deletion, recorded.
+extern "C" void sub_000723B0(X86Context& ctx, uint8_t*) {
+  g_trace.emplace_back("pooled delete");
+  ctx.eax = 0;
+  guest::Return(ctx);
+}
+
 namespace {
 
 constexpr uint32_t kScreen = 0x9A0000, kGeometry = 0x9A0400, kTask = 0x9A0800;
 constexpr uint32_t kProgram = 0x9A0C00, kBanks = 0x9A0D00, kMessage = 0x9A1400;
 constexpr uint32_t kList = 0x9A2000, kObject = 0x9A2800;
 
-void PooledDelete(X86Context& ctx, uint8_t*) {
-  g_trace.emplace_back("pooled delete");
-  ctx.eax = 0;
-  guest::Return(ctx);
-}
-
 class RingTaskTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    RegisterGuest(0x723B0, PooledDelete);
     ring_fakes::Reset();
     ring_fakes::g_block = HeapFull() ? 0 : kMessage;
     ring_fakes::g_program = kProgram;

@@ -8,12 +8,8 @@ using ring_fakes::g_trace;
 using ring_fakes::Matching;
 using setup_screens_test::ScreenTest;
 
-namespace {
-
-constexpr uint32_t kRecord = 0x9A0000;
-constexpr uint32_t kDeciding = 0x100000, kUncounted = 0x200000, kSticky = 0x400000;
-
-void RoundTask(X86Context& ctx, uint8_t*) {
+// The round task, recorded.
+extern "C" void sub_0004FBB0(X86Context& ctx, uint8_t*) {
   char line[48];
   std::snprintf(line, sizeof line, "round task %X %X", guest::Arg(ctx, 0), guest::Arg(ctx, 1));
   g_trace.emplace_back(line);
@@ -21,12 +17,16 @@ void RoundTask(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
+namespace {
+
+constexpr uint32_t kRecord = 0x9A0000;
+constexpr uint32_t kDeciding = 0x100000, kUncounted = 0x200000, kSticky = 0x400000;
+
 class RoundControlTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
     ring_fakes::Reset();
-    RegisterGuest(0x4FBB0, RoundTask);
     WriteTable(0x49F08, {0x49E8F, 0x49E98, 0x49EA1, 0x49EA6, 0x49EAF, 0x49EB8, 0x49E98});
     SetWord(kTimeSetting, 1);
   }

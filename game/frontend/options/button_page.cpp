@@ -6,11 +6,9 @@
 #include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/page_widgets.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/player_ports.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
-
-GUEST_DECLARE(0007FE80);
-GUEST_DECLARE(0007AD70);  // pad layer mode (mode)
 
 using namespace frontend::options;
 namespace field = frontend::ui_anim::field;

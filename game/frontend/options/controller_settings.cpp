@@ -13,10 +13,6 @@
 #include "game/pads/player_ports.h"
 #include "runtime/cpu/guest_call.h"
 
-GUEST_DECLARE(0007AD70);  // pad layer mode (mode)
-GUEST_DECLARE(0007EE40);  // eax = part, ecx = port: that part's defaults
-GUEST_DECLARE(0007FE80);
-
 using namespace frontend::options;
 namespace field = frontend::ui_anim::field;
 

@@ -31,8 +31,6 @@ GUEST_DECLARE(00085330);  // eax = item index -> nonzero when unlocked
 GUEST_DECLARE(00085430);  // eax = mode; (ScreenRecord): unlockable rows' colours
 GUEST_DECLARE(00082FF0);  // eax = action; esi = ScreenRecord: four-row panel
 GUEST_DECLARE(00084E40);  // eax = action; esi = ScreenRecord: two-row panel
-GUEST_DECLARE(0007B610);  // vibration (port, pattern, frames)
-GUEST_DECLARE(0007B5C0);  // vibration (port, mode)
 
 // The unlock page (main-menu entry 9) and the option pages' per-frame steps.
 GUEST_DECLARE(00087D50);  // eax = ScreenRecord: opens the unlock page
@@ -57,3 +55,35 @@ GUEST_DECLARE(00084779);  // the same, entered inside its first row loop
 GUEST_DECLARE(0008478A);
 GUEST_DECLARE(00084C50);  // (PortMenuRecord) -> 0: and out
 GUEST_DECLARE(00084C69);  // the same, entered at its first loop
+
+// The working copy, widgets, hub, slides and the records page that the pages drive.
+GUEST_DECLARE(0007DBF0);  // ax = value or index, ecx = direction -> ax
+GUEST_DECLARE(0007DCA0);  // eax = part: loads it into the working copy
+GUEST_DECLARE(0007E020);  // eax = part: stores it into GameOptions B
+GUEST_DECLARE(0007E540);  // eax = page, (ScreenRecord); ecx column, edx PortMenuRecord
+GUEST_DECLARE(0007EE40);  // eax = part, ecx = port: that part's defaults
+GUEST_DECLARE(0007EFF0);  // loads every part and takes the snapshot
+GUEST_DECLARE(0007F1D0);  // -> 1 when a saved option differs from the snapshot
+GUEST_DECLARE(0007F330);  // help lines: eax record, ecx port, edx show; (PortMenuRecord)
+GUEST_DECLARE(0007F960);  // arrows: eax y, ecx record, edx PortMenuRecord; (selector, port)
+GUEST_DECLARE(0007FE80);  // ecx record, eax port menu, edx action; (port)
+GUEST_DECLARE(000809F0);  // row colours: eax record or 0, ecx PortMenuRecord
+GUEST_DECLARE(00080B10);  // eax = 1 open / 0 close the menu page; esi = ScreenRecord
+GUEST_DECLARE(00080D00);  // the same for the general page
+GUEST_DECLARE(00080F40);
+GUEST_DECLARE(00081260);  // (ScreenRecord, bank number, slot) -> 1 loaded
+GUEST_DECLARE(000812B0);  // esi = ScreenRecord; (argument): sound-test bank stage
+GUEST_DECLARE(00081710);  // (ScreenRecord, subject, mode): matchup matrix view
+GUEST_DECLARE(00081C30);  // eax = subject; (ScreenRecord, unused): matrix re-target
+GUEST_DECLARE(00081ED0);  // (ScreenRecord, mode): usage ranking view
+GUEST_DECLARE(00082490);  // (ScreenRecord, subject, mode): subject breakdown view
+GUEST_DECLARE(00082800);  // eax = ScreenRecord; (mode): records page builder
+GUEST_DECLARE(00082D70);  // eax = 1 / 0, ebx = ScreenRecord: the records page
+GUEST_DECLARE(000842A0);
+GUEST_DECLARE(00084360);  // eax = 1 / 0, ecx = ScreenRecord: the sound page switch
+GUEST_DECLARE(000844C0);
+GUEST_DECLARE(000845D0);
+
+// Reached from the front end's title screen and main menu.
+GUEST_DECLARE(00083F20);  // eax = ScreenRecord; (argument): opens the options menu
+GUEST_DECLARE(00084FD0);  // eax = ScreenRecord; (argument): opens the music page

@@ -16,13 +16,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(0007F1D0);  // -> 1 when a saved option differs from the snapshot
-GUEST_DECLARE(0007FE80);
-GUEST_DECLARE(000842A0);
-GUEST_DECLARE(00084360);
-GUEST_DECLARE(000844C0);
-GUEST_DECLARE(000845D0);
-
 using namespace frontend::options;
 
 namespace {

@@ -10,8 +10,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(00080B10);  // eax = 1 open / 0 close the menu page; esi = ScreenRecord
-
 using namespace frontend::options;
 namespace field = frontend::ui_anim::field;
 namespace channel = frontend::ui_anim::channel;

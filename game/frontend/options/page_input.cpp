@@ -113,12 +113,12 @@ bool Leaves(X86Context& ctx, uint32_t record, uint32_t argument, int32_t leave_i
 }
 
 void UseItem(uint32_t record, uint32_t item) {
-  ui_anim::Restart(Element(record, item), guest::Read32(record + kUsedTrack));
+  ui_anim::Restart(Element(record, item), guest::Read32(record + page::kUsedTrack));
   guest::Write32(record + page::kCountdown, kUseFrames);
 }
 
 void StartClosing(uint32_t record, uint32_t leave_item) {
-  ui_anim::Restart(Element(record, leave_item), guest::Read32(record + kLeaveTrack));
+  ui_anim::Restart(Element(record, leave_item), guest::Read32(record + page::kChosenTrack));
   SetFlag(record, kClosing, true);
   guest::Write32(record + page::kCountdown, kLeaveFrames);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/option_records.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -52,21 +53,8 @@ void UseItem(uint32_t record, uint32_t item);
 void StartClosing(uint32_t record, uint32_t leave_item);
 void HideArrows(uint32_t record);
 
-constexpr uint32_t kClosing = 2;  // ScreenRecord +476
-// Tracks the ScreenRecord keeps for the pages' items.
-constexpr uint32_t kUsedTrack = 468, kLeaveTrack = 472;
+constexpr uint32_t kClosing = page::kChosen;  // ScreenRecord +476: the page closes
 constexpr uint32_t kCancelSound = 5, kConfirmSound = 6;
 constexpr uint32_t kPadLeft = 0x40004, kPadRight = 0x80008;
 
 }  // namespace frontend::options::page_input
-
-GUEST_DECLARE(0007E020);  // eax = part: stores it into GameOptions B
-GUEST_DECLARE(0007EE40);  // eax = part: its defaults
-GUEST_DECLARE(0007EFF0);  // loads every part and takes the snapshot
-GUEST_DECLARE(0007F1D0);  // -> 1 when a saved option differs from the snapshot
-GUEST_DECLARE(0007FE80);  // ecx record, eax port menu, edx action; (port)
-GUEST_DECLARE(00080B10);  // eax = 1 open / 0 close, esi = ScreenRecord: page 0
-GUEST_DECLARE(00080D00);  // the same for the general page
-GUEST_DECLARE(000812B0);  // esi = ScreenRecord; (argument): sound-test bank stage
-GUEST_DECLARE(00082D70);  // eax = 1 / 0, ebx = ScreenRecord: the records page
-GUEST_DECLARE(00084360);  // eax = 1 / 0, ecx = ScreenRecord: the sound page switch

@@ -15,14 +15,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(00080B10);
-GUEST_DECLARE(00080D00);
-GUEST_DECLARE(00080F40);
-GUEST_DECLARE(00082D70);
-GUEST_DECLARE(0007E020);
-GUEST_DECLARE(0007EFF0);
-GUEST_DECLARE(0007FE80);
-
 using namespace frontend::options;
 namespace field = frontend::ui_anim::field;
 namespace channel = frontend::ui_anim::channel;

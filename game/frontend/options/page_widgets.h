@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/option_records.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -44,9 +45,3 @@ void HideSharedSlots(uint32_t record);
 void Decorate(X86Context& ctx, uint32_t record, uint32_t page_number);
 
 }  // namespace frontend::options
-
-GUEST_DECLARE(0007DCA0);  // eax = part: loads it into the working copy
-GUEST_DECLARE(0007E540);  // eax = page, (ScreenRecord); ecx column, edx PortMenuRecord
-GUEST_DECLARE(0007F330);  // help lines: eax record, ecx port, edx show; (PortMenuRecord)
-GUEST_DECLARE(0007F960);  // arrows: eax y, ecx record, edx PortMenuRecord; (selector, port)
-GUEST_DECLARE(000809F0);  // row colours: eax record or 0, ecx PortMenuRecord

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/option_records.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
@@ -74,9 +75,3 @@ void Format(X86Context& ctx, uint32_t buffer, uint32_t format,
             std::initializer_list<uint32_t> values);
 
 }  // namespace frontend::options::records
-
-GUEST_DECLARE(00081ED0);  // (ScreenRecord, mode): usage ranking view
-GUEST_DECLARE(00082490);  // (ScreenRecord, subject, mode): subject breakdown view
-GUEST_DECLARE(00081710);  // (ScreenRecord, subject, mode): matchup matrix view
-GUEST_DECLARE(00081C30);  // eax = subject; (ScreenRecord, unused): matrix re-target
-GUEST_DECLARE(00082800);  // eax = ScreenRecord; (mode): records page builder

@@ -11,14 +11,13 @@
 #include <atomic>
 
 #include "game/files/files.h"
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/option_records.h"
 #include "game/sound/sound_layer.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(00081260);  // (ScreenRecord, bank number, slot) -> 1 loaded
 
 using namespace frontend::options;
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <iterator>
 
+#include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/option_records.h"
 #include "game/match_setup/setup_block.h"
 #include "game/sound/sound_layer.h"
@@ -18,9 +19,6 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
-
-GUEST_DECLARE(0007DBF0);  // ax = value or index, ecx = direction -> ax
-GUEST_DECLARE(0007DCA0);  // eax = part: load
 
 using namespace frontend::options;
 namespace ms = match_setup;

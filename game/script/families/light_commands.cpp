@@ -12,6 +12,16 @@
 #include "runtime/cpu/x87_real.h"
 
 GUEST_DECLARE(0005A1F0);  // (a, b): does nothing
+GUEST_DECLARE(0005A940);  // (value) -> 0
+// The light routines of the match code (game/actors/light_commands.cpp,
+// light_fade_slots.cpp).
+GUEST_DECLARE(00072640);  // (name, entry, flags) -> first light or 0
+GUEST_DECLARE(000723B0);  // () -> lights deleted
+GUEST_DECLARE(000723E0);  // the four fixed kinds of light: (0, 0) -> a new light
+GUEST_DECLARE(00072420);
+GUEST_DECLARE(00072480);
+GUEST_DECLARE(000724F0);
+GUEST_DECLARE(0004F980);  // (object, light, slot, 0) -> result
 
 using namespace game::script;
 
@@ -24,13 +34,8 @@ constexpr uint32_t kBodies[] = {0xCB349, 0xCB3AB, 0xCB3EF, 0xCB43F, 0xCB4AD, 0xC
 constexpr guest::JumpTable kCases{"light commands", 0xCB97C, kBodies};
 constexpr Family kFamily{"light", 0xCB320, 50, &kCases, 0xCB9DC, 0xCB971};
 
-// Neighbours not built yet, reached by address.
-constexpr uint32_t kNothing = 0x5A940;       // (value) -> 0
-constexpr uint32_t kListLights = 0x72640;    // (name, entry, flags) -> first light or 0
-constexpr uint32_t kLightsDelete = 0x723B0;  // () -> lights deleted
-constexpr uint32_t kSlotInstall = 0x4F980;   // (object, light, slot, 0) -> result
-// The four fixed kinds of light, (0, 0) -> a new light.
-constexpr uint32_t kLightKinds[] = {0x723E0, 0x72420, 0x72480, 0x724F0};
+// The four fixed kinds of light.
+constexpr X86Function kLightKinds[] = {sub_000723E0, sub_00072420, sub_00072480, sub_000724F0};
 
 constexpr uint32_t kScale = 0x1419DC;  // float
 constexpr uint32_t kFlagsFind = 1;
@@ -69,26 +74,26 @@ uint32_t Body(Command& c, uint32_t body) {
       return e;
     case 0xCB3EF:
       if (o.B() != 0) {
-        guest::CallAddress(ctx, kNothing, {o.B()});
+        guest::Call(ctx, sub_0005A940, {o.B()});
         result(0);
       } else {
         result(guest::Call(ctx, sub_0006F240));
       }
       return e;
     case 0xCB43F:
-      result(guest::CallAddress(ctx, kListLights, {e, o.A(), o.B() | kFlagsFind}));
+      result(guest::Call(ctx, sub_00072640, {e, o.A(), o.B() | kFlagsFind}));
       return SkipString(e);
     case 0xCB4AD: {
       const uint32_t flags = Pop(c.bank);
-      result(guest::CallAddress(ctx, kListLights, {o.A(), o.B(), flags | kFlagsFind}));
+      result(guest::Call(ctx, sub_00072640, {o.A(), o.B(), flags | kFlagsFind}));
       return e;
     }
     case 0xCB500:
       if (o.B() != 0) {
-        guest::CallAddress(ctx, kNothing, {o.B()});
+        guest::Call(ctx, sub_0005A940, {o.B()});
         result(0);
       } else {
-        result(guest::CallAddress(ctx, kLightsDelete));
+        result(guest::Call(ctx, sub_000723B0));
       }
       return e;
     case 0xCB550:
@@ -96,12 +101,12 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0xCB5D3:
     case 0xCB60C: {
       const uint32_t kind = body == 0xCB550 ? 0 : body == 0xCB59D ? 1 : body == 0xCB5D3 ? 2 : 3;
-      const uint32_t light = guest::CallAddress(ctx, kLightKinds[kind], {0, 0});
-      result(guest::CallAddress(ctx, kSlotInstall, {o.A(), light, o.B(), 0}));
+      const uint32_t light = guest::Call(ctx, kLightKinds[kind], {0, 0});
+      result(guest::Call(ctx, sub_0004F980, {o.A(), light, o.B(), 0}));
       return e;
     }
     case 0xCB645:
-      result(guest::CallAddress(ctx, kSlotInstall, {o.A(), 0, o.B(), 0}));
+      result(guest::Call(ctx, sub_0004F980, {o.A(), 0, o.B(), 0}));
       return e;
     case 0xCB68A: {
       // The scaled position lives in the family's own frame.

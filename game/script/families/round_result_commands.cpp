@@ -3,6 +3,7 @@
 // round-result workers, and repeat the end-of-round step until it reports
 // completion: while its answer is not 0 the thread's turn ends on the
 // instruction, which runs again next frame.
+#include "game/match_setup/stage_sequences.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -25,18 +26,16 @@ constexpr uint32_t kBodies[] = {0xD38CF, 0xD3907, 0xD3945, 0xD3983, 0xD39C1,
 constexpr guest::JumpTable kCases{"round result commands", 0xD3B3C, kBodies};
 constexpr Family kFamily{"round result", 0xD38B0, 10, &kCases};
 
-// The front end's result-record set-ups, reached by address.
-constexpr uint32_t kClearRecord = 0x49F30, kModeSetUp = 0x49D40;
 constexpr uint32_t kEndStep = 0xD3A7B;
 
 const Adapter kRows[] = {
-    {0xD38CF, Decode::kAB, nullptr, kClearRecord},
+    {0xD38CF, Decode::kAB, sub_00049F30},  // the result record cleared
     {0xD3907, Decode::kAB, sub_0004B190, 0, true},
     {0xD3945, Decode::kAB, sub_0004AFB0, 0, true},
     {0xD3983, Decode::kAB, sub_0004AD90, 0, true},
     {0xD39C1, Decode::kAB, sub_0004AAE0, 0, true},
     {0xD39FF, Decode::kAB, sub_0004ACD0, 0, true},
-    {0xD3A3D, Decode::kAB, nullptr, kModeSetUp, true},
+    {0xD3A3D, Decode::kAB, sub_00049D40, 0, true},  // set up for the mode
     {kEndStep, Decode::kAB, sub_0004B0D0, 0, true},
     {0xD3ABF, Decode::kAB, sub_0004A090, 0, true},
     {0xD3AFD, Decode::kAB, sub_0004AD40, 0, true},

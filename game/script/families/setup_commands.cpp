@@ -3,6 +3,7 @@
 // button presses, keep the rankings and run the per-port display steps, each
 // through one worker of the match set-up. Sub-ops whose entry is the
 // family's exit have no command. Nothing ends the thread's turn.
+#include "game/match_setup/stage_sequences.h"
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -29,9 +30,6 @@ constexpr uint32_t kBodies[] = {0xD347F, 0xD34AB, 0xD34D7, 0xD3509, 0xD3535, 0xD
 constexpr guest::JumpTable kCases{"match set-up commands", 0xD3778, kBodies};
 constexpr Family kFamily{"match set-up", 0xD3460, 24, &kCases, 0, kExit};
 
-// The per-port display steps, reached by address.
-constexpr uint32_t kFillPortTable = 0x5D6B0, kStepPorts = 0x5E0B0, kDrawPorts = 0x5E4E0;
-
 const Adapter kRows[] = {
     {0xD347F, Decode::kB, sub_0003FC80},
     {0xD34AB, Decode::kB, sub_00041860},
@@ -44,9 +42,9 @@ const Adapter kRows[] = {
     {0xD3603, Decode::kNone, sub_0005A940, 0, true},
     {0xD361B, Decode::kB, sub_00040B70, 0, true},
     {0xD364D, Decode::kB, sub_00040D50, 0, true},
-    {0xD367F, Decode::kAB, nullptr, kFillPortTable, true},
-    {0xD36BD, Decode::kAB, nullptr, kStepPorts, true},
-    {0xD36FB, Decode::kAB, nullptr, kDrawPorts, true},
+    {0xD367F, Decode::kAB, sub_0005D6B0, 0, true},  // the per-port display steps
+    {0xD36BD, Decode::kAB, sub_0005E0B0, 0, true},
+    {0xD36FB, Decode::kAB, sub_0005E4E0, 0, true},
     {0xD3739, Decode::kAB, sub_0005A940, 0, true},
 };
 

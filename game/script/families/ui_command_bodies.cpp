@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "game/frontend/match/match_hud.h"
 #include "game/script/families/script_floats.h"
 #include "game/script/families/ui_commands.h"
 #include "runtime/app/log.h"
@@ -29,9 +30,6 @@ namespace game::script::ui {
 namespace {
 
 using x87::Real;
-
-// The two-object task of the front end, reached by address.
-constexpr uint32_t kTwoObjectTask = 0x49CB0;
 
 constexpr uint32_t kLoadFlags = 8;
 constexpr uint32_t kDigitKind = 232, kDigitValue = 233, kDigitStyle = 234, kDigitShown = 8;
@@ -217,7 +215,7 @@ uint32_t OwnBody(Command& c, uint32_t body, bool& known) {
       return Remainder(c);
     case 0xD1E25: {
       const Operands o = Operands::AB(c);
-      const uint32_t t = guest::CallAddress(ctx, kTwoObjectTask, {o.B(), guest::Read32(o.end)});
+      const uint32_t t = guest::Call(ctx, sub_00049CB0, {o.B(), guest::Read32(o.end)});
       o.SetA(t);
       R(c.bank, kResult) = t;
       return o.end + 4;

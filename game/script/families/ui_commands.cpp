@@ -5,6 +5,10 @@
 // hundred sub-ops onto the jump table's bodies; those that lead to the
 // family's exit have no command. Nothing ends the thread's turn.
 #include "game/script/families/ui_commands.h"
+#include "game/frontend/match/match_hud.h"
+#include "game/frontend/name_entry.h"
+#include "game/frontend/options/option_pages.h"
+#include "game/match_setup/stage_sequences.h"
 
 #include "game/script/families/worker_adapters.h"
 #include "runtime/cpu/guest_function.h"
@@ -44,28 +48,21 @@ constexpr guest::JumpTable kCases{"user-interface commands", 0xD31E8, kBodies};
 // The flag the sub-screen reset sets and the page switch clears.
 constexpr uint32_t kSubScreenFlag = 0x9BEC8C;
 
-// Front-end workers that are not linked in, reached by address.
-constexpr uint32_t kInputHistory = 0x49990, kSpriteItems = 0x49BC0, kSpriteRow = 0x49320,
-                   kSubStates = 0x88C60, kSoundStep = 0x87750, kOptionStep = 0x880C0,
-                   kPortDisplay = 0x69220, kNameSetUp = 0x47BD0, kNameStep = 0x47EC0,
-                   kSixLines = 0x47080, kSubScreenReset = 0x87250, kMenuStep = 0x872D0,
-                   kBroadcastParameter = 0x49FD0;
-
 using Decode = Adapter::Decode;
 const Adapter kRows[] = {
-    {0xD259A, Decode::kB, nullptr, kInputHistory},
-    {0xD25CA, Decode::kB, nullptr, kSpriteItems},
-    {0xD25FA, Decode::kB, nullptr, kSpriteRow},
+    {0xD259A, Decode::kB, sub_00049990},
+    {0xD25CA, Decode::kB, sub_00049BC0},
+    {0xD25FA, Decode::kB, sub_00049320},
     {0xD262A, Decode::kAB, sub_00085590, 0, true},
     {0xD266C, Decode::kAB, sub_00085660, 0, true},
     {0xD26AE, Decode::kAB, sub_000856A0, 0, true},
     {0xD26F0, Decode::kAB, sub_000883B0, 0, true},
-    {0xD2732, Decode::kAB, nullptr, kSubStates, true},
-    {0xD2774, Decode::kAB, nullptr, kSoundStep, true},
-    {0xD27B6, Decode::kAB, nullptr, kOptionStep, true},
+    {0xD2732, Decode::kAB, sub_00088C60, 0, true},
+    {0xD2774, Decode::kAB, sub_00087750, 0, true},
+    {0xD27B6, Decode::kAB, sub_000880C0, 0, true},
     {0xD27F8, Decode::kAB, sub_000832C0, 0, true},
     {0xD283A, Decode::kAB, sub_00083370, 0, true},
-    {0xD287C, Decode::kAB, nullptr, kPortDisplay, true, false, true},
+    {0xD287C, Decode::kAB, sub_00069220, 0, true, false, true},
     {0xD28CD, Decode::kAB, sub_000687D0, 0, true, false, true},
     {0xD2904, Decode::kAB, sub_0005F730, 0, true, false, true},
     {0xD293E, Decode::kAB, sub_0005A940, 0, true, false, true},
@@ -77,16 +74,16 @@ const Adapter kRows[] = {
     {0xD2C00, Decode::kAB, sub_0005A940, 0, true},
     {0xD2C42, Decode::kAB, sub_0005A940, 0, true},
     {0xD2D54, Decode::kAB, sub_0005A940, 0, true},
-    {0xD2A80, Decode::kAB, nullptr, kNameSetUp, true},
-    {0xD2AC2, Decode::kAB, nullptr, kNameStep, true},
-    {0xD2B04, Decode::kAB, nullptr, kSixLines, true},
+    {0xD2A80, Decode::kAB, sub_00047BD0, 0, true},
+    {0xD2AC2, Decode::kAB, sub_00047EC0, 0, true},
+    {0xD2B04, Decode::kAB, sub_00047080, 0, true},
     {0xD2B88, Decode::kB, sub_0004FBF0, 0, true},
     {0xD2BBE, Decode::kAB, sub_0004FCA0, 0, true},
     {0xD2C84, Decode::kAB, sub_0004FC50, 0, true},
-    {0xD2CC6, Decode::kAB, nullptr, kSubScreenReset, true},
-    {0xD2D12, Decode::kAB, nullptr, kMenuStep, true},
+    {0xD2CC6, Decode::kAB, sub_00087250, 0, true},
+    {0xD2D12, Decode::kAB, sub_000872D0, 0, true},
     {0xD2D96, Decode::kAB, sub_000846E0, 0, true},
-    {0xD2FC2, Decode::kB, nullptr, kBroadcastParameter},
+    {0xD2FC2, Decode::kB, sub_00049FD0},  // the broadcast parameter
 };
 
 uint32_t Body(Command& c, uint32_t body) {
