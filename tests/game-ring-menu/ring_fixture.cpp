@@ -31,6 +31,9 @@ void RingTest::SetUp() {
   guest::Fill(scratch, 0, 0x100000);
   guest::Fill(match_setup::kBlock, 0, match_setup::kBlockEnd - match_setup::kBlock);
   guest::Fill(kRingTable1, 0, kRingTable4 + kSlotBytes * kEntries - kRingTable1);
+  // The combined pad words and the front end's bits (a cancel) outlive a test.
+  guest::Fill(0x9C11E0, 0, 0x9C120C - 0x9C11E0);
+  guest::Write8(kFrontEndBits, 0);
   state_ = scratch;
   view_ = scratch + 0x400;
   uint32_t it = scratch + 0x1000;
