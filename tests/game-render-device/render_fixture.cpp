@@ -67,6 +67,10 @@ void RenderTest::SetUp() {
   guest::Fill(gd::kDevice, 0, gd::kDeviceSize);
   d3d::g_state = gpu::State{};
   d3d::g_own_constants = false;
+  // The viewport, colour and projection caches outlive a test.
+  guest::Fill(game::render_device::kViewportCache, 0,
+              game::render_device::kProjectionCache + game::render_device::kProjectionCacheBytes -
+                  game::render_device::kViewportCache);
   Calls().clear();
   BackendCalls().clear();
   RegisterGuest(gd::kAddRef, &FakeAddRef);
