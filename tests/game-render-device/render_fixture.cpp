@@ -71,6 +71,12 @@ void RenderTest::SetUp() {
   guest::Fill(game::render_device::kViewportCache, 0,
               game::render_device::kProjectionCache + game::render_device::kProjectionCacheBytes -
                   game::render_device::kViewportCache);
+  // So do the display's present parameters, buffer records and frame
+  // counts.
+  guest::Fill(
+      game::render_device::display::kParams, 0,
+      game::render_device::display::kFramesShown + 4 - game::render_device::display::kParams);
+  guest::Fill(game::render_device::display::kSteps, 0, 8);
   Calls().clear();
   BackendCalls().clear();
   RegisterGuest(gd::kAddRef, &FakeAddRef);
