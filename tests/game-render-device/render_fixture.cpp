@@ -71,8 +71,13 @@ void RenderTest::SetUp() {
   guest::Fill(game::render_device::kViewportCache, 0,
               game::render_device::kProjectionCache + game::render_device::kProjectionCacheBytes -
                   game::render_device::kViewportCache);
-  // So do the display's present parameters, buffer records and frame
-  // counts.
+  // So do the render-state cache and the display's present parameters,
+  // buffer records and frame counts.
+  {
+    namespace cache = game::render_device::cache;
+    guest::Fill(cache::kAlphaWrite, 0, cache::kStageCounter + 4 - cache::kAlphaWrite);
+    guest::Write32(cache::kShadow103, 0);
+  }
   guest::Fill(
       game::render_device::display::kParams, 0,
       game::render_device::display::kFramesShown + 4 - game::render_device::display::kParams);
