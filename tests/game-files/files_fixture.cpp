@@ -35,6 +35,11 @@ void FilesTest::SetUp() {
   guest::Fill(game::files::kDirectoryPresent, 0,
               game::files::queue::kMarker + 4 - game::files::kDirectoryPresent);
   guest::Write32(game::files::kLastSearched, 0);
+  // So do the loader's flags (a disc error raised) and the error screen's
+  // kind and text.
+  guest::Write32(game::files::kLoaderFlags, 0);
+  guest::Write32(game::files::kErrorKind, 0);
+  guest::Write32(game::files::kErrorTextVariant, 0);
 
   harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
