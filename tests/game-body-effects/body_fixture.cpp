@@ -29,6 +29,8 @@ void BodyTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
   Calls().clear();
+  // The event position and direction (the contact vector) outlive a test.
+  guest::Fill(0x9C0AA0, 0, 32);
   s_next = Scratch();
   uint32_t base = 0, size = 0x600000;
   mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT | mem::MEM_TOP_DOWN,

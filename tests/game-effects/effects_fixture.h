@@ -50,6 +50,14 @@ class EffectsTest : public scene_test::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // The image range lives as long as the process: the effects' words
+    // (hooks, free lists, particle lists and counts, bank tables, group
+    // slots, pools, the running effect) named an earlier test's arena; start
+    // them as a fresh process has them.
+    guest::Fill(0x9A3F38, 0, 0x9A40CC - 0x9A3F38);
+    guest::Fill(0x9C33E0, 0, 0x9C3764 - 0x9C33E0);
+    guest::Fill(0x9A7450, 0, 0x9A7468 - 0x9A7450);
+    guest::Fill(0x9BF9C0, 0, 0x9BFA04 - 0x9BF9C0);
     BigArena();
     GameHeapAndTasks();
     CallCdecl(sub_00019090);  // link nodes

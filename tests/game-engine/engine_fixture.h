@@ -32,6 +32,16 @@ class EngineStartTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     Calls().clear();
+    // The image range lives as long as the process: the engine's start-up
+    // words, its settings and the arena table's words start each test as a
+    // fresh process has them, so no test sees an earlier one's configuration.
+    guest::Fill(game::engine::kRecord, 0, game::engine::kLateSetting + 4 - game::engine::kRecord);
+    guest::Fill(game::engine::kMainArenaIndex, 0,
+                game::engine::kSettingC + 4 - game::engine::kMainArenaIndex);
+    guest::Fill(game::engine_heap::kAreaEnd, 0,
+                game::engine_heap::kCount + 4 - game::engine_heap::kAreaEnd);
+    guest::Write32(game::engine_heap::kCurrent, 0);
+    guest::Write32(game::engine::kFlags, 0);
     uint32_t base = 0, size = kRegionSize;
     mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);
     cursor_ = base + 5;

@@ -3,6 +3,7 @@
 #include "game/heap/engine_heap.h"
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
+#include "tests/harness/game_memory_block.h"
 
 namespace files_fixture {
 
@@ -28,7 +29,19 @@ void FilesTest::SetUp() {
   WriteString(game::files::kDiscPathFormat, "d:\\%s");
   WriteString(game::files::kBankExtension, kExtension);
   WriteStatusTables();
+  // The services' words (directory, handles, counted engine blocks, cache
+  // and queue) are set up once per run by the game; each test starts them
+  // as a fresh process has them.
+  guest::Fill(game::files::kDirectoryPresent, 0,
+              game::files::queue::kMarker + 4 - game::files::kDirectoryPresent);
+  guest::Write32(game::files::kLastSearched, 0);
+  // So do the loader's flags (a disc error raised) and the error screen's
+  // kind and text.
+  guest::Write32(game::files::kLoaderFlags, 0);
+  guest::Write32(game::files::kErrorKind, 0);
+  guest::Write32(game::files::kErrorTextVariant, 0);
 
+  harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x1200000});
   const uint32_t table = CallCdecl(sub_00034060, {0x100 + kEngineArenaBytes, 32});

@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "game/match_setup/setup_block.h"
+#include "game/sound/sound_layer.h"
+
 namespace options_test {
 
 void Table(uint32_t address, std::initializer_list<uint32_t> words) {
@@ -126,6 +129,16 @@ void OptionsTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
   Recorded() = Calls{};
+  // The image range lives as long as the process: the options' working copy
+  // and snapshot, the game options, the set-up block with its save image and
+  // the sound layer's bank count start each test as a fresh process has them.
+  guest::Fill(work::kPage8Value, 0,
+              snapshot::kScalars + (work::kScalarsEnd - work::kGeneral) - work::kPage8Value);
+  guest::Fill(match_setup::kOptionsA, 0,
+              match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
+  guest::Fill(match_setup::kBlock, 0,
+              match_setup::kSaveImage + match_setup::kSaveImageSize - match_setup::kBlock);
+  guest::Write32(game::sound::kReleasable, 0);
   next_ = Scratch() + 0x1000;
   WorkingCopyTables();
   PageTables();

@@ -141,7 +141,8 @@ TEST_F(Elements, TheHeadFlagPutsTheTaskFirstInPriorityTwenty) {
 
 TEST_F(Elements, ACreationKindNamingNoBodyIsCalledThroughItsTableEntry) {
   constexpr uint32_t kStranger = 0x8C0F0;
-  static int s_calls = 0;
+  static int s_calls;
+  s_calls = 0;
   RegisterGuest(kStranger, [](X86Context& ctx, uint8_t*) {
     ++s_calls;
     guest::Return(ctx);

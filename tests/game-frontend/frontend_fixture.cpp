@@ -1,11 +1,27 @@
 #include "tests/game-frontend/frontend_fixture.h"
 
+#include "game/match_setup/setup_block.h"
+#include "game/movies/movies.h"
 #include "game/sound/requests.h"
 
 namespace frontend_test {
 
 void FrontendTest::SetUp() {
   OverlayTest::SetUp();
+  // The image range lives as long as the process: what an earlier test left
+  // in the sound requests and the front end's words would steer this one.
+  game::sound::ClearRequests();
+  guest::Fill(game::sound::kEnableMask, 0, 4);
+  for (uint32_t word :
+       {frontend::kMainMode, frontend::kSubMode, frontend::kLeaveWord, frontend::kUiPage,
+        frontend::kBroadcastParameter, frontend::kRememberedEntry, frontend::kOptionsA,
+        frontend::kUnlockWord, frontend::kPadRepeat, frontend::kPadHeld, frontend::kPadPressed})
+    guest::Write32(word, 0);
+  for (uint32_t byte : {frontend::kLoaderFlags, frontend::kOptionBits, frontend::kUnlockBits})
+    guest::Write8(byte, 0);
+  guest::Write16(frontend::kPauseWord, 0);
+  guest::Write8(game::movies::kPlayer + game::movies::player::kName, 0);
+  guest::Fill(match_setup::kBlock, 0, match_setup::kMatchRecord + 4 - match_setup::kBlock);
   CallCdecl(sub_0007BE30);
   MakePool();
   list_ = MakeList(0x4000);

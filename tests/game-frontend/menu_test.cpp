@@ -94,7 +94,8 @@ TEST_F(Menu, EntryBodiesWriteTheirModes) {
 
 TEST_F(Menu, AnEntryNamingNoBodyIsCalledThroughTheDispatcher) {
   constexpr uint32_t kStranger = 0x8C300;
-  static int s_calls = 0;
+  static int s_calls;
+  s_calls = 0;
   RegisterGuest(kStranger, [](X86Context& ctx, uint8_t*) {
     ++s_calls;
     guest::Return(ctx);

@@ -162,6 +162,7 @@ void Listener(X86Context& ctx, uint8_t*) {
 
 TEST_F(Tracks, MessageRecordsAreFilledAndAnnouncedOnlyWhenThereIsARecord) {
   constexpr uint32_t kListener = 0x8C100;
+  s_heard.clear();
   RegisterGuest(kListener, Listener);
   CallCdecl(sub_0007BD30, {3, kListener, 4});
   const std::vector<uint32_t> message = {0x4000,      0,           guest::F(1), guest::F(2),

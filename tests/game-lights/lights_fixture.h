@@ -37,6 +37,10 @@ class LightsTest : public scene_test::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // The light list, its pools, the light table and the last set-up's
+    // masks named lights of an earlier test's arena: start them empty.
+    guest::Fill(game::lights::kLinkPool, 0,
+                game::lights::kAmbientColour + 16 - game::lights::kLinkPool);
     namespace gd = d3d::guest_data;
     guest::Fill(gd::kDevice, 0, gd::kDeviceSize);
     guest::Fill(gd::kStageShadow, 0, 0x200);

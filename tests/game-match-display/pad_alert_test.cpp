@@ -60,6 +60,10 @@ class AlertPanel : public match_test::MatchTest {
  protected:
   void SetUp() override {
     MatchTest::SetUp();
+    // The panel that is up (saved pause, active kind and value) and the
+    // pads' inserted bits outlive a test.
+    guest::Fill(0x9A7144, 0, 0x9A7164 - 0x9A7144);
+    guest::Write32(0x9A50E4, 0);
     g_snapshots = Take(64);
     g_connected = 0;
     g_frame_updates = g_pad_steps = 0;

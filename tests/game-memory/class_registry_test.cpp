@@ -51,6 +51,10 @@ class ClassRegistryTest : public testing_engine::EngineArenaTest {
       ctx.eax = 0xFFFFFFFF;
       guest::Return(ctx);
     });
+    // Descriptors keep their registration and live counts for the process:
+    // start them unregistered, as a fresh image has them.
+    guest::Fill(kRootClass, 0, 0x80);
+    guest::Fill(kClassA, 0, kFailing + 0x80 - kClassA);
     WriteTable(kRootClass, {0x13230});
     WriteTable(kClassA, {kRegisterA});
     WriteTable(kClassB, {kRegisterB});

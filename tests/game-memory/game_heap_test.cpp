@@ -9,6 +9,7 @@
 #include "game/heap/game_heap.h"
 #include "game/heap/game_memory_block.h"
 #include "runtime/kernel/memory.h"
+#include "tests/harness/game_memory_block.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -25,6 +26,7 @@ class GameHeapTest : public harness::GuestTest {
 
   // The game's own start: the memory block, then an 18 MiB heap from it.
   uint32_t SetupGameHeap() {
+    harness::RewindGameMemoryBlock();
     CallCdecl(sub_00033AA0);
     const uint32_t base = guest::Read32(game::memory_block::kCursor);
     EXPECT_EQ(CallCdecl(sub_00079530, {0x1200000}), base + game::memory_block::kSize);
@@ -64,6 +66,7 @@ TEST_F(GameHeapTest, FreshGameHeapHasOneFreeBlockBehindTheSentinel) {
 }
 
 TEST_F(GameHeapTest, MemoryBlockIsReservedOnceAndTakenByBumping) {
+  harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
   const uint32_t base = guest::Read32(game::memory_block::kCursor);
   ASSERT_NE(base, 0u);
@@ -76,10 +79,16 @@ TEST_F(GameHeapTest, MemoryBlockIsReservedOnceAndTakenByBumping) {
   EXPECT_EQ(CallCdecl(sub_00033A90), 0x2600000u);
 }
 
-TEST_F(GameHeapTest, WithoutContiguousMemoryTheRunStopsAtTheReservation) {
-  ASSERT_NE(mem::AllocContiguous(0x2000000, 0, 0xFFFFFFFF, 0), 0u);
+// Needs the contiguous memory a fresh process has: named as a death test so
+// that it runs before every test that reserves the block.
+using GameHeapDeathTest = GameHeapTest;
+
+TEST_F(GameHeapDeathTest, WithoutContiguousMemoryTheRunStopsAtTheReservation) {
+  const uint32_t taken = mem::AllocContiguous(0x2000000, 0, 0xFFFFFFFF, 0);
+  ASSERT_NE(taken, 0u);
   EXPECT_DEATH(CallCdecl(sub_00033AA0), "game memory block not reserved");
   EXPECT_THAT(harness::LogText(), testing::HasSubstr("the 2600000-byte block could not be"));
+  mem::FreeContiguous(taken);  // the tests after this one reserve the block
 }
 
 TEST_F(GameHeapTest, OneByteTakesA64ByteBlockAndMovesTheRover) {

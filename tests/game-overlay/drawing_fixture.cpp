@@ -68,6 +68,7 @@ void DrawingTest::SetUp() {
   Draws().clear();
   References().clear();
   d3d::g_state = {};
+  guest::Write32(kD3dDirty, 0);  // the device's dirty word outlives a test
   MakePool();
   CallCdecl(sub_000B2DB0, {kRegistry, 16});
   WriteTable(kBlendCases,

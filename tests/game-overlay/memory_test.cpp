@@ -149,7 +149,13 @@ TEST_F(Registry, ARegistryWithoutHeapRoomTakesNothing) {
   EXPECT_EQ(Put(0x1000, 5), 1);
 }
 
-using OverlayFlags = OverlayTest;
+class OverlayFlags : public OverlayTest {
+ protected:
+  void SetUp() override {
+    OverlayTest::SetUp();
+    Calls().clear();
+  }
+};
 
 TEST_F(OverlayFlags, TheLowSixBitsAreKeptAndReturned) {
   guest::Write32(kOverlayFlags, 0x35);

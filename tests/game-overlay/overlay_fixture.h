@@ -28,6 +28,12 @@ class OverlayTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    // The image range lives as long as the process: the overlay's words
+    // (registry, layer lists, font slots, frame pool, current items, view
+    // slots, font pages) named an earlier test's heap; start them as a fresh
+    // process has them.
+    guest::Fill(kRegistry, 0, kFontPagesLoaded + 4 - kRegistry);
+    guest::Write32(kDisplaySuppress, 0);
     CallCdecl(sub_00079F50, {kGameHeap, Scratch(), 0x80000});
   }
 

@@ -1,7 +1,10 @@
 #include "tests/game-pads/pad_fixture.h"
 
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/player_ports.h"
+#include "game/pads/vibration.h"
 #include "game/tasks/tasks.h"
 #include "runtime/hle/xapi/controller_ports.h"
 #include "tests/game-core/fake_heap.h"
@@ -55,6 +58,31 @@ void WritePreset(uint32_t at, uint32_t delay, uint32_t interval) {
 void PadTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
+  // The image range lives as long as the process: the driver's handles,
+  // snapshots, ring and hold counters, the pad and player words, the port
+  // deal, the vibration queues and feedback, the game options and the set-up
+  // block start each test as a fresh process has them.
+  guest::Fill(pads::kHandles, 0, pads::kCallbackB + 4 - pads::kHandles);
+  guest::Fill(pads::kPlayerStates, 0, 0x9C1210 - pads::kPlayerStates);
+  guest::Fill(pads::kRemovalPending, 0, pads::kParticipation + 4 - pads::kRemovalPending);
+  guest::Fill(pads::kQueueHeads, 0, pads::kQueueHeadInit + 4 - pads::kQueueHeads);
+  guest::Fill(pads::kFeedback, 0, 70 * 4);
+  guest::Fill(pads::kConfig, 0, pads::kFreeNodes + 4 - pads::kConfig);
+  guest::Fill(match_setup::kOptionsA, 0,
+              match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
+  guest::Fill(match_setup::kBlock, 0, match_setup::kMatchRecord + 4 - match_setup::kBlock);
+  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);  // frame counters and modes
+  guest::Fill(0x9C10A0, 0, 0x9C10B0 - 0x9C10A0);  // the pause words
+  guest::Write32(pads::kWatchHeld, 0);
+  guest::Write32(pads::kNoModeMessage, 0);
+  guest::Write32(xapi::kPresentNow, 0);
+  guest::Write32(xapi::kChanged, 0);
+  guest::Write32(xapi::kReported, 0);
+  for (input::Pad& pad : g_pads) pad = input::Pad{};
+  g_sounds.clear();
+  g_printed.clear();
+  g_motors.clear();
+  g_text_clears = g_sound_services = 0;
   fake_heap::Reset(Scratch() + 0x80000, 0x40000);
   CallCdecl(sub_0007BE30);
   xapi::g_pad_source = {SourcePoll, SourceRumble};

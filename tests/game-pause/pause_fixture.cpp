@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
 #include "game/tasks/tasks.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
+#include "tests/harness/game_memory_block.h"
 
 GUEST_DECLARE(00033AA0);  // memory block set-up
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
@@ -44,6 +46,8 @@ void Recorder(X86Context& ctx, const char* name, int args, uint32_t eax = 0) {
 
 void ScriptScreen(X86Context& ctx, uint8_t*) {
   guest::Write32(kPageWord, 0);
+  guest::Write8(0x9C0EB0, 0);   // loader flags: a quit chosen
+  guest::Write32(0x9A5438, 0);  // the quit word
   Recorder(ctx, "script screen", 1);
 }
 void ClearingWalk(X86Context& ctx, uint8_t*) {
@@ -90,6 +94,17 @@ void PauseTest::SetUp() {
   MapImage();
   g_trace.clear();
   g_missing_pads = 0;
+  // The image range lives as long as the process: the game options, the
+  // pause words and the pad record start each test as a fresh process has
+  // them.
+  guest::Fill(match_setup::kOptionsA, 0,
+              match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
+  guest::Fill(kPauseWord, 0, kBlock + 4 - kPauseWord);
+  guest::Fill(kPadRecord, 0, 0x9C120C - kPadRecord);
+  guest::Write32(kPageWord, 0);
+  guest::Write8(0x9C0EB0, 0);   // loader flags: a quit chosen
+  guest::Write32(0x9A5438, 0);  // the quit word
+  harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x200000});
   CallCdecl(sub_0007BE30);

@@ -33,6 +33,10 @@ class PrimitivesTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
+    // The primitives' words (meter items, values, peaks, holds, maxima, the
+    // batch list) outlive a test; the batch list named an earlier test's
+    // heap.
+    guest::Fill(kMeterItems, 0, kBatchHead + 4 - kMeterItems);
     PrimDraws().clear();
     RegisterGuest(kDrawUserVertices, [](X86Context& ctx, uint8_t*) {
       PrimDraw d{guest::Arg(ctx, 0), {}};

@@ -67,6 +67,21 @@ void RenderTest::SetUp() {
   guest::Fill(gd::kDevice, 0, gd::kDeviceSize);
   d3d::g_state = gpu::State{};
   d3d::g_own_constants = false;
+  // The viewport, colour and projection caches outlive a test.
+  guest::Fill(game::render_device::kViewportCache, 0,
+              game::render_device::kProjectionCache + game::render_device::kProjectionCacheBytes -
+                  game::render_device::kViewportCache);
+  // So do the render-state cache and the display's present parameters,
+  // buffer records and frame counts.
+  {
+    namespace cache = game::render_device::cache;
+    guest::Fill(cache::kAlphaWrite, 0, cache::kStageCounter + 4 - cache::kAlphaWrite);
+    guest::Write32(cache::kShadow103, 0);
+  }
+  guest::Fill(
+      game::render_device::display::kParams, 0,
+      game::render_device::display::kFramesShown + 4 - game::render_device::display::kParams);
+  guest::Fill(game::render_device::display::kSteps, 0, 8);
   Calls().clear();
   BackendCalls().clear();
   RegisterGuest(gd::kAddRef, &FakeAddRef);

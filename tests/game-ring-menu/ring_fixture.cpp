@@ -31,6 +31,18 @@ void RingTest::SetUp() {
   guest::Fill(scratch, 0, 0x100000);
   guest::Fill(match_setup::kBlock, 0, match_setup::kBlockEnd - match_setup::kBlock);
   guest::Fill(kRingTable1, 0, kRingTable4 + kSlotBytes * kEntries - kRingTable1);
+  // The pad states, the combined pad words and the front end's bits (a cancel) outlive a test.
+  guest::Fill(match_setup::kPadStates, 0, 0x9C120C - match_setup::kPadStates);
+  guest::Write8(kFrontEndBits, 0);
+  // So do the ring menus' remembered choices and results, the overlay's
+  // layer lists, the mode words (display suppression among them) and the
+  // game options.
+  guest::Fill(0x9A58A0, 0, 0x9A5F58 - 0x9A58A0);
+  guest::Fill(game::overlay::kRegistry, 0,
+              game::overlay::kFontPagesLoaded + 4 - game::overlay::kRegistry);
+  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);
+  guest::Fill(match_setup::kOptionsA, 0,
+              match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   state_ = scratch;
   view_ = scratch + 0x400;
   uint32_t it = scratch + 0x1000;

@@ -37,6 +37,9 @@ class SaveDurabilityTest : public SaveStorageTest {
 
   void SetUp() override {
     SaveStorageTest::SetUp();
+    // Registrations outlive a test: an earlier test's half write must not
+    // stand in for the real one here.
+    RegisterGuest(ss::system::kWrite, sub_000DEEE8);
     Save(old_);
     ASSERT_TRUE(ReadHost(SaveFile()) == old_);
   }

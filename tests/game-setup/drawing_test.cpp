@@ -19,6 +19,9 @@ class DrawingTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
+    // The screen record and its lists sit at fixed places: an earlier test's
+    // words (a cancel shown, cursors, picks) must not remain.
+    guest::Fill(kScreen, 0, 0x9A2200 - kScreen);
     CallCdecl(sub_00079F50, {game::heap::kGameHeap, Scratch(), 0x80000});
     list_ = CallCdecl(sub_00079FF0, {game::heap::kGameHeap, game::overlay::kStreamBytes});
     CallCdecl(sub_000B3950, {0x4000}, {.esi = list_});

@@ -25,6 +25,9 @@ class RingTaskTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
+    // The screen, geometry, task, program, message, list and object blocks
+    // are laid out at fixed places: an earlier test's words must not remain.
+    guest::Fill(kScreen, 0, 0x9A3200 - kScreen);  // and the view and camera blocks
     ring_fakes::Reset();
     ring_fakes::g_block = HeapFull() ? 0 : kMessage;
     ring_fakes::g_program = kProgram;

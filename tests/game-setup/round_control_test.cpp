@@ -26,6 +26,7 @@ class RoundControlTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
+    guest::Fill(kRecord, 0, 64);  // the round record keeps its sticky bit for good
     ring_fakes::Reset();
     WriteTable(0x49F08, {0x49E8F, 0x49E98, 0x49EA1, 0x49EA6, 0x49EAF, 0x49EB8, 0x49E98});
     SetWord(kTimeSetting, 1);

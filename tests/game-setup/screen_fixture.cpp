@@ -1,6 +1,7 @@
 #include "tests/game-setup/screen_fixture.h"
 
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/setup_block.h"
 #include "game/random/lcg_random.h"
 #include "game/sound/requests.h"
 
@@ -11,6 +12,18 @@ namespace setup_screens_test {
 void ScreenTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
+  // The image range lives as long as the process: the set-up block, the
+  // game options, the remembered picks, the mode, pause and pad words and
+  // the sound requests start each test as a fresh process has them.
+  guest::Fill(match_setup::kBlock, 0, match_setup::kBlockEnd - match_setup::kBlock);
+  guest::Fill(match_setup::kOptionsA, 0,
+              match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
+  guest::Fill(text_screen::kRememberedB, 0,
+              0x9A5F58 - text_screen::kRememberedB);  // and the ring menus
+  guest::Write8(0x9C0EB0, 0);                         // front-end bits
+  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);
+  guest::Fill(match_setup::kPauseWord, 0, 0x9C1210 - match_setup::kPauseWord);
+  game::sound::ClearRequests();
   guest::Write32(random_numbers::kSeedSelector, kSeed);
   Seed(1);
   SetWord(kPortCount, 2);

@@ -6,6 +6,7 @@
 #include "game/heap/game_memory_block.h"
 #include "game/tasks/task_ring.h"
 #include "game/tasks/tasks.h"
+#include "tests/harness/game_memory_block.h"
 
 using namespace slot_data;
 
@@ -94,6 +95,12 @@ void SlotTest::SetUp() {
   MapImage();
   g_trace.clear();
   g_watched = 0;
+  // The module's state and records name GameHeap blocks; the heap below is
+  // laid out afresh, so blocks of an earlier test must not be freed into it.
+  guest::Fill(
+      slot_data::kState, 0,
+      slot_data::kRecords + slot_data::kRecordCount * slot_data::kRecordSize - slot_data::kState);
+  harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x200000});
   CallCdecl(sub_0007BE30);

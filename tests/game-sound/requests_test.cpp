@@ -23,6 +23,10 @@ class Requests : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
+    // Registrations outlive a test: an earlier test's recorders must not
+    // stand in for the real handlers here.
+    RegisterGuest(0xC20F0, sub_000C20F0);
+    RegisterGuest(0xC2610, sub_000C2610);
     Init();
     g_handled.clear();
     CallCdecl(sub_000C28C0, {0x13});

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/sound/music.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/guest_strings.h"
 
@@ -177,6 +178,15 @@ void SoundTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
   W() = World{};
+  // The image range lives as long as the process: the sound layer's words
+  // (banks, loads, voices, requests, tuning), the music queue and the voice
+  // records named blocks of an earlier test's heap; start them as a fresh
+  // process has them.
+  guest::Fill(game::sound::kEnvironmentB, 0,
+              game::sound::kConfigResult + 4 - game::sound::kEnvironmentB);
+  guest::Fill(game::sound::kEffectsVolume, 0,
+              game::sound::kStreamList + 4 - game::sound::kEffectsVolume);
+  guest::Fill(game::sound::kVoiceRecords, 0, 8 * game::sound::kVoices);
   CallCdecl(sub_00079F50, {game::heap::kGameHeap, Scratch(), 0x80000});
   WriteString(kBankPathFormat, "d:\\snd\\%s");
   RegisterFakes();

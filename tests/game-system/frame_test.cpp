@@ -19,6 +19,7 @@
 #include "game/tasks/tasks.h"
 #include "runtime/hle/d3d8/vertical_blank_callback.h"
 #include "runtime/hle/xapi/sync_objects.h"
+#include "tests/harness/game_memory_block.h"
 #include "tests/harness/guest_test.h"
 
 GUEST_DECLARE(0001D8D0);  // LcgRandom() -> value
@@ -103,6 +104,7 @@ class FrameTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     g_calls.clear();
+    guest::Write32(kFrameCounter, 0);  // counts the frames of the whole process
     RegisterGuest(0x13A410, Fake<kController, 2, 8, 0>);
     RegisterGuest(0xF0390, Fake<kCreate, 6, 24, 0>);
     RegisterGuest(0xEB180, Fake<kBack, 1, 4, 0x80001000>);
@@ -148,6 +150,7 @@ class FrameTest : public harness::GuestTest {
 
   // The game memory block with the GameHeap and the task ring.
   void StartGameSide() {
+    harness::RewindGameMemoryBlock();
     CallCdecl(sub_00033AA0);
     CallCdecl(sub_00079530, {0x1200000});
     CallCdecl(sub_0007BE30);

@@ -44,6 +44,9 @@ class StartupService : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    g_passes = 0;
+    g_pass_ms = 0;
+    g_methods.clear();
     RegisterGuest(kWriteMethod, WriteMethod);
     guest::Write32(kStateFlags, 0x10);
     guest::Write32(kBlankCount, 77);

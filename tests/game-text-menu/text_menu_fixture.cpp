@@ -9,6 +9,11 @@ void ApplyNext();
 void TextMenuTest::SetUp() {
   GuestTest::SetUp();
   MapImage();
+  // The image range lives as long as the process: the menu's state (mode,
+  // visited keys, edit marks, delay) and the actor table start each test as
+  // a fresh process has them.
+  guest::Fill(text_menu::kSubjectPort, 0, text_menu::kTextCursor + 4 - text_menu::kSubjectPort);
+  guest::Fill(text_menu::kActorTable, 0, 4 * 4);
   next_ = Scratch();
   g_trace.clear();
   g_frames = 0;
