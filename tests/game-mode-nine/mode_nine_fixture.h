@@ -102,6 +102,10 @@ class ModeNineTest : public testing_entries::EntryListsTest {
     guest::Write16(game::model::kInstanceCount, 0);
     guest::Write16(kFirstOption, 1);
     guest::Write32(kViewerArgument, 0);
+    // The model grid's counters and the item search's words outlive a test in
+    // the process: a load after an earlier test's would start mid-grid.
+    for (uint32_t word : {kGridColumn, kGridLayer, kGridRow, kItemCount, kItemFound, kItemWanted})
+      guest::Write32(word, 0);
     // Pads at rest and the game running.
     guest::Fill(0x9C10E0, 0, 0x140);
     guest::Write16(kPauseWord, 0);
