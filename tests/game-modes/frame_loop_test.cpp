@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/modes/modes.h"
+#include "game/render_device/camera_view.h"
 #include "tests/game-modes/recorder.h"
 #include "tests/harness/guest_test.h"
 
@@ -79,6 +80,13 @@ class FrameLoopTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    // The image range lives as long as the process: the pass count, set-up
+    // flags and mode words an earlier test left would steer this one's loop.
+    guest::Write8(game::render_device::view::kExtraPasses, 0);
+    guest::Write8(kSetupFlags, 0);
+    for (uint32_t word : {kExtraUpdates, kLeaveWord, kBroadcastParameter, kModeFrames,
+                          kVibrationTask, kModeChangeCount})
+      guest::Write32(word, 0);
     g_trace.clear();
     g_early_calls = 0;
     g_next_task = Scratch() + 0x1000;
