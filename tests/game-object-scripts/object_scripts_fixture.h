@@ -50,6 +50,10 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
   void SetUp() override {
     EntryListsTest::SetUp();
     Calls().clear();
+    // The event words outlive a test in the process: a message posted
+    // without setting them would carry an earlier test's target and code.
+    guest::Write32(kEventTarget, 0);
+    guest::Write32(kEventCode, 0);
     uint32_t base = 0, size = 0x400000;
     mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT | mem::MEM_TOP_DOWN,
                          mem::PAGE_READWRITE);
