@@ -33,6 +33,10 @@ class HashMaps : public testing_engine::EngineArenaTest {
     });
     RegisterGuest(0x5A1F0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     WriteTable(game::classes::kRootClass, {0x13230});
+    // A descriptor stays registered for the process, with the slots an
+    // earlier test swapped: both maps are registered afresh each test.
+    guest::Fill(hm::kHashMapClass, 0, hm::kDescriptorSize);
+    guest::Fill(hm::kStringHashMapClass, 0, hm::kDescriptorSize);
     WriteTable(hm::kHashMapClass, {0x166C0});
     WriteTable(hm::kStringHashMapClass, {0x1ECF0});
     CallCdecl(sub_0001ECF0);  // registers HashMap first, as its parent
