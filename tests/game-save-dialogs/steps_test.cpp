@@ -28,6 +28,11 @@ class StepsTest : public SaveDialogsTest {
   void SetUp() override {
     SaveDialogsTest::SetUp();
     g_shown.clear();
+    // The dialog words outlive a test in the process: an earlier test's
+    // flags would change how long this one's notices stay up.
+    for (uint32_t word : {kModalBusy, kDialogFlags, kWorkBlock, kLoadBuffer, kSaveBuffer,
+                          kFallbackBuffer, kNewSaveBuffer, kLoaderFlags, kPadWord})
+      guest::Write32(word, 0);
     CallCdecl(sub_00079F50, {kGameHeap, Scratch(), 0x80000});
     work_ = CallCdecl(sub_00079FF0, {kGameHeap, kWorkBlockBytes});
     guest::Fill(work_, 0xFF, kWorkBlockBytes);
