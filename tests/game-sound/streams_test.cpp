@@ -85,6 +85,9 @@ class Streams : public SoundTest {
     RegisterGuest(library::kCreateStream, CreateStream);
     RegisterGuest(0xFD674, Ignore2);
     RegisterGuest(library::kWork, Ignore0);
+    // A test may count the stream destroys with a fake of its own: every
+    // other test destroys them for real.
+    RegisterGuest(0xDD3D0, sub_000DD3D0);
     WriteTable(kMethods, {0, dispatch::HostThunk(StreamRelease), 0,
                           dispatch::HostThunk(StreamStatus), dispatch::HostThunk(StreamProcess)});
     guest::Write32(kStreamHandle, 0xFFFFFFFF);
