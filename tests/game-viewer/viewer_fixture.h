@@ -73,6 +73,9 @@ class ViewerTest : public testing_entries::EntryListsTest {
                          mem::PAGE_READWRITE);
     next_ = base + kHeapBytes;
     CallCdecl(sub_00079F50, {game::heap::kGameHeap, base, kHeapBytes});
+    // Pads at rest: the buttons an earlier test held would move this one's
+    // selection and tools.
+    guest::Fill(kPad, 0, 0x140);
     WriteString(kSuffixFormat, "%c%d%c");
     WriteString(kMenuLineFormat, "%s%s");
     RegisterGuest(kTextCursor, [](X86Context& ctx, uint8_t*) {
