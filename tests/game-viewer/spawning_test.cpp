@@ -30,6 +30,11 @@ class Spawning : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     TheModels() = Models{};
+    // The spawn state lives in the image for the whole process: the field,
+    // count and offsets an earlier test moved would shift this one's steps.
+    for (uint32_t word : {kSpawnField, kSpawnCount, kModelIndex}) guest::Write32(word, 0);
+    guest::Fill(kSpawnOffset, 0, 12);
+    guest::Fill(kSpawnPosition, 0, 12);
     WriteFloats(0x1419DC, {0.5f});
     WriteString(0x148AF4, "model %s");
     WriteString(0x148AD0, "picked");
