@@ -19,6 +19,10 @@ class DrawTest : public SceneObjectTest {
     guest::Fill(gd::kStreamTable, 0, 0x2000);
     guest::Fill(gd::kDevice, 0, gd::kDeviceSize);
     d3d::g_state = gpu::State{};
+    // The game state's two draw mode words, as the game starts them: an
+    // earlier test's modes would reach this one's draws.
+    guest::Write32(0x9BFAD4, 0);
+    guest::Write32(0x9BFAD8, 0);
     model_ = NewModel(4);
     entry_ = Alloc(64);
     Set(entry_ + 40, static_cast<int32_t>(guest::Read32(model_ + 48)));
