@@ -34,6 +34,10 @@ void DecisionTest::SetUp() {
   WriteTable(0x3A2D4, {0x3A24C, 0x3A258, 0x3A264, 0x3A270, 0x3A276, 0x3A276});
   WriteTable(0x3A63C, {0x3A550, 0x3A55C, 0x3A57E, 0x3A58A, 0x3A596, 0x3A5B6, 0x3A5B6, 0x3A550,
                        0x3A55C, 0x3A57E});
+  // The decision words outlive a test in the process: the press masks and
+  // direction an earlier test left would pick this one's command.
+  guest::Fill(game::actors::decision::kPressMask, 0,
+              game::actors::decision::kDoubleTap + 4 - game::actors::decision::kPressMask);
   ClearCandidates();
   guest::Write32(0x9C28F4, 0);
 }
