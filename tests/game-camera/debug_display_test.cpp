@@ -31,6 +31,9 @@ class CameraDebugDisplay : public camera_test::ViewTest {
     const uint32_t pool = Alloc(overlay::kPoolBytes);
     guest::Write32(overlay::kPoolBase, pool);
     guest::Write32(overlay::kPoolTop, pool);
+    // A fresh pool has used nothing, whatever an earlier test's pool had.
+    guest::Write32(overlay::kPoolUsed, 0);
+    guest::Write32(overlay::kPoolCount, 0);
     WriteTable(overlay::kPrimitiveSizeCases,
                {0xB4D8C, 0xB4D92, 0xB4D98, 0xB4D9E, 0xB4DA4, 0xB4DAA, 0xB4DAA});
     const uint32_t group = Alloc(overlay::kPrimitiveGroupBytes);
