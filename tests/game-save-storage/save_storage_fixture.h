@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/save_storage/save_storage.h"
+#include "runtime/hle/xapi/files.h"
 #include "runtime/hle/xapi/save_games.h"
 #include "runtime/kernel/files/title_drives.h"
 #include "runtime/kernel/guest_strings.h"
@@ -51,6 +52,12 @@ class SaveStorageTest : public files_test::FileExportTest {
     WriteString(ss::kSelfEntry, ".");
     WriteString(ss::kParentEntry, "..");
     Callbacks().clear();
+    // Tests fake a failing create, write or free-space answer; the fake
+    // stays registered for the process, so every test starts from the real
+    // routines.
+    RegisterGuest(ss::system::kCreateSave, sub_000DE4B2);
+    RegisterGuest(ss::system::kFreeSpace, sub_000DE938);
+    RegisterGuest(ss::system::kWrite, sub_000DEEE8);
     RegisterGuest(kCallback, [](X86Context& ctx, uint8_t*) {
       Callbacks().push_back({guest::Arg(ctx, 0), static_cast<int32_t>(guest::Arg(ctx, 1))});
       guest::Return(ctx);
