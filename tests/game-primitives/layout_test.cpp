@@ -23,6 +23,9 @@ class LayoutTest : public PrimitivesTest {
   void SetUp() override {
     PrimitivesTest::SetUp();
     Produced().clear();
+    // The box colour lives in the image for the process: a colour an earlier
+    // test gave would turn this one's boxes on.
+    guest::Write32(kBoxColour, 0);
     for (uint32_t p : {kProducerA, kProducerB}) {
       RegisterGuest(p, [](X86Context& ctx, uint8_t*) {
         Calls().push_back({0x13F0FF, {}, 0, 0});
