@@ -23,6 +23,8 @@ class DebugPrintTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    // Every test's debug output counts against one allowance per run.
+    xapi::RestartDebugOutputCount();
     WriteString(game::debug::kPrint2Format, "%s(%d)");
     text_ = Scratch();
   }

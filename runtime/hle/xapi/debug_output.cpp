@@ -26,6 +26,11 @@ void ReportUnlogged() {
 
 }  // namespace
 
+void xapi::RestartDebugOutputCount() {
+  g_logged = 0;
+  g_unlogged = 0;
+}
+
 GUEST_REPLACEMENT(000DDAE0) {
   const uint32_t text_address = guest::Arg(ctx, 0);
   if (logx::FirstFew(g_logged, xapi::kLoggedDebugLines)) {

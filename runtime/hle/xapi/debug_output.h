@@ -8,6 +8,9 @@
 namespace xapi {
 // Debug-output lines a run writes to the log; later ones are only counted.
 constexpr uint32_t kLoggedDebugLines = 200;
+// Starts the allowance and the count of unlogged lines afresh, as a new run
+// has them: a process that runs one test after another treats each as a run.
+void RestartDebugOutputCount();
 }  // namespace xapi
 
 // stdcall (text): logs the text and returns, as the console does when no
