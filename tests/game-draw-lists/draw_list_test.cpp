@@ -44,6 +44,11 @@ class DrawListTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
+    // The deferred lists live in the image for the process: an earlier test's
+    // entries, their memory handed out again, would loop the walk.
+    for (uint32_t word :
+         {dl::kDeferredMode, dl::kSortRequest, kFirstHead, kFirstCount, kSecondHead, kSecondCount})
+      guest::Write32(word, 0);
     CallCdecl(sub_000157E0);
     guest::Write32(kObjectClass + 40 + 4 * kObjectDrawSlot, kObjectDraw);
     RegisterGuest(kObjectDraw, &Recorder<kObjectDraw, 5>);
