@@ -117,7 +117,8 @@ TEST_F(DeviceOutputTest, DiskDriverReceivesTheVoiceUnchanged) {
         std::ifstream in(file, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
         written.resize(bytes.size() / sizeof(float));
-        std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+        if (!written.empty())
+          std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
         start = 0;
         while (start < written.size() && written[start] == 0.0f) ++start;
         return start < written.size() && written.size() >= start + 2 * (kFrames + 960);

@@ -1,5 +1,6 @@
 // The side placement and the footer bars.
 #include <bit>
+#include <cmath>
 
 #include "game/overlay/overlay.h"
 #include "runtime/cpu/dispatch.h"
@@ -35,8 +36,10 @@ class PlacementTest : public RingTest {
     for (uint32_t e = 0; e < kEntries; ++e) {
       const uint32_t it = EntryItem(side, e);
       if (guest::Read32(it + ui::field::kPositionX) == kUntouched) continue;
-      const int32_t k = static_cast<int32_t>(std::abs(PosX(it))) - 1;
-      if (k >= 0 && k < static_cast<int32_t>(kEntries)) order[static_cast<uint32_t>(k)] = e;
+      // Range-checked as a float: a hidden item's x is far outside any int.
+      const float x = std::fabs(PosX(it));
+      if (x >= 1.0f && x < static_cast<float>(kEntries + 1))
+        order[static_cast<uint32_t>(x) - 1] = e;
     }
     while (!order.empty() && order.back() == 99) order.pop_back();
     return order;
