@@ -48,6 +48,10 @@ class StreamsTest : public SoundTest {
     SoundTest::SetUp();
     RegisterGuest(kRoutine, Routine);
     g_test_thread = std::this_thread::get_id();
+    {
+      std::lock_guard<std::mutex> lock(g_calls_lock);
+      g_calls.clear();
+    }
     format_ = WriteFormat(Format{});
   }
   // A mono 16-bit stream with the recording routine.
