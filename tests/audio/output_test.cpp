@@ -11,6 +11,7 @@
 #include "runtime/hle/dsound/state.h"
 #include "tests/audio/sound_test.h"
 #include "tests/fixtures/scratch_folder.h"
+#include "tests/harness/fresh_process.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ TEST(OutputTest, NothingIsMixedAfterTheProcessStartsToExit) {
       testing::ExitedWithCode(0), "");
 }
 
+// The output starts once per process and keeps its driver and its threads
+// to the end: each of these tests brings it up in a fresh process.
 class DeviceOutputTest : public SoundTest {
  protected:
   void SetUp() override {
@@ -89,78 +92,82 @@ class DeviceOutputTest : public SoundTest {
 };
 
 TEST_F(DeviceOutputTest, DiskDriverReceivesTheVoiceUnchanged) {
-  fixtures::ScratchFolder folder;
-  const std::string file = (folder / "out.raw").string();
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  constexpr uint32_t kFrames = 4800;
-  std::vector<int16_t> samples(kFrames);
-  for (uint32_t k = 0; k < kFrames; ++k) {
-    samples[k] = static_cast<int16_t>(((k * 7919) % 40000) - 20000);
-  }
-  samples[0] = 12345;
-  const uint32_t buffer = BufferOf(samples, Format{});
-  Play(buffer, 0);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
-        return dsound::Find(buffer)->playing == 0;
-      },
-      std::chrono::seconds(10)));
+  harness::InFreshProcess([&] {
+    fixtures::ScratchFolder folder;
+    const std::string file = (folder / "out.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    constexpr uint32_t kFrames = 4800;
+    std::vector<int16_t> samples(kFrames);
+    for (uint32_t k = 0; k < kFrames; ++k) {
+      samples[k] = static_cast<int16_t>(((k * 7919) % 40000) - 20000);
+    }
+    samples[0] = 12345;
+    const uint32_t buffer = BufferOf(samples, Format{});
+    Play(buffer, 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
+          return dsound::Find(buffer)->playing == 0;
+        },
+        std::chrono::seconds(10)));
 
-  // The device writes what it plays in real time: wait until the voice and
-  // some silence after it are in the file.
-  std::vector<float> written;
-  size_t start = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        written.resize(bytes.size() / sizeof(float));
-        if (!written.empty())
-          std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
-        start = 0;
-        while (start < written.size() && written[start] == 0.0f) ++start;
-        return start < written.size() && written.size() >= start + 2 * (kFrames + 960);
-      },
-      std::chrono::seconds(10)));
-  ASSERT_EQ(start % 2, 0u) << "the voice starts on a left sample";
-  for (uint32_t k = 0; k < kFrames; ++k) {
-    const float expected = (samples[k] / 32768.0f) * soundtest::kHeadroom;
-    ASSERT_FLOAT_EQ(written[start + 2 * k], expected) << "left, frame " << k;
-    ASSERT_FLOAT_EQ(written[start + 2 * k + 1], expected) << "right, frame " << k;
-  }
-  EXPECT_EQ(written[start + 2 * kFrames], 0.0f) << "silence after the voice";
+    // The device writes what it plays in real time: wait until the voice and
+    // some silence after it are in the file.
+    std::vector<float> written;
+    size_t start = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::ifstream in(file, std::ios::binary);
+          std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+          written.resize(bytes.size() / sizeof(float));
+          if (!written.empty())
+            std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+          start = 0;
+          while (start < written.size() && written[start] == 0.0f) ++start;
+          return start < written.size() && written.size() >= start + 2 * (kFrames + 960);
+        },
+        std::chrono::seconds(10)));
+    ASSERT_EQ(start % 2, 0u) << "the voice starts on a left sample";
+    for (uint32_t k = 0; k < kFrames; ++k) {
+      const float expected = (samples[k] / 32768.0f) * soundtest::kHeadroom;
+      ASSERT_FLOAT_EQ(written[start + 2 * k], expected) << "left, frame " << k;
+      ASSERT_FLOAT_EQ(written[start + 2 * k + 1], expected) << "right, frame " << k;
+    }
+    EXPECT_EQ(written[start + 2 * kFrames], 0.0f) << "silence after the voice";
+  });
 }
 
 TEST_F(DeviceOutputTest, WithoutADeviceStreamsStillComplete) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  const uint32_t stream = NewStream(0, 4, WriteFormat(Format{}));
-  EXPECT_TRUE(dsound::g_started);
-  // Ten blocks of sound: their packet ends on the eleventh mixing call after
-  // it was queued, ten 20 ms steps later. A stalled step is followed by at
-  // most one at once, so at least half of that time must pass.
-  constexpr uint32_t kBytes = 2 * 960 * 10;
-  const auto words = Submit(stream, Alloc(kBytes), kBytes, 0);
-  const auto submitted = Clock::now();
-  ASSERT_TRUE(WaitFor([&] { return guest::Read32(words.status) == 0; }, std::chrono::seconds(5)))
-      << "the mixing goes on every 20 ms without a device";
-  EXPECT_GE(Clock::now() - submitted, std::chrono::milliseconds(90));
-  EXPECT_EQ(guest::Read32(words.completed), kBytes);
-  NewStream(0, 4, 0);  // a second stream starts nothing more
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  int dsound_threads = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    dsound_threads += name == "dsound";
-  }
-  EXPECT_EQ(dsound_threads, 1);
-  const std::string log = harness::LogText();
-  const std::string line = "error: audio: FAudio unavailable, no sound";
-  const size_t at = log.find(line);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once";
+  harness::InFreshProcess([&] {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const uint32_t stream = NewStream(0, 4, WriteFormat(Format{}));
+    EXPECT_TRUE(dsound::g_started);
+    // Ten blocks of sound: their packet ends on the eleventh mixing call after
+    // it was queued, ten 20 ms steps later. A stalled step is followed by at
+    // most one at once, so at least half of that time must pass.
+    constexpr uint32_t kBytes = 2 * 960 * 10;
+    const auto words = Submit(stream, Alloc(kBytes), kBytes, 0);
+    const auto submitted = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return guest::Read32(words.status) == 0; }, std::chrono::seconds(5)))
+        << "the mixing goes on every 20 ms without a device";
+    EXPECT_GE(Clock::now() - submitted, std::chrono::milliseconds(90));
+    EXPECT_EQ(guest::Read32(words.completed), kBytes);
+    NewStream(0, 4, 0);  // a second stream starts nothing more
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int dsound_threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::string name;
+      std::getline(std::ifstream(task.path() / "comm"), name);
+      dsound_threads += name == "dsound";
+    }
+    EXPECT_EQ(dsound_threads, 1);
+    const std::string log = harness::LogText();
+    const std::string line = "error: audio: FAudio unavailable, no sound";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once";
+  });
 }
 
 }  // namespace

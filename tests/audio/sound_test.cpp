@@ -7,6 +7,18 @@ namespace soundtest {
 void SoundTest::SetUp() {
   harness::GuestTest::SetUp();
   dsound::g_started = true;  // no output thread mixing behind the test's back
+  {
+    // Voices are keyed by guest address and scratch memory is reused: start
+    // each test with none, as a fresh process would.
+    std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
+    dsound::g_voices.clear();
+    dsound::g_done.clear();
+    dsound::g_ds = 0;
+    dsound::g_listener = {0, 0, 0};
+    dsound::g_front = {0, 0, 1};
+    dsound::g_top = {0, 1, 0};
+    dsound::g_pumped = 0;
+  }
   next_ = Scratch();
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/kernel/objects/object.h"
 #include "runtime/kernel/threads/thread.h"
 #include "tests/audio/sound_test.h"
+#include "tests/harness/fresh_process.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ class StreamsTest : public SoundTest {
     SoundTest::SetUp();
     RegisterGuest(kRoutine, Routine);
     g_test_thread = std::this_thread::get_id();
+    {
+      std::lock_guard<std::mutex> lock(g_calls_lock);
+      g_calls.clear();
+    }
     format_ = WriteFormat(Format{});
   }
   // A mono 16-bit stream with the recording routine.
@@ -107,26 +112,30 @@ TEST_F(StreamsTest, FinishedPacketRunsItsRoutineAtTheNextPeriodicCall) {
 }
 
 TEST_F(StreamsTest, DsoundDeliversWhenTheGameStopsCallingFor25Ms) {
-  dsound::StartDeliveryThread();
-  const uint32_t stream = RoutineStream();
-  Submit(stream, Data(10), 20, 0xB1);
-  const auto pumped = Clock::now();
-  Pump();
-  Render(20);
-  ASSERT_TRUE(Calls().empty());
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (Calls().empty() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const auto calls = Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_FALSE(calls[0].on_guest_thread);
-  EXPECT_EQ(calls[0].packet_context, 0xB1u);
-  const auto waited = calls[0].when - pumped;
-  // The last periodic call is kept in whole milliseconds, so the grace can
-  // end up to 1 ms early.
-  EXPECT_GE(waited, std::chrono::milliseconds(24));
-  EXPECT_LT(waited, std::chrono::seconds(2));
+  // The delivery thread runs to the end of its process: started here, it
+  // would deliver the completions other tests keep queued on purpose.
+  harness::InFreshProcess([&] {
+    dsound::StartDeliveryThread();
+    const uint32_t stream = RoutineStream();
+    Submit(stream, Data(10), 20, 0xB1);
+    const auto pumped = Clock::now();
+    Pump();
+    Render(20);
+    ASSERT_TRUE(Calls().empty());
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Calls().empty() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].on_guest_thread);
+    EXPECT_EQ(calls[0].packet_context, 0xB1u);
+    const auto waited = calls[0].when - pumped;
+    // The last periodic call is kept in whole milliseconds, so the grace can
+    // end up to 1 ms early.
+    EXPECT_GE(waited, std::chrono::milliseconds(24));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+  });
 }
 
 TEST_F(StreamsTest, FlushCompletesEveryPacketInOrderBeforeReturning) {

@@ -85,6 +85,7 @@ class Boot : public ::testing::Test {
     logx::Init(folder_.path().string(), "boot", false);
     cpu::RegisterFunction(X86EntryPoint, EntryPoint);  // the boot builds the dispatch table
     fs::create_directories(folder_ / "hdd");
+    kernel::g_launch_file.clear();  // an earlier boot set it; nothing has booted here
   }
 
   fixtures::Xbe Executable(uint32_t entry) {

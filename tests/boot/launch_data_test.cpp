@@ -39,6 +39,10 @@ class LaunchData : public harness::GuestTest {
     kernel::g_launch_file = (dir_ / "launch.bin").string();
     slot_ = kernel::RegisterData(kernel::kLaunchDataPageOrdinal, "LaunchDataPage", 4);
     guest::Write32(slot_, 0);
+    // What an earlier take-over kept, as a process that has taken nothing over.
+    kernel::SetSavedDataAddress(0);
+    kernel::KeptPicture().clear();
+    kernel::SetShownPicture("");
   }
   fs::path dir_;
   uint32_t slot_ = 0;

@@ -70,7 +70,13 @@ TEST(Relaunch, TheSuccessorStartsAndThePredecessorWaitsForItsSignal) {
   const std::string path =
       ::testing::TempDir() + "tarnwick-relaunch-" + std::to_string(::getpid()) + ".txt";
   ::setenv("TARNWICK_RELAUNCH_MARKER", path.c_str(), 1);
+  // The successor gets this binary's own arguments: when those name no test,
+  // it would run every test before this one while the predecessor waits.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string self = std::string(info->test_suite_name()) + "." + info->name();
+  ::setenv("GTEST_FILTER", self.c_str(), 1);
   EXPECT_EXIT(kernel::Relaunch("Tarnwick"), ::testing::ExitedWithCode(0), "");
+  ::unsetenv("GTEST_FILTER");
 
   std::ifstream in(path);
   std::vector<std::string> lines;

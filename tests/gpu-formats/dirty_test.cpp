@@ -1,8 +1,10 @@
 // Dirty epochs of guest texel addresses. The epoch counter is process-wide:
-// only the first test relies on a fresh process (CTest runs each test in one);
-// the others use addresses of their own and compare epochs with each other.
+// only the first test needs a fresh process (it starts one of its own); the
+// others use addresses of their own and compare epochs with each other.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,11 +20,23 @@ class DirtyTest : public gpu_test::ResourceTest {
 };
 
 TEST_F(DirtyTest, EpochStartsAtZeroAndTheFirstMarkRecordsTwo) {
-  const uint32_t a = Resource(0x80200000);
-  EXPECT_EQ(gpu::DirtyEpoch(0x80200000), 0u);
-  gpu::MarkDirty(a);
-  EXPECT_EQ(gpu::DirtyEpoch(0x80200000), 2u);
-  EXPECT_EQ(gpu::DirtyEpoch(0x80300000), 0u) << "other addresses stay unmarked";
+  // The counter's start is only seen in a fresh process: the "threadsafe"
+  // style runs the statement in a newly started copy of this binary that runs
+  // this test alone, whatever this process has marked before.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const uint32_t a = Resource(0x80200000);
+        const uint64_t before = gpu::DirtyEpoch(0x80200000);
+        gpu::MarkDirty(a);
+        const uint64_t after = gpu::DirtyEpoch(0x80200000);
+        const uint64_t other = gpu::DirtyEpoch(0x80300000);
+        std::fprintf(stderr, "epochs %llu %llu %llu\n", static_cast<unsigned long long>(before),
+                     static_cast<unsigned long long>(after),
+                     static_cast<unsigned long long>(other));
+        std::exit(before == 0 && after == 2 && other == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "epochs 0 2 0\n");
 }
 
 TEST_F(DirtyTest, LaterMarksRecordLaterEpochs) {

@@ -1,6 +1,9 @@
 #include "tests/gpu-frame/frame_fixture.h"
 
 #include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/guest_memory.h"
+#include "runtime/hle/d3d8/draw_paths.h"
+#include "runtime/kernel/memory.h"
 
 namespace frametest {
 
@@ -29,6 +32,24 @@ void FrameTest::SetUp() {
 }
 
 void FrameTest::TearDown() {
+  // Device creation makes the renderer only while there is none: drop this
+  // test's, so the next creation makes a fresh one over the next journal.
+  {
+    std::lock_guard<std::recursive_mutex> lock(d3d::g_lock);
+    if (d3d::g_backend) d3d::g_backend->WaitFence(d3d::g_backend->Fence());
+    d3d::g_backend.reset();
+    d3d::ResetUpRing();
+    // Each creation makes new surfaces; give this test's back to the allocators
+    // so a long run does not exhaust guest memory.
+    auto free_surface = [](uint32_t& header) {
+      if (header == 0) return;
+      mem::FreeContiguous(mem::VirtualFromPhysical(guest::Read32(header + 4)));
+      mem::FreeSystem(header);
+      header = 0;
+    };
+    for (uint32_t& buffer : d3d::g_buffers) free_surface(buffer);
+    free_surface(d3d::g_depth);
+  }
   g_journal->Release();
   D3dTest::TearDown();
 }

@@ -7,6 +7,7 @@
 
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/game_info/messages.h"
+#include "runtime/app/game_info/title_hooks.h"
 #include "runtime/input/pad.h"
 #include "tests/harness/guest_test.h"
 #include "tests/input/virtual_pad.h"
@@ -23,10 +24,34 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class HostPads : public harness::GuestTest {
+// SDL and the pad layer's slots live for the whole process: each test
+// unplugs the pads it attached and lets the layer take the removals.
+class PadTest : public harness::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    app::ResetPadHooks();
+    log_start_ = harness::LogText().size();
+  }
+  // The log is one file for the process: this test's part of it.
+  std::string Log() const { return harness::LogText().substr(log_start_); }
+  void TearDown() override {
+    testpads::UnplugAll();
+    for (int port = 1; port <= 4; ++port) {
+      NextPump();
+      input::Poll(port);
+    }
+    GuestTest::TearDown();
+  }
+
+ private:
+  size_t log_start_ = 0;
+};
+
+class HostPads : public PadTest {
+ protected:
+  void SetUp() override {
+    PadTest::SetUp();
     input::Init();
     // Start on the keyboard ends the title's start-up window, after which
     // host pads pass every button.
@@ -43,14 +68,13 @@ class HostPads : public harness::GuestTest {
 };
 
 TEST_F(HostPads, StartsAndLogsTheVersion) {
-  EXPECT_NE(harness::LogText().find("input: SDL 2."), std::string::npos);
+  EXPECT_NE(Log().find("input: SDL 2."), std::string::npos);
 }
 
 TEST_F(HostPads, ControllerMapping) {
   VirtualPad pad = VirtualPad::Controller("Test Pad");
   EXPECT_EQ(Slot(0).connected, 1);
-  EXPECT_NE(harness::LogText().find("input: controller 1 (gamepad) plugged in: Test Pad"),
-            std::string::npos);
+  EXPECT_NE(Log().find("input: controller 1 (gamepad) plugged in: Test Pad"), std::string::npos);
 
   // Triggers read 0..32767 through the mapping: virtual v gives
   // (v + 32768) * 32767 / 65535, so -32511 reads 128.
@@ -121,7 +145,7 @@ TEST_F(HostPads, ControllerMapping) {
 TEST_F(HostPads, GenericJoystickWithHat) {
   VirtualPad pad = VirtualPad::Joystick("Stick", 2, 9, 1);
   EXPECT_EQ(Slot(0).connected, 1);
-  EXPECT_NE(harness::LogText().find("input: controller 1 (generic joystick) plugged in: Stick"),
+  EXPECT_NE(Log().find("input: controller 1 (generic joystick) plugged in: Stick"),
             std::string::npos);
 
   // The hat wins while the stick is inside the dead zone.
@@ -160,7 +184,7 @@ TEST_F(HostPads, ReplacedPadTakesTheFreedPort) {
   third.Axis(SDL_CONTROLLER_AXIS_LEFTX, 3333);
   EXPECT_EQ(Slot(0).left_x, 3333);
   EXPECT_EQ(Slot(1).left_x, 2222);
-  const std::string log = harness::LogText();
+  const std::string log = Log();
   EXPECT_NE(log.find("input: controller 1 unplugged"), std::string::npos);
   EXPECT_NE(log.find("input: controller 1 (gamepad) plugged in: Third"), std::string::npos);
   EXPECT_EQ(Count(log, "unplugged"), 1u);
@@ -172,7 +196,7 @@ TEST_F(HostPads, AddedTwiceOpensOnce) {
   pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 77);
   EXPECT_EQ(Slot(0).left_x, 77);
   Slot(0);
-  const std::string log = harness::LogText();
+  const std::string log = Log();
   EXPECT_EQ(Count(log, "plugged in: Once"), 1u);
   EXPECT_EQ(Count(log, "input: controller 2"), 0u);
   EXPECT_EQ(Slot(1).connected, 1);  // the hook's port, not a host pad
@@ -199,15 +223,14 @@ TEST_F(HostPads, PortOutOfRangeReadsNothing) {
   EXPECT_EQ(p.buttons, 0);
 }
 
-using HostPadsAtStart = harness::GuestTest;
+using HostPadsAtStart = PadTest;
 
 TEST_F(HostPadsAtStart, PadsPresentAtStartAreOpenedByInit) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
   VirtualPad pad = VirtualPad::Controller("Early");
   pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 99);
   input::Init();
-  EXPECT_NE(harness::LogText().find("input: controller 1 (gamepad) plugged in: Early"),
-            std::string::npos);
+  EXPECT_NE(Log().find("input: controller 1 (gamepad) plugged in: Early"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ std::vector<void*>& Kept() {
   static auto* s_kept = new std::vector<void*>;
   return *s_kept;
 }
+// Pads attached and not unplugged yet.
+std::vector<SDL_Joystick*>& Attached() {
+  static auto* s_attached = new std::vector<SDL_Joystick*>;
+  return *s_attached;
+}
 }  // namespace
 
 VirtualPad VirtualPad::Attach(SDL_VirtualJoystickDesc desc, const std::string& name) {
@@ -34,6 +39,7 @@ VirtualPad VirtualPad::Attach(SDL_VirtualJoystickDesc desc, const std::string& n
   EXPECT_GE(index, 0) << SDL_GetError();
   pad.joystick_ = SDL_JoystickOpen(index);
   EXPECT_NE(pad.joystick_, nullptr) << SDL_GetError();
+  if (pad.joystick_ != nullptr) Attached().push_back(pad.joystick_);
   return pad;
 }
 
@@ -67,9 +73,15 @@ void VirtualPad::Hat(uint8_t value) {
 }
 
 void VirtualPad::Unplug() {
-  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-  SDL_JoystickClose(joystick_);
+  Detach(joystick_);
   joystick_ = nullptr;
+}
+
+void VirtualPad::Detach(SDL_Joystick* joystick) {
+  auto& attached = Attached();
+  std::erase(attached, joystick);
+  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+  SDL_JoystickClose(joystick);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     if (SDL_JoystickGetDeviceInstanceID(i) == id) {
       SDL_JoystickDetachVirtual(i);
@@ -77,6 +89,10 @@ void VirtualPad::Unplug() {
     }
   }
   ADD_FAILURE() << "virtual joystick " << id << " not found";
+}
+
+void UnplugAll() {
+  while (!Attached().empty()) VirtualPad::Detach(Attached().back());
 }
 
 void NextPump() {

@@ -27,6 +27,9 @@ class VirtualPad {
   void Unplug();
   const std::vector<Rumble>& rumbles() const { return *rumbles_; }
 
+  // Closes and detaches one attached joystick.
+  static void Detach(SDL_Joystick* joystick);
+
  private:
   static VirtualPad Attach(SDL_VirtualJoystickDesc desc, const std::string& name);
 
@@ -34,6 +37,9 @@ class VirtualPad {
   std::string* name_ = nullptr;
   std::vector<Rumble>* rumbles_ = nullptr;
 };
+
+// Unplugs every virtual pad still attached, so the next test finds no pads.
+void UnplugAll();
 
 // Lets the pad layer's next Poll pump again (it pumps at most once a ms).
 void NextPump();

@@ -63,7 +63,14 @@ std::shared_ptr<Object> MakeTimer(bool manual) {
   return timer;
 }
 
-class DpcTimersTest : public harness::GuestTest {};
+class DpcTimersTest : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    std::lock_guard<std::mutex> lock(g_calls_lock);
+    g_calls.clear();
+  }
+};
 
 TEST_F(DpcTimersTest, DpcsRunInQueueOrderOnTheDpcThread) {
   const uint32_t routine = Routine(RecordingDpc);

@@ -10,6 +10,7 @@
 #include "runtime/kernel/objects/handles.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/waits/dispatcher.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/kernel/kernel_test.h"
 
 namespace {
@@ -49,7 +50,14 @@ uint32_t WaitForEnd(const std::shared_ptr<kernel::Thread>& thread) {
   return kernel::Wait({thread}, false, kerneltest::RelativeMs(5000), false);
 }
 
-class ThreadsTest : public harness::GuestTest {};
+class ThreadsTest : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    for (auto* value : {&g_entry_esp, &g_fs_thread, &g_fs_id, &g_arg0, &g_arg1}) *value = 0;
+    g_runs = 0;
+  }
+};
 
 TEST_F(ThreadsTest, FirstThreadHasId0x10AndTheBlocksItsCodeExpects) {
   const uint32_t start = Routine(RecordingStart);
@@ -203,19 +211,22 @@ TEST_F(ThreadsTest, SuspensionStopsTheTargetAtItsNextWait) {
 }
 
 TEST_F(ThreadsTest, HostThreadCarriesAContextButIsNotAGuestThread) {
-  std::atomic<uint32_t> fs_thread{0}, id{0};
-  std::atomic<bool> done{false};
-  ASSERT_TRUE(kernel::StartHostThread("helper", [&](X86Context& ctx) {
-    fs_thread = guest::Read32(ctx.fs + 0x28);
-    id = kernel::Current()->id;
-    EXPECT_EQ(&kernel::CurrentContext(), &ctx);
-    EXPECT_EQ(kernel::FromHandle(kernel::kCurrentThreadHandle).get(), kernel::Current());
-    done = true;
-  }));
-  ASSERT_TRUE(Eventually([&] { return done.load(); }));
-  EXPECT_EQ(id.load(), 0x10u);
-  EXPECT_NE(fs_thread.load(), 0u);
-  EXPECT_TRUE(kernel::Threads().empty());
+  // The id is the first of the process's counter.
+  harness::InFreshProcess([] {
+    std::atomic<uint32_t> fs_thread{0}, id{0};
+    std::atomic<bool> done{false};
+    ASSERT_TRUE(kernel::StartHostThread("helper", [&](X86Context& ctx) {
+      fs_thread = guest::Read32(ctx.fs + 0x28);
+      id = kernel::Current()->id;
+      EXPECT_EQ(&kernel::CurrentContext(), &ctx);
+      EXPECT_EQ(kernel::FromHandle(kernel::kCurrentThreadHandle).get(), kernel::Current());
+      done = true;
+    }));
+    ASSERT_TRUE(Eventually([&] { return done.load(); }));
+    EXPECT_EQ(id.load(), 0x10u);
+    EXPECT_NE(fs_thread.load(), 0u);
+    EXPECT_TRUE(kernel::Threads().empty());
+  });
 }
 
 }  // namespace
@@ -228,24 +239,28 @@ namespace {
 
 // The host refuses the thread when no address space is left for its stack.
 TEST_F(ThreadsTest, ThreadTheHostRefusesIsUndoneAndReported) {
-  auto thread = kernel::CreateThread(0, 0, 0, Routine(RecordingStart), 0, false);
-  ASSERT_NE(thread, nullptr);
-  harness::LogText();  // opens what the failure path writes to before the limit
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  rlimit saved;
-  getrlimit(RLIMIT_AS, &saved);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 16 * 1024 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-  const bool started = kernel::StartThread(thread);
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_FALSE(started);
-  EXPECT_TRUE(kernel::Threads().empty());
-  EXPECT_EQ(thread->state, 1);  // nobody waits for it forever
-  EXPECT_EQ(thread->exit_code, kernel::kStatusInsufficientResources);
-  EXPECT_NE(harness::LogText().find("the host could not start thread 10"), std::string::npos);
-  EXPECT_EQ(g_runs.load(), 0);
+  // Stacks of ended threads are kept by the host for reuse; only a fresh
+  // process needs new address space for the thread.
+  harness::InFreshProcess([] {
+    auto thread = kernel::CreateThread(0, 0, 0, Routine(RecordingStart), 0, false);
+    ASSERT_NE(thread, nullptr);
+    harness::LogText();  // opens what the failure path writes to before the limit
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 16 * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool started = kernel::StartThread(thread);
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(kernel::Threads().empty());
+    EXPECT_EQ(thread->state, 1);  // nobody waits for it forever
+    EXPECT_EQ(thread->exit_code, kernel::kStatusInsufficientResources);
+    EXPECT_NE(harness::LogText().find("the host could not start thread 10"), std::string::npos);
+    EXPECT_EQ(g_runs.load(), 0);
+  });
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ uint32_t CallHere(uint32_t ordinal, std::initializer_list<uint32_t> args) {
 std::mutex g_lock;
 std::vector<std::pair<uint32_t, uint32_t>> g_dpcs;
 std::shared_ptr<kernel::Object> g_hold;
+// What the APC, synchronise and start routines saw.
+std::atomic<int> g_apc_runs{0};
+std::atomic<uint32_t> g_apc_context{0};
+std::atomic<uint32_t> g_sync_arg{0};
+std::atomic<int> g_starts{0};
+std::atomic<uint32_t> g_start_context{0}, g_kthread_seen{0};
 void Dpc(X86Context& ctx, uint8_t*) {
   {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -41,7 +47,23 @@ size_t DpcCount() {
   return g_dpcs.size();
 }
 
-class TimerThreadExportsTest : public kerneltest::ExportTest {};
+// The routines' records start empty in every test.
+class TimerThreadExportsTest : public kerneltest::ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    {
+      std::lock_guard<std::mutex> lock(g_lock);
+      g_dpcs.clear();
+    }
+    g_apc_runs = 0;
+    g_apc_context = 0;
+    g_sync_arg = 0;
+    g_starts = 0;
+    g_start_context = 0;
+    g_kthread_seen = 0;
+  }
+};
 
 TEST_F(TimerThreadExportsTest, KeTimerArmingReportsWhetherItWasArmed) {
   const uint32_t timer = base_;
@@ -113,8 +135,6 @@ TEST_F(TimerThreadExportsTest, NtTimerExports) {
   EXPECT_EQ(CallStdcall(Export(185), {0xBAD0, 0}), kernel::kStatusInvalidHandle);
 }
 
-std::atomic<int> g_apc_runs{0};
-std::atomic<uint32_t> g_apc_context{0};
 void TimerApc(X86Context& ctx, uint8_t*) {
   g_apc_context = guest::Arg(ctx, 0);
   ++g_apc_runs;
@@ -142,7 +162,6 @@ TEST_F(TimerThreadExportsTest, NtSetTimerExQueuesItsApcToTheArmingThread) {
   EXPECT_EQ(g_apc_context.load(), 0x5A5Au);
 }
 
-std::atomic<uint32_t> g_sync_arg{0};
 void SyncRoutine(X86Context& ctx, uint8_t*) {
   g_sync_arg = guest::Arg(ctx, 0);
   ctx.eax = 0x12345601;
@@ -159,8 +178,6 @@ TEST_F(TimerThreadExportsTest, InterruptExports) {
 }
 
 // Thread exports.
-std::atomic<int> g_starts{0};
-std::atomic<uint32_t> g_start_context{0}, g_kthread_seen{0};
 void StartRoutine(X86Context& ctx, uint8_t*) {
   g_start_context = guest::Arg(ctx, 0);
   g_kthread_seen = guest::Call(ctx, Export(104), {}, {}, guest::Convention::kStdcall);

@@ -1,6 +1,8 @@
 // The guest window and user virtual memory.
 #include <unistd.h>
 
+#include <set>
+
 #include "runtime/app/log.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
@@ -14,7 +16,24 @@ class AddressSpace : public ::testing::Test {
   void SetUp() override {
     logx::Init(::testing::TempDir(), "address-space-" + std::to_string(::getpid()), false);
     harness::EnsureGuestSpace();
+    std::lock_guard lock(g_lock);
+    for (auto& [start, r] : g_reserved) before_.insert(start);
   }
+  // Reservations are process-wide; release what this test made so the next
+  // one sees the user range (and the usage counts) as it found them.
+  void TearDown() override {
+    std::vector<uint32_t> made;
+    {
+      std::lock_guard lock(g_lock);
+      for (auto& [start, r] : g_reserved)
+        if (!before_.count(start)) made.push_back(start);
+    }
+    for (uint32_t start : made) {
+      uint32_t base = start, size = 0;
+      EXPECT_EQ(FreeVirtual(base, size, MEM_RELEASE), 0u);
+    }
+  }
+  std::set<uint32_t> before_;
 };
 
 TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {

@@ -172,18 +172,20 @@ TEST_F(LayerTest, RecordOfAPrivatePeerConvertsToThePublicJoinAndBack) {
 }
 
 TEST(JoinAddress, ResolvesOnlyWhenTheTrimmedSettingChanges) {
+  // The count is process-wide; earlier joins in this process are not ours.
+  const uint32_t before = xnet::JoinLookups();
   app::Get().join_ip = "";
   EXPECT_EQ(xnet::JoinAddress(), 0u);
-  EXPECT_EQ(xnet::JoinLookups(), 0u);
+  EXPECT_EQ(xnet::JoinLookups(), before);
   app::Get().join_ip = "127.0.0.7";
   EXPECT_EQ(xnet::JoinAddress(), xnet::LoopbackOf(7));
-  EXPECT_EQ(xnet::JoinLookups(), 1u);
+  EXPECT_EQ(xnet::JoinLookups(), before + 1);
   app::Get().join_ip = " \t127.0.0.7 ";
   EXPECT_EQ(xnet::JoinAddress(), xnet::LoopbackOf(7));
-  EXPECT_EQ(xnet::JoinLookups(), 1u);
+  EXPECT_EQ(xnet::JoinLookups(), before + 1);
   app::Get().join_ip = "  ";
   EXPECT_EQ(xnet::JoinAddress(), 0u);
-  EXPECT_EQ(xnet::JoinLookups(), 1u);
+  EXPECT_EQ(xnet::JoinLookups(), before + 1);
 }
 
 TEST_F(LayerTest, ADatagramLargerThanItsSpansIsCutAndCounted) {

@@ -14,8 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One name per test: a forked successor keeps the predecessor's listening
+// socket (and with it the name) until it ends, which may be after its test.
 std::string Name() {
-  return "TarnwickTestHandover-" + std::to_string(::getpid());
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return "TarnwickTestHandover-" + std::to_string(::getpid()) + "-" + info->name();
 }
 
 TEST(Handover, TheSuccessorsSignalReleasesThePredecessor) {

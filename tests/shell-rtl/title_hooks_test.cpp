@@ -57,7 +57,20 @@ input::Pad HostPadWithAAndStart() {
   return p;
 }
 
-TEST(TitleHooks, RecordNamesTheTitle) {
+// The hooks keep process-wide state (held keys, the start-up window, rumble);
+// every case starts from a fresh process's view of them.
+class TitleHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::ResetPadHooks();
+    for (auto& pad : g_host) pad = input::Pad{};
+    g_driven.clear();
+    if (cfgmenu::Open()) cfgmenu::Toggle();
+    cfgmenu::SetForeground(true);
+  }
+};
+
+TEST_F(TitleHooks, RecordNamesTheTitle) {
   EXPECT_STREQ(app::kGame.settings_file, "settings.toml");
   EXPECT_STREQ(app::kGame.key, "tarnwick");
   ASSERT_EQ(app::kGame.images.size(), 1u);
@@ -66,7 +79,7 @@ TEST(TitleHooks, RecordNamesTheTitle) {
   EXPECT_EQ(app::kGame.on_load, nullptr);
 }
 
-TEST(TitleHooks, F1TogglesOncePerPressAndTheMenuSwallowsKeys) {
+TEST_F(TitleHooks, F1TogglesOncePerPressAndTheMenuSwallowsKeys) {
   EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF1));
   EXPECT_TRUE(cfgmenu::Open());
   EXPECT_TRUE(Key(msg::kKeyDown, msg::vk::kF1, msg::kRepeatBit));  // auto-repeat
@@ -85,7 +98,7 @@ TEST(TitleHooks, F1TogglesOncePerPressAndTheMenuSwallowsKeys) {
   EXPECT_EQ(Poll(0, t0 + 13s).analog[input::kA], 0);
 }
 
-TEST(TitleHooks, StartUpWindowPassesOnlyStartFromHostPads) {
+TEST_F(TitleHooks, StartUpWindowPassesOnlyStartFromHostPads) {
   g_host[0] = HostPadWithAAndStart();
   input::Pad p = Poll(1, t0);
   EXPECT_EQ(p.connected, 1);
@@ -101,7 +114,7 @@ TEST(TitleHooks, StartUpWindowPassesOnlyStartFromHostPads) {
   EXPECT_EQ(p.left_x, 1000);
 }
 
-TEST(TitleHooks, KeyboardStartEndsTheStartUpWindowForAllPorts) {
+TEST_F(TitleHooks, KeyboardStartEndsTheStartUpWindowForAllPorts) {
   g_host[0] = HostPadWithAAndStart();
   Poll(1, t0);
   Key(msg::kKeyDown, 'J');
@@ -114,7 +127,7 @@ TEST(TitleHooks, KeyboardStartEndsTheStartUpWindowForAllPorts) {
   EXPECT_EQ(keyboard.reserved, 0x5A);
 }
 
-TEST(TitleHooks, PortsMapToHostPads) {
+TEST_F(TitleHooks, PortsMapToHostPads) {
   g_host[0].connected = 1;
   g_host[0].analog[input::kB] = 200;
   g_host[1].analog[input::kB] = 100;  // not connected: still reported as such
@@ -131,7 +144,7 @@ TEST(TitleHooks, PortsMapToHostPads) {
   EXPECT_EQ(untouched.buttons, 0x1234);
 }
 
-TEST(TitleHooks, BlockedPortsReportNoInput) {
+TEST_F(TitleHooks, BlockedPortsReportNoInput) {
   g_host[0] = HostPadWithAAndStart();
   cfgmenu::SetForeground(false);
   input::Pad p = HostPadWithAAndStart();
@@ -146,7 +159,7 @@ TEST(TitleHooks, BlockedPortsReportNoInput) {
   EXPECT_EQ(Poll(1, t0 + 30s).analog[input::kA], 0);
 }
 
-TEST(TitleHooks, KeyboardMapping) {
+TEST_F(TitleHooks, KeyboardMapping) {
   Poll(0, t0);
   const auto late = t0 + 13s;
   Key(msg::kKeyDown, msg::vk::kUp);
@@ -170,7 +183,7 @@ TEST(TitleHooks, KeyboardMapping) {
   EXPECT_EQ(p.buttons, input::kUp | input::kLeft | input::kRight | input::kBack);
 }
 
-TEST(TitleHooks, RumbleFollowsTheGuestPort) {
+TEST_F(TitleHooks, RumbleFollowsTheGuestPort) {
   uint16_t left = 100, right = 200;
   app::RouteRumble(2, left, right, kHost);
   ASSERT_EQ(g_driven.size(), 1u);

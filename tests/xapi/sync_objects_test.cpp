@@ -33,6 +33,12 @@ void WaitOnce(X86Context& ctx, uint8_t*) {
 
 class SyncObjectsTest : public kerneltest::ExportTest {
  protected:
+  void SetUp() override {
+    kerneltest::ExportTest::SetUp();
+    g_event = 0;
+    g_woken = 0;
+    g_parameter = 0;
+  }
   uint32_t Event(bool manual, bool set, uint32_t name = 0) {
     return CallStdcall(sub_000DF6BA, {0, manual ? 1u : 0u, set ? 1u : 0u, name});
   }

@@ -156,6 +156,15 @@ void RouteRumble(int port, uint16_t& left, uint16_t& right, const PadHost& host)
   inner = false;
 }
 
+void ResetPadHooks() {
+  ClearKeys();
+  s_active = false;
+  s_boot_time = 0;
+  s_skipped_boot = false;
+  for (auto& r : s_slot_rumble_left) r = 0;
+  for (auto& r : s_slot_rumble_right) r = 0;
+}
+
 void OnPad(int port, input::Pad& pad) {
   RemapPad(port, pad, {input::Poll, input::Rumble}, Clock::now());
 }

@@ -26,4 +26,8 @@ void RemapPad(int port, input::Pad& pad, const PadHost& host,
               std::chrono::steady_clock::time_point now);
 void RouteRumble(int port, uint16_t& left, uint16_t& right, const PadHost& host);
 
+// Forgets held keys, the keyboard's activation, the start-up window and the
+// routed rumble speeds, as at process start (tests begin each case here).
+void ResetPadHooks();
+
 }  // namespace app

@@ -24,6 +24,9 @@ constexpr uint32_t kUpHalfShift = 22;
 constexpr uint32_t kUpMaxDraw = 0x400000;
 uint32_t UpRing();  // guest address; 0 before the first draw
 uint32_t UpRingPosition();
+// Starts the ring over at its beginning with no fences to wait for: the
+// fences it keeps belong to the renderer in use, so a new renderer needs this.
+void ResetUpRing();
 
 // Draws `count` vertices of `stride` bytes at host `vertices` through the
 // ring; data over 4 MB becomes several draws of whole primitives.

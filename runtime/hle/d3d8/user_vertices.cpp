@@ -139,6 +139,10 @@ uint32_t UpRing() {
 uint32_t UpRingPosition() {
   return g_up_pos;
 }
+void ResetUpRing() {
+  g_up_pos = 0;
+  g_up_fence[0] = g_up_fence[1] = 0;
+}
 
 void DrawUp(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   if (stride == 0 || count == 0 || !g_backend) return;
