@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace logx {
 
 const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
-std::timed_mutex g_mutex;
+std::mutex g_mutex;
 std::string g_path;
 FILE* g_file = nullptr;
 
@@ -23,11 +24,23 @@ std::atomic<bool> s_crashing{false};
 // reaches the crash path on the same thread never waits for itself.
 thread_local bool s_holding = false;
 
+// After a trap another thread may hold the log for ever: poll for it for
+// half a second. (Polling rather than a timed lock: the timed wait's clock
+// variant escapes the thread checker, which then reports every unlock.)
+bool LockWithinHalfASecond() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  do {
+    if (g_mutex.try_lock()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
+}
+
 bool Lock() {
   if (s_holding) return false;
   if (!s_crashing.load(std::memory_order_relaxed)) {
     g_mutex.lock();
-  } else if (!g_mutex.try_lock_for(std::chrono::milliseconds(500))) {
+  } else if (!LockWithinHalfASecond()) {
     return false;
   }
   s_holding = true;
@@ -51,7 +64,7 @@ void WriteAll(int fd, const char* p, size_t n) {
 }  // namespace
 
 void Init(const std::string& dir, const std::string& name, bool append) {
-  std::lock_guard<std::timed_mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   g_path = (std::filesystem::path(dir) / (name + ".log")).string();
