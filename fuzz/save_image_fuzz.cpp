@@ -33,6 +33,12 @@ uint32_t Window() {
       mem::ReserveImage(X86ImageBase, X86ImageEnd - X86ImageBase);
     dispatch::Init();
     guest::Write32(kReferencePointer, kReference);
+    // The game image's table of level bodies, which the level of a loaded
+    // image is looked up in (levels 0..7).
+    constexpr uint32_t kLevelTable = 0x3FB40;
+    constexpr uint32_t kLevelBodies[] = {0x3FAE4, 0x3FAEB, 0x3FAF2, 0x3FAF9,
+                                         0x3FB00, 0x3FB07, 0x3FB0E, 0x3FB15};
+    for (uint32_t i = 0; i < 8; ++i) guest::Write32(kLevelTable + 4 * i, kLevelBodies[i]);
     for (uint32_t i = 0; i < kSaveHeaderSize; ++i)
       guest::Write8(kReference + i, static_cast<uint8_t>(0x5A + i * 3));
     return w;

@@ -3,9 +3,13 @@
 //
 // A bank comes from the disc, so preparation checks that every table it
 // turns into an address lies inside the GameHeap block the bank was loaded
-// into. A bank that does not is kept as an empty one (prepared, no entries)
-// so that lookups simply find nothing in it.
+// into, and that the parts it rewrites (header, entry table, record headers,
+// curve tables) do not overlap. A bank that fails is kept as an empty one
+// (prepared, no entries) so that lookups simply find nothing in it.
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "game/heap/game_heap.h"
 #include "game/maths/guest_floats.h"
@@ -38,6 +42,21 @@ struct Extent {
   }
 };
 
+// The bank's byte ranges that preparation rewrites (the header, the entry
+// table, each record's header and each curve table), from the bank's start.
+// Preparation reads counts and offsets from them as it goes, so a range that
+// overlaps another would change what was checked before it is followed.
+struct Rewritten {
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  void Add(uint64_t at, uint64_t bytes) { ranges.emplace_back(at, at + bytes); }
+  bool Disjoint() {
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+      if (ranges[i].first < ranges[i - 1].second) return false;
+    return true;
+  }
+};
+
 // Checks every offset the preparation will follow before writing anything.
 bool FitsItsBlock(uint32_t bank) {
   const Extent e{bank, BlockBytes(bank)};
@@ -46,15 +65,20 @@ bool FitsItsBlock(uint32_t bank) {
   if (n <= 0) return true;
   const uint32_t entries = Word(bank + kBankEntries);
   if (!e.Holds(bank, entries, 4ull * static_cast<uint32_t>(n))) return false;
+  Rewritten rewritten;
+  rewritten.Add(0, kBankHeader);
+  rewritten.Add(entries, 4ull * static_cast<uint32_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t offset = Word(bank + entries + 4 * static_cast<uint32_t>(i));
     if (offset == 0) continue;
     if (!e.Holds(bank, offset, kRecordHeader)) return false;
+    rewritten.Add(offset, kRecordHeader);
     const uint32_t record = bank + offset;
     const int32_t c = Half(record + kRecordCurveCount);
     if (c <= 0) continue;
     const uint32_t curves = Word(record + kRecordCurves);
     if (!e.Holds(record, curves, uint64_t{kCurveSize} * static_cast<uint32_t>(c))) return false;
+    rewritten.Add(uint64_t{offset} + curves, uint64_t{kCurveSize} * static_cast<uint32_t>(c));
     for (int32_t k = 0; k < c; ++k) {
       const uint32_t curve = record + curves + kCurveSize * static_cast<uint32_t>(k);
       const int32_t keys = Half(curve + kCurveKeyCount);
@@ -70,7 +94,7 @@ bool FitsItsBlock(uint32_t bank) {
       }
     }
   }
-  return true;
+  return rewritten.Disjoint();
 }
 
 void Refuse(uint32_t bank) {
