@@ -40,8 +40,9 @@ TEST_F(MotionTest, PreparationTurnsOffsetsIntoAddressesOnce) {
   EXPECT_EQ(before, after);
 }
 
-// Each damage points one table outside the block; the bank is kept as one
-// that holds no motion.
+// Each damage points one table outside the block, or lays one part that
+// preparation rewrites over another (it would change offsets already
+// checked); the bank is kept as one that holds no motion.
 TEST_F(MotionTest, ABankReachingOutsideItsBlockHoldsNoMotion) {
   const Motions motions = {Moving()};
   const auto layout = fixtures::MotionBankLayoutOf(motions);
@@ -55,7 +56,10 @@ TEST_F(MotionTest, ABankReachingOutsideItsBlockHoldsNoMotion) {
         Damage{"curve table", r + kRecordCurves, 0x7FFFFFFF},
         Damage{"key times", r + kRecordHeader + kCurveTimes, 0x1000},
         Damage{"key values", r + kRecordHeader + kCurveValues, 0xFFFFFFFC},
-        Damage{"key count", r + kRecordHeader + kCurveKeyCount, 0x7FFF}}) {
+        Damage{"key count", r + kRecordHeader + kCurveKeyCount, 0x7FFF},
+        Damage{"entry table in the header", kBankEntries, 0},
+        Damage{"record over the entry table", layout.entries, layout.entries},
+        Damage{"curve table over its record", r + kRecordCurves, 0}}) {
     auto bytes = fixtures::WriteMotionBank(3, motions);
     if (d.at == r + kRecordHeader + kCurveKeyCount) {
       bytes[d.at] = static_cast<uint8_t>(d.value);
