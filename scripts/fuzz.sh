@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 limit=(-max_total_time="${1:-60}")
-if [ "${1:-}" = "--runs" ]; then limit=(-runs="${2:?--runs needs a count}" -max_total_time=60); fi
+# A fixed seed makes a short run repeatable: the same tree gives the same verdict.
+if [ "${1:-}" = "--runs" ]; then limit=(-runs="${2:?--runs needs a count}" -max_total_time=60 -seed=1); fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
