@@ -90,7 +90,7 @@ TEST_F(GuestExceptionsDeathTest, UnhandledRaiseLogsAndTraps) {
   EXPECT_EXIT(
       guest::Call(ctx(), Handler(302), {record}, {}, guest::Convention::kStdcall, 0x00ABCDEF),
       ::testing::KilledBySignal(SIGTRAP), "");
-  const std::string log = harness::LogText();
+  const std::string log = TestLog();
   EXPECT_NE(
       log.find("RtlRaiseException code C0000094 flags 1 address 00123456 params 3, not handled"),
       std::string::npos)
@@ -110,7 +110,7 @@ TEST_F(GuestExceptionsDeathTest, UnhandledThrowShowsAtMostFourParametersAndTheTh
   guest::Write32(object, text);
   const uint32_t record = Record(0xE06D7363, {0x19930520, object, 0, 4, 5, 6});
   EXPECT_EXIT(Stdcall(302, {record}), ::testing::KilledBySignal(SIGTRAP), "");
-  const std::string log = harness::LogText();
+  const std::string log = TestLog();
   EXPECT_NE(log.find("params 6, not handled"), std::string::npos) << log;
   EXPECT_NE(log.find("  param 3 = 00000004"), std::string::npos);
   EXPECT_EQ(log.find("  param 4 ="), std::string::npos);
@@ -120,9 +120,9 @@ TEST_F(GuestExceptionsDeathTest, UnhandledThrowShowsAtMostFourParametersAndTheTh
 TEST_F(GuestExceptionsDeathTest, RipAndBugCheckTrap) {
   EXPECT_EXIT(Stdcall(352, {Text("Fn"), 0, Text("went wrong")}), ::testing::KilledBySignal(SIGTRAP),
               "");
-  EXPECT_NE(harness::LogText().find("RtlRip: Fn  went wrong"), std::string::npos);
+  EXPECT_NE(TestLog().find("RtlRip: Fn  went wrong"), std::string::npos);
   EXPECT_EXIT(Stdcall(95, {0xDEAD}), ::testing::KilledBySignal(SIGTRAP), "");
-  EXPECT_NE(harness::LogText().find("KeBugCheck 0000DEAD"), std::string::npos);
+  EXPECT_NE(TestLog().find("KeBugCheck 0000DEAD"), std::string::npos);
 }
 
 TEST_F(GuestExceptions, UnwindToATargetCallsOnlyTheHandlersAboveIt) {
@@ -177,8 +177,8 @@ TEST_F(GuestExceptions, DebugExportsContinue) {
   EXPECT_EQ(Stdcall(5), 0u);
   EXPECT_EQ(Stdcall(6, {3}), 0u);
   EXPECT_EQ(Stdcall(264, {Text("x > 0"), Text("main.c"), 42, 0}), 0u);
-  EXPECT_NE(harness::LogText().find("error: RtlAssert: x > 0 at main.c:42 \n"), std::string::npos)
-      << harness::LogText();
+  EXPECT_NE(TestLog().find("error: RtlAssert: x > 0 at main.c:42 \n"), std::string::npos)
+      << TestLog();
 }
 
 }  // namespace

@@ -11,6 +11,14 @@ namespace shell_rtl {
 
 class ExportTest : public harness::GuestTest {
  protected:
+  void SetUp() override {
+    harness::GuestTest::SetUp();
+    log_start_ = harness::LogText().size();
+  }
+  // What this test wrote to the process's log (death tests' children
+  // included): earlier tests' lines must not satisfy or fail its checks.
+  std::string TestLog() const { return harness::LogText().substr(log_start_); }
+
   static X86Function Handler(uint32_t ordinal) {
     X86Function fn = kernel::g_exports[ordinal].handler;
     EXPECT_NE(fn, nullptr) << "ordinal " << ordinal << " has no handler";
@@ -65,6 +73,7 @@ class ExportTest : public harness::GuestTest {
 
  private:
   uint32_t next_ = 0;
+  size_t log_start_ = 0;
 };
 
 }  // namespace shell_rtl

@@ -1,5 +1,6 @@
 // Non-volatile settings, video encoder, file-cache and crypto exports.
 #include "runtime/app/settings/settings.h"
+#include "runtime/kernel/firmware/cache_size.h"
 #include "tests/shell-rtl/export_test.h"
 
 namespace shell_rtl {
@@ -12,7 +13,11 @@ class FirmwareExports : public ExportTest {
     app::Get() = app::Settings{};
     type_ = Alloc(4);
     result_ = Alloc(4);
+    cache_pages_ = kernel::g_cache_pages;
   }
+  // The guest's cache size lives for the process: put back what the test
+  // found, so that every test sees the size the program starts with.
+  void TearDown() override { kernel::g_cache_pages = cache_pages_; }
   void Wide(bool wide) {
     app::Get().width = wide ? 1920 : 1024;
     app::Get().height = wide ? 1080 : 768;
@@ -32,7 +37,7 @@ class FirmwareExports : public ExportTest {
     return out;
   }
 
-  uint32_t type_ = 0, result_ = 0;
+  uint32_t type_ = 0, result_ = 0, cache_pages_ = 0;
 };
 
 TEST_F(FirmwareExports, QuerySingleSettings) {

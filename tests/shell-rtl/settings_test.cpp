@@ -21,8 +21,17 @@ class SettingsFile : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     path_ = dir_ / "settings.toml";
     app::Get() = app::Settings{};
+    // The process keeps one log. Opening it here, when no guest test has yet,
+    // puts it beside the settings folder rather than in it: TearDown removes
+    // that folder, and the tests that run next still read the log.
+    if (logx::Path().empty()) {
+      logx::Init(::testing::TempDir() + "tarnwick-" + std::to_string(::getpid()), "SettingsFile",
+                 false);
+    }
+    log_start_ = harness::LogText().size();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string TestLog() const { return harness::LogText().substr(log_start_); }
 
   app::Settings& Load(const std::string& text) {
     std::ofstream(path_) << text;
@@ -38,6 +47,7 @@ class SettingsFile : public ::testing::Test {
   }
 
   std::filesystem::path dir_, path_;
+  size_t log_start_ = 0;
 };
 
 TEST_F(SettingsFile, DefaultsStayWithoutAReadableFile) {
@@ -177,16 +187,14 @@ TEST_F(SettingsFile, SaveWritesTheKeysInKeyOrder) {
 }
 
 TEST_F(SettingsFile, AFailedSaveSaysSo) {
-  logx::Init(dir_.string(), "settings", false);
   EXPECT_FALSE(app::SaveFile(dir_ / "no-such-folder" / "settings.toml"));
-  EXPECT_NE(harness::LogText().find("error: settings: could not write"), std::string::npos);
+  EXPECT_NE(TestLog().find("error: settings: could not write"), std::string::npos);
 }
 
 TEST_F(SettingsFile, LogSettingsListsTheSavedText) {
-  logx::Init(dir_.string(), "settings-log", false);
   app::Get().join_ip = "1.2.3.4";
   app::LogSettings();
-  const std::string log = harness::LogText();
+  const std::string log = TestLog();
   EXPECT_NE(log.find("] Settings:\n"), std::string::npos) << log;
   EXPECT_NE(log.find("]   join_ip = '1.2.3.4'\n"), std::string::npos) << log;
 }
