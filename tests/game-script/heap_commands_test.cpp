@@ -88,8 +88,9 @@ TEST_F(HeapCommands, RangesPastTheTopDoNothing) {
   const uint32_t sp = Sp();
   Call(kHeapFamily, img().Op(kHeapFamily, 0xC9DF4, Imm(bytes_), Imm(0xFFFFFFFC)));
   EXPECT_EQ(Sp(), sp + 4);
-  EXPECT_EQ(LogCount("script heap fill"), 1);
-  EXPECT_EQ(LogCount("script heap copy source"), 1);
+  // A refused range is logged once per process for each kind of access.
+  EXPECT_EQ(ProcessLogCount("script heap fill"), 1);
+  EXPECT_EQ(ProcessLogCount("script heap copy source"), 1);
 }
 
 TEST_F(HeapCommands, InlineTextsEndAfterTheirZeroByte) {

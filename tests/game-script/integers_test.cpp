@@ -124,12 +124,13 @@ TEST_F(Integers, DivideByZeroAndOverflowGiveDefinedResults) {
     EXPECT_EQ(got & mask, d.want) << std::hex << d.body << " " << d.a << " / " << d.b;
     EXPECT_EQ(Get(kCompare), static_cast<uint32_t>(d.want));
   }
-  EXPECT_EQ(LogCount("32-bit integer divide of zero"), 1);
-  EXPECT_EQ(LogCount("32-bit integer divide of INT_MIN by -1"), 1);
-  EXPECT_EQ(LogCount("64-bit integer divide of zero"), 1);
+  // Each kind of faulting divide is logged once per process.
+  EXPECT_EQ(ProcessLogCount("32-bit integer divide of zero"), 1);
+  EXPECT_EQ(ProcessLogCount("32-bit integer divide of INT_MIN by -1"), 1);
+  EXPECT_EQ(ProcessLogCount("64-bit integer divide of zero"), 1);
   guest::Write64(bank_ + 12, 7);
   Call(kInt32Family, img().Op(kInt32Family, 0xC5C7E, R(3), Imm(0)));
-  EXPECT_EQ(LogCount("32-bit integer divide of zero"), 1) << "logged once";
+  EXPECT_EQ(ProcessLogCount("32-bit integer divide of zero"), 1) << "logged once per process";
 }
 
 TEST_F(Integers, ClampPopsTheUpperBoundEvenWhenUnused) {

@@ -266,7 +266,9 @@ TEST_F(Runner, NoCommandHoldsTheThread) {
     EXPECT_EQ(Reg(data, 1, kPc), ip) << std::hex << c.family << " " << c.sub_op;
     EXPECT_TRUE(TaskAlive(data));
   }
-  EXPECT_EQ(LogCount("have no sub-op"), 8);
+  // One line per family and sub-op for the whole process, however often a
+  // thread meets it.
+  EXPECT_EQ(ProcessLogCount("have no sub-op"), 8);
 }
 
 // An entry naming none of a family's bodies is run in the family's place.

@@ -79,6 +79,7 @@ class ScriptTest : public harness::GuestTest {
     tables_ = std::make_unique<Tables>();
     img_ = std::make_unique<ScriptImage>(*tables_, image_);
     guest::Fill(kNotes, 0, 64);
+    log_start_ = harness::LogText().size();
   }
 
   // The heap's region goes back to the guest space: a process runs thousands
@@ -127,16 +128,25 @@ class ScriptTest : public harness::GuestTest {
     return BareEnvironment::Make(image_ + 0x80000, n, e, d, image_);
   }
 
-  // How often `text` appears in the log.
-  static int LogCount(const std::string& text) {
-    const std::string log = harness::LogText();
+  // How often `text` appears in what this test logged.
+  int LogCount(const std::string& text) const {
+    return Count(harness::LogText(), text, log_start_);
+  }
+  // How often `text` appears in the whole process's log. For lines the
+  // program writes once per process: whichever test meets the case first
+  // logs it, and no later test (nor a repeat) logs it again.
+  static int ProcessLogCount(const std::string& text) { return Count(harness::LogText(), text, 0); }
+
+ private:
+  static int Count(const std::string& log, const std::string& text, size_t from) {
     int n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1))
+      ++n;
     return n;
   }
 
- private:
   uint32_t heap_memory_ = 0, image_ = 0;
+  size_t log_start_ = 0;
   std::unique_ptr<Tables> tables_;
   std::unique_ptr<ScriptImage> img_;
 };
