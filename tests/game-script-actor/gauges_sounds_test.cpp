@@ -119,7 +119,7 @@ TEST_F(Gauges, TheSoundDelayDividesByTheTimeStepAndZeroGivesZero) {
   guest::Write32(actor_ + 536, 0);
   RunActor(Selected(0xD734B, kSoundTable, 9, 0xD7774, 0, {0x50, 3}));
   EXPECT_EQ(Calls().back(), Sound(0x50, 0));
-  EXPECT_EQ(LogCount("sound delay divides by 0"), 1);
+  EXPECT_EQ(ProcessLogCount("sound delay divides by 0"), 1) << "logged once per process";
 }
 
 TEST_F(Gauges, TransitionsStopForALockedActor) {
@@ -159,7 +159,7 @@ TEST_F(Gauges, MessagesSendARoundedQuotient) {
     EXPECT_EQ(RunActor(ip), ip + 8);
     EXPECT_EQ(Calls(), (std::vector<std::string>{Line(0x36680, {actor_, c.q, 9})}));
   }
-  EXPECT_EQ(LogCount("message divides by 0"), 1);
+  EXPECT_EQ(ProcessLogCount("message divides by 0"), 1) << "logged once per process";
   Calls().clear();
   steps_test::Results()[0x366D0] = 1;
   RunActor(Actor(0xD79C1, 2, 0, {1, 9}));

@@ -52,7 +52,7 @@ TEST_F(Movement, ATurnDividedByAZeroTimeStepIsStillAndLoggedOnce) {
   RunActor(ip);
   EXPECT_EQ(S(actor_, 488), 0);
   EXPECT_EQ(guest::Read32(actor_ + 292) & 0x20000, 0u);
-  EXPECT_EQ(LogCount("turning set-up divides by 0"), 1);
+  EXPECT_EQ(ProcessLogCount("turning set-up divides by 0"), 1) << "logged once per process";
 }
 
 TEST_F(Movement, MovementWordsAndANegativeDownTimerThatStays) {

@@ -67,7 +67,7 @@ TEST_F(Placement, AModelWithoutNodeThreeSkipsTheSetterButRefreshes) {
   const uint32_t ip = Selected(0xD5D72, kPlaceTable, 7, 0xD6072, 0, {kH4, kH6});
   EXPECT_EQ(RunActor(ip), ip + 8);
   EXPECT_EQ(Calls(), (std::vector<std::string>{Refresh()}));
-  EXPECT_EQ(LogCount("fewer than four nodes"), 1);
+  EXPECT_EQ(ProcessLogCount("fewer than four nodes"), 1) << "logged once per process";
 }
 
 TEST_F(Placement, TheChannelCasePlacesAtNodeThreeRaisedByTheChannelScale) {

@@ -285,7 +285,8 @@ TEST_F(CoreFamily, SubOpsWithoutACommandHold) {
   const uint32_t deflt = Emit(kDefault);
   EXPECT_EQ(Core(above), 0u);
   EXPECT_EQ(Core(deflt), 0u);
-  EXPECT_EQ(LogCount("core commands (000D9A80) have no sub-op"), 2);
+  EXPECT_EQ(ProcessLogCount("core commands (000D9A80) have no sub-op"), 2)
+      << "logged once per process";
 }
 
 }  // namespace

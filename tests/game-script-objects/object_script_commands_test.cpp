@@ -176,7 +176,7 @@ TEST_F(ObjectScriptCommands, ChainSetUpStopsWithoutAnEntryRecord) {
   EXPECT_EQ(Run(e), e.end + 8);
   EXPECT_EQ(Seen(), std::vector<std::string>{"27E60(8000,1E,0)"});
   EXPECT_EQ(guest::Read32(set + 44), 0u);
-  EXPECT_EQ(LogCount("no entry record"), 1);
+  EXPECT_EQ(ProcessLogCount("no entry record"), 1) << "logged once per process";
 }
 
 TEST_F(ObjectScriptCommands, PostAimsAtTheTargetAndBroadcasts) {
@@ -317,8 +317,8 @@ TEST_F(Effects, DivisionFaultsGiveZeroOrTheDividend) {
   Spawn({2, 1, 0, 0xFFFFFFFF, 0xFFFFFFFF});
   EXPECT_EQ(Seen(), (std::vector<std::string>{"45DF0(" + Hex(actor_) + ",1,0,0,4,0)",
                                               "45DF0(" + Hex(actor_) + ",1,0,80000000,4,0)"}));
-  EXPECT_EQ(LogCount("division by 0"), 1);
-  EXPECT_EQ(LogCount("/ -1"), 1);
+  EXPECT_EQ(ProcessLogCount("division by 0"), 1) << "logged once per process";
+  EXPECT_EQ(ProcessLogCount("/ -1"), 1) << "logged once per process";
 }
 
 TEST_F(ObjectScriptCommands, BodiesWithoutACommandHoldTheThread) {

@@ -116,7 +116,7 @@ TEST_F(SceneCommands, TheViewSnapshotClearsTheLiveViewsWords) {
   }
   EXPECT_EQ(Exec(sub_000CFB20, snap), snap.ip + 8);
   EXPECT_TRUE(Seen().empty());
-  EXPECT_EQ(LogCount("no heap block"), 1);
+  EXPECT_EQ(ProcessLogCount("no heap block"), 1) << "logged once per process";
 }
 
 // Node programs.
@@ -241,7 +241,7 @@ TEST_F(NodePrograms, DirectStateWritesSkipMissingStates) {
   std::vector<uint8_t> after(4 * 128);
   guest::ReadBytes(states_, after.data(), after.size());
   EXPECT_EQ(after, before);
-  EXPECT_EQ(LogCount("has no state"), 1);
+  EXPECT_EQ(ProcessLogCount("has no state"), 1) << "logged once per process";
 }
 
 TEST_F(NodePrograms, SubOpsWithoutACommandHoldTheThread) {

@@ -169,7 +169,8 @@ TEST_F(DisplayListCommands, ASubOpPastTheTableHoldsTheThreadAndWritesNothing) {
   const uint32_t start = Cursor();
   EXPECT_EQ(RunAt(sub_000CFCC0, ip), 0u);
   EXPECT_EQ(Cursor(), start);
-  EXPECT_EQ(LogCount("display list commands (000CFCC0) have no sub-op 31"), 1);
+  EXPECT_EQ(ProcessLogCount("display list commands (000CFCC0) have no sub-op 31"), 1)
+      << "logged once per process";
 }
 
 }  // namespace

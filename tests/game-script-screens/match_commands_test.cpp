@@ -165,7 +165,8 @@ TEST_F(MatchCommands, TheSetUpExitAndHighSubOpsHaveNoCommand) {
     EXPECT_EQ(RunAt(sub_000D3460, ip), 0u) << int{sub_op};
     EXPECT_TRUE(Calls().empty());
   }
-  EXPECT_EQ(LogCount("match set-up commands (000D3460) have no sub-op 5"), 1);
+  EXPECT_EQ(ProcessLogCount("match set-up commands (000D3460) have no sub-op 5"), 1)
+      << "logged once per process";
 }
 
 TEST_F(MatchCommands, TheStateWordCommandReadsItForANegativeValue) {

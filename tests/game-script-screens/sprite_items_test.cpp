@@ -121,7 +121,8 @@ TEST_F(SpriteItemCommands, TextureCoordinatesFillTheTableEntryByEntryOrAllAtOnce
   }
   EXPECT_EQ(guest::Read32(0x9BEC84), 0x33u);
   EXPECT_EQ(guest::Read32(0x9BEC88), 0x44u);
-  EXPECT_EQ(LogCount("texture coordinate 4 is beyond the table"), 1);
+  EXPECT_EQ(ProcessLogCount("texture coordinate 4 is beyond the table"), 1)
+      << "logged once per process";
 
   const uint32_t source = image() + 0x3100;
   for (uint32_t i = 0; i < 8; ++i) guest::Write32(source + 4 * i, 0xA0 + i);

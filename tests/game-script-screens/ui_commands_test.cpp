@@ -160,7 +160,8 @@ TEST_F(UiCommands, DecodingOnlyAdvancesAndTheExitHoldsTheThread) {
     EXPECT_EQ(RunAt(sub_000D1C10, ip), 0u) << int{sub_op};
   }
   EXPECT_TRUE(Calls().empty());
-  EXPECT_EQ(LogCount("user-interface commands (000D1C10) have no sub-op 40"), 1);
+  EXPECT_EQ(ProcessLogCount("user-interface commands (000D1C10) have no sub-op 40"), 1)
+      << "logged once per process";
 }
 
 TEST_F(UiCommands, AResourceNamedInlineIsRegisteredEvenWhenItDidNotLoad) {
@@ -238,7 +239,7 @@ TEST_F(UiCommands, TheRemainderIsSignedAndZeroWhereTheMachineWouldFault) {
     EXPECT_EQ(static_cast<int32_t>(Get(kResult)), c.r) << c.a << " % " << c.b;
     EXPECT_EQ(static_cast<int32_t>(Get(kCompare)), c.r);
   }
-  EXPECT_EQ(LogCount("remainder"), 1) << "logged once";
+  EXPECT_EQ(ProcessLogCount("remainder"), 1) << "logged once per process";
 }
 
 TEST_F(UiCommands, SelectorsPickRecordFieldsAndProgramAddresses) {
