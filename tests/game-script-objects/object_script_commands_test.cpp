@@ -22,6 +22,8 @@ FAKE(000759B0, 2)
 FAKE(0007BF50, 1)
 FAKE(0007BF70, 2)
 FAKE(0008FFD0, 6)
+FAKE(0006D870, 2)
+FAKE(0006D520, 3)
 
 namespace commands_test {
 namespace {
@@ -130,8 +132,6 @@ TEST_F(ObjectScriptCommands, ThreadWordsEntriesAndDrawOrder) {
 }
 
 TEST_F(ObjectScriptCommands, ChainSetUpFromAStartNumber) {
-  Fake(0x6D870, 2);
-  Fake(0x6D520, 3);
   struct Case {
     int32_t start;
     std::vector<int> set_up;  // indexes into the set and its four items
@@ -167,7 +167,6 @@ TEST_F(ObjectScriptCommands, ChainSetUpFromAStartNumber) {
 }
 
 TEST_F(ObjectScriptCommands, ChainSetUpStopsWithoutAnEntryRecord) {
-  Fake(0x6D870, 2);
   Answers()[0x27E60] = 0;
   const uint32_t set = ModelSet({0, 0, 0});
   const Emitted e = img().Op(kFamily, 0xCF4BB, Imm(set), Imm(0));
