@@ -9,12 +9,9 @@
 #include "game/actors/light_fade_slots.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_events.h"
+#include "game/effects/node_effects.h"
 #include "game/effects/node_trail.h"
 #include "tests/game-body-effects/body_fixture.h"
-
-GUEST_DECLARE(00045A90);
-GUEST_DECLARE(00045ED0);
-GUEST_DECLARE(00045FF0);
 
 namespace {
 

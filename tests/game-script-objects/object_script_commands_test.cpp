@@ -24,6 +24,12 @@ FAKE(0007BF70, 2)
 FAKE(0008FFD0, 6)
 FAKE(0006D870, 2)
 FAKE(0006D520, 3)
+FAKE(000458A0, 6)
+FAKE(00045DF0, 6)
+FAKE(00045A90, 6)
+FAKE(00045CA0, 6)
+FAKE(00045FF0, 6)
+FAKE(00045ED0, 6)
 
 namespace commands_test {
 namespace {
@@ -277,7 +283,6 @@ class Effects : public ObjectScriptCommands {
  protected:
   void SetUp() override {
     ObjectScriptCommands::SetUp();
-    for (uint32_t a : {0x458A0u, 0x45DF0u, 0x45A90u, 0x45CA0u, 0x45FF0u, 0x45ED0u}) Fake(a, 6);
     WriteTable(0xCFB04, {0xCF3A6, 0xCF3C3, 0xCF3E0, 0xCF3FD, 0xCF41A, 0xCF437, 0xCF44A});
     actor_ = Scratch(640);
     guest::Write32(actor_ + 536, 8);

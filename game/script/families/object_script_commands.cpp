@@ -9,6 +9,7 @@
 
 #include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
+#include "game/effects/node_effects.h"
 #include "game/entries/entry_lists.h"
 #include "game/floatcmds/division.h"
 #include "game/model/model_instance.h"
@@ -38,7 +39,8 @@ constexpr Family kFamily{"object-script", 0xCF1B0, 27, &kCases, 0, 0xCFA8D};
 constexpr uint32_t kSpawnBodies[] = {0xCF3A6, 0xCF3C3, 0xCF3E0, 0xCF3FD, 0xCF41A, 0xCF437};
 constexpr guest::JumpTable kSpawns{"effects at a character", 0xCFB04, kSpawnBodies};
 // The effect spawners each body calls, in the bodies' order.
-constexpr uint32_t kSpawners[] = {0x458A0, 0x45DF0, 0x45A90, 0x45CA0, 0x45FF0, 0x45ED0};
+constexpr X86Function kSpawners[] = {sub_000458A0, sub_00045DF0, sub_00045A90,
+                                     sub_00045CA0, sub_00045FF0, sub_00045ED0};
 
 constexpr uint32_t kSharedWords[] = {0x9BEC38, 0x9BEC34, 0x9BEC3C};
 constexpr uint32_t kParameters = 0x9C03A8;  // three words
@@ -116,7 +118,7 @@ void EffectAtCharacter(Command& c, uint32_t actor, uint32_t e) {
   if (body == guest::JumpTable::kUnknown) {
     kSpawns.Call(c.ctx, kind, args);
   } else {
-    guest::CallAddress(c.ctx, kSpawners[body], args);
+    guest::Call(c.ctx, kSpawners[body], args);
   }
 }
 
