@@ -3,6 +3,13 @@
 // drive the recorder in the ControlBlock.
 #include "tests/game-script-character/character_fixture.h"
 
+// The camera heading the port's button bits are mirrored by: whatever the
+// test sets (one definition for the whole binary).
+extern "C" void sub_0003E230(X86Context& ctx, uint8_t*) {
+  ctx.eax = character_test::g_neighbours.camera;
+  guest::Return(ctx);
+}
+
 namespace character_test {
 namespace {
 
