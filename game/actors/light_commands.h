@@ -5,4 +5,5 @@
 
 GUEST_DECLARE(000723B0);  // () -> the pooled light entries deleted
 GUEST_DECLARE(00072480);  // () -> a light at the origin reaching 100
+GUEST_DECLARE(00072590);  // (model, n, 0) -> light set n of the model's resource, or 0
 GUEST_DECLARE(00072640);  // (name, n, 0) -> light list n of the named resource, or 0

@@ -8,6 +8,7 @@
 #include "game/actors/light_commands.h"
 #include "game/actors/light_fade_slots.h"
 #include "game/effects/effect_emitter.h"
+#include "game/effects/effect_events.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/neighbours.h"
 #include "game/lights/lights.h"

@@ -29,8 +29,9 @@ void WriteName(uint32_t address, const std::string& text) {
   guest::WriteBytes(address, text.c_str(), text.size() + 1);
 }
 
+// A compiled-out diagnostic print: the empty routine.
 void Diagnostic(X86Context& ctx, std::initializer_list<uint32_t> args) {
-  guest::CallAddress(ctx, kDiagnostic, args);
+  guest::Call(ctx, sub_0005A1F0, args);
 }
 
 void Violation(X86Context& ctx, const char* reason) {

@@ -95,10 +95,6 @@ constexpr uint8_t kBusy = 0x80;
 constexpr uint32_t kErrorKind = 0x9C0EAC;
 constexpr uint32_t kErrorTextVariant = 0x9C0EA4;
 
-// Neighbours reached by guest address.
-constexpr uint32_t kDiagnostic = game::kEmptyRoutine;  // empty: a compiled-out print
-constexpr uint32_t kZeroQuery = 0x5A940;               // () -> 0: the absent second source
-
 // Memory kinds of a bank registration.
 enum Kind : uint32_t { kEngine = 0, kGame = 1, kQueuedEngine = 2, kQueuedGame = 3, kQueuedTop = 4 };
 

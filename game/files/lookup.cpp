@@ -5,6 +5,7 @@
 // the error screen.
 #include "game/files/file_cache.h"
 #include "game/files/files.h"
+#include "game/match_setup/neighbours.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::files;
@@ -31,7 +32,7 @@ uint32_t DiscSize(X86Context& ctx, uint32_t name) {
 
 // What a source the system lacks (mode 1) or does not support answers.
 uint32_t OtherSource(X86Context& ctx) {
-  if (Mode() == 1) return guest::CallAddress(ctx, kZeroQuery);
+  if (Mode() == 1) return guest::Call(ctx, sub_0005A940);
   Diagnostic(ctx, {});
   return 0;
 }

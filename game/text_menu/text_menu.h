@@ -27,6 +27,17 @@ GUEST_DECLARE(00041CD0);  // (key) insert
 GUEST_DECLARE(000DBDF0);  // (environment, bank, &A, &B, instruction) resolve A and B
 GUEST_DECLARE(000DBCC0);  // (environment, bank, &B, instruction) resolve B
 GUEST_DECLARE(000375B0);  // (bit) name text of a bit of the actor's +300 field
+// The pages script commands open, each (environment, bank, instruction).
+GUEST_DECLARE(00041D60);  // page 1: a part's raw and scaled value
+GUEST_DECLARE(000420E0);  // page 2: a vector's raw and scaled values
+GUEST_DECLARE(00042640);  // page 3: a turn
+GUEST_DECLARE(000429C0);  // page 4: two inline values by kind
+GUEST_DECLARE(00042F60);  // camera eye
+GUEST_DECLARE(000432C0);  // camera target
+GUEST_DECLARE(00043620);  // camera eye timing
+GUEST_DECLARE(000439A0);  // camera target timing
+GUEST_DECLARE(00043D20);  // a gauge
+GUEST_DECLARE(000451F0);  // the watch of the 32-bit moves and bit operations
 
 namespace text_menu {
 

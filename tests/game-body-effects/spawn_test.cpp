@@ -8,19 +8,10 @@
 
 #include "game/actors/light_fade_slots.h"
 #include "game/effects/effect_emitter.h"
+#include "game/effects/effect_events.h"
+#include "game/effects/node_effects.h"
 #include "game/effects/node_trail.h"
 #include "tests/game-body-effects/body_fixture.h"
-
-GUEST_DECLARE(00045280);
-GUEST_DECLARE(000452A0);
-GUEST_DECLARE(000452D0);
-GUEST_DECLARE(00045810);
-GUEST_DECLARE(00045320);
-GUEST_DECLARE(00045410);
-GUEST_DECLARE(000456A0);
-GUEST_DECLARE(00045A90);
-GUEST_DECLARE(00045ED0);
-GUEST_DECLARE(00045FF0);
 
 namespace {
 

@@ -11,21 +11,11 @@ namespace {
 
 constexpr uint32_t kEngineArenaBytes = 0x400000;
 
-void Empty(X86Context& ctx, uint8_t*) {
-  guest::Return(ctx);
-}
-void Zero(X86Context& ctx, uint8_t*) {
-  ctx.eax = 0;
-  guest::Return(ctx);
-}
-
 }  // namespace
 
 void FilesTest::SetUp() {
   FileExportTest::SetUp();
   MapImage();
-  RegisterGuest(game::files::kDiagnostic, Empty);
-  RegisterGuest(game::files::kZeroQuery, Zero);
   WriteString(game::files::kDiscPathFormat, "d:\\%s");
   WriteString(game::files::kBankExtension, kExtension);
   WriteStatusTables();

@@ -41,6 +41,27 @@ RECORDED(000C20E0, "C20E0")
 RECORDED(00026A00, "prepare")
 RECORDED(000C0680, "display flags")
 
+// The overlay's command-stream writers: each records its op and arguments.
+#define WRITER(ADDR, OP, ARGS)                                                \
+  extern "C" void sub_##ADDR(X86Context& ctx, uint8_t*) {                     \
+    std::string text = "op" + std::to_string(OP);                             \
+    for (int i = 0; i < (ARGS); ++i)                                          \
+      text += " " + std::to_string(static_cast<int32_t>(guest::Arg(ctx, i))); \
+    g_events.push_back(text);                                                 \
+    guest::Return(ctx);                                                       \
+  }
+WRITER(000B47B0, 156, 7)
+WRITER(000B3FA0, 139, 2)
+WRITER(000B3DE0, 135, 1)
+WRITER(000B4230, 145, 1)
+WRITER(000B3CA0, 132, 2)
+WRITER(000B41D0, 144, 1)
+
+extern "C" void sub_000B3AB0(X86Context& ctx, uint8_t*) {
+  g_events.push_back("line " + game::files::ReadName(guest::Arg(ctx, 0)));
+  guest::Return(ctx);
+}
+
 extern "C" void sub_0007B7E0(X86Context& ctx, uint8_t*) {
   g_events.push_back("pads");
   if (g_on_pads) g_on_pads();
@@ -56,21 +77,6 @@ using fixtures::Pattern;
 
 constexpr uint32_t kStill = 0xFFFFFFFF;
 
-// A command-stream writer: records its op and arguments.
-template <int kOp, int kArgs>
-void Writer(X86Context& ctx, uint8_t*) {
-  std::string text = "op" + std::to_string(kOp);
-  for (int i = 0; i < kArgs; ++i)
-    text += " " + std::to_string(static_cast<int32_t>(guest::Arg(ctx, i)));
-  g_events.push_back(text);
-  guest::Return(ctx);
-}
-
-void TextLine(X86Context& ctx, uint8_t*) {
-  g_events.push_back("line " + ReadName(guest::Arg(ctx, 0)));
-  guest::Return(ctx);
-}
-
 class LoaderTest : public files_fixture::FilesTest {
  protected:
   void SetUp() override {
@@ -79,13 +85,6 @@ class LoaderTest : public files_fixture::FilesTest {
     game.File("data/a.bin", Pattern(3000, 1)).File("data/b.bin", Pattern(100, 2));
     for (int i = 0; i < 17; ++i) game.File("many/" + std::to_string(i), "x");
     Mount(game);
-    RegisterGuest(0xB47B0, Writer<156, 7>);
-    RegisterGuest(0xB3FA0, Writer<139, 2>);
-    RegisterGuest(0xB3DE0, Writer<135, 1>);
-    RegisterGuest(0xB4230, Writer<145, 1>);
-    RegisterGuest(0xB3CA0, Writer<132, 2>);
-    RegisterGuest(0xB41D0, Writer<144, 1>);
-    RegisterGuest(0xB3AB0, TextLine);
     const char* lines[] = {"DISC", "ERROR", "one", "two", "three", "four", "five", "six"};
     const uint32_t slots[] = {0x14E3A0, 0x14E3A4, 0x14E460, 0x14E464,
                               0x14E468, 0x14E46C, 0x14E470, 0x14E474};

@@ -3,6 +3,14 @@
 #include "game/scene/scene_node.h"
 #include "tests/game-model/instance_fixture.h"
 
+// The model's light sets, recorded: the word they are given lands at
+// 0x9BFB40 and they answer 0x11A.
+extern "C" void sub_00072590(X86Context& ctx, uint8_t*) {
+  guest::Write32(0x9BFB40, guest::Arg(ctx, 2));
+  ctx.eax = 0x11A;
+  guest::Return(ctx);
+}
+
 namespace model_test {
 namespace {
 
@@ -48,11 +56,6 @@ TEST_F(ModelCommands, CreateByInlineNameGoesOnAfterTheName) {
 }
 
 TEST_F(ModelCommands, ThePoppingCommandsTakeExactlyOneWord) {
-  RegisterGuest(0x72590, [](X86Context& ctx, uint8_t*) {
-    guest::Write32(0x9BFB40, guest::Arg(ctx, 2));
-    ctx.eax = 0x11A;
-    guest::Return(ctx);
-  });
   SetReg(1, GameName("model"));
   SetReg(2, 0);
   SetReg(3, inst_);

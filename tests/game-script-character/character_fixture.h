@@ -25,8 +25,7 @@ using namespace script_test;
 
 // Neighbours' addresses.
 constexpr uint32_t kRandomAddress = 0x3FA60, kRandomBetweenAddress = 0x3FA90,
-                   kGaugeAddress = 0x4EDA0, kModelGapAddress = 0x6CC50,
-                   kPortButtonsAddress = 0x52FC0, kCameraAddress = 0x3E230, kHitAddress = 0x4F050;
+                   kGaugeAddress = 0x4EDA0, kModelGapAddress = 0x6CC50, kHitAddress = 0x4F050;
 
 // What the fakes answer and what they saw.
 struct Neighbours {
@@ -72,17 +71,6 @@ inline void FakeModelGap(X86Context& ctx, uint8_t*) {
   x87::Push(ctx, g_neighbours.gap);
   guest::Return(ctx);
 }
-// Button bits: the request bits moved up by 4, keeping bits 0 and 1.
-inline void FakePortButtons(X86Context& ctx, uint8_t*) {
-  const uint32_t bits = guest::Arg(ctx, 1);
-  g_neighbours.port_calls.emplace_back(guest::Arg(ctx, 0), bits);
-  ctx.eax = 0xABCD0000u | (bits & 3) | (bits & ~3u) << 4;
-  guest::Return(ctx);
-}
-inline void FakeCamera(X86Context& ctx, uint8_t*) {
-  ctx.eax = g_neighbours.camera;
-  guest::Return(ctx);
-}
 inline void FakeHit(X86Context& ctx, uint8_t*) {
   g_neighbours.hits.push_back(guest::Arg(ctx, 0));
   guest::Return(ctx);
@@ -104,8 +92,6 @@ class CharacterTest : public ScriptTest {
     RegisterGuest(kRandomBetweenAddress, FakeRandomBetween);
     RegisterGuest(kGaugeAddress, FakeGauge);
     RegisterGuest(kModelGapAddress, FakeModelGap);
-    RegisterGuest(kPortButtonsAddress, FakePortButtons);
-    RegisterGuest(kCameraAddress, FakeCamera);
     RegisterGuest(kHitAddress, FakeHit);
     act_ = Scratch();
     opp_ = Scratch() + 0x1000;

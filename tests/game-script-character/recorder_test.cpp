@@ -3,6 +3,20 @@
 // drive the recorder in the ControlBlock.
 #include "tests/game-script-character/character_fixture.h"
 
+// The camera heading the port's button bits are mirrored by, and the
+// port's button bits (the request bits moved up by 4, keeping bits 0 and 1),
+// as the tests set them (one definition for the whole binary).
+extern "C" void sub_0003E230(X86Context& ctx, uint8_t*) {
+  ctx.eax = character_test::g_neighbours.camera;
+  guest::Return(ctx);
+}
+extern "C" void sub_00052FC0(X86Context& ctx, uint8_t*) {
+  const uint32_t bits = guest::Arg(ctx, 1);
+  character_test::g_neighbours.port_calls.emplace_back(guest::Arg(ctx, 0), bits);
+  ctx.eax = 0xABCD0000u | (bits & 3) | (bits & ~3u) << 4;
+  guest::Return(ctx);
+}
+
 namespace character_test {
 namespace {
 

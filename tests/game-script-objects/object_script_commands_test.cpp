@@ -22,6 +22,14 @@ FAKE(000759B0, 2)
 FAKE(0007BF50, 1)
 FAKE(0007BF70, 2)
 FAKE(0008FFD0, 6)
+FAKE(0006D870, 2)
+FAKE(0006D520, 3)
+FAKE(000458A0, 6)
+FAKE(00045DF0, 6)
+FAKE(00045A90, 6)
+FAKE(00045CA0, 6)
+FAKE(00045FF0, 6)
+FAKE(00045ED0, 6)
 
 namespace commands_test {
 namespace {
@@ -130,8 +138,6 @@ TEST_F(ObjectScriptCommands, ThreadWordsEntriesAndDrawOrder) {
 }
 
 TEST_F(ObjectScriptCommands, ChainSetUpFromAStartNumber) {
-  Fake(0x6D870, 2);
-  Fake(0x6D520, 3);
   struct Case {
     int32_t start;
     std::vector<int> set_up;  // indexes into the set and its four items
@@ -167,7 +173,6 @@ TEST_F(ObjectScriptCommands, ChainSetUpFromAStartNumber) {
 }
 
 TEST_F(ObjectScriptCommands, ChainSetUpStopsWithoutAnEntryRecord) {
-  Fake(0x6D870, 2);
   Answers()[0x27E60] = 0;
   const uint32_t set = ModelSet({0, 0, 0});
   const Emitted e = img().Op(kFamily, 0xCF4BB, Imm(set), Imm(0));
@@ -278,7 +283,6 @@ class Effects : public ObjectScriptCommands {
  protected:
   void SetUp() override {
     ObjectScriptCommands::SetUp();
-    for (uint32_t a : {0x458A0u, 0x45DF0u, 0x45A90u, 0x45CA0u, 0x45FF0u, 0x45ED0u}) Fake(a, 6);
     WriteTable(0xCFB04, {0xCF3A6, 0xCF3C3, 0xCF3E0, 0xCF3FD, 0xCF41A, 0xCF437, 0xCF44A});
     actor_ = Scratch(640);
     guest::Write32(actor_ + 536, 8);

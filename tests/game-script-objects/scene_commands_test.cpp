@@ -40,6 +40,11 @@ FAKE(000ABF10, 1)
 FAKE(000AE5B0, 4)
 FAKE(00072640, 3)
 FAKE(0005A940, 1)
+FAKE(0006D780, 2)
+FAKE(0006D4B0, 1)
+FAKE(0006D7D0, 0)
+FAKE(0006D520, 3)
+FAKE(0006D650, 2)
 
 namespace commands_test {
 namespace {
@@ -362,10 +367,6 @@ TEST_F(SceneCommands, LightPlacementIsScaled) {
 // Binding and node walks.
 
 TEST_F(SceneCommands, BindingAndNodeWalkResults) {
-  for (uint32_t a : {0x6D780u, 0x6D4B0u}) Fake(a, a == 0x6D780 ? 2 : 1);
-  Fake(0x6D7D0, 0);
-  Fake(0x6D520, 3);
-  Fake(0x6D650, 2);
   const Emitted unbind = img().Op(0xCBA10, 2, Imm(5));
   Set(kResult, 9);
   EXPECT_EQ(Exec(sub_000CBA10, unbind), unbind.end);

@@ -10,6 +10,10 @@
 
 GUEST_DECLARE(000D40E0);
 
+// The part page and the match-end broadcast, recorded.
+RECORDING(00041D60, 3, 0)
+RECORDING(00045280, 1, 0)
+
 namespace screens_test {
 namespace {
 
@@ -23,13 +27,6 @@ constexpr float kF1 = 0.1f, kF2 = 3.0f, kF3 = 0.7f, kT1 = 42.0f;
 
 uint32_t F(float f) {
   return std::bit_cast<uint32_t>(f);
-}
-
-void RecordPage(X86Context& ctx, uint8_t*) {
-  Record(ctx, 0x41D60, 3);
-}
-void RecordMatchEnd(X86Context& ctx, uint8_t*) {
-  Record(ctx, 0x45280, 1);
 }
 
 class ActorFieldCommands : public ScreenTest {
@@ -48,8 +45,6 @@ class ActorFieldCommands : public ScreenTest {
     WriteFloats(0x148F50, {200.0f});  // alpha in the first half
     WriteFloats(0x149CB0, {10.0f});
     WriteFloats(0x14A360, {1000.0f});  // alpha in the second half
-    RegisterGuest(0x41D60, RecordPage);
-    RegisterGuest(0x45280, RecordMatchEnd);
   }
   // B with byte 2 as the immediate, then the inline halves.
   Emitted OpImm(uint32_t body, uint32_t b, int8_t imm,

@@ -12,19 +12,25 @@ struct WatchCall {
 };
 std::vector<WatchCall> g_watch;
 
-void FakeWatch(X86Context& ctx, uint8_t*) {
+}  // namespace
+}  // namespace script_test
+
+// The debug pages' watch, recorded.
+extern "C" void sub_000451F0(X86Context& ctx, uint8_t*) {
   const uint32_t bank = guest::Arg(ctx, 1);
-  g_watch.push_back({bank, guest::Arg(ctx, 2), guest::Read32(bank + 12)});
+  script_test::g_watch.push_back({bank, guest::Arg(ctx, 2), guest::Read32(bank + 12)});
   ctx.eax = 0;
   guest::Return(ctx);
 }
+
+namespace script_test {
+namespace {
 
 class Integers : public FamilyTest {
  protected:
   void SetUp() override {
     FamilyTest::SetUp();
     g_watch.clear();
-    RegisterGuest(0x451F0, FakeWatch);
   }
 };
 

@@ -92,6 +92,11 @@ extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
   Record(ctx, 0x75ED0, 4);
 }
 
+// The debug pages' watch stays out of the way.
+extern "C" void sub_000451F0(X86Context& ctx, uint8_t*) {
+  guest::Return(ctx);
+}
+
 extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
   ctx.eax = g_random.empty() ? 0 : g_random.front();
   if (!g_random.empty()) g_random.pop_front();
@@ -110,7 +115,6 @@ class ServiceCommands : public FamilyTest {
     g_results.clear();
     g_random.clear();
     RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x5A940, 3); });
-    RegisterGuest(0x451F0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     name_ = image() + 0x9000;
     WriteString(name_, "FILE.BIN");
   }

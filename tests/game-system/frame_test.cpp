@@ -27,9 +27,30 @@ GUEST_DECLARE(0001D8D0);  // LcgRandom() -> value
 namespace {
 
 std::vector<std::string> g_calls;
+// What the empty routine and the display's per-frame routine do in this
+// test (the file services call them by name, so they are strong
+// definitions below).
+X86Function g_empty_routine = nullptr;
+X86Function g_display_frame = nullptr;
 
 // The streamed-sound pass of the service thread the start-up creates.
 }  // namespace
+
+extern "C" void sub_0005A1F0(X86Context& ctx, uint8_t* base) {
+  if (g_empty_routine != nullptr) {
+    g_empty_routine(ctx, base);
+  } else {
+    guest::Return(ctx);
+  }
+}
+
+extern "C" void sub_000B9FC0(X86Context& ctx, uint8_t* base) {
+  if (g_display_frame != nullptr) {
+    g_display_frame(ctx, base);
+  } else {
+    guest::Return(ctx);
+  }
+}
 
 extern "C" void sub_000DD550(X86Context& ctx, uint8_t*) {
   ctx.eax = 0;
@@ -128,7 +149,7 @@ class FrameTest : public harness::GuestTest {
     RegisterGuest(0x28A10, Fake<kBatch, 0, 0, 0>);
     RegisterGuest(0x7A2B0, Fake<kHeapMap, 3, 0, 0>);
     RegisterGuest(0x13320, Fake<kObjects, 0, 0, 0>);
-    RegisterGuest(0x5A1F0, Fake<kEmpty, 0, 0, 0>);
+    g_empty_routine = Fake<kEmpty, 0, 0, 0>;
     RegisterGuest(0x26790, Fake<kDevice26790, 1, 0, 0>);
     RegisterGuest(0x267A0, Fake<kDevice267A0, 1, 0, 0>);
     RegisterGuest(0x26A00, Fake<kOption, 1, 0, 0>);
@@ -145,7 +166,7 @@ class FrameTest : public harness::GuestTest {
     // Empty layers for the layer walk.
     guest::Write32(game::entries::kLayerHeads, Scratch() + 0x8000);
     guest::Write32(game::entries::kListHeads, Scratch() + 0x9000);
-    RegisterGuest(0xB9FC0, Fake<kDrawNow, 2, 0, 0>);
+    g_display_frame = Fake<kDrawNow, 2, 0, 0>;
   }
 
   // The game memory block with the GameHeap and the task ring.
@@ -341,7 +362,7 @@ void HaltRunner(X86Context& ctx, uint8_t*) {
 
 TEST_F(FrameTest, GameHaltNeverReturns) {
   StartGameSide();
-  RegisterGuest(0x5A1F0, LastDiagnostic);
+  g_empty_routine = LastDiagnostic;
   constexpr uint32_t kRunner = 0x53000;
   RegisterGuest(kRunner, HaltRunner);
   g_halting.store(false);

@@ -15,12 +15,13 @@
 #include "game/actors/forms.h"
 #include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
+#include "game/effects/effect_events.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
 #include "game/tasks/tasks.h"
-#include "runtime/cpu/dispatch.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
@@ -50,12 +51,6 @@ constexpr uint32_t kBodies[] = {
     0xD473B, 0xD4769, 0xD47B8, 0xD47F9, 0xD490F, 0xD499A, 0xD4B4C, 0xD4BA5, 0xD4BDC};
 constexpr guest::JumpTable kCases{"actor field commands", 0xD4C1C, kBodies};
 constexpr Family kFamily{"actor field", 0xD40E0, 29, &kCases};
-
-// Neighbours reached by address: the debug text pages of the text menus and
-// the match-end broadcast of the effects.
-constexpr uint32_t kPartPage = 0x41D60, kMovePage = 0x429C0, kTurnPage = 0x42640,
-                   kGaugePage = 0x43D20, kVectorPage = 0x420E0;
-constexpr uint32_t kMatchEnd = 0x45280;
 
 // Float constants of the game image.
 constexpr uint32_t kF1 = 0x14A364, kF2 = 0x1419DC, kF3 = 0x13FD00, kOneT = 0x14A368;
@@ -92,8 +87,8 @@ float T(const X86Context& ctx, uint32_t w) {
   return (Real(ctx, static_cast<int32_t>(w)) * K(ctx, kF1) * K(ctx, kF2) * K(ctx, kF3)).f32();
 }
 
-void Page(const Command& c, uint32_t page) {
-  if (dispatch::Find(page) != nullptr) guest::CallAddress(c.ctx, page, {c.env, c.bank, c.ip});
+void Page(const Command& c, X86Function page) {
+  guest::Call(c.ctx, page, {c.env, c.bank, c.ip});
 }
 
 // An effect on a part with the four floats of `vector`.
@@ -239,26 +234,26 @@ uint32_t BodyAB(Command& c, uint32_t body) {
 }
 
 // The text page a body shows before it decodes B, or 0.
-uint32_t PageOf(uint32_t body) {
+X86Function PageOf(uint32_t body) {
   switch (body) {
     case 0xD41E3:
-      return kPartPage;
+      return sub_00041D60;
     case 0xD4287:
-      return kMovePage;
+      return sub_000429C0;
     case 0xD430E:
-      return kTurnPage;
+      return sub_00042640;
     case 0xD445E:
-      return kGaugePage;
+      return sub_00043D20;
     case 0xD4594:
-      return kVectorPage;
+      return sub_000420E0;
   }
-  return 0;
+  return nullptr;
 }
 
 uint32_t Body(Command& c, uint32_t body) {
   X86Context& ctx = c.ctx;
   if (TakesA(body)) return BodyAB(c, body);
-  if (const uint32_t page = PageOf(body)) Page(c, page);
+  if (const X86Function page = PageOf(body)) Page(c, page);
   const Operands o = Operands::B(c);
   const uint32_t b = o.B(), end = o.end;
   const uint32_t imm = static_cast<uint32_t>(Imm(c));
@@ -319,7 +314,7 @@ uint32_t Body(Command& c, uint32_t body) {
       return end;
     }
     case 0xD4564:
-      guest::CallAddress(ctx, kMatchEnd, {b});
+      guest::Call(ctx, sub_00045280, {b});
       return end;
     case 0xD4594:
       EffectOnPart(

@@ -2,6 +2,8 @@
 // resource's first item (sub_000CBA10) and walking the node list of an
 // object's record (sub_000CBB20). Results go to r19 and r21; nothing ends
 // the thread's turn.
+#include "game/actors/scene_object.h"
+#include "game/match_setup/neighbours.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -13,14 +15,6 @@ namespace {
 constexpr Family kBindFamily{"resource binding", 0xCBA10, 3, nullptr};
 constexpr Family kWalkFamily{"node walk", 0xCBB20, 3, nullptr};
 
-// Neighbours not built yet, reached by address.
-constexpr uint32_t kNothing = 0x5A940;          // (value) -> 0
-constexpr uint32_t kBind = 0x6D780;             // (name, flags) -> bound item or 0
-constexpr uint32_t kUnbind = 0x6D7D0;           // () -> deleted
-constexpr uint32_t kRecordTreeApply = 0x6D520;  // (object, a, b) -> result
-constexpr uint32_t kFirstSlot = 0x6D4B0;        // (object) -> first non-empty slot or 0
-constexpr uint32_t kNodeCall = 0x6D650;         // (a, b)
-
 constexpr uint32_t kFlagsFind = 1;
 
 uint32_t Bind(Command& c, uint32_t sub_op) {
@@ -28,21 +22,21 @@ uint32_t Bind(Command& c, uint32_t sub_op) {
   switch (sub_op) {
     case 0: {
       const Operands o = Operands::B(c);
-      SetResult(c.bank, guest::CallAddress(ctx, kBind, {o.end, o.B() | kFlagsFind}));
+      SetResult(c.bank, guest::Call(ctx, sub_0006D780, {o.end, o.B() | kFlagsFind}));
       return SkipString(o.end);
     }
     case 1: {
       const Operands o = Operands::AB(c);
-      SetResult(c.bank, guest::CallAddress(ctx, kBind, {o.A(), o.B() | kFlagsFind}));
+      SetResult(c.bank, guest::Call(ctx, sub_0006D780, {o.A(), o.B() | kFlagsFind}));
       return o.end;
     }
   }
   const Operands o = Operands::B(c);
   if (o.B() != 0) {
-    guest::CallAddress(ctx, kNothing, {o.B()});
+    guest::Call(ctx, sub_0005A940, {o.B()});
     SetResult(c.bank, 0);
   } else {
-    SetResult(c.bank, guest::CallAddress(ctx, kUnbind));
+    SetResult(c.bank, guest::Call(ctx, sub_0006D7D0));
   }
   return o.end;
 }
@@ -51,15 +45,15 @@ uint32_t Walk(Command& c, uint32_t sub_op) {
   X86Context& ctx = c.ctx;
   if (sub_op == 1) {
     const Operands o = Operands::B(c);
-    SetResult(c.bank, guest::CallAddress(ctx, kFirstSlot, {o.B()}));
+    SetResult(c.bank, guest::Call(ctx, sub_0006D4B0, {o.B()}));
     return o.end;
   }
   const Operands o = Operands::AB(c);
   if (sub_op == 0) {
     const uint32_t popped = Pop(c.bank);
-    SetResult(c.bank, guest::CallAddress(ctx, kRecordTreeApply, {o.A(), o.B(), popped}));
+    SetResult(c.bank, guest::Call(ctx, sub_0006D520, {o.A(), o.B(), popped}));
   } else {
-    guest::CallAddress(ctx, kNodeCall, {o.A(), o.B()});
+    guest::Call(ctx, sub_0006D650, {o.A(), o.B()});
   }
   return o.end;
 }

@@ -8,7 +8,7 @@
 #include "game/camera/path_camera.h"
 #include "game/script/family.h"
 #include "game/system/empty_routine.h"
-#include "runtime/cpu/dispatch.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
@@ -30,17 +30,11 @@ constexpr uint32_t kBodies[] = {0xD4CB0, 0xD4CEF, 0xD4D1C, 0xD4D55, 0xD4D8E, 0xD
 constexpr guest::JumpTable kCases{"camera commands", 0xD5244, kBodies};
 constexpr Family kFamily{"camera", 0xD4C90, 20, &kCases};
 
-// The debug text pages, which show an instruction's inline values; reached
-// by address, and skipped while the program has none.
-constexpr uint32_t kEyePage = 0x42F60;
-constexpr uint32_t kTargetPage = 0x432C0;
-constexpr uint32_t kEyeTimingPage = 0x43620;
-constexpr uint32_t kTargetTimingPage = 0x439A0;
-
 constexpr uint32_t kStackDiscard = 8;
 
-void Page(const Command& c, uint32_t page) {
-  if (dispatch::Find(page) != nullptr) guest::CallAddress(c.ctx, page, {c.env, c.bank, c.ip});
+// The debug text pages, which show an instruction's inline values.
+void Page(const Command& c, X86Function page) {
+  guest::Call(c.ctx, page, {c.env, c.bank, c.ip});
 }
 
 bool TakesBOnly(uint32_t body) {
@@ -61,20 +55,20 @@ bool TakesBOnly(uint32_t body) {
   return false;
 }
 
-uint32_t PageOf(uint32_t body) {
+X86Function PageOf(uint32_t body) {
   switch (body) {
     case 0xD4FE4:
     case 0xD5164:
-      return kEyePage;
+      return sub_00042F60;
     case 0xD503A:
     case 0xD51BA:
-      return kTargetPage;
+      return sub_000432C0;
     case 0xD5090:
-      return kEyeTimingPage;
+      return sub_00043620;
     case 0xD50DF:
-      return kTargetTimingPage;
+      return sub_000439A0;
   }
-  return 0;
+  return nullptr;
 }
 
 // A polar point given inline: both angles negated, the distance scaled.
@@ -104,7 +98,7 @@ void PlacePoint(Command& c, uint32_t record, uint32_t polar, uint32_t relative_b
 
 uint32_t Body(Command& c, uint32_t body) {
   X86Context& ctx = c.ctx;
-  if (const uint32_t page = PageOf(body)) Page(c, page);
+  if (const X86Function page = PageOf(body)) Page(c, page);
   const Operands o = TakesBOnly(body) ? Operands::B(c) : Operands::AB(c);
   const uint32_t e = o.end;
   switch (body) {

@@ -3,6 +3,8 @@
 // clear scene-node flags over an instance's tree, look up single ModelNodes,
 // and reach the lights, render setting and bindings of an instance's model
 // resource. No command ends the thread's turn.
+#include "game/actors/light_commands.h"
+#include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/model/model_instance.h"
 #include "game/resources/resource_cache.h"
@@ -22,11 +24,6 @@ constexpr uint32_t kBodies[] = {0xCC382, 0xCC3F7, 0xCC448, 0xCC47E, 0xCC4C0, 0xC
                                 0xCC934, 0xCC96D, 0xCC9AC, 0xCC9EB, 0xCCA24, 0xCCA5D, 0xCCA97};
 constexpr guest::JumpTable kCases{"script model commands", 0xCCAD8, kBodies};
 constexpr Family kFamily{"model", 0xCC360, 29, &kCases};
-
-// Routines of neighbours not built yet, reached by guest address.
-constexpr uint32_t kLightsCreate = 0x72590;    // (instance, n, ignored) -> first light or 0
-constexpr uint32_t kResourceObject = 0x6D740;  // (instance, ignored) -> object or 0
-constexpr uint32_t kEntryBindValue = 0x6D870;  // (entry, value)
 
 // The ModelNode lookups: what each gives of node i.
 enum class Lookup { kNode, kWorldMatrix, kSceneNode, kItem };
@@ -166,7 +163,7 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0xCC8FA: {
       const Operands o = Operands::AB(c);
       const uint32_t word = Pop(c.bank);
-      return Result(c, o, guest::CallAddress(ctx, kLightsCreate, {o.A(), o.B(), word}));
+      return Result(c, o, guest::Call(ctx, sub_00072590, {o.A(), o.B(), word}));
     }
     case 0xCC934: {
       const Operands o = Operands::B(c);
@@ -179,11 +176,11 @@ uint32_t Body(Command& c, uint32_t body) {
     }
     case 0xCC9AC: {
       const Operands o = Operands::AB(c);
-      return Result(c, o, guest::CallAddress(ctx, kResourceObject, {o.A(), o.B()}));
+      return Result(c, o, guest::Call(ctx, sub_0006D740, {o.A(), o.B()}));
     }
     case 0xCC9EB: {
       const Operands o = Operands::AB(c);
-      guest::CallAddress(ctx, kEntryBindValue, {o.A(), o.B()});
+      guest::Call(ctx, sub_0006D870, {o.A(), o.B()});
       return o.end;
     }
     case 0xCCA24: {

@@ -7,7 +7,9 @@
 // unless a body says otherwise; nothing ends the thread's turn.
 #include <atomic>
 
+#include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
+#include "game/effects/node_effects.h"
 #include "game/entries/entry_lists.h"
 #include "game/floatcmds/division.h"
 #include "game/model/model_instance.h"
@@ -37,12 +39,8 @@ constexpr Family kFamily{"object-script", 0xCF1B0, 27, &kCases, 0, 0xCFA8D};
 constexpr uint32_t kSpawnBodies[] = {0xCF3A6, 0xCF3C3, 0xCF3E0, 0xCF3FD, 0xCF41A, 0xCF437};
 constexpr guest::JumpTable kSpawns{"effects at a character", 0xCFB04, kSpawnBodies};
 // The effect spawners each body calls, in the bodies' order.
-constexpr uint32_t kSpawners[] = {0x458A0, 0x45DF0, 0x45A90, 0x45CA0, 0x45FF0, 0x45ED0};
-
-// Neighbours not built yet, reached by address.
-constexpr uint32_t kEntryBindValue = 0x6D870;   // (entry record, instance)
-constexpr uint32_t kRecordTreeApply = 0x6D520;  // (instance, a, b)
-constexpr uint32_t kActorReset = 0x69FB0;       // (actor, -1)
+constexpr X86Function kSpawners[] = {sub_000458A0, sub_00045DF0, sub_00045A90,
+                                     sub_00045CA0, sub_00045FF0, sub_00045ED0};
 
 constexpr uint32_t kSharedWords[] = {0x9BEC38, 0x9BEC34, 0x9BEC3C};
 constexpr uint32_t kParameters = 0x9C03A8;  // three words
@@ -88,8 +86,8 @@ void SetUpChain(Command& c, const Operands& o, bool trees) {
     guest::Write32(i + game::model::kInstanceOwnerEntry, record);
     guest::Call(c.ctx, sub_00027CF0,
                 {record, guest::Read8(kChainKind), i + game::model::kInstanceRoot});
-    guest::CallAddress(c.ctx, kEntryBindValue, {record, i});
-    if (trees) guest::CallAddress(c.ctx, kRecordTreeApply, {i, Inline(e, 2), Inline(e, 3)});
+    guest::Call(c.ctx, sub_0006D870, {record, i});
+    if (trees) guest::Call(c.ctx, sub_0006D520, {i, Inline(e, 2), Inline(e, 3)});
     if (start > 0) return;
   }
 }
@@ -120,7 +118,7 @@ void EffectAtCharacter(Command& c, uint32_t actor, uint32_t e) {
   if (body == guest::JumpTable::kUnknown) {
     kSpawns.Call(c.ctx, kind, args);
   } else {
-    guest::CallAddress(c.ctx, kSpawners[body], args);
+    guest::Call(c.ctx, kSpawners[body], args);
   }
 }
 
@@ -235,7 +233,7 @@ uint32_t Body(Command& c, uint32_t body) {
     case 0xCFA4B:
       if (Inline(e, 0) == 0) {
         guest::Call(ctx, sub_0003DA50, {o.B(), 0xFFFFFFFF});
-        guest::CallAddress(ctx, kActorReset, {o.B(), 0xFFFFFFFF});
+        guest::Call(ctx, sub_00069FB0, {o.B(), 0xFFFFFFFF});
       }
       return e + 4;
     case 0xCF30C:

@@ -19,6 +19,7 @@
 
 #include "game/random/lcg_random.h"
 #include "game/script/family.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -29,7 +30,6 @@ using namespace game::script;
 namespace {
 
 constexpr uint32_t kFormat = 0x14A1A8;
-constexpr uint32_t kWatchHook = 0x451F0;  // (env, bank, ip): the debug pages' watch
 
 enum Cmd {
   kText,
@@ -381,7 +381,7 @@ bool Watched(uint32_t body) {
 }
 
 uint32_t Body32(Command& c, uint32_t body) {
-  if (Watched(body)) guest::CallAddress(c.ctx, kWatchHook, {c.env, c.bank, c.ip});
+  if (Watched(body)) guest::Call(c.ctx, sub_000451F0, {c.env, c.bank, c.ip});
   return NarrowBody(c, kFamily32, 4, CommandOf(kW32, body));
 }
 uint32_t Body8(Command& c, uint32_t body) {
