@@ -18,6 +18,7 @@
 #include "game/effects/emitter_template.h"
 #include "game/effects/particle_draw.h"
 #include "tests/game-render-device/render_fixture.h"
+#include "tests/harness/trace_text.h"
 
 namespace draw_test {
 
@@ -53,11 +54,7 @@ std::vector<std::string> LogOf(const std::string& prefix);
 // and returns 0.
 void RecordCall(X86Context& ctx, const char* name, int args);
 // A word as the recording fakes print it.
-inline std::string Hex(uint32_t v) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
-}
+using harness::Hex;
 // The scene light sub_00019820 hands out (0: none).
 extern uint32_t g_scene_light;
 // The view matrix sub_00014600 hands out.

@@ -17,6 +17,7 @@
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/trace_text.h"
 
 namespace mode_nine_test {
 
@@ -26,17 +27,8 @@ inline std::vector<std::string>& Trace() {
   static std::vector<std::string> s_trace;
   return s_trace;
 }
-inline std::string Hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
-}
-// "name(a,b,...)" with the first `n` stack arguments in hex.
-inline std::string Seen(X86Context& ctx, const std::string& name, int n) {
-  std::string s = name + "(";
-  for (int i = 0; i < n; ++i) s += (i ? "," : "") + Hex(guest::Arg(ctx, i));
-  return s + ")";
-}
+using harness::Hex;
+using harness::Seen;
 inline int Count(const std::vector<std::string>& v, const std::string& s) {
   int n = 0;
   for (const auto& x : v) n += x == s;

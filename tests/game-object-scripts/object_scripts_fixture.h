@@ -20,6 +20,7 @@
 #include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(00079F50);
 
@@ -32,11 +33,7 @@ inline std::vector<std::string>& Calls() {
   static std::vector<std::string> s_calls;
   return s_calls;
 }
-inline std::string Hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
-}
+using harness::Hex;
 inline void Saw(const std::string& name, uint32_t v) {
   Calls().push_back(name + "(" + Hex(v) + ")");
 }

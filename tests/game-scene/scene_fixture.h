@@ -21,6 +21,7 @@
 #include "game/scene/scene_node.h"
 #include "tests/game-core/maths_image.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/trace_text.h"
 
 namespace scene_test {
 
@@ -34,11 +35,7 @@ inline std::vector<std::string>& Calls() {
   static std::vector<std::string> s_calls;
   return s_calls;
 }
-inline std::string Hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
-}
+using harness::Hex;
 inline void Saw(const std::string& name, uint32_t v) {
   Calls().push_back(name + "(" + Hex(v) + ")");
 }

@@ -16,6 +16,7 @@
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
 
@@ -32,17 +33,8 @@ inline std::vector<std::string>& Lines() {
   static std::vector<std::string> s_lines;
   return s_lines;
 }
-inline std::string Hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", v);
-  return text;
-}
-// "name(a,b,...)" with the first `n` stack arguments in hex.
-inline std::string Seen(X86Context& ctx, const std::string& name, int n) {
-  std::string s = name + "(";
-  for (int i = 0; i < n; ++i) s += (i ? "," : "") + Hex(guest::Arg(ctx, i));
-  return s + ")";
-}
+using harness::Hex;
+using harness::Seen;
 
 // The line a text-list print makes of its format (stack argument `at`) and
 // the values after it, formatted by the guest's own vsprintf.
