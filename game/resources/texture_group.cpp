@@ -3,6 +3,7 @@
 #include "game/resources/texture_group.h"
 
 #include "game/resources/resource_cache.h"
+#include "runtime/cpu/disjoint_ranges.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/d3d8/resource_registration.h"
@@ -32,6 +33,11 @@ bool TextureGroupFits(uint32_t group, uint32_t bytes) {
   if (!inside(0, 4)) return false;
   const uint32_t sets = guest::Read32(group);
   if (!inside(4, 4ull * sets)) return false;
+  // Preparation turns the set table into addresses and rewrites every
+  // header, reading each set's counts as it comes to it: those parts must
+  // not overlap.
+  guest::DisjointRanges rewritten;
+  rewritten.Add(0, 4 + 4ull * sets);
   for (uint32_t i = 0; i < sets; ++i) {
     const uint32_t offset = guest::Read32(group + 4 + 4 * i);
     if (!inside(offset, ts::kHeaders)) return false;
@@ -40,8 +46,9 @@ bool TextureGroupFits(uint32_t group, uint32_t bytes) {
         uint64_t{guest::Read32(set + ts::kHeaderCount)} * ts::kTextureHeaderSize +
         uint64_t{guest::Read16(set + ts::kPaletteCount)} * ts::kPaletteHeaderSize;
     if (!inside(uint64_t{offset} + ts::kHeaders, headers)) return false;
+    rewritten.Add(offset, ts::kHeaders + headers);
   }
-  return true;
+  return rewritten.Disjoint();
 }
 
 void RegisterTextureSet(X86Context& ctx, uint32_t set) {

@@ -6,15 +6,13 @@
 // into, and that the parts it rewrites (header, entry table, record headers,
 // curve tables) do not overlap. A bank that fails is kept as an empty one
 // (prepared, no entries) so that lookups simply find nothing in it.
-#include <algorithm>
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 #include "game/heap/game_heap.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/motion/motion.h"
 #include "runtime/app/log.h"
+#include "runtime/cpu/disjoint_ranges.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 
@@ -42,21 +40,6 @@ struct Extent {
   }
 };
 
-// The bank's byte ranges that preparation rewrites (the header, the entry
-// table, each record's header and each curve table), from the bank's start.
-// Preparation reads counts and offsets from them as it goes, so a range that
-// overlaps another would change what was checked before it is followed.
-struct Rewritten {
-  std::vector<std::pair<uint64_t, uint64_t>> ranges;
-  void Add(uint64_t at, uint64_t bytes) { ranges.emplace_back(at, at + bytes); }
-  bool Disjoint() {
-    std::sort(ranges.begin(), ranges.end());
-    for (size_t i = 1; i < ranges.size(); ++i)
-      if (ranges[i].first < ranges[i - 1].second) return false;
-    return true;
-  }
-};
-
 // Checks every offset the preparation will follow before writing anything.
 bool FitsItsBlock(uint32_t bank) {
   const Extent e{bank, BlockBytes(bank)};
@@ -65,7 +48,9 @@ bool FitsItsBlock(uint32_t bank) {
   if (n <= 0) return true;
   const uint32_t entries = Word(bank + kBankEntries);
   if (!e.Holds(bank, entries, 4ull * static_cast<uint32_t>(n))) return false;
-  Rewritten rewritten;
+  // The parts preparation rewrites: header, entry table, record headers and
+  // curve tables.
+  guest::DisjointRanges rewritten;
   rewritten.Add(0, kBankHeader);
   rewritten.Add(entries, 4ull * static_cast<uint32_t>(n));
   for (int32_t i = 0; i < n; ++i) {
