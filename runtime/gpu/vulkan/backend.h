@@ -142,9 +142,9 @@ class VulkanBackend final : public Backend {
 
   // The next Present copies the finished window picture (what the swap chain
   // image or the offscreen image holds after the UI layer) for ReadCapture.
-  void CaptureNextPresent() { capture_requested_ = true; }
+  void CaptureNextPresent() override { capture_requested_ = true; }
   // Waits for the device and returns that picture as B, G, R, A bytes.
-  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) override;
 
   const Counters& counters() const { return counters_; }
   double fps() const { return fps_; }
