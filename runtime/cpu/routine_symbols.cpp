@@ -87,14 +87,18 @@ bool FindSymbols(const ProgramFile& file, Symbols& out) {
       header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_shentsize != sizeof(Elf64_Shdr)) {
     return false;
   }
-  const auto* sections = file.At<Elf64_Shdr>(header->e_shoff, header->e_shnum);
+  // With very many sections the count is kept in the first section header.
+  const auto* first = file.At<Elf64_Shdr>(header->e_shoff);
+  if (header->e_shoff == 0 || !first) return false;
+  const uint64_t count = header->e_shnum != 0 ? header->e_shnum : first->sh_size;
+  const auto* sections = file.At<Elf64_Shdr>(header->e_shoff, count);
   if (!sections) return false;
   const Elf64_Shdr* chosen = nullptr;
-  for (int i = 0; i < header->e_shnum; ++i) {
+  for (uint64_t i = 0; i < count; ++i) {
     if (sections[i].sh_type == SHT_SYMTAB) chosen = &sections[i];
     if (sections[i].sh_type == SHT_DYNSYM && !chosen) chosen = &sections[i];
   }
-  if (!chosen || chosen->sh_link >= header->e_shnum) return false;
+  if (!chosen || chosen->sh_link >= count) return false;
   const Elf64_Shdr& strings = sections[chosen->sh_link];
   out.count = chosen->sh_size / sizeof(Elf64_Sym);
   out.table = file.At<Elf64_Sym>(chosen->sh_offset, out.count);
