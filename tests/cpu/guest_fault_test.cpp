@@ -63,10 +63,19 @@ void RecordedUnderItsOwnName(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
+// The crash report the log names, read and then removed: it is written
+// beside the test program.
+std::string TakeReport(const std::string& log) {
+  std::smatch found;
+  if (!std::regex_search(log, found, std::regex("crash report: (\\S+)"))) return "";
+  const std::filesystem::path path = found[1].str();
   std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
+  in.close();
+  std::filesystem::remove(path);
+  std::error_code ec;
+  std::filesystem::remove(path.parent_path(), ec);  // only when no other report is there
   return ss.str();
 }
 
@@ -137,19 +146,35 @@ TEST_F(GuestFaultDeathTest, AnEmptyShaderTableEndsInAReportNamingAddressRoutineA
   EXPECT_THAT(log, HasSubstr("] error:   [esp+008] 00011010\n"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("[esp+004]")));
 
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(log, found, std::regex("crash report: (\\S+)")));
-  const std::filesystem::path path = found[1].str();
-  const std::string report = ReadFile(path);
-  std::filesystem::remove(path);
-  std::error_code ec;
-  std::filesystem::remove(path.parent_path(), ec);  // only when no other report is there
+  const std::string report = TakeReport(log);
   EXPECT_THAT(report, StartsWith("exception C0000005 at 0x"));
   EXPECT_THAT(report, HasSubstr("\n  read " + Hex(kernel::g_base) + ", guest 00000000\n"));
   EXPECT_THAT(report, HasSubstr("\n  routine sub_000DCE50\n"));
   EXPECT_THAT(report, HasSubstr("\n  eax "));
   EXPECT_THAT(report, HasSubstr("\n  [esp+008] 00011010\n"));
   EXPECT_THAT(report, HasSubstr("host stack:"));
+}
+
+// A runtime thread that carries no guest context reads through an empty
+// guest pointer: the report still names the guest address.
+TEST_F(GuestFaultDeathTest, AFaultOnGuestMemoryOffTheGuestThreadsNamesItsAddress) {
+  const size_t before = harness::LogText().size();
+  EXPECT_EXIT(
+      {
+        kernel::SetCurrent(nullptr);
+        app::InstallCrashReports();
+        std::printf("%u\n", guest::Read32(0x10));
+      },
+      ::testing::KilledBySignal(SIGSEGV), "  read [0-9A-F]+, guest 00000010");
+
+  const std::string log = harness::LogText().substr(before);
+  EXPECT_THAT(log, testing::ContainsRegex("fatal signal 11 at 0x[0-9a-f]+\n"));
+  EXPECT_THAT(log,
+              HasSubstr("] error:   read " + Hex(kernel::g_base + 0x10) + ", guest 00000010\n"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("routine")));
+  const std::string report = TakeReport(log);
+  EXPECT_THAT(report, StartsWith("fatal signal 11 at 0x"));
+  EXPECT_THAT(report, HasSubstr("\n  read " + Hex(kernel::g_base + 0x10) + ", guest 00000010\n"));
 }
 
 }  // namespace
