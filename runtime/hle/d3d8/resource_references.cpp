@@ -7,7 +7,6 @@
 #include <atomic>
 
 #include "runtime/app/log.h"
-#include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
 #include "runtime/hle/d3d8/library_internals.h"
