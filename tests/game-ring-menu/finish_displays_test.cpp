@@ -91,6 +91,28 @@ TEST_F(DisplayTest, ASlotFlashesThirtyThirtyAndTenFramesWaitingOnTheFade) {
   EXPECT_EQ(V(view::kCounters + 32), 1);
 }
 
+TEST_F(DisplayTest, TheKindSearchStepsPastEveryEnabledKind) {
+  // Kinds 0 and 1 test bits 0x4 and 0x8: with both enabled the search from
+  // kind 0 passes kind 1 and stops at kind 2.
+  guest::Write32(view() + view::kLayout, layout::kFlashing1);
+  guest::Write8(kEnableBits, 0x0C);
+  for (uint32_t kind = 0; kind < 5; ++kind) guest::Write8(0x14434C + kind, 0x21 + kind);
+  SetV(view::kCounters + 28, 1);
+  SetV(view::kCounters + 36, 0);
+  Flash();
+  EXPECT_EQ(V(view::kCounters + 36), 2);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 18) + ui::field::kShapeArg2), 0x2323u);
+
+  // From kind 4 the count wraps to 0 (bit 0x4 set) and goes on to kind 1.
+  guest::Write8(kEnableBits, 0x04);
+  SetV(view::kCounters + 28, 1);
+  SetV(view::kCounters + 36, 4);
+  guest::Write32(EntryItem(1, 18) + ui::field::kChannels, 0);
+  Flash();
+  EXPECT_EQ(V(view::kCounters + 36), 1);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 18) + ui::field::kShapeArg2), 0x2222u);
+}
+
 TEST_F(DisplayTest, ThePagePreparationPlacesTheCaptionsAndCountsDown) {
   WriteTable(0x5F6C8, {0x5F103, 0x5F6BE});
   for (uint32_t i = 0; i < 20; ++i) guest::Write8(0x5F6F4 + i, 1);
