@@ -10,6 +10,8 @@
 // mode 9: the guest stack as the routine found it on entry (return address,
 // then the three arguments), eax = the entries walked so far, ecx = the next
 // slot; it runs the rest of that walk and the routine's end.
+#include <algorithm>
+
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/menu_messages.h"
@@ -205,7 +207,10 @@ GUEST_FUNCTION(00064E90) {
   if (SideOf(ctx, side)) {
     const int32_t mode = Int(match_setup::kMode);
     const bool multi = mode == kMultiMode || mode == kMultiAllMode;
-    if (multi && Int(PortWord(side.state_record, state::kPickCount, side.t)) < Int(kPickLimit))
+    // The saved limit comes back unchecked; like the pick step, count it as
+    // at most the nine picks a row holds.
+    const uint32_t limit = std::min<uint32_t>(guest::Read32(kPickLimit), state::kPicksPerPort);
+    if (multi && Picks(side) < limit)
       Advance(ctx, side);
     else
       Confirm(ctx, side);

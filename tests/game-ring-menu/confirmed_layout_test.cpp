@@ -54,6 +54,21 @@ TEST_F(ConfirmedTest, InModeNineTwoPicksAdvanceAndTheThirdConfirms) {
   EXPECT_EQ(g_broadcasts.back().kind, 4u);
 }
 
+TEST_F(ConfirmedTest, ASavedPickLimitAboveNineCountsAsNine) {
+  // The pick step marks the port done at its ninth pick; the layout confirms
+  // then too, in place of turning to a tenth pick the row has no room for.
+  guest::Write32(match_setup::kMode, 9);
+  guest::Write32(kPickLimit, 12);
+  SetPort(0, take_part::kMultiAll, 0, 3);
+  SetS(state::kPickCount, 9);
+  for (uint32_t n = 0; n < 9; ++n) SetS(state::kPickEntries + 4 * n, static_cast<int32_t>(n + 1));
+  CallCdecl(sub_00064E90, {state(), view(), 0});
+  EXPECT_NE(Flags() & layout::kConfirmed0, 0u);
+  EXPECT_NE(Flags() & 0x1000000, 0u);
+  EXPECT_EQ(V(view::kCounters + 8), 30) << "the confirmation's delay, not the advance's 10";
+  EXPECT_EQ(g_broadcasts.back().kind, 4u);
+}
+
 TEST_F(ConfirmedTest, AnUnexpectedIdentityLocksTheSideWithoutMessages) {
   guest::Write32(match_setup::kMode, 3);
   SetPort(1, take_part::kPlaying, 0, 6);
