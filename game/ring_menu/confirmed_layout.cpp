@@ -50,7 +50,9 @@ uint32_t Picks(const Side& side) {
 // The item of the pick just made flies to its place in the pick row.
 void PickRow(const Side& side, bool scaled) {
   const uint32_t picks = Picks(side);
-  if (picks == 0) return;
+  // A side has five pick items: picks past them (a saved limit above five)
+  // have none to fly, and the items after them are the other side's.
+  if (picks == 0 || picks > view::kPickItemsPerSide) return;
   const uint32_t it = guest::Read32(side.view_record + view::kPickItems - 4 +
                                     view::kSidePickItems * side.s + 4 * picks);
   const uint32_t last = guest::Read32(side.state_record + state::kPickEntries +
