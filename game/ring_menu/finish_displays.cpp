@@ -61,6 +61,9 @@ void RandomCandidate(X86Context& ctx, uint32_t state_record, uint32_t view_recor
     ++c;
   }
   const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, side));
+  // A side has five pick items; past them (a saved limit above five) the
+  // items are the other side's.
+  if (picks >= view::kPickItemsPerSide) return;
   const uint32_t it =
       guest::Read32(view_record + view::kPickItems + view::kSidePickItems * side + 4 * picks);
   guest::Write8(it + ui::field::kTexture,

@@ -42,6 +42,19 @@ TEST_F(DisplayTest, TheRandomDisplayShowsAnUnpickedCandidateAndSideZeroNeverEigh
       << "the next pick item, skipping the held entry";
 }
 
+TEST_F(DisplayTest, PastTheSidesFivePickItemsTheRandomDisplayShowsNothing) {
+  // Side 0 with five picks made (a saved limit above five): the item after
+  // its last pick item is side 1's first.
+  guest::Write32(view() + view::kLayout, layout::kRandomCursor0);
+  SetS(state::kPickCount, 5);
+  for (uint32_t n = 0; n < 5; ++n) SetS(state::kPickEntries + 4 * n, static_cast<int32_t>(n + 1));
+  g_random = {0};
+  Display();
+  EXPECT_EQ(Shown(1), 0);
+  EXPECT_EQ(g_random_calls, 1u) << "the candidate is still drawn";
+  EXPECT_EQ(g_broadcasts.back().kind, 9u);
+}
+
 TEST_F(DisplayTest, WithNothingEligibleTheItemIsLeftAlone) {
   for (uint32_t e = 1; e < kEntries; ++e)
     guest::Write32(image::kEntryArray + 4 * e, e | kEntryHidden);
