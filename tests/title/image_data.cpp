@@ -2,8 +2,6 @@
 // and their selector, and the constants the game's arithmetic scales by.
 #include <string>
 
-#include "runtime/cpu/guest_memory.h"
-
 #include "tests/title/title.h"
 
 namespace title {
@@ -51,6 +49,10 @@ constexpr float kPi = 3.14159265358979f;
 constexpr FloatConstant kFloats[] = {
     {0x13FC68, 0.0f},               // zero
     {0x13FD18, 1.0f},               // one
+    {0x13FD00, 0.5f},               // a half (and half a pixel span)
+    {0x13FD28, 4294967296.0f},      // 2^32, for unsigned conversions
+    {0x140AA8, -1.0f},              // minus one (the viewport's y flip)
+    {0x14A38C, 0.5f},               // the pixel centre
     {0x13FD04, kPi / 180.0f},       // degrees to radians
     {0x13FC6C, 180.0f / kPi},       // radians to degrees
     {0x13FC60, -kPi / 2},           // arc sine below -1
@@ -94,7 +96,7 @@ void WriteImageData() {
     PutFloat(up + 8, 0.0f);
   }
   for (const FloatConstant& c : kFloats) PutFloat(c.address, c.value);
-  for (const DoubleConstant& c : kDoubles) guest::Write<double>(c.address, c.value);
+  for (const DoubleConstant& c : kDoubles) PutDouble(c.address, c.value);
   const uint32_t reference = Room(16);
   PutBytes(reference,
            Bytes{'T', 'A', 'R', 'N', 'W', 'I', 'C', 'K', '-', 'S', 'A', 'V', 'E', '0', '0', '1'});

@@ -1,11 +1,9 @@
 // The vertex-shader table: 69 pairs {address of a word holding the
-// declaration's address, program address}, the word after it that points at
-// the handle table, and the floats the viewport constants are made from.
-// The game's own shaders are data of its image; the title brings two of its
-// own: a screen-space one at index 1 (the overlay's), which passes the
-// position through, and a world one everywhere else, which transforms the
-// position by the four constant registers that the drawing code loads with
-// its matrix.
+// declaration's address, program address} and the word after it that points
+// at the handle table. The game's own shaders are data of its image; the
+// title brings one of its own for every index: the drawing code's 3 x 4
+// matrix, then the view's projection, the divide by w and the viewport
+// constants, which gives the screen position the renderer expects.
 #include <array>
 #include <vector>
 
@@ -22,10 +20,6 @@ constexpr uint32_t kSourceTable = 0x99E980;
 constexpr uint32_t kShaderCount = 69;
 constexpr uint32_t kHandleTablePointer = 0x99EBA8;
 constexpr uint32_t kHandleTable = 0x9BEE98;
-
-// The floats the viewport constants are made from: half a pixel span, 2^32
-// for unsigned conversions, the y flip and the pixel centre offset.
-constexpr uint32_t kHalf = 0x13FD00, kTwoTo32 = 0x13FD28, kFlipY = 0x140AA8, kCentre = 0x14A38C;
 
 // Declaration tokens: select a stream, then a register of a data type.
 constexpr uint32_t kEnd = 0xFFFFFFFF;
@@ -166,10 +160,6 @@ void WriteShaderTable() {
     Put32(kSourceTable + 8 * i + 4, world);
   }
   Put32(kHandleTablePointer, kHandleTable);
-  PutFloat(kHalf, 0.5f);
-  PutFloat(kTwoTo32, 4294967296.0f);
-  PutFloat(kFlipY, -1.0f);
-  PutFloat(kCentre, 0.5f);
 }
 
 }  // namespace title

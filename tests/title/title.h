@@ -44,6 +44,7 @@ void AddContent(DiscFiles& files);
 // Guest memory of the image range, written by the parts.
 void Put32(uint32_t address, uint32_t value);
 void PutFloat(uint32_t address, float value);
+void PutDouble(uint32_t address, double value);
 void PutString(uint32_t address, const std::string& text);
 void PutBytes(uint32_t address, const Bytes& bytes);
 // Free room of the image's data area for the title's own records (shader
