@@ -8,54 +8,46 @@
 //   export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 //   xvfb-run -a build/bench/title/title_bench --benchmark_repetitions=5
 //
-// Each iteration:
-// - runs the program three times in a folder beside the title, as a player
-//   starts it (sound on the dummy driver, messages answered yes), ending
-//   after its 1st, its 300th and its 600th present. Each figure is the
-//   program's own log clock (from its start) at its "presents made" line, so
-//   neither the shell nor the program's shutdown is counted:
-//     title_first_present_s  the 1st present (it follows device creation);
-//     title_fps              the 599 frames from the 1st present to the 600th,
-//                            start-up modules and loader included;
-//     title_screen_fps       the 300 frames after the 300th, when only the
-//                            title screen runs.
-// - makes the bare loop in this process: SDL's video, a borderless window of
-//   the program's output size, the Vulkan renderer (without the program's
-//   recording thread) on a 640x480 back buffer, then Clear + Present per
-//   frame, paced by the program's frame limiter with the program's settings
-//   (60 frames, vsync). bare_first_present_s runs from the start of SDL's
-//   video to the first present; bare_fps covers the 599 frames after it.
+// Each iteration starts three processes in a folder beside the title, with
+// the same environment (sound on the dummy driver, messages answered yes, no
+// session bus, no validation layer). Every time is a process's own log clock
+// (from its start) at one of its lines, so neither the shell nor a
+// process's shutdown is counted.
+// - The program, as a player starts it, twice: once ending after its 1st
+//   present, once after its 600th with the picture of its 300th taken.
+//     title_first_present_s  its 1st present (it follows device creation);
+//     title_fps              the 599 frames from the 1st present (short run)
+//                            to the 600th (long run), start-up modules and
+//                            loader included;
+//     title_screen_fps       the 300 frames after the 300th picture was
+//                            written (long run), when the title screen runs.
+// - The bare loop (title_bare_loop): the renderer made the program's way in a
+//   window of the program's size, paced as the program is, with a Clear and
+//   a Present per frame, 600 times.
+//     bare_first_present_s   its 1st present;
+//     bare_fps               the 599 frames after it.
 // The *_vs_bare counters are the program's figure over the bare loop's.
 // The time column is the program's time to its 600th present.
-// Neither keeps shader or pipeline caches between iterations: the program
-// writes none in a run that it ends after N presents, and the bare loop's
-// are removed first.
-#include <SDL.h>
+// No run keeps shader or pipeline caches for the next: the program writes
+// none in a run that it ends after N presents, and the bare loop removes
+// its own first. A machine busy with other work moves every figure.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "bench/support/guest_space.h"
-#include "runtime/app/settings/settings.h"
-#include "runtime/app/shell.h"
-#include "runtime/gpu/vulkan/backend.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/session_bus.h"
-#include "tests/vulkan/guest_scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPresents = 600, kTitleScreen = 300;
 // A run that takes longer than this has hung.
@@ -71,10 +63,6 @@ std::string Read(const fs::path& file) {
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
 }
 
 // The scratch folder with the title in assets/ and the program beside it,
@@ -94,119 +82,111 @@ Title& BuiltTitle() {
   return s_title;
 }
 
-// The program's log time (seconds from its start) of its last present in a
-// run that ends after `presents`; nothing when the run failed.
-std::optional<double> RunProgram(const fs::path& folder, int presents, std::string& failure) {
+// The log time (seconds from the process's start) of the line that holds
+// `text`, or a negative number.
+double LogTime(const std::string& log, const std::string& text) {
+  const size_t at = log.find("] " + text);
+  double seconds = -1;
+  if (at == std::string::npos ||
+      std::sscanf(log.c_str() + log.rfind('[', at), "[%lf]", &seconds) != 1)
+    return -1;
+  return seconds;
+}
+
+// Runs `command` in the folder with `settings` in its environment and
+// returns the log it wrote as logs/<log>.log; nothing when it failed.
+std::optional<std::string> Run(const fs::path& folder, const std::string& settings,
+                               const std::string& command, const std::string& log,
+                               std::string& failure) {
   // Every run starts as the first: no saved data, no log of an earlier run.
   fs::remove_all(folder / "hdd");
   fs::remove_all(folder / "logs");
   const fs::path output = folder / "output.txt";
-  std::ostringstream command;
-  command << "cd " << folder << " && env -u SDL_VIDEODRIVER -u VK_INSTANCE_LAYERS"
-          << " SDL_AUDIODRIVER=dummy TARNWICK_MESSAGE_ANSWER=yes"
-          << " TARNWICK_STOP_AFTER_PRESENTS=" << presents << " timeout -k 10 " << kWallSeconds
-          << " ./tarnwick > " << output << " 2>&1";
-  const int status = Shell(command.str());
-  const std::string log = Read(folder / "logs" / "tarnwick.log");
-  const std::string line = "] scripted run: " + std::to_string(presents) + " presents made, ending";
-  const size_t at = log.find(line);
-  double seconds = 0;
-  if (status != 0 || at == std::string::npos ||
-      std::sscanf(log.c_str() + log.rfind('[', at), "[%lf]", &seconds) != 1) {
-    failure = "the program's run of " + std::to_string(presents) + " presents ended with status " +
-              std::to_string(status) + "; its output:\n" + Read(output);
+  std::ostringstream line;
+  line << "cd " << folder << " && env " << settings << " timeout -k 10 " << kWallSeconds << " "
+       << command << " > " << output << " 2>&1";
+  const int status = Shell(line.str());
+  if (status != 0) {
+    failure = command + " " + settings + " ended with status " + std::to_string(status) +
+              "; its output:\n" + Read(output);
     return std::nullopt;
   }
-  return seconds;
+  return Read(folder / "logs" / (log + ".log"));
 }
 
-struct BareFigures {
-  double first_present = 0;  // seconds from the start of SDL's video
-  double fps = 0;            // over the frames after the first
+struct Figures {
+  double first_present = 0;  // seconds
+  double last_present = 0;   // seconds
+  double fps = 0;            // from the 1st present to the last
+  double screen_fps = 0;     // the program's, after the picture
 };
 
-// The bare loop: a window, the renderer, and kPresents clears and presents.
-std::optional<BareFigures> RunBareLoop(const fs::path& folder, std::string& failure) {
-  benchsupport::EnsureGuestSpace();
-  static vulkan_test::GuestHeap s_heap(0x400000);
-  static const gpu::Surface s_target = vulkan_test::LinearSurface(s_heap, 640, 480);
-  static const gpu::Surface s_depth = vulkan_test::LinearSurface(s_heap, 640, 480, 0x2E);
-  static const gpu::State s_state = vulkan_test::BaseState(s_target, s_depth);
-  app::Get().frame_cap = 60;
-  app::Get().vsync = true;
-
-  gpu::vulkan::Options options;
-  options.shader_cache = (folder / "bare_shader.cache").string();
-  options.pipeline_cache = (folder / "bare_pipeline.cache").string();
-  fs::remove(options.shader_cache);
-  fs::remove(options.pipeline_cache);
-
-  const Clock::time_point start = Clock::now();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    failure = std::string("no SDL video: ") + SDL_GetError();
+std::optional<Figures> RunProgram(const fs::path& folder, std::string& failure) {
+  const std::string ended = " presents made, ending";
+  const std::optional<std::string> short_run =
+      Run(folder, "TARNWICK_STOP_AFTER_PRESENTS=1", "./tarnwick", "tarnwick", failure);
+  if (!short_run) return std::nullopt;
+  std::ostringstream settings;
+  settings << "TARNWICK_STOP_AFTER_PRESENTS=" << kPresents
+           << " TARNWICK_CAPTURE_PRESENT=" << kTitleScreen
+           << " TARNWICK_CAPTURE_FILE=" << (folder / "picture.png");
+  const std::optional<std::string> long_run =
+      Run(folder, settings.str(), "./tarnwick", "tarnwick", failure);
+  if (!long_run) return std::nullopt;
+  const double first = LogTime(*short_run, "scripted run: 1" + ended);
+  const double picture =
+      LogTime(*long_run, "scripted run: present " + std::to_string(kTitleScreen) + " (");
+  const double last = LogTime(*long_run, "scripted run: " + std::to_string(kPresents) + ended);
+  if (first < 0 || picture < 0 || last < 0) {
+    failure = "a scripted-run line is missing from the program's log:\n" + *long_run;
     return std::nullopt;
   }
-  const auto [width, height] = app::Output();
-  options.window =
-      SDL_CreateWindow("tarnwick bench", 0, 0, static_cast<int>(width), static_cast<int>(height),
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
-  std::optional<BareFigures> figures;
-  if (!options.window) {
-    failure = std::string("no window: ") + SDL_GetError();
-  } else {
-    auto renderer = std::make_unique<gpu::vulkan::VulkanBackend>(options);
-    if (!renderer->Init(640, 480)) {
-      failure = "the Vulkan renderer did not start";
-    } else {
-      Clock::time_point first{};
-      for (int frame = 1; frame <= kPresents; ++frame) {
-        SDL_PumpEvents();
-        renderer->Clear(s_state, 0, nullptr, 0xF3, 0xFF203040, 1.0f, 0);
-        renderer->Present(s_target);
-        app::Pace();
-        if (frame == 1) first = Clock::now();
-      }
-      figures =
-          BareFigures{Seconds(first - start), (kPresents - 1) / Seconds(Clock::now() - first)};
-    }
-    renderer.reset();
-    SDL_DestroyWindow(options.window);
+  return Figures{first, last, (kPresents - 1) / (last - first),
+                 (kPresents - kTitleScreen) / (last - picture)};
+}
+
+std::optional<Figures> RunBareLoop(const fs::path& folder, std::string& failure) {
+  const std::optional<std::string> log = Run(
+      folder, "", std::string(BARE_LOOP) + " . " + std::to_string(kPresents), "bare_loop", failure);
+  if (!log) return std::nullopt;
+  const double first = LogTime(*log, "bare loop: 1 presents made");
+  const double last = LogTime(*log, "bare loop: " + std::to_string(kPresents) + " presents made");
+  if (first < 0 || last < 0) {
+    failure = "a line is missing from the bare loop's log:\n" + *log;
+    return std::nullopt;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return figures;
+  return Figures{first, last, (kPresents - 1) / (last - first), 0};
 }
 
 void BM_TitleBesideBareLoop(benchmark::State& st) {
-  // Both this process and the program's: the virtual display has no
-  // session bus, and a window needs a real video driver.
+  // For every process started here: the virtual display has no session
+  // bus, a window needs a real video driver, sound goes to the dummy
+  // driver, messages are answered, and no validation layer runs.
   harness::UseNoSessionBus();
   ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("VK_INSTANCE_LAYERS");
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
   Title& title = BuiltTitle();
   if (!title.built) return st.SkipWithError("the title builder failed");
   std::string failure;
   for (auto _ : st) {
     const fs::path& folder = title.folder.path();
-    const std::optional<double> first = RunProgram(folder, 1, failure);
-    const std::optional<double> middle =
-        first ? RunProgram(folder, kTitleScreen, failure) : std::nullopt;
-    const std::optional<double> last =
-        middle ? RunProgram(folder, kPresents, failure) : std::nullopt;
-    const std::optional<BareFigures> bare = last ? RunBareLoop(folder, failure) : std::nullopt;
+    const std::optional<Figures> program = RunProgram(folder, failure);
+    const std::optional<Figures> bare = program ? RunBareLoop(folder, failure) : std::nullopt;
     if (!bare) {
       st.SkipWithError(failure.c_str());
       break;
     }
-    const double fps = (kPresents - 1) / (*last - *first);
-    const double screen_fps = (kPresents - kTitleScreen) / (*last - *middle);
-    st.SetIterationTime(*last);
-    st.counters["title_first_present_s"] = *first;
+    st.SetIterationTime(program->last_present);
+    st.counters["title_first_present_s"] = program->first_present;
     st.counters["bare_first_present_s"] = bare->first_present;
-    st.counters["first_present_vs_bare"] = *first / bare->first_present;
-    st.counters["title_fps"] = fps;
+    st.counters["first_present_vs_bare"] = program->first_present / bare->first_present;
+    st.counters["title_fps"] = program->fps;
     st.counters["bare_fps"] = bare->fps;
-    st.counters["fps_vs_bare"] = fps / bare->fps;
-    st.counters["title_screen_fps"] = screen_fps;
-    st.counters["title_screen_fps_vs_bare"] = screen_fps / bare->fps;
+    st.counters["fps_vs_bare"] = program->fps / bare->fps;
+    st.counters["title_screen_fps"] = program->screen_fps;
+    st.counters["title_screen_fps_vs_bare"] = program->screen_fps / bare->fps;
   }
 }
 BENCHMARK(BM_TitleBesideBareLoop)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
