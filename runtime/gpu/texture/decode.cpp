@@ -11,6 +11,7 @@
 #include "runtime/gpu/texture/row_convert.h"
 #include "runtime/gpu/texture/swizzle.h"
 #include "runtime/gpu/texture/texel_convert.h"
+#include "runtime/gpu/texture/texel_kernels.h"
 
 namespace gpu {
 
@@ -89,6 +90,12 @@ void DecodeLinear(const TextureDesc& desc, const Level& l, const uint8_t* src, u
     row(src + uint64_t{y} * desc.pitch, out + uint64_t{y} * l.w * 4, l.w);
 }
 
+// A flat level of whole 4 x 4 tiles: its index bits 0..3 belong to x0, y0,
+// x1, y1.
+bool WholeTiles(const Level& l) {
+  return l.w >= 4 && l.h >= 4 && (l.w | l.h) % 4 == 0 && l.d == 1;
+}
+
 // One row of a swizzled level, texel by texel through the column table.
 template <unsigned Bpp>
 void GatherRow(const uint8_t* src, const uint32_t* column, uint32_t base, uint32_t w,
@@ -143,7 +150,7 @@ template <unsigned Bpp>
 void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowOutput& row) {
   const SwizzleTables t = MakeTables(l);
   const size_t out_row = size_t{l.w} * 4;
-  const bool tiles = l.w >= 4 && l.h >= 4 && (l.w | l.h) % 4 == 0 && l.d == 1;
+  const bool tiles = WholeTiles(l);
   std::vector<uint8_t> staging(Bpp == 4 ? 0 : size_t{4} * l.w * Bpp);
   auto stage = [&](uint8_t* out_row_start, unsigned r) {
     return Bpp == 4 ? out_row_start : staging.data() + size_t{r} * l.w * Bpp;
@@ -168,9 +175,70 @@ void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowO
   }
 }
 
+// Tiles straight into host texels, for formats with a register converter,
+// four output rows at a time: a 32-bit tile's rows are four texels, one
+// register each; two 16-bit tiles side by side make rows of eight.
+template <class K>
+void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
+  const SwizzleTables t = MakeTables(l);
+  const size_t out_row = size_t{l.w} * 4;
+  auto store = [](uint8_t* o, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); };
+  auto load = [](const uint8_t* in) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  };
+  for (uint32_t ty = 0; ty < l.h; ty += 4) {
+    uint8_t* o = out + ty * out_row;
+    for (uint32_t tx = 0; tx < l.w; tx += K::kCount) {
+      const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
+      __m128i rows[4];
+      if constexpr (K::kBytes == 4) {
+        const __m128i a = load(tile), b = load(tile + 16);
+        const __m128i c = load(tile + 32), d = load(tile + 48);
+        rows[0] = _mm_unpacklo_epi64(a, b);
+        rows[1] = _mm_unpackhi_epi64(a, b);
+        rows[2] = _mm_unpacklo_epi64(c, d);
+        rows[3] = _mm_unpackhi_epi64(c, d);
+        for (unsigned r = 0; r < 4; ++r) store(o + r * out_row + 4 * tx, K::Convert(rows[r]));
+      } else {
+        // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}; lanes 0, 2
+        // are a tile's row 0 and lanes 1, 3 its row 1.
+        const uint8_t* next = src + (t.x[tx + 4] | t.y[ty]);
+        const int kRows = _MM_SHUFFLE(3, 1, 2, 0);
+        const __m128i a_top = _mm_shuffle_epi32(load(tile), kRows);
+        const __m128i a_bottom = _mm_shuffle_epi32(load(tile + 16), kRows);
+        const __m128i b_top = _mm_shuffle_epi32(load(next), kRows);
+        const __m128i b_bottom = _mm_shuffle_epi32(load(next + 16), kRows);
+        rows[0] = _mm_unpacklo_epi64(a_top, b_top);
+        rows[1] = _mm_unpackhi_epi64(a_top, b_top);
+        rows[2] = _mm_unpacklo_epi64(a_bottom, b_bottom);
+        rows[3] = _mm_unpackhi_epi64(a_bottom, b_bottom);
+        for (unsigned r = 0; r < 4; ++r) {
+          __m128i first4, last4;
+          K::Convert(rows[r], first4, last4);
+          store(o + r * out_row + 4 * tx, first4);
+          store(o + r * out_row + 4 * tx + 16, last4);
+        }
+      }
+    }
+  }
+}
+
 void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, uint8_t* out,
                  const RowOutput& row) {
   if (desc.linear) return DecodeLinear(desc, l, src, out, row);
+  if (!row.palette && WholeTiles(l)) {
+    bool done = false;
+    texel::WithKernel(desc.format, [&](auto kernel) {
+      using K = decltype(kernel);
+      // Pairs of 16-bit tiles need rows of whole eights.
+      if constexpr (K::kBytes != 1) {
+        if (K::kBytes == 2 && l.w % 8 != 0) return;
+        DecodeTilesConverted<K>(l, src, out);
+        done = true;
+      }
+    });
+    if (done) return;
+  }
   switch (l.bpp) {
     case 1:
       return DecodeSwizzled<1>(l, src, out, row);
