@@ -343,6 +343,14 @@ class VulkanBackend final : public Backend {
   VkDescriptorSet last_set_ = VK_NULL_HANDLE;
   uint32_t sets_allocated_ = 0;  // since the pool was last reset
   std::unordered_map<PipelineKey, VkPipeline, PipelineKeyHash> pipelines_;
+  // The last module and pipeline looked up, by their keys: steady draws
+  // skip the hashing and the lookups.
+  uint64_t last_vertex_key_ = 0;
+  VkShaderModule last_vertex_module_ = VK_NULL_HANDLE;
+  PixelKey last_pixel_key_{};
+  VkShaderModule last_pixel_module_ = VK_NULL_HANDLE;
+  PipelineKey last_pipeline_key_{};
+  VkPipeline last_pipeline_ = VK_NULL_HANDLE;
   std::unordered_set<PipelineKey, PipelineKeyHash> failed_pipelines_;
 
   VkDescriptorPool imgui_pool_ = VK_NULL_HANDLE;
