@@ -172,7 +172,7 @@ void BM_BareCmdDraw(benchmark::State& st) {
 BENCHMARK(BM_BareCmdDraw)->MinTime(0.2);
 
 constexpr int kDrawsPerFrameOfMany = 1000;
-constexpr int kBatch = 1000;
+constexpr int kBatch = 100;
 
 // The test scene topped up with small quads to 1,000 draws.
 void DrawManyDrawFrame(VulkanBackend& r, const World& w) {
