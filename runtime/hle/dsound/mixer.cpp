@@ -44,31 +44,59 @@ struct Tap {
   int packet = 0;
 };
 
+// One channel's decoder state, a nibble at a time.
+struct AdpcmChannel {
+  int32_t predictor;
+  int index;
+
+  int16_t Next(uint32_t nibble) {
+    // The nibble's bits pick the step's parts by masks rather than branches:
+    // noise-like nibbles defeat a branch predictor.
+    const int32_t v = static_cast<int32_t>(nibble);
+    const int32_t step = kStep[index];
+    const int32_t diff = (step >> 3) + ((step >> 2) & -(v & 1)) + ((step >> 1) & -((v >> 1) & 1)) +
+                         (step & -((v >> 2) & 1));
+    const int32_t sign = -((v >> 3) & 1);
+    predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
+    index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
+    return static_cast<int16_t>(predictor);
+  }
+};
+
 void DecodeBlock(Voice& voice, uint32_t address, int16_t* slot) {
   // The cache keeps at most eight channels; the block's own stride is still
   // its full channel count, but the cache's is the kept count.
   const uint32_t channels = voice.channels;
   const uint32_t kept = std::min<uint32_t>(channels, kAdpcmCacheChannels);
-  for (uint32_t ch = 0; ch < kept; ++ch) {
-    int32_t predictor = static_cast<int16_t>(guest::Read16(address + 4 * ch));
-    int index = std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex);
-    slot[ch] = static_cast<int16_t>(predictor);
+  auto start = [&](uint32_t ch) {
+    const int16_t first = static_cast<int16_t>(guest::Read16(address + 4 * ch));
+    slot[ch] = first;
+    return AdpcmChannel{first, std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex)};
+  };
+  // A group's eight nibbles of a channel, lowest first, in one read.
+  auto group_of = [&](uint32_t group, uint32_t ch) {
+    return guest::Read32(address + 4 * channels + 4 * (group * channels + ch));
+  };
+  uint32_t ch = 0;
+  // Channels two at a time: their decoders are independent chains, so the
+  // processor runs them side by side.
+  for (; ch + 1 < kept; ch += 2) {
+    AdpcmChannel a = start(ch), b = start(ch + 1);
     uint32_t s = 1;
     for (uint32_t group = 0; group < 8; ++group) {
-      // A group's eight nibbles, lowest first, in one read.
-      uint32_t nibbles = guest::Read32(address + 4 * channels + 4 * (group * channels + ch));
-      for (uint32_t k = 0; k < 8; ++k, ++s, nibbles >>= 4) {
-        // The nibble's bits pick the step's parts by masks rather than
-        // branches: noise-like nibbles defeat a branch predictor.
-        const int32_t v = static_cast<int32_t>(nibbles & 0xF);
-        const int32_t step = kStep[index];
-        const int32_t diff = (step >> 3) + ((step >> 2) & -(v & 1)) +
-                             ((step >> 1) & -((v >> 1) & 1)) + (step & -((v >> 2) & 1));
-        const int32_t sign = -((v >> 3) & 1);
-        predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
-        slot[s * kept + ch] = static_cast<int16_t>(predictor);
-        index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
+      uint32_t na = group_of(group, ch), nb = group_of(group, ch + 1);
+      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4, nb >>= 4) {
+        slot[s * kept + ch] = a.Next(na & 0xF);
+        slot[s * kept + ch + 1] = b.Next(nb & 0xF);
       }
+    }
+  }
+  if (ch < kept) {
+    AdpcmChannel a = start(ch);
+    uint32_t s = 1;
+    for (uint32_t group = 0; group < 8; ++group) {
+      uint32_t na = group_of(group, ch);
+      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4) slot[s * kept + ch] = a.Next(na & 0xF);
     }
   }
   ++voice.adpcm_decodes;
@@ -207,33 +235,41 @@ struct VoiceMixer {
   }
 
   void ReadSpan16(uint32_t at, uint32_t count) {
-    const bool stereo = second_channel != 0;
     int16_t raw[2 * kSpanFrames + 8];
-    guest::ReadBytes(at, raw, size_t{count} * (stereo ? 4 : 2));
+    const uint32_t stride = second_channel ? 2 : 1;
+    guest::ReadBytes(at, raw, size_t{count} * 2 * stride);
+    FromInt16(raw, stride, 0, count);
+  }
+
+  // `count` frames of 16-bit samples, `stride` samples a frame with channels
+  // 0 and 1 first, into `span` from index `to`; mono and stereo frames eight
+  // and four at a time.
+  void FromInt16(const int16_t* raw, uint32_t stride, uint32_t to, uint32_t count) {
     const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    float* left = span[0] + to;
+    float* right = span[1] + to;
     uint32_t j = 0;
-    if (stereo) {
+    if (stride == 1) {
+      for (; j + 8 <= count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(left + j, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(left + j + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+      }
+    } else if (stride == 2 && second_channel) {
       for (; j + 4 <= count; j += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * j));
-        const __m128i left = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
-        const __m128i right = _mm_srai_epi32(v, 16);
-        _mm_storeu_ps(span[0] + j, _mm_mul_ps(_mm_cvtepi32_ps(left), scale));
-        _mm_storeu_ps(span[1] + j, _mm_mul_ps(_mm_cvtepi32_ps(right), scale));
+        const __m128i l = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+        const __m128i r = _mm_srai_epi32(v, 16);
+        _mm_storeu_ps(left + j, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+        _mm_storeu_ps(right + j, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
       }
-      for (; j < count; ++j) {
-        span[0][j] = raw[2 * j] * (1.0f / 32768.0f);
-        span[1][j] = raw[2 * j + 1] * (1.0f / 32768.0f);
-      }
-      return;
     }
-    for (; j + 8 <= count; j += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
-      const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-      const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
-      _mm_storeu_ps(span[0] + j, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
-      _mm_storeu_ps(span[0] + j + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    for (; j < count; ++j) {
+      left[j] = raw[j * stride] * (1.0f / 32768.0f);
+      if (second_channel) right[j] = raw[j * stride + 1] * (1.0f / 32768.0f);
     }
-    for (; j < count; ++j) span[0][j] = raw[j] * (1.0f / 32768.0f);
   }
 
   // The ADPCM form: the cache lookups that the run's taps would make one by
@@ -244,8 +280,6 @@ struct VoiceMixer {
     Voice& v = voice;
     const uint32_t kept = std::min<uint32_t>(v.channels, kAdpcmCacheChannels);
     const uint32_t block_bytes = kAdpcmBytesPerChannel * v.channels;
-    const uint32_t channel[2] = {0, std::min<uint32_t>(second_channel, kept - 1)};
-    const int channels = second_channel ? 2 : 1;
     const int64_t first_block = lo / kAdpcmFrames;
     bool copied[kSpanFrames / kAdpcmFrames + 2] = {};
     auto look_up = [&](int64_t block) {
@@ -255,9 +289,8 @@ struct VoiceMixer {
       done = true;
       const int64_t from = std::max(lo, block * kAdpcmFrames);
       const int64_t to = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
-      for (int64_t f = from; f <= to; ++f)
-        for (int ch = 0; ch < channels; ++ch)
-          span[ch][f - lo] = slot[(f % kAdpcmFrames) * kept + channel[ch]] * (1.0f / 32768.0f);
+      FromInt16(slot + (from - block * kAdpcmFrames) * kept, kept, static_cast<uint32_t>(from - lo),
+                static_cast<uint32_t>(to - from + 1));
     };
     for (uint32_t c = 0; c < run.count; ++c) {
       const int64_t b0 = first[c] / kAdpcmFrames, b3 = (first[c] + 3) / kAdpcmFrames;
