@@ -178,6 +178,8 @@ void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowO
 // Tiles straight into host texels, for formats with a register converter,
 // four output rows at a time: a 32-bit tile's rows are four texels, one
 // register each; two 16-bit tiles side by side make rows of eight.
+constexpr uint32_t kAhead = 8;  // tiles prefetched ahead along a strip
+
 template <class K>
 void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
   const SwizzleTables t = MakeTables(l);
@@ -190,15 +192,18 @@ void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
     uint8_t* o = out + ty * out_row;
     for (uint32_t tx = 0; tx < l.w; tx += K::kCount) {
       const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
-      __m128i rows[4];
+      // Tiles of a strip lie apart in the source; ask for one a few ahead.
+      if (tx + kAhead * K::kCount < l.w)
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[tx + kAhead * K::kCount] | t.y[ty])),
+                     _MM_HINT_T0);
+      uint8_t* at = o + 4 * tx;
       if constexpr (K::kBytes == 4) {
         const __m128i a = load(tile), b = load(tile + 16);
         const __m128i c = load(tile + 32), d = load(tile + 48);
-        rows[0] = _mm_unpacklo_epi64(a, b);
-        rows[1] = _mm_unpackhi_epi64(a, b);
-        rows[2] = _mm_unpacklo_epi64(c, d);
-        rows[3] = _mm_unpackhi_epi64(c, d);
-        for (unsigned r = 0; r < 4; ++r) store(o + r * out_row + 4 * tx, K::Convert(rows[r]));
+        store(at, K::Convert(_mm_unpacklo_epi64(a, b)));
+        store(at + out_row, K::Convert(_mm_unpackhi_epi64(a, b)));
+        store(at + 2 * out_row, K::Convert(_mm_unpacklo_epi64(c, d)));
+        store(at + 3 * out_row, K::Convert(_mm_unpackhi_epi64(c, d)));
       } else {
         // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}; lanes 0, 2
         // are a tile's row 0 and lanes 1, 3 its row 1.
@@ -208,16 +213,16 @@ void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
         const __m128i a_bottom = _mm_shuffle_epi32(load(tile + 16), kRows);
         const __m128i b_top = _mm_shuffle_epi32(load(next), kRows);
         const __m128i b_bottom = _mm_shuffle_epi32(load(next + 16), kRows);
-        rows[0] = _mm_unpacklo_epi64(a_top, b_top);
-        rows[1] = _mm_unpackhi_epi64(a_top, b_top);
-        rows[2] = _mm_unpacklo_epi64(a_bottom, b_bottom);
-        rows[3] = _mm_unpackhi_epi64(a_bottom, b_bottom);
-        for (unsigned r = 0; r < 4; ++r) {
+        auto put = [&](uint8_t* row, __m128i eight) {
           __m128i first4, last4;
-          K::Convert(rows[r], first4, last4);
-          store(o + r * out_row + 4 * tx, first4);
-          store(o + r * out_row + 4 * tx + 16, last4);
-        }
+          K::Convert(eight, first4, last4);
+          store(row, first4);
+          store(row + 16, last4);
+        };
+        put(at, _mm_unpacklo_epi64(a_top, b_top));
+        put(at + out_row, _mm_unpackhi_epi64(a_top, b_top));
+        put(at + 2 * out_row, _mm_unpacklo_epi64(a_bottom, b_bottom));
+        put(at + 3 * out_row, _mm_unpackhi_epi64(a_bottom, b_bottom));
       }
     }
   }
