@@ -8,8 +8,8 @@
 //   a 1,000-draw frame (the scene, then small quads) beside a bare clear and
 //   present;
 //   batches of steady draws, and of draws that change only their texture,
-//   beside as many bare vkCmdDraw calls, each after a memcpy of the draw's
-//   vertex bytes.
+//   beside as many bare vkCmdDraw calls (into a second renderer's command
+//   buffer), each after a memcpy of the draw's vertex bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -225,14 +225,17 @@ void Catch() {
 template <class StateOf>
 void DrawsBesideBareDraws(benchmark::State& st, StateOf state_of) {
   World& w = Guest();
-  auto r = Renderer();
-  if (!r) return st.SkipWithError("no Vulkan device");
+  // The bare draws go to a renderer of their own, so that their command
+  // buffer holds nothing the measured draws recorded.
+  auto r = Renderer(), bare = Renderer();
+  if (!r || !bare) return st.SkipWithError("no Vulkan device");
   std::vector<uint8_t> from(w.tiny_vertex_bytes, 1), to(w.tiny_vertex_bytes);
   benchsupport::SideBySide side;
   int batches_in_frame = 0;
   for (auto _ : st) {
-    Catch();
     r->Draw(state_of(-1), gpu::kTriangleStrip, 0, 4, nullptr);  // opens the frame's pass
+    Catch();
+    bare->Draw(w.tiny, gpu::kTriangleStrip, 0, 4, nullptr);
     const double before = side.subject_seconds();
     side.Subject([&] {
       for (int i = 0; i < kBatch; ++i) r->Draw(state_of(i), gpu::kTriangleStrip, 0, 4, nullptr);
@@ -247,10 +250,12 @@ void DrawsBesideBareDraws(benchmark::State& st, StateOf state_of) {
     });
     if (++batches_in_frame == kDrawsPerFrame / kBatch) {
       r->Present(w.scene.target);
+      bare->Present(w.scene.target);
       batches_in_frame = 0;
     }
   }
   r->Present(w.scene.target);
+  bare->Present(w.scene.target);
   side.Report(st, "x_plain");
   st.SetItemsProcessed(st.iterations() * kBatch);  // draws
 }
