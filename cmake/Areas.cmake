@@ -32,7 +32,15 @@ function(tarnwick_area)
   set_property(GLOBAL APPEND PROPERTY TARNWICK_AREAS tarnwick_${A_NAME})
 endfunction()
 
+# Every area's objects go into one archive, made once, which each program
+# links whole. Listing the objects in each of the few hundred programs' link
+# rules instead made the generated build files some 20 MB, and generating
+# them took most of a configure run.
 function(tarnwick_link_runtime target)
-  get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
-  target_link_libraries(${target} PRIVATE ${areas})
+  if(NOT TARGET tarnwick_runtime)
+    get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
+    add_library(tarnwick_runtime STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(tarnwick_runtime PUBLIC ${areas})
+  endif()
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tarnwick_runtime>")
 endfunction()
