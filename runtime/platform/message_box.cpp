@@ -80,6 +80,13 @@ int DialogMain(int argc, char** argv) {
   if (argc < 5) return kNotShown;
   const char* caption = argv[3];
   const char* text = argv[4];
+  // The helper SDL runs (zenity) reports a display it cannot reach as a
+  // closed box: make sure there is a desktop's display first.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return kNotShown;
+  const bool desktop = DesktopDriver(SDL_GetCurrentVideoDriver());
+  SDL_Quit();
+  if (!desktop) return kNotShown;
   if (std::strcmp(argv[2], "error") == 0) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0 ? kAnsweredNo
                                                                                        : kNotShown;

@@ -86,8 +86,11 @@ void Report(const platform::Crash& crash) {
           static_cast<unsigned long long>(host),
           static_cast<unsigned long long>(host - reinterpret_cast<uintptr_t>(kernel::g_base)));
     }
-    if (crash.signal != SIGTRAP || !TrapReason(recent, recent_count, reason, sizeof reason))
-      std::snprintf(reason, sizeof reason, "%s%s%s", lines[0], lines[1][0] ? ":" : "", lines[1]);
+    if (crash.signal != SIGTRAP || !TrapReason(recent, recent_count, reason, sizeof reason)) {
+      const char* access = lines[1];
+      while (*access == ' ') ++access;
+      std::snprintf(reason, sizeof reason, "%s%s%s", lines[0], *access ? ": " : "", access);
+    }
   } else {
     std::snprintf(lines[0], sizeof lines[0], "fatal signal %d at %p", crash.signal, crash.at);
     std::snprintf(reason, sizeof reason, "%s", lines[0]);

@@ -190,6 +190,11 @@ toml::table Table() {
 void LoadFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;  // no file: the defaults, silently
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    logx::Write(logx::kInfo, "settings: %s was not read (it is not a file); using defaults",
+                path.string().c_str());
+    return;
+  }
   toml::table t;
   try {
     t = toml::parse_file(path.string());
