@@ -34,6 +34,11 @@ int RunDialog(const char* kind, const char* caption, const char* text) {
   const pid_t pid = ::fork();
   if (pid < 0) return kNotShown;
   if (pid == 0) {
+    // A crash report forks here from its signal handler, with that signal
+    // blocked: the dialog starts with none blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setpgid(0, 0);
     // Not left behind on screen when the program dies without ending it.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
