@@ -42,5 +42,11 @@ function(tarnwick_link_runtime target)
     add_library(tarnwick_runtime STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_link_libraries(tarnwick_runtime PUBLIC ${areas})
   endif()
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tarnwick_runtime>")
+  # Whole, and ahead of the program's own objects and libraries, so that a
+  # library carrying area objects of its own (a test fixture that links an
+  # area) is never asked for them as well.
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive"
+    "$<TARGET_FILE:tarnwick_runtime>" "LINKER:--no-whole-archive")
+  # The areas' include folders and libraries, and a relink when it changes.
+  target_link_libraries(${target} PRIVATE tarnwick_runtime)
 endfunction()
