@@ -1,4 +1,3 @@
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,26 +33,10 @@ void EachLine(X86Context& ctx, int words, Line line) {
   }
 }
 
-void WriteAll(int fd, const char* text, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 }  // namespace
 
 void LogGuestStack(X86Context& ctx, int words) {
   EachLine(ctx, words, [](const char* text) { logx::Write(logx::kError, "%s", text); });
-}
-
-void WriteGuestStack(X86Context& ctx, int words, int fd) {
-  EachLine(ctx, words, [fd](const char* text) {
-    WriteAll(fd, text, std::strlen(text));
-    WriteAll(fd, "\n", 1);
-  });
 }
 
 }  // namespace kernel

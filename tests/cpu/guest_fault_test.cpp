@@ -147,11 +147,11 @@ TEST_F(GuestFaultDeathTest, AnEmptyShaderTableEndsInAReportNamingAddressRoutineA
   EXPECT_THAT(log, ::testing::Not(HasSubstr("[esp+004]")));
 
   const std::string report = TakeReport(log);
-  EXPECT_THAT(report, StartsWith("exception C0000005 at 0x"));
-  EXPECT_THAT(report, HasSubstr("\n  read " + Hex(kernel::g_base) + ", guest 00000000\n"));
-  EXPECT_THAT(report, HasSubstr("\n  routine sub_000DCE50\n"));
-  EXPECT_THAT(report, HasSubstr("\n  eax "));
-  EXPECT_THAT(report, HasSubstr("\n  [esp+008] 00011010\n"));
+  EXPECT_THAT(report, StartsWith("reason: exception C0000005 at 0x"));
+  EXPECT_THAT(report, HasSubstr("] error:   read " + Hex(kernel::g_base) + ", guest 00000000\n"));
+  EXPECT_THAT(report, HasSubstr("] error:   routine sub_000DCE50\n"));
+  EXPECT_THAT(report, HasSubstr("] error:   eax "));
+  EXPECT_THAT(report, HasSubstr("] error:   [esp+008] 00011010\n"));
   EXPECT_THAT(report, HasSubstr("host stack:"));
 }
 
@@ -173,8 +173,9 @@ TEST_F(GuestFaultDeathTest, AFaultOnGuestMemoryOffTheGuestThreadsNamesItsAddress
               HasSubstr("] error:   read " + Hex(kernel::g_base + 0x10) + ", guest 00000010\n"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("routine")));
   const std::string report = TakeReport(log);
-  EXPECT_THAT(report, StartsWith("fatal signal 11 at 0x"));
-  EXPECT_THAT(report, HasSubstr("\n  read " + Hex(kernel::g_base + 0x10) + ", guest 00000010\n"));
+  EXPECT_THAT(report, StartsWith("reason: fatal signal 11 at 0x"));
+  EXPECT_THAT(report,
+              HasSubstr("] error:   read " + Hex(kernel::g_base + 0x10) + ", guest 00000010\n"));
 }
 
 }  // namespace

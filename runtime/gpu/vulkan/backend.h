@@ -57,7 +57,8 @@ struct Options {
   // The user-interface callback drawn in the ImGui frame; unset uses the
   // title's own.
   std::function<void(double)> ui;
-  // The working folder's cache files; tests point these elsewhere.
+  // The cache files, relative to the working folder; the game's renderer
+  // keeps them beside the program (CreateVulkanBackend), tests elsewhere.
   std::string shader_cache = "vk_shader.cache";
   std::string pipeline_cache = "vk_pipeline.cache";
 };

@@ -5,6 +5,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
+#include "runtime/app/renderer/renderer_failure.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -81,11 +82,11 @@ uint32_t MakeSurface(X86Context& ctx, uint32_t width, uint32_t height, uint32_t 
 // There is no second renderer to fall back to: a game that cannot be shown
 // ends with a message rather than running unseen.
 [[noreturn]] void RendererFailed() {
-  logx::Write(logx::kError, "d3d: primary backend init failed, falling back to D3D12");
-  logx::Write(logx::kError, "d3d: D3D12 backend init also failed");
-  app::ShowError(
-      "The renderer could not start: no usable Vulkan device was found.\n"
-      "The log file beside the program has the details.");
+  // The renderer's own failing call is the message's subject: read it
+  // before this line is logged.
+  const std::string text = app::RendererFailureText();
+  logx::Write(logx::kError, "d3d: the renderer could not start");
+  app::ShowError(text.c_str());
   kernel::Shutdown(1);
 }
 
