@@ -100,6 +100,15 @@ namespace {
 
 constexpr char kInitialiserName[] = "media player object";
 
+}  // namespace
+
+// The run-time library's first static initialiser.
+extern "C" void sub_000EAA60(X86Context& ctx, uint8_t* base) {
+  AddressFake<kInitialiserName, 0>(ctx, base);
+}
+
+namespace {
+
 constexpr uint32_t kSection = 0x11000, kSectionEnd = 0x140000, kImageEnd = 0x9D4000;
 
 std::vector<uint8_t> SectionBytes() {
@@ -119,7 +128,6 @@ TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
   fixtures::ScratchFolder folder;
   logx::Init(folder.path().string(), "boot-main", false);
   fs::create_directories(folder / "hdd");
-  cpu::RegisterFunction(0xEAA60, AddressFake<kInitialiserName, 0>);
 
   fixtures::XbeOptions spec;
   spec.sections = {{".text", SectionBytes(), fixtures::kXbePreload, kImageEnd - kSection}};
