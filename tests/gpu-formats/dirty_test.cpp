@@ -75,12 +75,13 @@ TEST_F(DirtyTest, NoResourceAndHeadersPast4GbMarkNothing) {
 
 TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   const uint32_t a = Resource(0x80500000);
+  const uint64_t before = gpu::DirtyEpoch(0x80500000);  // an earlier run's mark, or 0
   std::atomic<bool> started{false};
   uint64_t seen = 0;
   std::thread reader([&] {
     started = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((seen = gpu::DirtyEpoch(0x80500000)) == 0 &&
+    while ((seen = gpu::DirtyEpoch(0x80500000)) == before &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
@@ -88,7 +89,7 @@ TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   while (!started) std::this_thread::yield();
   gpu::MarkDirty(a);
   reader.join();
-  EXPECT_GT(seen, 0u);
+  EXPECT_GT(seen, before);
   EXPECT_EQ(seen, gpu::DirtyEpoch(0x80500000));
 }
 

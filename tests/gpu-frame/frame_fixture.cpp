@@ -49,6 +49,11 @@ void FrameTest::TearDown() {
     };
     for (uint32_t& buffer : d3d::g_buffers) free_surface(buffer);
     free_surface(d3d::g_depth);
+    // The push buffer only ever grows; the next creation starts at its
+    // first size, as in a new process.
+    if (d3d::g_scratch_push != 0) mem::FreeContiguous(d3d::g_scratch_push);
+    d3d::g_scratch_push = 0;
+    d3d::g_scratch_size = 0;
   }
   g_journal->Release();
   D3dTest::TearDown();
