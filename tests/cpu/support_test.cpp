@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runtime/cpu/support.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -32,8 +33,8 @@ TEST_F(Support, CpuidIdentifiesTheConsoleProcessor) {
 }
 
 TEST_F(Support, TimeStampCounterRunsAtTheConsoleClock) {
-  const uint64_t first = x86_rdtsc();
-  EXPECT_LT(first, cpu::kTscHz / 100);  // starts at 0 on first use
+  // The counter starts at 0 on the process's first read.
+  harness::InFreshProcess([] { EXPECT_LT(x86_rdtsc(), cpu::kTscHz / 100); });
   const auto t0 = std::chrono::steady_clock::now();
   const uint64_t a = x86_rdtsc();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
