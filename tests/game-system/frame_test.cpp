@@ -223,6 +223,7 @@ TEST_F(FrameTest, SystemInitPreparesTheDeviceAndContinuesIntoTheStartUpStretch) 
 TEST_F(FrameTest, FrameBeginResetsTheOverlaysFrameState) {
   StartGameSide();
   const uint32_t list = Scratch() + 0x1000, start = Scratch() + 0x2000, record = Scratch() + 0x3000;
+  guest::Fill(list, 0, 64);  // scratch memory keeps what earlier tests wrote
   guest::Write32(kFramePoolBase, 0x123400);
   guest::Write32(kFramePoolCursor, 0x123480);
   guest::Write32(kFramePoolUsed, 0x80);
