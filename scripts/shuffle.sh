@@ -29,9 +29,11 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export VK_DRIVER_FILES="${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}"
 
-# Every binary that ctest knows, once, with the folder ctest runs it in.
+# Every binary that ctest knows, once, with the arguments its folder gives
+# every test of it (the system-link tests run as instance 3).
 mapfile -t binaries < <(ctest --test-dir "$build" -N -V 2>/dev/null |
-  sed -n 's/^[0-9]*: Test command: \([^ ]*\) "--gtest_filter=.*/\1/p' | sort -u)
+  sed -n 's/^[0-9]*: Test command: \([^ ]*\) "--gtest_filter=[^"]*" "--gtest_also_run_disabled_tests"\(.*\)/\1\2/p' |
+  tr -d '"' | sort -u)
 if [ ${#binaries[@]} -eq 0 ]; then
   echo "shuffle: no test binaries in $build (build it first)" >&2
   exit 2
@@ -43,10 +45,13 @@ mkdir -p "$logs"
 args=(--gtest_shuffle "--gtest_random_seed=$seed" "--gtest_repeat=$repeat" --gtest_brief=1)
 
 run_one() {
-  local program="$1" logs="$2"
+  local line="$1" logs="$2" program extra
   shift 2
+  read -r program extra <<<"$line"
   local name="${program##*/}" rc=0
-  (cd "$(dirname "$program")" && timeout -k 10 900 "$program" "$@") >"$logs/$name.log" 2>&1 || rc=$?
+  # shellcheck disable=SC2086 # the extra arguments are words without spaces
+  (cd "$(dirname "$program")" && timeout -k 10 900 "$program" "$@" $extra) >"$logs/$name.log" 2>&1 ||
+    rc=$?
   if [ $rc -ne 0 ]; then
     echo "$name" >>"$logs/failed"
     echo "shuffle: $name FAILED ($rc), log in $logs/$name.log"
