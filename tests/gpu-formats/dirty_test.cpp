@@ -75,9 +75,10 @@ TEST_F(DirtyTest, NoResourceAndHeadersPast4GbMarkNothing) {
 
 TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   const uint32_t a = Resource(0x80500000);
-  const uint64_t before = gpu::DirtyEpoch(0x80500000);  // an earlier run's mark, or 0
+  // Marks last for the process: an earlier run of this test may have left one.
+  const uint64_t before = gpu::DirtyEpoch(0x80500000);
   std::atomic<bool> started{false};
-  uint64_t seen = 0;
+  uint64_t seen = before;
   std::thread reader([&] {
     started = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

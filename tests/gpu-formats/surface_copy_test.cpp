@@ -60,7 +60,8 @@ TEST_F(SurfaceCopyTest, FormatsMustShareAnElementSize) {
   const gpu::Surface dxt1 = Surface(Header(blocks, FormatWord({gpu::kFormatDxt1, 3, 3})));
   const gpu::Surface dxt3 = Surface(Header(blocks, FormatWord({gpu::kFormatDxt3, 3, 3})));
   const gpu::Surface lin_l8 = Surface(Header(blocks, FormatWord({gpu::kFormatLinL8, 3, 3})));
-  // The scratch addresses may carry marks of earlier tests in this process.
+  // Epochs are the process's: scratch memory may carry marks of earlier
+  // tests, so a refused copy is seen by epochs that do not move.
   const uint64_t rgb565_epoch = gpu::DirtyEpoch(rgb565.data);
   const uint64_t argb_epoch = gpu::DirtyEpoch(argb.data);
   const uint64_t blocks_epoch = gpu::DirtyEpoch(blocks);
