@@ -76,6 +76,7 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     guest::Write32(game::classes::kRootClass, kRootInit);
     CallCdecl(sub_0001D870);
     CallCdecl(sub_00016730);  // the IdHashTable's node pool
+    CallCdecl(sub_00016750);  // and its default table, whose nodes were in the old pool
 
     using namespace game::meshes;
     RegisterGuest(game::kEmptyRoutine, &Recorder<game::kEmptyRoutine, 2>);
