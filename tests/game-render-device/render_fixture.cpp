@@ -96,8 +96,6 @@ void RenderTest::SetUp() {
   WriteFloats(rd::kByteToUnit, {kByteToUnitValue});
   WriteFloats(rd::kByteScale, {kByteScaleValue});
   WriteFloats(0x14A38C, {kBiasValue});
-  RegisterGuest(game::kEmptyRoutine,
-                &Recorder<game::kEmptyRoutine, 7>);  // its longest argument list
   RegisterGuest(rd::kClear, &Recorder<rd::kClear, 6, true>);
   RegisterGuest(rd::kPresent, &Recorder<rd::kPresent, 1, true, 41>);
   RegisterGuest(rd::kPushMaintain, &Recorder<rd::kPushMaintain, 0>);
@@ -126,3 +124,8 @@ void RenderTest::UseRecordingBackend() {
 }
 
 }  // namespace render_test
+
+// The empty routine records its longest argument list.
+extern "C" void sub_0005A1F0(X86Context& ctx, uint8_t* base) {
+  render_test::Recorder<game::kEmptyRoutine, 7>(ctx, base);
+}
