@@ -12,6 +12,9 @@
 #include "game/render_device/camera_view.h"
 #include "runtime/cpu/x87.h"
 #include "tests/game-render-device/render_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0005A1F0)
 
 GUEST_DECLARE(00033210);
 GUEST_DECLARE(000332B0);
