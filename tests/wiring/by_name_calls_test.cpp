@@ -30,10 +30,42 @@ struct Exception {
   const char* reason;
 };
 
+// The console's graphics, controller, launch and sound libraries: the
+// runtime stands in for them strongly (GUEST_REPLACEMENT), so no test binary
+// can define their names again; the game reaches them at the library's
+// address, where the tests that watch those calls record them.
+constexpr const char* kLibrary = "console-library stand-in, reached at the library's address";
+
 // Addresses that are called by address on purpose.
 constexpr Exception kExceptions[] = {
-    // TODO(wiring): filled below.
-    {0, ""},
+    {0xEAAC0, kLibrary},   // Clear
+    {0xEF4D0, kLibrary},   // Present
+    {0xEC970, kLibrary},   // DrawVerticesUP
+    {0xEB180, kLibrary},   // GetBackBuffer
+    {0xEB1D0, kLibrary},   // the render target
+    {0xEB1F0, kLibrary},   // the depth surface
+    {0xEAFD0, kLibrary},   // SetMaterial
+    {0xF0390, kLibrary},   // CreateDevice
+    {0xED160, kLibrary},   // the chip method write
+    {0xED970, kLibrary},   // render state 137
+    {0xED850, kLibrary},   // render state 139
+    {0xEE5C0, kLibrary},   // render state 143
+    {0xED6F0, kLibrary},   // render state 159
+    {0xEF990, kLibrary},   // push-buffer block begin
+    {0xEF9B0, kLibrary},   // push-buffer block end
+    {0xEF9C0, kLibrary},   // push-buffer upkeep
+    {0x13A410, kLibrary},  // XInitDevices
+    {0xDF50B, kLibrary},   // the image launch
+    {0xFD591, kLibrary},   // the sound stream's pause hook
+    {0xFD674, kLibrary},   // the sound stream's volume hook
+    {0x16C50, "the screen clear, which the runtime wraps strongly around the game's own body"},
+    {0xFFFF0003, "a synthetic id of the video-player library, which this title never links"},
+    // The graphics library's own routines that the runtime's device calls
+    // back into; nothing in this program registers them (the tests put
+    // stand-ins there).
+    {0xECFC0, "the graphics library's resource reference, called back by the runtime"},
+    {0xED0C0, "the graphics library's resource release, called back by the runtime"},
+    {0xF17F0, "the end of the graphics library's device set-up, called back by the runtime"},
 };
 
 struct Source {
@@ -152,8 +184,7 @@ std::vector<Site> FixedAddressCalls(const std::vector<Source>& sources,
     for (auto m = std::sregex_iterator(s.text.begin(), s.text.end(), call);
          m != std::sregex_iterator(); ++m) {
       const size_t open = m->position(0) + m->length(0) - 1;
-      const std::string target =
-          Trim(TargetArgument(s.text, open, (*m)[1] == "x86_icall" ? 2 : 1));
+      const std::string target = Trim(TargetArgument(s.text, open, (*m)[1] == "x86_icall" ? 2 : 1));
       std::vector<std::string> parts{target};
       if (const size_t q = target.find('?'); q != std::string::npos) {
         const size_t colon = target.find(':', q);
