@@ -1,6 +1,6 @@
 // SystemInit and GameHalt. The console-library calls of the start-up (the
 // controller set-up, the Direct3D device, surfaces, clear, present and state
-// setters) are made by guest address, as translated code makes them.
+// setters) go to the runtime's stand-ins at the library's addresses.
 #include "game/files/files.h"
 #include "game/heap/game_memory_block.h"
 #include "game/pads/vibration.h"

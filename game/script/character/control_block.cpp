@@ -10,8 +10,6 @@ namespace game::script::character {
 
 namespace {
 
-// The match set-up's random numbers on a block's seed (not built here yet).
-
 // The lookup's pairs: an override bit (byte +36 bits 0..7, then byte +37
 // bit 0) and a level-table word.
 constexpr uint32_t kFifthPairKey = 16;
