@@ -264,6 +264,7 @@ TEST_F(FrameTest, FrameBeginResetsTheOverlaysFrameState) {
   for (bool with_list : {false, true}) {
     for (uint32_t suppress : {0u, 1u}) {
       guest::Write32(kDisplayList, with_list ? list : 0);
+      guest::Write32(list + 12, 0);  // an earlier run of the test copied its count there
       guest::Write32(list + 40, start);
       guest::Write32(list + 44, start + 300);
       guest::Write32(list + 20, 7);
