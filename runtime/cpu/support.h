@@ -22,5 +22,9 @@ constexpr uint64_t kTscHz = 733333333;
 }
 
 namespace kernel {
+// The guest registers and, within the top `words` stack words, those that
+// look like return addresses into translated code: to the log, or as lines
+// to a file (the crash report).
 void LogGuestStack(X86Context& ctx, int words);
+void WriteGuestStack(X86Context& ctx, int words, int fd);
 }  // namespace kernel

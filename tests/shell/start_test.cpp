@@ -188,6 +188,8 @@ TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfThe
   const std::string log = Log();
   EXPECT_THAT(log, testing::ContainsRegex("exception C0000005 at 0x[0-9a-f]+ on guest thread 10"));
   EXPECT_THAT(log, testing::ContainsRegex("  write [0-9A-F]+, guest 00001000"));
+  // The fixture's entry routine, recorded at the entry point, was running.
+  EXPECT_THAT(log, HasSubstr("  routine sub_000DFB81\n"));
   EXPECT_THAT(log, HasSubstr("  eax "));
 
   std::vector<fs::path> reports;
@@ -198,6 +200,8 @@ TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfThe
   const std::string report = ReadText(reports[0]);
   EXPECT_THAT(report, HasSubstr("on guest thread 10"));
   EXPECT_THAT(report, HasSubstr(", guest 00001000"));
+  EXPECT_THAT(report, HasSubstr("\n  routine sub_000DFB81\n"));
+  EXPECT_THAT(report, HasSubstr("\n  eax "));
   EXPECT_THAT(report, HasSubstr("host stack:"));
   EXPECT_THAT(report, HasSubstr("[stack]"));  // from the memory map
 }

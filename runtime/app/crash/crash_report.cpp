@@ -11,6 +11,7 @@
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
 #include "runtime/app/shell.h"
+#include "runtime/cpu/guest_fault.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/support.h"
 #include "runtime/kernel/threads/thread.h"
@@ -51,7 +52,7 @@ void CopyFile(int fd, const char* from) {
 // it from waiting long.
 void Report(const platform::Crash& crash) {
   logx::EnterCrashMode();
-  char lines[3][160] = {};
+  char lines[4][160] = {};
   kernel::Thread* thread = kernel::Current();
   // An abort carries no exception: only faults are placed in the guest.
   const bool guest = crash.code != 0 && crash.signal != SIGABRT && thread && thread->ctx;
@@ -60,17 +61,19 @@ void Report(const platform::Crash& crash) {
                   crash.at, thread->id);
     logx::Write(logx::kError, "%s", lines[0]);
     if (crash.code == 0xC0000005 && crash.has_address) {
-      const auto host = reinterpret_cast<uintptr_t>(crash.address);
-      std::snprintf(
-          lines[1], sizeof lines[1], "  %s %llX, guest %08llX", crash.write ? "write" : "read",
-          static_cast<unsigned long long>(host),
-          static_cast<unsigned long long>(host - reinterpret_cast<uintptr_t>(kernel::g_base)));
+      cpu::DescribeGuestAccess(crash.address, crash.write, lines[1], sizeof lines[1]);
       logx::Write(logx::kError, "%s", lines[1]);
     }
+    cpu::DescribeGuestRoutines(crash.at, lines[2], sizeof lines[2]);
+    logx::Write(logx::kError, "%s", lines[2]);
     kernel::LogGuestStack(*thread->ctx, kGuestStackWords);
   } else {
     std::snprintf(lines[0], sizeof lines[0], "fatal signal %d at %p", crash.signal, crash.at);
     logx::Write(logx::kError, "%s", lines[0]);
+    if (crash.has_address && cpu::InGuestWindow(crash.address)) {
+      cpu::DescribeGuestAccess(crash.address, crash.write, lines[1], sizeof lines[1]);
+      logx::Write(logx::kError, "%s", lines[1]);
+    }
   }
 
   const std::filesystem::path dir = ExeDir() / "CrashDumps";
@@ -84,6 +87,7 @@ void Report(const platform::Crash& crash) {
     WriteText(fd, line);
     WriteText(fd, "\n");
   }
+  if (guest) kernel::WriteGuestStack(*thread->ctx, kGuestStackWords, fd);
   WriteText(fd, "\nhost stack:\n");
   void* frames[kBacktraceFrames];
   const int count = ::backtrace(frames, kBacktraceFrames);

@@ -18,6 +18,7 @@
 #include "runtime/hle/d3d8/frame.h"
 #include "runtime/hle/d3d8/frame_fields.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/library_internals.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/boot/process_end.h"
 #include "runtime/kernel/memory.h"
@@ -161,7 +162,7 @@ void hle_Direct3D_CreateDevice(X86Context& ctx, uint32_t parameters, uint32_t de
   FillDevice(p);
   StartVerticalBlank(ctx);
   UpdateViewportConstants();
-  kernel::CallGuest(ctx, kFinishDeviceSetup, nullptr, 0);
+  guest::Call(ctx, sub_000F17F0, {}, {}, guest::Convention::kStdcall);
   if (device_out != 0) guest::Write32(device_out, kDevice);
 }
 
