@@ -60,12 +60,6 @@ constexpr Exception kExceptions[] = {
     {0xFD674, kLibrary},   // the sound stream's volume hook
     {0x16C50, "the screen clear, which the runtime wraps strongly around the game's own body"},
     {0xFFFF0003, "a synthetic id of the video-player library, which this title never links"},
-    // The graphics library's own routines that the runtime's device calls
-    // back into; nothing in this program registers them (the tests put
-    // stand-ins there).
-    {0xECFC0, "the graphics library's resource reference, called back by the runtime"},
-    {0xED0C0, "the graphics library's resource release, called back by the runtime"},
-    {0xF17F0, "the end of the graphics library's device set-up, called back by the runtime"},
 };
 
 struct Source {
