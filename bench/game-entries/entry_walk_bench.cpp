@@ -27,9 +27,14 @@ void Handler(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
-void Silent(X86Context& ctx, uint8_t*) {
+}  // namespace
+
+// The scene tree's part of the list set-up does nothing in this program.
+extern "C" void sub_000272D0(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
+
+namespace {
 
 // The engine heap, the entry lists as the game sets them up (P = 63, W = 3),
 // 550 entries spread over the lists with one node in walk lists 0 and 2, and
@@ -37,7 +42,6 @@ void Silent(X86Context& ctx, uint8_t*) {
 X86Context& Guest() {
   static X86Context* s_ctx = [] {
     cpu::RegisterFunction(kHandler, Handler);
-    cpu::RegisterFunction(game::entries::kAppendBuiltinGroup, Silent);
     X86Context* ctx = &benchsupport::NewGuestContext();
 
     uint32_t memory = 0, size = 0x200000;

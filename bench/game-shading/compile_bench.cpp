@@ -18,17 +18,18 @@
 #include "runtime/kernel/memory.h"
 #include "tests/game-shading/shading_tables.h"
 
+// The stage slot of an execution position, as the shading tests answer it.
+extern "C" void sub_00020410(X86Context& ctx, uint8_t*) {
+  const uint32_t n = guest::Arg(ctx, 0);
+  ctx.eax = n < 15 ? n : 15;
+  guest::Return(ctx);
+}
+
 namespace {
 
 using namespace game::shading;
 
 constexpr uint32_t Z = 7, T = kTextureInput;
-
-void StageSlot(X86Context& ctx, uint8_t*) {
-  const uint32_t n = guest::Arg(ctx, 0);
-  ctx.eax = n < 15 ? n : 15;
-  guest::Return(ctx);
-}
 
 struct Graphs {
   X86Context* ctx;
@@ -37,7 +38,6 @@ struct Graphs {
 
 Graphs& Guest() {
   static Graphs s_graphs = [] {
-    cpu::RegisterFunction(kStageSlot, StageSlot);
     X86Context* ctx = &benchsupport::NewGuestContext();
     uint32_t memory = 0, size = 0x100000;
     mem::AllocateVirtual(memory, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);

@@ -23,10 +23,10 @@
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/d3d8/render_state_hooks.h"
 
 GUEST_DECLARE(000333D0);  // (out, light, direction, plane, 0): planar projection
 GUEST_DECLARE(000EE650);  // render state 144 (value), stdcall
-GUEST_DECLARE(000ED620);  // render state 148 (value), stdcall
 
 using namespace game::actors;
 using maths::Fld;

@@ -1,14 +1,13 @@
 // Class registration, instance creation and the class-tree walk. Method
 // slots and registration routines are guest code, reached by guest address.
 #include "game/classes/class_registry.h"
+#include "game/scene/hash_maps.h"
 
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::classes;
 
-namespace {
-constexpr uint32_t kFactoryLookup = 0x165C0;  // (factory, key, 0) -> instance or 0
-}  // namespace
+namespace {}  // namespace
 
 // RegisterClass(d, parent, category, name, descriptor size, instance size):
 // the parent registers first so that its slots, already final, are inherited;
@@ -63,8 +62,7 @@ GUEST_FUNCTION(00012E50) {
 GUEST_FUNCTION(00012EB0) {
   const uint32_t factory = guest::Read32(kFactory);
   ctx.eax = 0;
-  if (factory != 0)
-    ctx.eax = guest::CallAddress(ctx, kFactoryLookup, {factory, guest::Arg(ctx, 0), 0});
+  if (factory != 0) ctx.eax = guest::Call(ctx, sub_000165C0, {factory, guest::Arg(ctx, 0), 0});
   guest::Return(ctx);
 }
 

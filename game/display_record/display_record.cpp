@@ -1,4 +1,6 @@
 #include "game/display_record/display_record.h"
+#include "game/entries/entry_lists.h"
+#include "game/overlay/overlay.h"
 
 #include "game/maths/guest_floats.h"
 #include "game/tasks/tasks.h"
@@ -48,7 +50,7 @@ GUEST_FUNCTION(000C0530) {
     guest::Write16(record + 6, static_cast<uint16_t>(flags ^ 0x400));
     guest::Write8(record + 10, 0);
     guest::Write16(record + 12, static_cast<uint16_t>(value));
-    guest::CallAddress(ctx, kRefreshCommands, {static_cast<uint32_t>(-5)});
+    guest::Call(ctx, sub_000B9320, {static_cast<uint32_t>(-5)});
   }
   guest::Return(ctx);
 }
@@ -140,8 +142,8 @@ GUEST_FUNCTION(000C04D0) {
 GUEST_FUNCTION(000C04A0) {
   const uint32_t id = guest::Arg(ctx, 0);
   uint32_t destroyed = 0;
-  while (const uint32_t record = guest::CallAddress(ctx, kFindEntry, {id})) {
-    guest::CallAddress(ctx, kDestroyEntry, {record});
+  while (const uint32_t record = guest::Call(ctx, sub_000284C0, {id})) {
+    guest::Call(ctx, sub_00028000, {record});
     ++destroyed;
   }
   ctx.eax = destroyed;

@@ -18,10 +18,7 @@ namespace game::display_record {
 constexpr uint32_t kCurrentRecord = 0x9BC7D0;
 constexpr uint32_t kChannels = 4;
 constexpr uint16_t kChannelLock = 0x800;
-constexpr uint32_t kRefreshCommands = 0xB9320;  // (mask), reached by address
-constexpr uint32_t kFindEntry = 0x284C0;        // (id) -> EntryRecord or 0, by address
-constexpr uint32_t kDestroyEntry = 0x28000;     // (record), by address
-constexpr uint32_t kPadByte = 0x9C1200;         // low byte of the combined pad word
+constexpr uint32_t kPadByte = 0x9C1200;  // low byte of the combined pad word
 
 }  // namespace game::display_record
 

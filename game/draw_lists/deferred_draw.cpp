@@ -6,6 +6,7 @@
 #include "game/classes/class_registry.h"
 #include "game/draw_lists/draw_list.h"
 #include "game/render_device/camera_view.h"
+#include "game/scene/node_draw.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -16,8 +17,8 @@ namespace {
 std::atomic<uint32_t> s_no_view{0};
 
 void Sort(X86Context& ctx, uint32_t head, uint32_t count, uint32_t link) {
-  guest::Write32(
-      head, guest::CallAddress(ctx, kMergeSort, {guest::Read32(head), guest::Read32(count), link}));
+  guest::Write32(head,
+                 guest::Call(ctx, sub_000149B0, {guest::Read32(head), guest::Read32(count), link}));
 }
 
 // An entry without a matrix record uses the view's; without a current view
@@ -57,6 +58,6 @@ GUEST_FUNCTION(00013320) {
   const uint32_t view_matrix = view != 0 ? view + kViewMatrixOffset : 0;
   DrawList(ctx, kFirstHead, kFirstLink, view_matrix, kFirstPass);
   DrawList(ctx, kSecondHead, kSecondLink, view_matrix, kSecondPass);
-  guest::CallAddress(ctx, kEmptyLists);
+  guest::Call(ctx, sub_00014AB0);
   guest::Return(ctx);
 }

@@ -8,6 +8,7 @@
 #include "game/draw_lists/draw_list.h"
 #include "game/meshes/mesh.h"
 #include "game/model/model.h"
+#include "game/scene/animated_values.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -114,7 +115,7 @@ GUEST_FUNCTION(00015650) {
   const uint32_t list = guest::Arg(ctx, 0);
   guest::Call(ctx, sub_0001B480, {guest::Read32(list + kModel)});
   guest::Call(ctx, sub_0001D030, {guest::Read32(list + kMeshes)});
-  guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(list + kValueNode)});
+  guest::Call(ctx, sub_000119C0, {guest::Read32(list + kValueNode)});
   guest::CallAddress(ctx, RootSlot(game::classes::kRelease), {list});
   guest::Return(ctx);
 }

@@ -44,11 +44,6 @@ constexpr uint32_t kViewMatrixOffset = 84;
 constexpr uint32_t kObjectDrawSlot = 8;
 constexpr uint32_t kFirstPass = 4, kSecondPass = 2;
 
-// Routines of the scene module not yet written, reached by guest address.
-constexpr uint32_t kMergeSort = 0x149B0;      // (head, count, link offset) -> head
-constexpr uint32_t kEmptyLists = 0x14AB0;     // ()
-constexpr uint32_t kValueNodeFree = 0x119C0;  // (ValueNode or 0)
-
 }  // namespace game::draw_lists
 
 GUEST_DECLARE(000157E0);  // registers the DrawList class

@@ -14,6 +14,7 @@
 #include "game/maths/rotation.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/d3d8/render_state_hooks.h"
 
 namespace game::effects {
 
@@ -202,4 +203,3 @@ GUEST_DECLARE(0002CB80);  // (p, shape): sprite
 GUEST_DECLARE(0002DB90);  // (p, shape): attached sprite
 GUEST_DECLARE(0002EE10);  // (p): attached point or line
 // Neighbours without a declaring header.
-GUEST_DECLARE(000ED9C0);  // stdcall (stage, value): texture-stage state 28

@@ -4,7 +4,15 @@
 #include "game/entries/entry_lists.h"
 #include "game/heap/engine_heap.h"
 #include "game/heap/game_memory_block.h"
+#include "game/lights/lights.h"
 #include "game/pools/fixed_pool.h"
+#include "game/render_device/render_device.h"
+#include "game/scene/animated_values.h"
+#include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
+#include "game/scene/node_draw.h"
+#include "game/scene/texture_views.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::engine;
@@ -14,17 +22,19 @@ namespace {
 
 // The pool registration wrappers, in the order EngineInit calls them; each
 // belongs to the module that owns its pools (sub_00016730 is the id table's).
-constexpr uint32_t kPoolRegistrations[] = {0x19090, 0x11000, 0x15840, 0x16730, 0x1BE60,
-                                           0x1BE90, 0x1D960, 0x1FFA0, 0x1EAD0, 0x147F0};
+constexpr X86Function kPoolRegistrations[] = {
+    sub_00019090, sub_00011000, sub_00015840, sub_00016730, sub_0001BE60,
+    sub_0001BE90, sub_0001D960, sub_0001FFA0, sub_0001EAD0, sub_000147F0};
 
 // Elements reserved at start-up, through each pool's getter, so that the
 // busiest pools do not grow one element at a time during play.
 struct Reserve {
-  uint32_t getter, count;
+  X86Function getter;
+  uint32_t count;
 };
-constexpr Reserve kReserves[] = {{0x11020, 650},  {0x15830, 3000}, {0x16720, 1400},
-                                 {0x190B0, 3100}, {0x1BE50, 1100}, {0x1BE80, 700},
-                                 {0x1D980, 250},  {0x1D990, 200},  {0x1EAC0, 10}};
+constexpr Reserve kReserves[] = {{sub_00011020, 650},  {sub_00015830, 3000}, {sub_00016720, 1400},
+                                 {sub_000190B0, 3100}, {sub_0001BE50, 1100}, {sub_0001BE80, 700},
+                                 {sub_0001D980, 250},  {sub_0001D990, 200},  {sub_0001EAC0, 10}};
 constexpr uint32_t kEntryReserve = 550;
 
 constexpr uint32_t kDeviceBlockSize = 60;
@@ -97,15 +107,15 @@ GUEST_FUNCTION(00016B80) {
   guest::Write32(record + 72, 0);
   guest::Write32(record + 76, 0xFFFFFF);
   guest::Fill(record + 80, 1, 3);
-  guest::CallAddress(ctx, kDeviceSetup,
-                     {record, guest::Read32(kDeviceWords), guest::Read32(kDeviceWords + 4),
-                      guest::Read32(kDeviceWords + 8)});
+  guest::Call(ctx, sub_00026C70,
+              {record, guest::Read32(kDeviceWords), guest::Read32(kDeviceWords + 4),
+               guest::Read32(kDeviceWords + 8)});
   ctx.esp += kDeviceRecordSize;
 
-  guest::CallAddress(ctx, kRendererStart, {0xFFFFFFFF});
+  guest::Call(ctx, sub_0001F860, {0xFFFFFFFF});
   guest::Call(ctx, sub_00016750);
-  guest::CallAddress(ctx, kDiagnostic);
-  for (uint32_t registration : kPoolRegistrations) guest::CallAddress(ctx, registration);
+  guest::Call(ctx, sub_0005A1F0);
+  for (X86Function registration : kPoolRegistrations) guest::Call(ctx, registration);
   guest::Write32(kInitialised, 1);
   guest::Return(ctx);
 }
@@ -114,7 +124,7 @@ GUEST_FUNCTION(00016B80) {
 GUEST_FUNCTION(00079790) {
   for (const Setting& s : kSettings) guest::Call(ctx, sub_00016A80, {s.option, s.value, s.second});
   guest::Call(ctx, sub_00016B80);
-  guest::CallAddress(ctx, kBatchWords, {0, 0});
+  guest::Call(ctx, sub_00014B30, {0, 0});
 
   ctx.esp -= 8;
   const uint32_t config = ctx.esp;
@@ -126,7 +136,7 @@ GUEST_FUNCTION(00079790) {
 
   guest::Call(ctx, sub_0001C390, {game::entries::kEntryPool, kEntryReserve});
   for (const Reserve& r : kReserves) {
-    guest::Call(ctx, sub_0001C390, {guest::CallAddress(ctx, r.getter), r.count});
+    guest::Call(ctx, sub_0001C390, {guest::Call(ctx, r.getter), r.count});
   }
   guest::Return(ctx);
 }

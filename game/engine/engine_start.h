@@ -40,12 +40,6 @@ constexpr uint32_t kFlags = 0x9C3E78;
 constexpr uint32_t kConfigureCases = 0x16B64;
 constexpr uint32_t kOptionCount = 7;
 
-// Routines of the renderer and the scene tree, reached by address.
-constexpr uint32_t kDeviceSetup = 0x26C70;             // (config record, three words)
-constexpr uint32_t kRendererStart = 0x1F860;           // (mask)
-constexpr uint32_t kDiagnostic = game::kEmptyRoutine;  // empty
-constexpr uint32_t kBatchWords = 0x14B30;              // (a, b)
-
 }  // namespace game::engine
 
 namespace game::id_hash {

@@ -80,9 +80,6 @@ constexpr uint32_t kRelinkCases = 0x281F8;
 
 constexpr uint8_t kNone = 0xFF;
 
-// Reached by address: the scene tree's part of the set-up.
-constexpr uint32_t kAppendBuiltinGroup = 0x272D0;
-
 struct Entry {
   uint32_t at;
   guest::Ref<uint16_t> id() const { return guest::At<uint16_t>(at); }

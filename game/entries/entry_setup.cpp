@@ -2,6 +2,7 @@
 #include "game/entries/entry_lists.h"
 #include "game/heap/engine_heap.h"
 #include "game/pools/fixed_pool.h"
+#include "game/scene/entry_kinds.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -47,7 +48,7 @@ GUEST_FUNCTION(00027A90) {
 // EntryListsSetup(config).
 GUEST_FUNCTION(00027AE0) {
   const uint32_t config = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kAppendBuiltinGroup, {config});
+  guest::Call(ctx, sub_000272D0, {config});
   for (uint32_t i = 0; i < 4; ++i) guest::Write8(kHighestList + i, guest::Read8(config + i));
   guest::Write32(kGroupChain, guest::Read32(config + 4));
 

@@ -105,3 +105,6 @@ void ForItems(uint32_t node, int32_t k, F f) {
 }
 
 }  // namespace game::floatcmds
+
+// The per-frame copy of a group's attached instances (attached_copy.cpp).
+GUEST_DECLARE(000923D0);  // (group)

@@ -1,23 +1,16 @@
 // GameHeapDrawMap(heap, x, y): a debug view of the heap as one line of 600
-// units, with a yellow stroke over every free block. The renderer's routines
-// it uses are reached by guest address.
+// units, with a yellow stroke over every free block.
 #include "game/heap/game_heap.h"
+#include "game/lights/lights.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::heap;
 
 namespace {
-
-constexpr uint32_t kClearDiagnostics = 0x1C810;
-constexpr uint32_t kCurrentView = 0x135D0;         // () -> view
-constexpr uint32_t kViewMatrix = 0x14600;          // (view, out 12 floats)
-constexpr uint32_t kUploadMatrix = 0x35360;        // (matrix, register)
-constexpr uint32_t kMaterialState = 0x1FDF0;       // (selector)
-constexpr uint32_t kStateCacheA = 0x1F570;         // (byte, value)
-constexpr uint32_t kStateCacheB = 0x1F6A0;         // (byte, value)
-constexpr uint32_t kSelectVertexShader = 0xDCE30;  // (index)
-constexpr uint32_t kDrawUserMemory = 0xEC970;      // stdcall (type, count, vertices, stride)
+constexpr uint32_t kDrawUserMemory = 0xEC970;  // stdcall (type, count, vertices, stride)
 
 constexpr uint32_t kMapWidth = 600;
 constexpr uint32_t kLineColour = 0xFFFFFF00;
@@ -35,13 +28,13 @@ GUEST_FUNCTION(0007A2B0) {
   const uint32_t matrix = ctx.esp;
   const uint32_t vertices = matrix + kMatrixBytes;
 
-  guest::CallAddress(ctx, kClearDiagnostics);
-  const uint32_t view = guest::CallAddress(ctx, kCurrentView);
-  guest::CallAddress(ctx, kViewMatrix, {view, matrix});
-  guest::CallAddress(ctx, kUploadMatrix, {matrix, 0});
-  guest::CallAddress(ctx, kMaterialState, {0x68000002});
-  guest::CallAddress(ctx, kStateCacheA, {16, 5});
-  guest::CallAddress(ctx, kStateCacheB, {32, 5});
+  guest::Call(ctx, sub_0001C810);
+  const uint32_t view = guest::Call(ctx, sub_000135D0);
+  guest::Call(ctx, sub_00014600, {view, matrix});
+  guest::Call(ctx, sub_00035360, {matrix, 0});
+  guest::Call(ctx, sub_0001FDF0, {0x68000002});
+  guest::Call(ctx, sub_0001F570, {16, 5});
+  guest::Call(ctx, sub_0001F6A0, {32, 5});
 
   const uint32_t scale = Total(heap) / kMapWidth;
   if (scale == 0)
@@ -62,7 +55,7 @@ GUEST_FUNCTION(0007A2B0) {
       guest::WriteF32(v + 8, 0.0f);
       guest::Write32(v + 12, kLineColour);
     }
-    guest::CallAddress(ctx, kSelectVertexShader, {0});
+    guest::Call(ctx, sub_000DCE30, {0});
     guest::CallAddress(ctx, kDrawUserMemory, {2, 2, vertices, kVertexBytes}, {},
                        guest::Convention::kStdcall);
   }

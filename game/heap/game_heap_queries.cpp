@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/heap/game_heap.h"
+#include "game/match_setup/neighbours.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -77,7 +78,7 @@ GUEST_FUNCTION(0007A230) {
   const uint32_t value = guest::Arg(ctx, 1);
   if (pointer != 0) {
     const uint32_t usable = Block{pointer - kHeaderSize}.size() - kHeaderSize;
-    guest::CallAddress(ctx, 0x5A940, {value, pointer, usable});
+    guest::Call(ctx, sub_0005A940, {value, pointer, usable});
   }
   guest::Return(ctx);
 }

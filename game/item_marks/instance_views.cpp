@@ -1,6 +1,9 @@
 // View records of model instances and the items they are made for.
 #include "game/entries/entry_lists.h"
 #include "game/item_marks/item_marks.h"
+#include "game/render_device/camera_view.h"
+#include "game/scene/texture_views.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::item_marks;
@@ -34,7 +37,7 @@ GUEST_FUNCTION(00075670) {
   if (instance != 0) {
     for (uint32_t slot = 0; slot < 2; ++slot) {
       const uint32_t record = guest::Read32(instance + kInstanceSlots + 4 * slot);
-      if (record != 0) guest::CallAddress(ctx, kViewRecordRelease, {record});
+      if (record != 0) guest::Call(ctx, sub_0001EBB0, {record});
     }
   }
   guest::Return(ctx);
@@ -44,15 +47,15 @@ GUEST_FUNCTION(00075670) {
 // nothing is made and nothing is published.
 GUEST_FUNCTION(000758E0) {
   const uint32_t item = guest::Arg(ctx, 0);
-  const uint32_t record = guest::CallAddress(ctx, kViewRecordMake);
+  const uint32_t record = guest::Call(ctx, sub_0001EAF0);
   if (record != 0) {
     guest::Write32(record + 36, item);
     const uint32_t view = guest::Read32(record + 4);
     const uint32_t kind = guest::Read8(item + 8) & 3;
-    if (kind != 0) guest::CallAddress(ctx, kViewProjection, {view, kind == 1 ? 3u : 2u});
-    guest::CallAddress(ctx, kDiagnostic, {record, 512, 512});
-    guest::CallAddress(ctx, kViewNear, {view, guest::F(kNear)});
-    guest::CallAddress(ctx, kViewFar, {view, guest::F(kFar)});
+    if (kind != 0) guest::Call(ctx, sub_00013550, {view, kind == 1 ? 3u : 2u});
+    guest::Call(ctx, sub_0005A1F0, {record, 512, 512});
+    guest::Call(ctx, sub_000133F0, {view, guest::F(kNear)});
+    guest::Call(ctx, sub_00013420, {view, guest::F(kFar)});
     guest::Write32(kLastItem, item);
     guest::Write32(kLastItemWord, guest::Read32(item + 24) + 12);
   }

@@ -1,5 +1,6 @@
 // Marking and unmarking the objects attached to scene nodes and model nodes.
 #include "game/item_marks/item_marks.h"
+#include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::item_marks;
@@ -28,7 +29,7 @@ uint32_t ModelNode(uint32_t instance, uint32_t index) {
 
 // The scene tree's pre-order walk with the mark or unmark routine.
 void Subtree(X86Context& ctx, uint32_t node, bool on) {
-  guest::CallAddress(ctx, kSubtreeWalk, {node, on ? 0x756C0u : 0x75700u, 0});
+  guest::Call(ctx, sub_00016E70, {node, on ? 0x756C0u : 0x75700u, 0});
 }
 
 void InstanceMarks(X86Context& ctx, bool on) {

@@ -24,15 +24,6 @@ constexpr uint16_t kSceneEntryId = 0x6000;
 constexpr uint32_t kInstanceRoot = 48, kInstanceNodes = 56, kInstanceSlots = 272;
 constexpr uint32_t kModelNodeSize = 180, kModelNodeScene = 168, kModelNodeItems = 176;
 
-// Routines of the scene tree and the renderer, reached by address.
-constexpr uint32_t kSubtreeWalk = 0x16E70;        // (node, callback, argument)
-constexpr uint32_t kViewRecordMake = 0x1EAF0;     // () -> 40-byte record, camera view at +4
-constexpr uint32_t kViewRecordRelease = 0x1EBB0;  // (record)
-constexpr uint32_t kViewProjection = 0x13550;     // (view, kind)
-constexpr uint32_t kViewNear = 0x133F0;           // (view, float)
-constexpr uint32_t kViewFar = 0x13420;            // (view, float)
-constexpr uint32_t kDiagnostic = game::kEmptyRoutine;
-
 }  // namespace game::item_marks
 
 GUEST_DECLARE(00075640);  // InstanceHasView(value) -> 1 or 0

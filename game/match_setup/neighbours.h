@@ -1,7 +1,6 @@
 // What the match set-up reaches outside its own records: main-loop and pad
-// words, and the routines of the rest of the match code. Those already written
-// are declared below and called by name; the rest are reached by guest address
-// until they are written.
+// words, and the routines of the rest of the match code, declared below and
+// called by name.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +59,8 @@ namespace neighbour {
 constexpr uint32_t kDefaultName = 0x141BE4;
 }  // namespace neighbour
 
-// Routines not written yet, and addresses read from the guest's own tables,
-// are called through here by guest address (a test registers a fake there).
+// Addresses read from the guest's own tables (the ports' join routines) are
+// called through here.
 inline uint32_t CallNeighbour(X86Context& ctx, uint32_t address,
                               std::initializer_list<uint32_t> args = {},
                               const guest::Registers& regs = {}) {

@@ -11,11 +11,9 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/render_state_hooks.h"
 #include "runtime/hle/d3d8/resource_registration.h"
 #include "runtime/hle/xgraphics/resource_headers.h"
-
-GUEST_DECLARE(000ED9C0);  // stdcall (stage, index): texture-stage state 28
-GUEST_DECLARE(000ED620);  // stdcall (value): render state 148
 
 using namespace game::materials;
 using d3d::guest_data::kDirtyFlags;

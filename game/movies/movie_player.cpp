@@ -10,6 +10,7 @@
 #include "runtime/hle/crt/heap.h"
 #include "runtime/hle/d3d8/overlay.h"
 #include "runtime/hle/d3d8/texture_standins.h"
+#include "runtime/hle/media/decoder.h"
 
 using namespace game::movies;
 using game::render_device::Locals;
@@ -152,9 +153,9 @@ GUEST_FUNCTION(000C4B30) {
 
 GUEST_FUNCTION(000C51F0) {
   const uint32_t path = guest::Arg(ctx, 0);
-  const int32_t r = static_cast<int32_t>(
-      guest::CallAddress(ctx, kMediaDecoderCreate, {path, 0, 1, 0, kPlayer + player::kDecoder}, {},
-                         guest::Convention::kStdcall));
+  const int32_t r = static_cast<int32_t>(guest::Call(ctx, sub_00107801,
+                                                     {path, 0, 1, 0, kPlayer + player::kDecoder},
+                                                     {}, guest::Convention::kStdcall));
   if (r < 0) return Done(ctx, static_cast<uint32_t>(r), 4);
   CopyName(kPlayer + player::kName, path, player::kNameBytes);
   const uint32_t decoder = Field(player::kDecoder);

@@ -72,10 +72,6 @@ constexpr uint32_t kExtraUpdates = 0x9BFB7C;
 constexpr uint32_t kPressed = 0x9C1208;
 constexpr uint32_t kAdvanceRoutine = 0x7B6D0;
 
-// Routines of other areas reached by address.
-constexpr uint32_t kSetupMessage = 0x40E20;  // (value)
-constexpr uint32_t kMediaDecoderCreate = 0x107801;
-
 // The sound library, by address (stdcall).
 namespace sound_library {
 constexpr uint32_t kCreateStream = 0xFE587, kStreamPause = 0xFD7C2, kStreamVolume = 0xFD7BD,

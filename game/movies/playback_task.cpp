@@ -1,6 +1,7 @@
 // The playback task plays a movie while the game's own frame loop runs, and
 // the frame-count task counts the frames shown meanwhile. Their states pick
 // their bodies through the image's byte and address tables.
+#include "game/match_setup/neighbours.h"
 #include "game/movies/movies.h"
 #include "game/render_device/render_device.h"
 #include "game/sound/requests.h"
@@ -131,7 +132,7 @@ void Stop(X86Context& ctx, uint32_t data) {
 
 void Finish(X86Context& ctx, uint32_t data) {
   if (guest::Read32(kStateWord) & kStateFinished) {
-    if (Data(data, kOption) & kSetupMessageAtEnd) guest::CallAddress(ctx, kSetupMessage, {3});
+    if (Data(data, kOption) & kSetupMessageAtEnd) guest::Call(ctx, sub_00040E20, {3});
     guest::Call(ctx, sub_0007C010, {data});
     return;
   }

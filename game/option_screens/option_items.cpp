@@ -1,6 +1,7 @@
 // The item procedures of the option screens: messages 1..N step item N's
 // working copy, 256 prints the title, 257..511 print the lines through the
 // text list.
+#include "game/actors/actor_steps.h"
 #include "game/pads/vibration.h"
 #include "game/pause_menus/pause_block.h"
 #include "game/render_device/locals.h"
@@ -219,7 +220,6 @@ GUEST_FUNCTION(00050C56) {
 
 namespace {
 
-constexpr uint32_t kNamePreview = 0x4FCD0;
 constexpr uint32_t kNumber = 0x143068, kNameFormat = 0x143064;
 
 // A name for identities the table knows, a number for the rest.
@@ -316,9 +316,8 @@ GUEST_FUNCTION(00050F40) {
       case 5: {
         game::render_device::Locals buffer(ctx, 256);
         guest::Write8(buffer.at(), 0);
-        guest::CallAddress(
-            ctx, kNamePreview,
-            {buffer.at(), kind, value, Value(record, 46), Value(record, 44), 0x13FCD8});
+        guest::Call(ctx, sub_0004FCD0,
+                    {buffer.at(), kind, value, Value(record, 46), Value(record, 44), 0x13FCD8});
         Print(ctx, {0x143014, buffer.at()});
         break;
       }

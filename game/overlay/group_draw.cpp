@@ -3,6 +3,7 @@
 // then the render-state caches and the pass bits reset.
 #include <atomic>
 
+#include "game/model/model_instance.h"
 #include "game/overlay/group_draw.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
@@ -40,7 +41,7 @@ uint32_t TextureIdOf(uint32_t item, uint32_t kind) {
 void DrawTextured(X86Context& ctx, uint32_t item, uint32_t kind, uint32_t v) {
   const uint8_t blend = guest::Read8(item + prim::kBlend);
   const bool screen = TextureIdOf(item, kind) == 0 && (blend & 0xF0) != 0;
-  if (screen) guest::CallAddress(ctx, kFogOff);
+  if (screen) guest::Call(ctx, sub_0006F2C0);
   switch (kind) {
     case kTexturedQuad:
       DrawTexturedQuad(ctx, item, v);
@@ -52,7 +53,7 @@ void DrawTextured(X86Context& ctx, uint32_t item, uint32_t kind, uint32_t v) {
       DrawStrip(ctx, item, v, kind);
       break;
   }
-  if (screen) guest::CallAddress(ctx, kFogRestore);
+  if (screen) guest::Call(ctx, sub_0006F290);
   guest::Call(ctx, sub_000B29F0, {blend});
 }
 

@@ -4,6 +4,7 @@
 // item's arrays, or, for screen-sampling items, from where each vertex lands
 // on the screen.
 #include <optional>
+#include "game/nodeprog/angle_helpers.h"
 #include "game/overlay/group_draw.h"
 
 #include "game/maths/matrix_basic.h"
@@ -152,8 +153,8 @@ void DrawStrip(X86Context& ctx, uint32_t item, uint32_t v, uint32_t kind) {
   if (orientation != 0 || position != 0) {
     guest::Call(ctx, sub_000327E0, {m});
     if (orientation != 0) {
-      guest::CallAddress(ctx, kDirectionOfAngles, {orientation, aim});
-      guest::CallAddress(ctx, kOrientationOf, {aim, m});
+      guest::Call(ctx, sub_000ABD50, {orientation, aim});
+      guest::Call(ctx, sub_000AC2F0, {aim, m});
     }
     if (position != 0) {
       for (uint32_t k = 0; k < 3; ++k)

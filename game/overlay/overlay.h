@@ -186,13 +186,6 @@ constexpr uint32_t kFullTurn = 0x144734;
 constexpr uint32_t kAngleIndex = 0x143098;
 constexpr uint32_t kDebugDiscRadius = 0x140DA0;
 constexpr uint32_t kDebugDiscStep = 0x148F54;
-// Routines of other subsystems the group drawing reaches by address: applying
-// a view for the overlay, the fog bracket around screen-textured items, the
-// orientation builders, and the empty routine used as a frame handler.
-constexpr uint32_t kFogOff = 0x6F2C0;             // ()
-constexpr uint32_t kFogRestore = 0x6F290;         // ()
-constexpr uint32_t kDirectionOfAngles = 0xABD50;  // (angles, out direction and roll)
-constexpr uint32_t kOrientationOf = 0xAC2F0;      // (direction and roll, out 3x3 rows)
 
 // The list player's tables, and the view-slot entries it reaches: an entry
 // holds its CameraView at +40 and its ViewSlotState at +44 ({+0 flags, bit 0

@@ -3,6 +3,7 @@
 // slot's camera, and its frame handler destroys it once it has drawn.
 #include "game/entries/entry_lists.h"
 #include "game/heap/game_heap.h"
+#include "game/model/model_instance.h"
 #include "game/overlay/no_room.h"
 #include "game/overlay/overlay.h"
 #include "game/overlay/pass_end.h"
@@ -16,7 +17,6 @@ using game::render_device::view::kCurrent;
 namespace {
 
 constexpr uint32_t kPassDraw = 0xB6AD0, kPassFrame = 0xB6BE0, kPassFree = 0xB4B00;
-constexpr uint32_t kFogOff = 0x6F2C0, kFogRestore = 0x6F290;
 
 uint32_t MakePass(X86Context& ctx, uint32_t layer, uint32_t priority, uint32_t phase,
                   uint32_t slot_id) {
@@ -46,14 +46,14 @@ uint32_t MakePass(X86Context& ctx, uint32_t layer, uint32_t priority, uint32_t p
 // The record's first sprite in one slot's view. An empty list draws
 // nothing; the states are still set and dropped as for a sprite.
 void DrawInSlot(X86Context& ctx, uint32_t record, uint32_t view) {
-  guest::CallAddress(ctx, kFogOff);
+  guest::Call(ctx, sub_0006F2C0);
   guest::Write32(kSavedView, guest::Read32(kCurrent));
   guest::Call(ctx, sub_000B6960, {view});
   guest::Call(ctx, sub_000B29D0, {0});
   if (const uint32_t item = guest::Read32(record + pass::kHead))
     guest::Call(ctx, sub_000B5DC0, {view}, {.esi = item});
   EndOverlayPass(ctx);
-  guest::CallAddress(ctx, kFogRestore);
+  guest::Call(ctx, sub_0006F290);
   guest::Call(ctx, sub_000B6960, {guest::Read32(kSavedView)});
 }
 

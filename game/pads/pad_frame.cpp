@@ -4,6 +4,8 @@
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/player_ports.h"
+#include "game/sound/requests.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 
@@ -43,8 +45,8 @@ void OrInto(uint32_t address, uint32_t bits) {
 
 GUEST_FUNCTION(0007B7E0) {
   Increment(kUpdateCounter);
-  guest::CallAddress(ctx, kSoundService);
-  guest::CallAddress(ctx, kTextClear);
+  guest::Call(ctx, sub_000C2900);
+  guest::Call(ctx, sub_00076200);
   PollDevices(ctx);
   guest::Write32(kAnyMissing, 0);
   guest::Fill(kCombined + word::kRepeat, 0, 16);

@@ -45,12 +45,6 @@ void PostSound(X86Context& ctx, uint32_t parameter);
 // The text list's formatted print of a game-image text.
 void PrintText(X86Context& ctx, uint32_t text);
 
-// Routines of modules not built here, reached by guest address.
-constexpr uint32_t kSoundService = 0xC2900;
-constexpr uint32_t kSoundPost = 0xC2CF0;
-constexpr uint32_t kTextClear = 0x76200;
-constexpr uint32_t kTextPrint = 0x75ED0;
-
 }  // namespace pads
 
 GUEST_DECLARE(0007B700);  // (preset) -> the preset selected before

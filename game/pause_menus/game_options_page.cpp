@@ -5,6 +5,7 @@
 // GameOptionsPage (64 bytes): the page head, then i16 +36 value A (0..3),
 // +38 value B (0..7), +40..+52 switches, +54 port, +56/+58/+60 that port's
 // three words.
+#include "game/actors/light_commands.h"
 #include "game/pause_menus/option_pages.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -153,7 +154,7 @@ GUEST_FUNCTION(00053B30) {
         const bool on = Half(data + s.field) != 0;
         const uint16_t flags = guest::Read16(kOptionFlags);
         guest::Write16(kOptionFlags, on ? flags | s.bit : flags & ~s.bit);
-        if (s.field == 48) guest::CallAddress(ctx, on ? 0x72740 : 0x727B0, {0});
+        if (s.field == 48) guest::Call(ctx, on ? sub_00072740 : sub_000727B0, {0});
       }
     }
   } else if (message == 256) {

@@ -9,6 +9,7 @@
 // blink counter.
 #include <atomic>
 
+#include "game/frontend/screens.h"
 #include "game/pause_menus/pause_menus.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -18,7 +19,6 @@ using namespace pause_menus;
 namespace {
 
 constexpr uint32_t kSubTaskPriority = 10;
-constexpr uint32_t kScriptScreen = 0x846A0;
 constexpr uint32_t kQuitFlags = 0x9C0EB0, kQuitFlag = 0x20, kQuitWord = 0x9A5438;
 constexpr uint32_t kHighlight = 0xFF8020FF, kPlain = 0xA0A0A0FF, kWhite = 0xFFFFFFFF;
 
@@ -92,7 +92,7 @@ GUEST_FUNCTION(00054460) {
   uint32_t entry = 0;
   switch (kScreenStates.Select(state, entry)) {
     case kStart:
-      guest::CallAddress(ctx, kScriptScreen, {0});
+      guest::Call(ctx, sub_000846A0, {0});
       guest::Write32(data + 4, 0);
       guest::Write32(data, 1);
       SetMenuState(guest::Read32(data + 12), kMenuFrozen);

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "game/heap/engine_heap.h"
+#include "game/lights/lights.h"
 #include "game/primitives/primitives.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -35,8 +36,8 @@ uint32_t Add(X86Context& ctx, uint32_t key, int32_t priority) {
   }
   guest::Write32(entry + kEntryKey, key);
   guest::Write32(entry + kEntryPriority, static_cast<uint32_t>(priority));
-  if (after != 0) return guest::CallAddress(ctx, kLinkInsertAfter, {after, entry});
-  const uint32_t node = guest::CallAddress(ctx, kLinkMake, {guest::Read32(kBatchHead), entry});
+  if (after != 0) return guest::Call(ctx, sub_000190F0, {after, entry});
+  const uint32_t node = guest::Call(ctx, sub_00019130, {guest::Read32(kBatchHead), entry});
   if (node == 0) {
     guest::Call(ctx, sub_0001A7D0, {entry});
     return 0;
@@ -67,7 +68,7 @@ GUEST_FUNCTION(000289C0) {
     const uint32_t entry = EntryOf(node);
     if (guest::Read32(entry + kEntryKey) != key) continue;
     guest::Call(ctx, sub_0001A7D0, {entry});
-    guest::Write32(link, guest::CallAddress(ctx, kLinkGive, {node}));
+    guest::Write32(link, guest::Call(ctx, sub_00019160, {node}));
     break;
   }
   guest::Return(ctx);

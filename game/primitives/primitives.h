@@ -55,14 +55,11 @@ constexpr uint32_t kBarWidth = 0x140D9C, kMeterRound = 0x140D98;
 constexpr uint32_t kLongTick = 0x140BE8, kShortTick = 0x140BE4;
 constexpr uint32_t kGlyphCell = 0x140DA8, kPointX = 0x140DB8, kPointY = 0x140DB0;
 
-// Routines of modules not yet written, reached by guest address.
-constexpr uint32_t kLinkInsertAfter = 0x190F0;   // (head, value) -> head, or the new node
-constexpr uint32_t kLinkMake = 0x19130;          // (next, value) -> node
-constexpr uint32_t kLinkGive = 0x19160;          // (node) -> its next
+// Stand-ins of the graphics library that the runtime defines, reached at the
+// library's addresses.
 constexpr uint32_t kDrawUserVertices = 0xEC970;  // stdcall (primitive, count, vertices, stride)
 constexpr uint32_t kPushBegin = 0xEF990;         // stdcall (words) -> address
 constexpr uint32_t kPushEnd = 0xEF9B0;           // stdcall (end address)
-constexpr uint32_t kStateFlagsSet = 0x1FDF0;     // (flags)
 
 // Primitive types of the draws.
 constexpr uint32_t kPointList = 1, kLineList = 2;

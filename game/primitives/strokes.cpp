@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "game/lights/lights.h"
 #include "game/primitives/primitives.h"
 #include "game/primitives/text_escapes.h"
 #include "game/render_device/camera_view.h"
@@ -131,7 +132,7 @@ GUEST_FUNCTION(00029220) {
   }
   guest::Call(ctx, sub_0001F570, {state, 5});
   guest::Call(ctx, sub_0001F6A0, {static_cast<uint8_t>(state * 2), 5});
-  guest::CallAddress(ctx, kStateFlagsSet, {kPanelFlags});
+  guest::Call(ctx, sub_0001FDF0, {kPanelFlags});
   guest::Call(ctx, sub_000DCE30, {0});
   guest::Write32(kStageColourOp, kSelectArg1);
   guest::Write32(kStageColourArg1, kDiffuse);

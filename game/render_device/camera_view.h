@@ -60,18 +60,6 @@ enum Flag : uint32_t {
 constexpr uint32_t kPositionFlags = 8;
 constexpr uint32_t kPositionChanged = 0x2;
 
-// Routines of the scene tree, camera and actor subsystems, reached by address.
-constexpr uint32_t kPositionGet = 0x270B0;         // (object, out)
-constexpr uint32_t kPositionSet = 0x26F50;         // (object, source): marks it changed
-constexpr uint32_t kPositionFromRecord = 0x27260;  // (object, record)
-constexpr uint32_t kPositionCreate = 0x26E30;      // () -> object
-constexpr uint32_t kValueNodeFree = 0x119C0;       // (node)
-constexpr uint32_t kRecordTake = 0x1C220;          // () -> 48-byte record
-constexpr uint32_t kRecordGive = 0x1C230;          // (record)
-constexpr uint32_t kDeferredReset = 0x14AB0;       // ()
-constexpr uint32_t kProjectionByKind = 0xB4C70;    // eax view, edx out -> k
-constexpr uint32_t kAtan2 = 0x12260;               // (y, x) -> x87
-
 }  // namespace game::render_device::view
 
 GUEST_DECLARE(000145A0);  // registers the CameraView class

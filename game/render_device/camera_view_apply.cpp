@@ -6,11 +6,15 @@
 
 #include "game/debug/debug_print.h"
 #include "game/engine/engine_start.h"
+#include "game/match_setup/neighbours.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/projection.h"
+#include "game/overlay/overlay.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/node_draw.h"
 #include "runtime/app/log.h"
+#include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -44,7 +48,7 @@ uint32_t Int(X86Context& ctx, Real v) {
 
 // The clip rectangle, as integers, to the game's empty routine.
 void Clip(X86Context& ctx, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-  guest::CallAddress(ctx, game::kEmptyRoutine, {left, top, width, height});
+  guest::Call(ctx, sub_0005A1F0, {left, top, width, height});
 }
 
 void Viewport(X86Context& ctx, Real x, Real y, Real w, Real h) {
@@ -68,7 +72,7 @@ void Project(X86Context& ctx, uint32_t view) {
   if (!HasProjection(view)) return;
   ctx.esp -= 64;
   const uint32_t m = ctx.esp;
-  const uint32_t k = guest::CallAddress(ctx, kProjectionByKind, {}, {.eax = view, .edx = m});
+  const uint32_t k = guest::Call(ctx, sub_000B4C70, {}, {.eax = view, .edx = m});
   guest::Call(ctx, sub_000352E0, {m, k});
   ctx.esp += 64;
 }
@@ -127,7 +131,7 @@ GUEST_FUNCTION(000143F0) {
   ctx.eax = 0;
   if (v == 0) return guest::Return(ctx);
   const uint32_t mode = guest::Call(ctx, sub_00016A50);
-  guest::CallAddress(ctx, kDeferredReset);
+  guest::Call(ctx, sub_00014AB0);
   guest::Write32(kCurrent, v);
   if (mode >= kModes) {
     // After the report nothing is set up: the table has only four entries.
@@ -170,10 +174,10 @@ GUEST_FUNCTION(00013720) {
   const Real x = F32(ctx, v, kLeft) * sx, y = F32(ctx, v, kTop) * sy;
   const Real w = F32(ctx, v, kRight) * sx - x, h = F32(ctx, v, kBottom) * sy - y;
   if (guest::Read8(display::kKeepViewport) != 0) {
-    const uint32_t extra = guest::CallAddress(ctx, kZeroRoutine);
-    guest::CallAddress(ctx, game::kEmptyRoutine,
-                       {guest::F(x.f32()), guest::F(y.f32()), guest::F(w.f32()), guest::F(h.f32()),
-                        guest::F(0.0f), guest::F(1.0f), extra});
+    const uint32_t extra = guest::Call(ctx, sub_0005A940);
+    guest::Call(ctx, sub_0005A1F0,
+                {guest::F(x.f32()), guest::F(y.f32()), guest::F(w.f32()), guest::F(h.f32()),
+                 guest::F(0.0f), guest::F(1.0f), extra});
   } else {
     Viewport(ctx, x, y, w, h);
   }

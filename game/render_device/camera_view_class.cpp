@@ -7,6 +7,9 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_points.h"
+#include "game/scene/animated_values.h"
+#include "game/scene/matrix_builders.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -55,9 +58,9 @@ uint32_t ParentSlot(uint32_t slot) {
 // A component of the eye or target position replaced and stored back.
 void SetComponent(X86Context& ctx, uint32_t object, uint32_t index, uint32_t value) {
   Locals l(ctx, 16);
-  guest::CallAddress(ctx, kPositionGet, {object, l.at()});
+  guest::Call(ctx, sub_000270B0, {object, l.at()});
   guest::Write32(l.at(4 * index), value);
-  guest::CallAddress(ctx, kPositionSet, {object, l.at()});
+  guest::Call(ctx, sub_00026F50, {object, l.at()});
 }
 
 }  // namespace
@@ -106,8 +109,8 @@ GUEST_FUNCTION(00013650) {
   ctx.eax = r;
   if (static_cast<int32_t>(r) < 0) return guest::Return(ctx);
   guest::Write32(v + kFlags, guest::Read32(v + kFlags) | kMatrixStale | kInverseStale);
-  guest::Write32(v + kEye, guest::CallAddress(ctx, kPositionCreate));
-  guest::Write32(v + kTarget, guest::CallAddress(ctx, kPositionCreate));
+  guest::Write32(v + kEye, guest::Call(ctx, sub_00026E30));
+  guest::Write32(v + kTarget, guest::Call(ctx, sub_00026E30));
   ctx.eax = 0;
   guest::Return(ctx);
 }
@@ -118,12 +121,12 @@ GUEST_FUNCTION(00013650) {
 GUEST_FUNCTION(000144F0) {
   const uint32_t v = guest::Arg(ctx, 0);
   if (const uint32_t node = guest::Read32(v + kValueNode)) {
-    guest::CallAddress(ctx, kValueNodeFree, {node});
+    guest::Call(ctx, sub_000119C0, {node});
   }
   game::classes::ReleaseHolder(ctx, guest::Read32(v + kEye));
   game::classes::ReleaseHolder(ctx, guest::Read32(v + kTarget));
   if (const uint32_t inverse = guest::Read32(v + kInverse)) {
-    guest::CallAddress(ctx, kRecordGive, {inverse});
+    guest::Call(ctx, sub_0001C230, {inverse});
   }
   if (guest::Read32(kCurrent) == v && logx::FirstFew(s_released_current, 1)) {
     logx::Write(logx::kError, "camera view %08X released while it is the current view", v);
@@ -152,10 +155,8 @@ GUEST_FUNCTION(000140D0) {
   }
   guest::Write32(v + kClipLeft, guest::Read32(rec + kDataClipX));
   guest::Write32(v + kClipTop, guest::Read32(rec + kDataClipY));
-  guest::CallAddress(ctx, kPositionFromRecord,
-                     {guest::Read32(v + kEye), guest::Read32(rec + kDataEye)});
-  guest::CallAddress(ctx, kPositionFromRecord,
-                     {guest::Read32(v + kTarget), guest::Read32(rec + kDataTarget)});
+  guest::Call(ctx, sub_00027260, {guest::Read32(v + kEye), guest::Read32(rec + kDataEye)});
+  guest::Call(ctx, sub_00027260, {guest::Read32(v + kTarget), guest::Read32(rec + kDataTarget)});
   guest::Write32(v + kNear, guest::Read32(rec + kDataNear));
   guest::Write32(v + kFar, guest::Read32(rec + kDataFar));
   if ((flags & kExplicitUp) == 0) {

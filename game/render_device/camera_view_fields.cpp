@@ -3,6 +3,7 @@
 // again mark nothing.
 #include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_points.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 
@@ -34,25 +35,25 @@ bool KindIs(const X86Context& ctx, uint8_t kind) {
   return v != 0 && guest::Read8(v + kKind) == kind;
 }
 
-void Position(X86Context& ctx, uint32_t field, uint32_t routine) {
+void Position(X86Context& ctx, uint32_t field, X86Function routine) {
   const uint32_t v = View(ctx);
-  guest::CallAddress(ctx, routine, {guest::Read32(v + field), guest::Arg(ctx, 1)});
+  guest::Call(ctx, routine, {guest::Read32(v + field), guest::Arg(ctx, 1)});
   guest::Return(ctx);
 }
 
 }  // namespace
 
 GUEST_FUNCTION(00013330) {
-  Position(ctx, kTarget, kPositionGet);
+  Position(ctx, kTarget, sub_000270B0);
 }
 GUEST_FUNCTION(00013340) {
-  Position(ctx, kTarget, kPositionSet);
+  Position(ctx, kTarget, sub_00026F50);
 }
 GUEST_FUNCTION(00013350) {
-  Position(ctx, kEye, kPositionGet);
+  Position(ctx, kEye, sub_000270B0);
 }
 GUEST_FUNCTION(00013360) {
-  Position(ctx, kEye, kPositionSet);
+  Position(ctx, kEye, sub_00026F50);
 }
 
 GUEST_FUNCTION(00013370) {

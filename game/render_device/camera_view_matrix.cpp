@@ -13,6 +13,10 @@
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_points.h"
+#include "game/scene/float_evaluator.h"
+#include "game/scene/matrix_builders.h"
+#include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
 
 GUEST_DECLARE(00032F10);  // look-at (out, eye, up, target)
@@ -53,8 +57,8 @@ GUEST_FUNCTION(00014330) {
 
   Locals l(ctx, 48);
   const uint32_t e = l.at(), t = l.at(16), u = l.at(32);
-  guest::CallAddress(ctx, kPositionGet, {eye, e});
-  guest::CallAddress(ctx, kPositionGet, {target, t});
+  guest::Call(ctx, sub_000270B0, {eye, e});
+  guest::Call(ctx, sub_000270B0, {target, t});
   if (guest::Call(ctx, sub_00013EB0, {v, u}) == 0)
     maths::StoreVec3(u, {Real(ctx, 0), Real(ctx, 1), Real(ctx, 0)});
   guest::Call(ctx, sub_00032F10, {v + kMatrix, e, u, t});
@@ -92,7 +96,7 @@ GUEST_FUNCTION(00013FD0) {
   if (v == 0) return guest::Return(ctx);
   if ((guest::Read32(v + kFlags) & kInverseStale) != 0) {
     if (guest::Read32(v + kInverse) == 0) {
-      guest::Write32(v + kInverse, guest::CallAddress(ctx, kRecordTake));
+      guest::Write32(v + kInverse, guest::Call(ctx, sub_0001C220));
     }
     if (const uint32_t record = guest::Read32(v + kInverse)) {
       guest::Call(ctx, sub_000329C0, {v + kMatrix, record});
@@ -145,8 +149,8 @@ GUEST_FUNCTION(00013CC0) {
   if (eye == 0 || target == 0) return guest::Return(ctx);
   {
     Locals l(ctx, 32);
-    guest::CallAddress(ctx, kPositionGet, {eye, l.at()});
-    guest::CallAddress(ctx, kPositionGet, {target, l.at(16)});
+    guest::Call(ctx, sub_000270B0, {eye, l.at()});
+    guest::Call(ctx, sub_000270B0, {target, l.at(16)});
     guest::Call(ctx, sub_000337D0, {l.at(16), l.at(), out});
   }
   ctx.eax = guest::Call(ctx, sub_000136C0, {out, out}) == 0 ? 1 : 0;
@@ -215,7 +219,7 @@ GUEST_FUNCTION(00013D30) {
   guest::Call(ctx, sub_00032F10, {m, kRollOrigin, kReferenceUp, d});
   guest::Call(ctx, sub_00033730, {m, up, r});
   // The atan2 leaves its result on the x87 stack as this routine's.
-  guest::CallAddress(ctx, kAtan2, {guest::F(-guest::ReadF32(r)), guest::Read32(r + 4)});
+  guest::Call(ctx, sub_00012260, {guest::F(-guest::ReadF32(r)), guest::Read32(r + 4)});
   guest::Return(ctx);
 }
 

@@ -9,6 +9,7 @@
 #include "game/engine/engine_start.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/hle/d3d8/render_state_hooks.h"
 #include "runtime/hle/d3d8/resource_hooks.h"
 
 namespace game::render_device {
@@ -114,23 +115,17 @@ inline uint32_t Record(uint32_t k) {
 }
 }  // namespace display
 
-// Routines of other subsystems and of the graphics library not yet written,
-// reached by guest address.
+// Stand-ins of the graphics library that the runtime defines: reached at the
+// library's addresses, where the tests record them.
 constexpr uint32_t kClear = 0xEAAC0;         // stdcall (count, rects, flags, colour, z, stencil)
 constexpr uint32_t kPresent = 0xEF4D0;       // stdcall (flags) -> swap count
 constexpr uint32_t kPushMaintain = 0xEF9C0;  // ecx device, one word popped
-constexpr uint32_t kZeroRoutine = 0x5A940;   // () -> 0
 
 }  // namespace game::render_device
 
-// The graphics library's routines the wrappers call.
-GUEST_DECLARE(000ED160);  // chip method: ecx method word, edx value
-GUEST_DECLARE(000ED4E0);  // stdcall render state 138 (fog colour)
-GUEST_DECLARE(000EE5C0);  // stdcall render state 143 (depth enable)
-GUEST_DECLARE(000ED530);  // stdcall render state 147
-GUEST_DECLARE(000ED7F0);  // stdcall render state 150
-GUEST_DECLARE(000ED680);  // stdcall render state 157
-GUEST_DECLARE(000ED850);  // stdcall render state 139
+// The graphics library's routines the wrappers call (the render-state
+// setters are declared beside their definitions).
+GUEST_DECLARE(000F0440);  // stdcall (0) -> 1: the library flag
 GUEST_DECLARE(000EC190);  // one constant register: ecx register, edx data
 GUEST_DECLARE(000EC1F0);  // four constant registers: ecx register, edx data
 GUEST_DECLARE(000EC380);  // constants: ecx register, edx data, stack word count (popped)

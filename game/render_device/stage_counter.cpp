@@ -78,8 +78,8 @@ GUEST_FUNCTION(000204C0) {
     if (guest::Read32(record + kPendingWord) == 0) continue;
     const int body = kPendingTable.Case(k);
     if (body == guest::JumpTable::kUnknown) kPendingTable.Trap(ctx, k);
-    guest::CallAddress(ctx, game::kEmptyRoutine,
-                       {kPendingCodes[body], guest::Read32(record), guest::Read32(record + 4)});
+    guest::Call(ctx, sub_0005A1F0,
+                {kPendingCodes[body], guest::Read32(record), guest::Read32(record + 4)});
     guest::Write32(record + kPendingWord, 0);
   }
   guest::Return(ctx);

@@ -52,7 +52,7 @@ bool Changed(std::initializer_list<std::pair<Entry, uint32_t>> values) {
 }
 
 void Note(X86Context& ctx, std::initializer_list<uint32_t> args) {
-  guest::CallAddress(ctx, game::kEmptyRoutine, args);
+  guest::Call(ctx, sub_0005A1F0, args);
 }
 
 void Blend(X86Context& ctx, uint32_t mode, uint32_t source, uint32_t dest, uint32_t logic) {

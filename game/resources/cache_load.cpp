@@ -1,7 +1,9 @@
 // Loading resources into the cache by name and type.
 #include <string>
 
+#include "game/files/files.h"
 #include "game/heap/game_heap.h"
+#include "game/model/motion/motion.h"
 #include "game/render_device/locals.h"
 #include "game/resources/guest_text.h"
 #include "game/resources/package.h"
@@ -39,15 +41,15 @@ bool BuildPath(X86Context& ctx, uint32_t name, uint32_t path, uint32_t suffix) {
   while (cut < length && guest::Read8(name + cut) != '.') ++cut;
   const uint32_t tail = suffix ? TextLength(suffix, kPathBytes) : 0;
   if (length >= kPathBytes || cut + tail >= kPathBytes) return false;
-  guest::CallAddress(ctx, kReplaceExtension, {}, {.eax = name, .ecx = suffix, .edx = path});
+  guest::Call(ctx, sub_00077980, {}, {.eax = name, .ecx = suffix, .edx = path});
   return true;
 }
 
 uint32_t Load(X86Context& ctx, uint32_t flags, uint32_t path, bool aligned) {
   const bool top = (flags & kFromTop) != 0;
-  const uint32_t loader =
-      aligned ? (top ? kFileLoadTopAligned : kFileLoadAligned) : (top ? kFileLoadTop : kFileLoad);
-  return guest::CallAddress(ctx, loader, {path});
+  const X86Function loader =
+      aligned ? (top ? sub_000777C0 : sub_00077770) : (top ? sub_00077810 : sub_00077720);
+  return guest::Call(ctx, loader, {path});
 }
 
 uint32_t NewRecord(X86Context& ctx, uint32_t path) {
@@ -97,8 +99,7 @@ uint32_t LoadPackage(X86Context& ctx, uint32_t name, uint32_t path, uint32_t fla
   guest::Write32(record + rec::kPackage, package);
   guest::Write32(record + rec::kFlags, flags);
   guest::Write32(record + rec::kCompanion, 0);
-  if (BuildPath(ctx, name, path, kCompanionSuffix) &&
-      guest::CallAddress(ctx, kFilePrecheck, {path}) == 0) {
+  if (BuildPath(ctx, name, path, kCompanionSuffix) && guest::Call(ctx, sub_000774B0, {path}) == 0) {
     const uint32_t block = Load(ctx, flags, path, false);
     if (block && !RelocateCompanion(ctx, block)) {
       logx::Write(logx::kError, "resources: the companion %s does not fit its file; it is left out",
@@ -114,7 +115,7 @@ uint32_t LoadPackage(X86Context& ctx, uint32_t name, uint32_t path, uint32_t fla
 uint32_t LoadMotion(X86Context& ctx, uint32_t path, uint32_t flags) {
   const uint32_t block = Load(ctx, flags, path, false);
   if (block == 0) return 0;
-  guest::CallAddress(ctx, kMotionPrepare, {block});
+  guest::Call(ctx, sub_00073020, {block});
   const uint32_t record = RecordFor(ctx, path, block);
   if (record == 0) return 0;
   guest::Write32(record + rec::kMotionBank, block);
@@ -223,8 +224,7 @@ uint32_t ResourceLoad(X86Context& ctx, uint32_t name, uint32_t flags) {
 // After resolution every link of the main package is patched with 0 once
 // more, as the game does.
 uint32_t CacheLoadPackage(X86Context& ctx, uint32_t flags, uint32_t path) {
-  const uint32_t block =
-      guest::CallAddress(ctx, (flags & kFromTop) ? kFileLoadTop : kFileLoad, {path});
+  const uint32_t block = guest::Call(ctx, (flags & kFromTop) ? sub_00077810 : sub_00077720, {path});
   if (block == 0) return 0;
   // The image's own total is its size: never more than the file loaded.
   const uint32_t size = guest::Read32(block);

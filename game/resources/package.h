@@ -44,10 +44,6 @@ constexpr uint32_t kLinkScratch = 0x9A1398;
 constexpr uint32_t kDependencyScratch = 0x9A0F98;
 constexpr uint32_t kScratchBytes = 1024;
 
-// The plain file wrappers of the file services, reached by address.
-constexpr uint32_t kFileOpen = 0x34AA0;    // (name, FileRecord) -> 1 or 0
-constexpr uint32_t kFileClose = 0x34BC0;   // (FileRecord) -> 1
-constexpr uint32_t kFileReadAt = 0x34BE0;  // (record, buffer, bytes, offset) -> bytes or -1
 constexpr uint32_t kFileRecordSize = 44;
 constexpr uint32_t kFileRecordSizeWord = 32;  // the size the open recorded
 

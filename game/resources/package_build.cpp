@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/files/files.h"
 #include "game/heap/engine_heap.h"
 #include "game/render_device/locals.h"
 #include "game/resources/guest_text.h"
@@ -146,9 +147,9 @@ uint32_t ReadPart(X86Context& ctx, uint32_t record, uint64_t offset, uint64_t by
   if (offset + bytes > total || rounded > kLargestBlock) return 0;
   const uint32_t block = PackageAlloc(ctx, static_cast<uint32_t>(rounded));
   if (block == 0) return 0;
-  const uint32_t got = guest::CallAddress(
-      ctx, kFileReadAt,
-      {record, block, static_cast<uint32_t>(rounded), static_cast<uint32_t>(offset)});
+  const uint32_t got =
+      guest::Call(ctx, sub_00034BE0,
+                  {record, block, static_cast<uint32_t>(rounded), static_cast<uint32_t>(offset)});
   if (got == 0xFFFFFFFF || got < bytes) {
     PackageFree(ctx, block);
     return 0;
@@ -159,7 +160,7 @@ uint32_t ReadPart(X86Context& ctx, uint32_t record, uint64_t offset, uint64_t by
 uint32_t LoadFromRecord(X86Context& ctx, uint32_t name, uint32_t record) {
   const uint32_t package = NewDescriptor(ctx);
   if (package == 0) return 0;
-  const uint32_t got = guest::CallAddress(ctx, kFileReadAt, {record, package, pk::kHeaderSize, 0});
+  const uint32_t got = guest::Call(ctx, sub_00034BE0, {record, package, pk::kHeaderSize, 0});
   const uint32_t total = Word(package, pk::kTotal);
   if (got != pk::kHeaderSize || total != guest::Read32(record + kFileRecordSizeWord)) {
     Refuse(ctx, package, name, "the header's total is not the file's size");
@@ -203,9 +204,9 @@ uint32_t LoadFromRecord(X86Context& ctx, uint32_t name, uint32_t record) {
 uint32_t LoadFile(X86Context& ctx, uint32_t name) {
   game::render_device::Locals locals(ctx, kFileRecordSize);
   const uint32_t record = locals.at();
-  if (guest::CallAddress(ctx, kFileOpen, {name, record}) == 0) return 0;
+  if (guest::Call(ctx, sub_00034AA0, {name, record}) == 0) return 0;
   const uint32_t package = LoadFromRecord(ctx, name, record);
-  guest::CallAddress(ctx, kFileClose, {record});
+  guest::Call(ctx, sub_00034BC0, {record});
   return package;
 }
 

@@ -90,10 +90,9 @@ void ResolveLinks(X86Context& ctx, uint32_t list, uint32_t targets) {
 void LoadDependencies(X86Context& ctx, uint32_t package, uint32_t list, uint32_t loader,
                       uint32_t argument) {
   if (list == 0) list = package;
-  if (loader == 0) {
-    loader = 0x12130;
-    argument = list;
-  }
+  // Without a loader of the caller's, the package builder loads each
+  // dependency into the list.
+  if (loader == 0) argument = list;
   for (uint32_t i = 0; i < Word(package, pk::kLinkCount); ++i) {
     const uint32_t link = LinkName(package, static_cast<int32_t>(i));
     uint32_t entry = 0;
@@ -108,7 +107,9 @@ void LoadDependencies(X86Context& ctx, uint32_t package, uint32_t list, uint32_t
       }
     }
     if (present) continue;
-    const uint32_t loaded = guest::CallAddress(ctx, loader, {kDependencyScratch, argument});
+    const uint32_t loaded = loader == 0
+                                ? guest::Call(ctx, sub_00012130, {kDependencyScratch, argument})
+                                : guest::CallAddress(ctx, loader, {kDependencyScratch, argument});
     if (loaded == 0) continue;
     guest::Write32(loaded + pk::kNext, 0);
     guest::Write32(last + pk::kNext, loaded);

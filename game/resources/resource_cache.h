@@ -61,15 +61,6 @@ constexpr uint32_t kMainEntryName = 0x1448D0;
 constexpr uint32_t kCompanionSuffix = 0x1448C8;
 constexpr uint32_t kPartSuffix[3] = {0x1448C0, 0x1448E4, 0x1448B8};
 
-// Neighbours reached by address.
-constexpr uint32_t kReplaceExtension = 0x77980;  // eax name, edx destination, ecx suffix or 0
-constexpr uint32_t kFileLoad = 0x77720;          // (name) -> block or 0
-constexpr uint32_t kFileLoadAligned = 0x77770;
-constexpr uint32_t kFileLoadTopAligned = 0x777C0;
-constexpr uint32_t kFileLoadTop = 0x77810;
-constexpr uint32_t kFilePrecheck = 0x774B0;   // (name) -> -1 when known missing, else 0
-constexpr uint32_t kMotionPrepare = 0x73020;  // (block)
-
 // Texture group: +0 set count N, +4 N set offsets (addresses once prepared).
 // Texture set: +0 header count T, +4 format, +8 kind, +12 width, +16
 // height, +20 u16 palette count P, +22 u16, +24 T 20-byte texture headers

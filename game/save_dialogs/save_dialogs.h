@@ -3,9 +3,8 @@
 // frame and the wrappers through which they reach the storage units. Their
 // state is guest words at fixed addresses; this header names them once.
 //
-// The storage-unit table and the frame services belong to other areas and
-// are reached by guest address, so that this code links before they exist
-// and tests can stand in for them.
+// The storage-unit table and the frame services belong to other areas; they
+// are called by name.
 #pragma once
 
 #include <cstdint>

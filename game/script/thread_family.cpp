@@ -6,6 +6,7 @@
 // and r1 of ecx banks from the bank at esi on, 96 bytes apart, and returns 0.
 #include "game/script/family.h"
 #include "game/script/script.h"
+#include "game/system/empty_routine.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -25,7 +26,7 @@ constexpr uint32_t kStopFormat = 0x14A180;  // (env, bank, ip)
 constexpr uint32_t kSharedMask = 0x3FFFFFFF;
 
 void EmptyHook(Command& c, uint32_t value) {
-  guest::CallAddress(c.ctx, game::kEmptyRoutine, {c.env, value});
+  guest::Call(c.ctx, sub_0005A1F0, {c.env, value});
 }
 
 // The debug stop: shows where the script stopped and goes on. The game's

@@ -1,4 +1,5 @@
 #include "game/shading/compiler.h"
+#include "game/render_device/render_device.h"
 
 #include <array>
 
@@ -100,7 +101,7 @@ uint32_t CompileStages(X86Context& ctx, uint32_t root, uint32_t record_list, uin
   for (int i = 0; i < n; ++i) {
     const uint32_t r = AllocateOrTrap(ctx, kRecordBytes, return_address,
                                       "sub_00021970: no StageRecord from the instance allocator");
-    const uint32_t slot = guest::CallAddress(ctx, kStageSlot, {static_cast<uint32_t>(i)});
+    const uint32_t slot = guest::Call(ctx, sub_00020410, {static_cast<uint32_t>(i)});
     guest::Write32(r + 8, slot);
     FillRecord(r, order[n - 1 - i], colour_flag, alpha_flag);
     guest::Write32(r, guest::Read32(record_list));

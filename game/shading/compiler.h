@@ -21,7 +21,6 @@ namespace game::shading {
 
 constexpr uint32_t kRecordBytes = 120;
 constexpr uint32_t kOutputCodes = 0x14C608;  // + 4 x output register
-constexpr uint32_t kStageSlot = 0x20410;     // stage slot of an execution position
 
 // Fills `record` from `stage`. The two flags start at 1 and fall to 0 once a
 // half has written output code 0 or its first absent part.

@@ -1,5 +1,6 @@
 // Loading and releasing bank files. Loaded files form a stack; releases pop
 // the newest, and the counted release keeps the two oldest counted banks.
+#include "game/files/files.h"
 #include "game/heap/game_heap.h"
 #include "game/sound/sound_layer.h"
 #include "game/sound/voices.h"
@@ -46,7 +47,7 @@ GUEST_FUNCTION(000C1620) {
   ctx.esp -= kNameBuffer;
   const uint32_t path = ctx.esp;
   guest::Call(ctx, sub_000E3B06, {path, kBankPathFormat, name});
-  const uint32_t data = guest::CallAddress(ctx, kLoadFile, {path});
+  const uint32_t data = guest::Call(ctx, sub_00077720, {path});
   uint32_t result = 0;
   if (data != 0) {
     const uint32_t node = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, kNodeSize});

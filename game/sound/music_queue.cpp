@@ -20,11 +20,6 @@ constexpr uint32_t kLastTrack = 23;
 constexpr uint32_t kTrackBodies[] = {0xC200D, 0xC2014};
 constexpr guest::JumpTable kTrackCases{"music track table 0xC2044", 0xC2044, kTrackBodies};
 
-// The drain reaches the stream start and stop by address, as the image's
-// records name them.
-constexpr uint32_t kStartStream = 0xDD0A0;
-constexpr uint32_t kDestroyStreams = 0xDD3D0;
-
 std::mutex g_queue_lock;
 std::atomic<uint32_t> g_dropped_reports{0};
 
@@ -115,9 +110,9 @@ GUEST_FUNCTION(000DD420) {
     const uint32_t code = guest::Read32(record + 8);
     if (guest::Read32(record) != 0) continue;  // starts and stops nothing
     if (code == 0 || code == 1) {
-      guest::CallAddress(ctx, kStartStream, {guest::Read32(kStreamFileName), record});
+      guest::Call(ctx, sub_000DD0A0, {guest::Read32(kStreamFileName), record});
     } else if (code == 2) {
-      guest::CallAddress(ctx, kDestroyStreams, {record});
+      guest::Call(ctx, sub_000DD3D0, {record});
     }
   }
   ctx.esp += kRecordSize;

@@ -1,6 +1,7 @@
 // Object events 0x900 to 0xA20 play entries of the kind-4 bank. Each
 // 16-code group has a base that the code is taken relative to; the image's
 // byte and jump tables give the bases of the two runs of groups.
+#include "game/scene/scene_node.h"
 #include "game/sound/sound_layer.h"
 #include "game/sound/voices.h"
 #include "runtime/cpu/guest_call.h"
@@ -52,6 +53,6 @@ GUEST_FUNCTION(000C29C0) {
 // (on): on >= 0 installs the callback, otherwise removes it.
 GUEST_FUNCTION(000C2B70) {
   const int32_t on = static_cast<int32_t>(guest::Arg(ctx, 0));
-  ctx.eax = guest::CallAddress(ctx, kObjectEventHook, {on >= 0 ? kCallback : 0u});
+  ctx.eax = guest::Call(ctx, sub_000171A0, {on >= 0 ? kCallback : 0u});
   guest::Return(ctx);
 }

@@ -7,9 +7,6 @@ using namespace game::sound;
 
 namespace {
 
-constexpr uint32_t kMusicHandler = 0xC20F0;
-constexpr uint32_t kEffectHandler = 0xC2610;
-
 struct Slot {
   uint32_t at;
   guest::Ref<uint16_t> id() const { return guest::At<uint16_t>(at); }
@@ -89,9 +86,7 @@ GUEST_FUNCTION(000C2900) {
       started = true;
       const uint32_t param =
           static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(slot.param())));
-      // By address: the handlers are the table's cases as the image lists them.
-      guest::CallAddress(ctx, category == 2 ? kMusicHandler : kEffectHandler,
-                         {id & 0xFFu, param, 0, 0});
+      guest::Call(ctx, category == 2 ? sub_000C20F0 : sub_000C2610, {id & 0xFFu, param, 0, 0});
     }
     Free(slot);
   }

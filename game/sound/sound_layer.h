@@ -61,10 +61,6 @@ constexpr uint32_t kBankPathFormat = 0x149EA8;
 constexpr uint32_t kNameSuffix = 0x13FCD8;
 constexpr uint32_t kDefaultPreset = 0x991ECC;
 
-// Routines of other subsystems, reached by guest address.
-constexpr uint32_t kObjectEventHook = 0x171A0;  // (routine or 0)
-constexpr uint32_t kLoadFile = 0x77720;         // (name) -> GameHeap block or 0
-
 // The console sound library, reached by guest address (stdcall).
 namespace library {
 constexpr uint32_t kCreate = 0xFE540;           // (device, object out, outer)

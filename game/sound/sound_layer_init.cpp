@@ -1,4 +1,5 @@
 // The module initialisation, the standard banks and the small accessors.
+#include "game/scene/scene_node.h"
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/sound/voices.h"
@@ -42,7 +43,7 @@ GUEST_FUNCTION(000C2B90) {
   guest::Call(ctx, sub_000C1AB0, {effects});
   ClearBanksAndVoices(ctx);
   ClearRequests();
-  guest::CallAddress(ctx, kObjectEventHook, {0xC29C0});
+  guest::Call(ctx, sub_000171A0, {0xC29C0});
   guest::Fill(kNamedFlags, 0, 256);
   ctx.eax = 0;
   guest::Return(ctx);

@@ -59,9 +59,6 @@ constexpr uint32_t kOpenFileCases = 0xBF518, kOpenFileBytes = 0xBF530;  // resul
 constexpr uint32_t kReadCases = 0xBF904, kReadBytes = 0xBF918;          // results -15..0
 constexpr uint32_t kSequenceCases = 0xBFCE0, kSequenceBytes = 0xBFCF8;  // results -13..0
 
-// The confirmation routine the two-pass steps end with (unit, ...) -> 0.
-constexpr uint32_t kConfirm = 0x5A940;
-
 inline guest::Ref<uint32_t> Word(uint32_t base, uint32_t unit) {
   return guest::At<uint32_t>(base + 4 * unit);
 }

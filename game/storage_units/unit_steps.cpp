@@ -2,6 +2,7 @@
 // alone: the 16-bit read, the prepare step, the free-space check, the start
 // of an operation and the plain two-pass steps.
 #include "game/storage_units/unit_steps.h"
+#include "game/match_setup/neighbours.h"
 
 #include "game/render_device/locals.h"
 #include "game/save_storage/save_storage.h"
@@ -35,7 +36,7 @@ int32_t Retry(X86Context& ctx, uint32_t unit, const std::function<int32_t()>& st
 
 int32_t Confirm(X86Context& ctx, uint32_t unit) {
   return Retry(ctx, unit,
-               [&] { return static_cast<int32_t>(guest::CallAddress(ctx, kConfirm, {unit})); });
+               [&] { return static_cast<int32_t>(guest::Call(ctx, sub_0005A940, {unit})); });
 }
 
 int32_t TwoPass(X86Context& ctx, uint32_t unit, const std::function<int32_t()>& first) {

@@ -3,6 +3,7 @@
 // and the wait that closes the unit. Which result selects which case of the
 // open sequence, the open-file step and the read is the image's switch
 // tables' business; the cases are known by their order in each routine.
+#include "game/match_setup/neighbours.h"
 #include "game/save_storage/save_storage.h"
 #include "game/storage_units/storage_units.h"
 #include "game/storage_units/unit_steps.h"
@@ -73,7 +74,7 @@ Transfer TransferArgs(const X86Context& ctx) {
 
 int32_t RunTransfer(X86Context& ctx, const Transfer& t, X86Function routine) {
   if (t.options & kSkipTransfer) {
-    return static_cast<int32_t>(guest::CallAddress(ctx, kConfirm, {t.unit}));
+    return static_cast<int32_t>(guest::Call(ctx, sub_0005A940, {t.unit}));
   }
   return Step(ctx, routine, {OpRecord(t.unit), t.buffer, t.bytes, t.offset, 0});
 }
@@ -259,8 +260,8 @@ GUEST_FUNCTION(000BFB30) {
   int32_t r = kStepBusy;
   for (uint32_t left = kTries; left > 0; --left) {
     r = static_cast<int32_t>(
-        second ? guest::CallAddress(ctx, kConfirm, {u})
-               : guest::CallAddress(ctx, kConfirm, {u, buffer, Word(kOpenParameters, u), 0}));
+        second ? guest::Call(ctx, sub_0005A940, {u})
+               : guest::Call(ctx, sub_0005A940, {u, buffer, Word(kOpenParameters, u), 0}));
     switch (CaseOf(ctx, kSequenceTable, kSequenceBytes, kLowestSequenceResult, r, kSeqFailed)) {
       case kSeqSuccess:
         if (!second) {

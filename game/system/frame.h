@@ -44,7 +44,7 @@ constexpr uint32_t kOverlayWordB0 = 0x9A75B0;
 constexpr uint32_t kBarRecord = 0x9A6178;
 constexpr uint32_t kBarList = 0x9A6200;
 
-// Callbacks and routines of neighbours, reached by guest address.
+// The batch-list callbacks the layer adds and removes (addresses the list stores).
 constexpr uint32_t kMemoryBarsCallback = 0x795E0;
 constexpr uint32_t kFadeBatchCallback = 0x286C0;
 

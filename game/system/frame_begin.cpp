@@ -8,6 +8,7 @@
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "game/random/lcg_random.h"
+#include "game/render_device/render_device.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
@@ -19,9 +20,7 @@ using namespace game::system;
 
 namespace {
 
-constexpr uint32_t kClearScreen = 0x16C50;      // (mode)
-constexpr uint32_t kFrameStateReset = 0x16C80;  // ()
-constexpr uint32_t kPresentFrame = 0x26C60;     // (0)
+constexpr uint32_t kClearScreen = 0x16C50;  // (mode)
 constexpr uint32_t kCosmeticTasks = 25, kCosmeticTasksEnd = 30;
 constexpr uint8_t kLoadingScreenMask = 0x14, kLoadingScreenOn = 0x10;
 
@@ -35,7 +34,7 @@ void Open(X86Context& ctx) {
   Seed(random_numbers::kCosmeticSeed);
   guest::CallAddress(ctx, kClearScreen, {0});
   guest::Call(ctx, sub_000794E0, {0});
-  guest::CallAddress(ctx, kFrameStateReset);
+  guest::Call(ctx, sub_00016C80);
   guest::Call(ctx, sub_0007BE80, {kCosmeticTasks, kCosmeticTasksEnd});
 }
 
@@ -79,7 +78,7 @@ GUEST_FUNCTION(000791D0) {
 
 GUEST_FUNCTION(00079220) {
   Open(ctx);
-  guest::CallAddress(ctx, kPresentFrame, {0});
+  guest::Call(ctx, sub_00026C60, {0});
   game::files::Diagnostic(ctx, {});
   Close();
   guest::Return(ctx);

@@ -2,9 +2,12 @@
 // over the 640 x 480 screen, the text list, and the two debug panels that
 // the debug display level allows.
 #include "game/classes/class_registry.h"
+#include "game/draw_lists/draw_list.h"
 #include "game/entries/entry_lists.h"
 #include "game/files/load_queue.h"
 #include "game/heap/game_heap.h"
+#include "game/primitives/primitives.h"
+#include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/system/frame.h"
 #include "game/text_list/text_list.h"
@@ -15,66 +18,43 @@ using game::render_device::Locals;
 
 namespace {
 
-// CameraView calls of the game renderer.
-constexpr uint32_t kViewCreate = 0x135E0;        // () -> view
-constexpr uint32_t kViewFlags = 0x135B0;         // (view, bits)
-constexpr uint32_t kViewProjection = 0x13550;    // (view, kind)
-constexpr uint32_t kViewportGet = 0x134A0;       // (view, out 16 bytes)
-constexpr uint32_t kViewportWordsGet = 0x13430;  // (view, out 8 bytes)
-constexpr uint32_t kViewportSet = 0x13520;       // (view, four floats)
-constexpr uint32_t kViewportWordsSet = 0x13470;  // (view, four values)
-constexpr uint32_t kEyeSet = 0x13360;            // (view, vector)
-constexpr uint32_t kTargetSet = 0x13340;         // (view, vector)
-constexpr uint32_t kView14070 = 0x14070;         // (view, value)
-constexpr uint32_t kNearSet = 0x133F0;           // (view, float)
-constexpr uint32_t kFarSet = 0x13420;            // (view, float)
-constexpr uint32_t kKind3Set = 0x13580;          // (view, four floats)
-constexpr uint32_t kViewApply = 0x143F0;         // (view)
-// Batch primitives and the registered-object draw.
-constexpr uint32_t kBatchMode = 0x28660;    // (a, b, c)
-constexpr uint32_t kBatchAdd = 0x289A0;     // (callback)
-constexpr uint32_t kBatchRemove = 0x289C0;  // (callback)
-constexpr uint32_t kFadeStep = 0x28560;     // ()
-constexpr uint32_t kBatchDraw = 0x28A10;    // ()
-constexpr uint32_t kObjectsDraw = 0x13320;  // ()
-constexpr uint32_t kHeapMapDraw = 0x7A2B0;  // GameHeapDrawMap(heap, x, y)
 constexpr uint32_t kTextListEntries = 256;
 
 constexpr uint32_t kSkipPanel1 = 1, kSkipPanel2 = 2, kSkipLayer = 4;
 
 void Kind3(X86Context& ctx, uint32_t view, float a, float b, float c, float d) {
-  guest::CallAddress(ctx, kKind3Set, {view, guest::F(a), guest::F(b), guest::F(c), guest::F(d)});
+  guest::Call(ctx, sub_00013580, {view, guest::F(a), guest::F(b), guest::F(c), guest::F(d)});
 }
 
 void ScreenView(X86Context& ctx, uint32_t view) {
   Kind3(ctx, view, 0.0f, 480.0f, 0.0f, 640.0f);
-  guest::CallAddress(ctx, kViewApply, {view});
+  guest::Call(ctx, sub_000143F0, {view});
 }
 
 }  // namespace
 
 GUEST_FUNCTION(00079350) {
-  const uint32_t view = guest::CallAddress(ctx, kViewCreate);
+  const uint32_t view = guest::Call(ctx, sub_000135E0);
   Locals locals(ctx, 64);
   const uint32_t viewport = locals.at(0), words = locals.at(16), vector = locals.at(32);
-  guest::CallAddress(ctx, kViewFlags, {view, 0});
-  guest::CallAddress(ctx, kViewProjection, {view, 3});
-  guest::CallAddress(ctx, kViewportGet, {view, viewport});
-  guest::CallAddress(ctx, kViewportWordsGet, {view, words});
-  guest::CallAddress(ctx, kViewportSet,
-                     {view, guest::F(0.0f), guest::F(640.0f), guest::F(0.0f), guest::F(480.0f)});
-  guest::CallAddress(ctx, kViewportWordsSet, {view, 0, 640, 0, 480});
-  const auto place = [&](uint32_t routine, float z) {
+  guest::Call(ctx, sub_000135B0, {view, 0});
+  guest::Call(ctx, sub_00013550, {view, 3});
+  guest::Call(ctx, sub_000134A0, {view, viewport});
+  guest::Call(ctx, sub_00013430, {view, words});
+  guest::Call(ctx, sub_00013520,
+              {view, guest::F(0.0f), guest::F(640.0f), guest::F(0.0f), guest::F(480.0f)});
+  guest::Call(ctx, sub_00013470, {view, 0, 640, 0, 480});
+  const auto place = [&](X86Function routine, float z) {
     guest::WriteF32(vector, 0.0f);
     guest::WriteF32(vector + 4, 0.0f);
     guest::WriteF32(vector + 8, z);
-    guest::CallAddress(ctx, routine, {view, vector});
+    guest::Call(ctx, routine, {view, vector});
   };
-  place(kEyeSet, 5000.0f);
-  place(kTargetSet, 0.0f);
-  guest::CallAddress(ctx, kView14070, {view, 0});
-  guest::CallAddress(ctx, kNearSet, {view, guest::F(1.0f)});
-  guest::CallAddress(ctx, kFarSet, {view, guest::F(10000.0f)});
+  place(sub_00013360, 5000.0f);
+  place(sub_00013340, 0.0f);
+  guest::Call(ctx, sub_00014070, {view, 0});
+  guest::Call(ctx, sub_000133F0, {view, guest::F(1.0f)});
+  guest::Call(ctx, sub_00013420, {view, guest::F(10000.0f)});
   Kind3(ctx, view, 0.0f, 480.0f, 0.0f, 640.0f);
   ctx.eax = view;
   guest::Return(ctx);
@@ -82,9 +62,9 @@ GUEST_FUNCTION(00079350) {
 
 GUEST_FUNCTION(00079440) {
   guest::Write32(kOverlayView, guest::Call(ctx, sub_00079350));
-  guest::CallAddress(ctx, kBatchMode, {2, 1, 0});
-  guest::CallAddress(ctx, kBatchAdd, {kMemoryBarsCallback});
-  guest::CallAddress(ctx, kBatchAdd, {kFadeBatchCallback});
+  guest::Call(ctx, sub_00028660, {2, 1, 0});
+  guest::Call(ctx, sub_000289A0, {kMemoryBarsCallback});
+  guest::Call(ctx, sub_000289A0, {kFadeBatchCallback});
   guest::Call(ctx, sub_00075D80, {0, kTextListEntries});
   guest::Return(ctx);
 }
@@ -94,8 +74,8 @@ GUEST_FUNCTION(00079440) {
 // naming it until the next set-up.
 GUEST_FUNCTION(00079480) {
   guest::Call(ctx, sub_00075E30);
-  guest::CallAddress(ctx, kBatchRemove, {kMemoryBarsCallback});
-  guest::CallAddress(ctx, kBatchRemove, {kFadeBatchCallback});
+  guest::Call(ctx, sub_000289C0, {kMemoryBarsCallback});
+  guest::Call(ctx, sub_000289C0, {kFadeBatchCallback});
   if (const uint32_t view = guest::Read32(kOverlayView)) {
     const uint16_t count = guest::Read16(view + 4);
     if (count != 0xFFFF) guest::Write16(view + 4, static_cast<uint16_t>(count - 1));
@@ -122,18 +102,18 @@ GUEST_FUNCTION(000794E0) {
   if (level == 1) skip |= kSkipPanel2;
   if ((skip & kSkipPanel1) == 0) {
     Kind3(ctx, view, -445.0f, 35.0f, -20.0f, 620.0f);
-    guest::CallAddress(ctx, kViewApply, {view});
-    guest::CallAddress(ctx, kFadeStep);
-    guest::CallAddress(ctx, kBatchDraw);
+    guest::Call(ctx, sub_000143F0, {view});
+    guest::Call(ctx, sub_00028560);
+    guest::Call(ctx, sub_00028A10);
   }
   if ((skip & kSkipPanel2) == 0) {
     ScreenView(ctx, view);
-    guest::CallAddress(ctx, kHeapMapDraw, {game::heap::kGameHeap, 20, 454});
+    guest::Call(ctx, sub_0007A2B0, {game::heap::kGameHeap, 20, 454});
   }
   if ((skip & kSkipLayer) == 0) {
     ScreenView(ctx, view);
     guest::Call(ctx, sub_000768C0);
-    guest::CallAddress(ctx, kObjectsDraw);
+    guest::Call(ctx, sub_00013320);
   }
   guest::Return(ctx);
 }

@@ -9,8 +9,14 @@
 #include "game/files/files.h"
 #include "game/heap/engine_heap.h"
 #include "game/heap/game_heap.h"
+#include "game/lights/lights.h"
 #include "game/pools/fixed_pool.h"
 #include "game/render_device/locals.h"
+#include "game/render_device/render_device.h"
+#include "game/scene/animated_values.h"
+#include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
+#include "game/scene/texture_views.h"
 #include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -28,8 +34,10 @@ constexpr uint32_t kMiB = 20;
 constexpr uint32_t kBeforeEngineExtra = 0x80000;
 
 // (pool getter, name text) pairs of the pool report, in order.
-constexpr uint32_t kPoolGetters[] = {0x11020, 0x15830, 0x16720, 0x190B0, 0x190C0, 0x1BE50, 0x1BE80,
-                                     0x1D980, 0x1D990, 0x1EAC0, 0x1FFD0, 0x1FFF0, 0x1FFE0};
+constexpr X86Function kPoolGetters[] = {sub_00011020, sub_00015830, sub_00016720, sub_000190B0,
+                                        sub_000190C0, sub_0001BE50, sub_0001BE80, sub_0001D980,
+                                        sub_0001D990, sub_0001EAC0, sub_0001FFD0, sub_0001FFF0,
+                                        sub_0001FFE0};
 
 int16_t Level() {
   return static_cast<int16_t>(guest::Read16(kDebugLevel));
@@ -113,7 +121,7 @@ GUEST_FUNCTION(000798B0) {
 }
 
 GUEST_FUNCTION(00016D00) {
-  for (uint32_t getter : kPoolGetters)
-    for (int i = 0; i < 3; ++i) guest::CallAddress(ctx, getter);
+  for (X86Function getter : kPoolGetters)
+    for (int i = 0; i < 3; ++i) guest::Call(ctx, getter);
   guest::Return(ctx);
 }

@@ -1,10 +1,11 @@
 // SystemInit and GameHalt. The console-library calls of the start-up (the
 // controller set-up, the Direct3D device, surfaces, clear, present and state
-// setters) are made by guest address, as translated code makes them.
+// setters) go to the runtime's stand-ins at the library's addresses.
 #include "game/files/files.h"
 #include "game/heap/game_memory_block.h"
 #include "game/pads/vibration.h"
 #include "game/render_device/locals.h"
+#include "game/render_device/render_device.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
 #include "game/system/startup_service.h"
@@ -20,29 +21,23 @@ namespace {
 constexpr auto kStd = guest::Convention::kStdcall;
 
 constexpr uint32_t kControllerInit = 0x13A410;  // stdcall (0, 0)
-constexpr uint32_t kGraphicsFlag = 0xF0440;     // stdcall (0) -> 1
 constexpr uint32_t kCreateDevice = 0xF0390;   // stdcall (adapter, type, window, flags, params, out)
 constexpr uint32_t kGetBackBuffer = 0xEB180;  // stdcall (index) -> surface
 constexpr uint32_t kGetRenderTarget = 0xEB1D0;  // stdcall () -> surface
 constexpr uint32_t kGetDepthSurface = 0xEB1F0;  // stdcall () -> surface
 constexpr uint32_t kClear = 0xEAAC0;            // stdcall (count, rects, flags, colour, z, stencil)
 constexpr uint32_t kPresent = 0xEF4D0;          // stdcall (flags)
-constexpr uint32_t kVertexShaderSetup = 0xDCE50;
-constexpr uint32_t kSetMaterial = 0xEAFD0;  // stdcall (material)
-constexpr uint32_t kSetState143 = 0xEE5C0;  // stdcall (value)
-constexpr uint32_t kSetState137 = 0xED970;  // stdcall (value)
-constexpr uint32_t kSetState139 = 0xED850;  // stdcall (value)
-constexpr uint32_t kSetState159 = 0xED6F0;  // stdcall (value)
+constexpr uint32_t kSetMaterial = 0xEAFD0;      // stdcall (material)
+constexpr uint32_t kSetState143 = 0xEE5C0;      // stdcall (value)
+constexpr uint32_t kSetState137 = 0xED970;      // stdcall (value)
+constexpr uint32_t kSetState139 = 0xED850;      // stdcall (value)
+constexpr uint32_t kSetState159 = 0xED6F0;      // stdcall (value)
 constexpr uint32_t kMaterialBytes = 68;
 constexpr uint32_t kClearAll = 0xF3;
 
 // Device words of the graphics library.
 constexpr uint32_t kFirstStagePair = 0xFA410;
 constexpr uint32_t kStartupStagePair = 0xFA490;
-
-constexpr uint32_t kDeviceWordsAfterReset = 0x26790;  // () -> word (not used)
-constexpr uint32_t kDeviceCallbackSwap = 0x267A0;     // (value) -> previous (not used)
-constexpr uint32_t kPresentOption = 0x26A00;          // (value)
 
 void Or(uint32_t address, uint32_t bits) {
   guest::Write32(address, guest::Read32(address) | bits);
@@ -69,7 +64,7 @@ GUEST_FUNCTION(00079500) {
   const uint32_t fields[][2] = {{0, 640}, {4, 480},   {8, 6},      {12, 2}, {20, 1},
                                 {32, 1},  {36, 0x2A}, {40, 0x100}, {48, 1}};
   for (const auto& f : fields) guest::Write32(kPresentParameters + f[0], f[1]);
-  guest::Write32(kLibraryFlag, guest::CallAddress(ctx, kGraphicsFlag, {0}, {}, kStd));
+  guest::Write32(kLibraryFlag, guest::Call(ctx, sub_000F0440, {0}, {}, kStd));
 
   guest::CallAddress(ctx, kCreateDevice, {0, 1, 0, 0x40, kPresentParameters, kDevice}, {}, kStd);
   guest::Write32(kBackBuffer, guest::CallAddress(ctx, kGetBackBuffer, {0}, {}, kStd));
@@ -78,7 +73,7 @@ GUEST_FUNCTION(00079500) {
   Clear(ctx);
   guest::CallAddress(ctx, kPresent, {0}, {}, kStd);
   Clear(ctx);
-  guest::CallAddress(ctx, kVertexShaderSetup);
+  guest::Call(ctx, sub_000DCE50);
 
   {
     Locals locals(ctx, kMaterialBytes);
@@ -123,10 +118,10 @@ GUEST_FUNCTION(00079500) {
 // program.
 GUEST_FUNCTION(00079520) {
   guest::Call(ctx, sub_0007B600);
-  guest::CallAddress(ctx, kDeviceWordsAfterReset, {0});
-  guest::CallAddress(ctx, kDeviceCallbackSwap, {0});
+  guest::Call(ctx, sub_00026790, {0});
+  guest::Call(ctx, sub_000267A0, {0});
   game::files::Diagnostic(ctx, {});
-  guest::CallAddress(ctx, kPresentOption, {1});
+  guest::Call(ctx, sub_00026A00, {1});
   for (int i = 0; i < 2; ++i) {
     guest::Call(ctx, sub_00079220);
     guest::Call(ctx, sub_000C20E0);

@@ -20,7 +20,6 @@ using namespace game::test_screens::sound;
 namespace {
 
 constexpr uint32_t kItemProcedure = 0xC2EE0, kItems = 14;
-// The empty routine the on/off item hands its value to, by address.
 
 constexpr uint32_t kItemBodies[] = {0xC2F09, 0xC2F38, 0xC2F67, 0xC2F96, 0xC3008, 0xC304C, 0xC3066,
                                     0xC334C, 0xC33C8, 0xC3466, 0xC34A4, 0xC34E2, 0xC3520, 0xC399E};
@@ -176,7 +175,7 @@ void RunItem(X86Context& ctx, uint32_t record, uint32_t code) {
       break;
     case kOnOffItem:
       if (Stepped(ctx, record, kOnOff, 0, 1, 1)) {
-        guest::CallAddress(ctx, game::kEmptyRoutine, {Value(record, kOnOff)});
+        guest::Call(ctx, sub_0005A1F0, {Value(record, kOnOff)});
       }
       break;
     case kTrackItem:

@@ -1,6 +1,9 @@
 // Drawing the text list with the stroke font: one user-memory draw per
 // stroke, point or short line, each vertex x, y, z = 0 and a colour word
 // (alpha 24..31, red 16..23, green 8..15, blue 0..7).
+#include "game/lights/lights.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "game/system/empty_routine.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/dispatch.h"
@@ -16,18 +19,9 @@ using x87::Real;
 
 namespace {
 
-// Routines of the renderer, the game's shader table and the graphics
-// library, reached by address.
-constexpr uint32_t kClearDiagnostics = 0x1C810;
-constexpr uint32_t kDiagnostic = game::kEmptyRoutine;
-constexpr uint32_t kCurrentView = 0x135D0;         // () -> view
-constexpr uint32_t kViewMatrix = 0x14600;          // (view, out 12 floats)
-constexpr uint32_t kUploadMatrix = 0x35360;        // (matrix, register)
-constexpr uint32_t kStateCacheA = 0x1F570;         // (byte, value)
-constexpr uint32_t kStateCacheB = 0x1F6A0;         // (byte, value)
-constexpr uint32_t kMaterialState = 0x1FDF0;       // (selector)
-constexpr uint32_t kSelectVertexShader = 0xDCE30;  // (index)
-constexpr uint32_t kDrawUserMemory = 0xEC970;      // stdcall (type, count, vertices, stride)
+// The graphics library's user-memory draw, a runtime stand-in reached at
+// the library's address.
+constexpr uint32_t kDrawUserMemory = 0xEC970;  // stdcall (type, count, vertices, stride)
 
 constexpr uint32_t kPointList = 1, kLineList = 2, kVertexBytes = 16, kMatrixBytes = 48;
 
@@ -113,19 +107,19 @@ GUEST_FUNCTION(000768C0) {
 
 // TextListDrawState(): the state the glyphs are drawn with.
 GUEST_FUNCTION(00076310) {
-  guest::CallAddress(ctx, kClearDiagnostics);
-  guest::CallAddress(ctx, kDiagnostic, {0});
+  guest::Call(ctx, sub_0001C810);
+  guest::Call(ctx, sub_0005A1F0, {0});
   ctx.esp -= kMatrixBytes;
   const uint32_t matrix = ctx.esp;
-  const uint32_t view = guest::CallAddress(ctx, kCurrentView);
-  guest::CallAddress(ctx, kViewMatrix, {view, matrix});
-  guest::CallAddress(ctx, kUploadMatrix, {matrix, 0});
+  const uint32_t view = guest::Call(ctx, sub_000135D0);
+  guest::Call(ctx, sub_00014600, {view, matrix});
+  guest::Call(ctx, sub_00035360, {matrix, 0});
   ctx.esp += kMatrixBytes;
   const uint32_t state = guest::Read8(kStateByte);
-  guest::CallAddress(ctx, kStateCacheA, {state, 5});
-  guest::CallAddress(ctx, kStateCacheB, {state, 5});
-  guest::CallAddress(ctx, kMaterialState, {0x68000002});
-  guest::CallAddress(ctx, kSelectVertexShader, {0});
+  guest::Call(ctx, sub_0001F570, {state, 5});
+  guest::Call(ctx, sub_0001F6A0, {state, 5});
+  guest::Call(ctx, sub_0001FDF0, {0x68000002});
+  guest::Call(ctx, sub_000DCE30, {0});
   guest::Call(ctx, sub_000EB370, {0, 0}, {}, guest::Convention::kStdcall);
   guest::Return(ctx);
 }
@@ -206,7 +200,7 @@ GUEST_FUNCTION(00076380) {
   const uint32_t colour = guest::Arg(ctx, 2);
   const float scale_x = guest::ReadF32(entry + 20);
   const Real sx(ctx, scale_x), sy(ctx, guest::ReadF32(entry + 24));
-  guest::CallAddress(ctx, kSelectVertexShader, {0});
+  guest::Call(ctx, sub_000DCE30, {0});
 
   if (c >= '0' && c <= '9') {
     DrawStrokes(ctx, c - '0', x, y, sx, sy, colour);

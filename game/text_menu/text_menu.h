@@ -37,6 +37,9 @@ GUEST_DECLARE(000432C0);  // camera target
 GUEST_DECLARE(00043620);  // camera eye timing
 GUEST_DECLARE(000439A0);  // camera target timing
 GUEST_DECLARE(00043D20);  // a gauge
+GUEST_DECLARE(00044040);  // (env, bank, ip): the actor state-test trace
+GUEST_DECLARE(00044430);  // (env, bank, ip): the actor sound trace
+GUEST_DECLARE(000448A0);  // (env, bank, ip): the actor parameter trace
 GUEST_DECLARE(000451F0);  // the watch of the 32-bit moves and bit operations
 
 namespace text_menu {

@@ -1,6 +1,9 @@
 #include "tests/game-body-effects/body_fixture.h"
 
 #include <cstdio>
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 namespace body_test {
 
@@ -43,7 +46,7 @@ void BodyTest::SetUp() {
   CallCdecl(sub_00079F50, {game::heap::kGameHeap, base + 0x400000, 0x100000});
   CallCdecl(sub_0007BE30);
 
-  RegisterGuest(game::entries::kAppendBuiltinGroup, &Nothing);
+  harness::StandIn(0x272D0, &Nothing);
   const uint32_t config = Alloc(8);
   guest::Write8(config, 63);
   guest::Write8(config + 1, 50);

@@ -10,6 +10,9 @@
 #include "game/text_list/text_list.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-camera/view_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 GUEST_DECLARE(0003CC30);
 

@@ -7,6 +7,7 @@
 #include "game/render_device/camera_view.h"
 #include "tests/game-camera/camera_fixture.h"
 #include "tests/game-scene/scene_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(00027280);  // registers the point class
 
@@ -18,8 +19,7 @@ class ViewTest : public CameraTestOn<scene_test::SceneTest, 0xA0000> {
     CameraTestOn::SetUp();
     // The scene tree's group of release callbacks, which the entry lists'
     // set-up appends first.
-    RegisterGuest(game::entries::kAppendBuiltinGroup,
-                  [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    harness::StandIn(0x272D0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     WriteTable(game::entries::kDefaultConfig, {0x00070507u, 0});
     WriteTable(game::entries::kRelinkCases, {0x28100, 0x28140, 0x28180, 0x281C0});
     const uint32_t config = Take(64);

@@ -3,6 +3,9 @@
 
 #include "game/camera/camera.h"
 #include "tests/game-camera/view_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 GUEST_DECLARE(0003D930);
 GUEST_DECLARE(0003D450);

@@ -5,6 +5,11 @@
 
 #include "game/display_record/display_record.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000B9320)
+STAND_IN_ROUTINE(000284C0)
+STAND_IN_ROUTINE(00028000)
 
 namespace {
 
@@ -37,9 +42,9 @@ class DisplayRecord : public harness::GuestTest {
     g_entries_left = 0;
     record_ = Scratch();
     guest::Fill(record_, 0xAA, 0x60);
-    RegisterGuest(kRefreshCommands, Refresh);
-    RegisterGuest(kFindEntry, Find);
-    RegisterGuest(kDestroyEntry, Destroy);
+    harness::StandIn(0xB9320, Refresh);
+    harness::StandIn(0x284C0, Find);
+    harness::StandIn(0x28000, Destroy);
   }
   std::vector<uint8_t> Bytes() {
     std::vector<uint8_t> b(0x60);

@@ -9,6 +9,9 @@
 #include "game/effects/streak_trail.h"
 #include "game/effects/swept_ribbon.h"
 #include "game/render_device/camera_view.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 GUEST_DECLARE(000A78B0);  // SweptRibbon creator
 GUEST_DECLARE(000A7B10);  // StreakTrail creator
@@ -19,7 +22,7 @@ namespace objects_test {
 
 namespace {
 
-constexpr uint32_t kAppendBuiltinGroup = game::entries::kAppendBuiltinGroup;
+constexpr uint32_t kAppendBuiltinGroup = 0x272D0;  // the scene tree's part of the list set-up
 
 void Nothing(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
@@ -48,7 +51,7 @@ void ObjectsTest::SetUp() {
   CallCdecl(sub_00079F50, {game::heap::kGameHeap, base + 0x400000, 0x100000});
   CallCdecl(sub_0007BE30);
 
-  RegisterGuest(kAppendBuiltinGroup, &Nothing);
+  harness::StandIn(kAppendBuiltinGroup, &Nothing);
   const uint32_t config = Data(8);
   guest::Fill(config, 0, 8);
   guest::Write8(config, 63);

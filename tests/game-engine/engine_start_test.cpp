@@ -2,6 +2,20 @@
 #include <gmock/gmock.h>
 
 #include "tests/game-engine/engine_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00026C70)
+STAND_IN_ROUTINE(0001F860)
+STAND_IN_ROUTINE(0005A1F0)
+STAND_IN_ROUTINE(00019090)
+STAND_IN_ROUTINE(00011000)
+STAND_IN_ROUTINE(00015840)
+STAND_IN_ROUTINE(0001BE60)
+STAND_IN_ROUTINE(0001BE90)
+STAND_IN_ROUTINE(0001D960)
+STAND_IN_ROUTINE(0001FFA0)
+STAND_IN_ROUTINE(0001EAD0)
+STAND_IN_ROUTINE(000147F0)
 
 namespace {
 
@@ -10,14 +24,32 @@ using testing::ElementsAre;
 using testing_engine_start::Calls;
 using testing_engine_start::kBodies;
 
+// The routines EngineInit calls by name; their stand-ins record the calls.
+constexpr uint32_t kDeviceSetup = 0x26C70;    // (config record, three words)
+constexpr uint32_t kRendererStart = 0x1F860;  // (mask)
+constexpr uint32_t kDiagnostic = 0x5A1F0;     // the empty routine
+
+// A pool registration wrapper records its address.
+template <uint32_t kAt>
+void Wrapper(X86Context& ctx, uint8_t*) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%X", kAt);
+  Calls().push_back(name);
+  guest::Return(ctx);
+}
+template <uint32_t... kAt>
+void StandInWrappers() {
+  (harness::StandIn(kAt, Wrapper<kAt>), ...);
+}
+
 class EngineStart : public testing_engine_start::EngineStartTest {
  protected:
   uint32_t Configure(uint32_t option, uint32_t value, uint32_t second = 0) {
     return CallCdecl(sub_00016A80, {option, value, second});
   }
-  // Fakes for everything EngineInit reaches by address.
+  // Stand-ins for everything EngineInit calls.
   void FakeNeighbours() {
-    RegisterGuest(kDeviceSetup, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kDeviceSetup, [](X86Context& ctx, uint8_t*) {
       const uint32_t record = guest::Arg(ctx, 0);
       std::string s = "device";
       for (uint32_t off : {0u, 56u, 60u, 64u, 68u, 72u, 76u, 80u}) {
@@ -28,23 +60,16 @@ class EngineStart : public testing_engine_start::EngineStartTest {
       Calls().push_back(s);
       guest::Return(ctx);
     });
-    RegisterGuest(kRendererStart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kRendererStart, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("renderer " + std::to_string(static_cast<int32_t>(guest::Arg(ctx, 0))));
       guest::Return(ctx);
     });
-    RegisterGuest(kDiagnostic, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kDiagnostic, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("diagnostic");
       guest::Return(ctx);
     });
-    for (uint32_t wrapper : {0x19090u, 0x11000u, 0x15840u, 0x1BE60u, 0x1BE90u, 0x1D960u, 0x1FFA0u,
-                             0x1EAD0u, 0x147F0u}) {
-      RegisterGuest(wrapper, [](X86Context& ctx, uint8_t*) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%X", ctx.last_target);
-        Calls().push_back(name);
-        guest::Return(ctx);
-      });
-    }
+    StandInWrappers<0x19090, 0x11000, 0x15840, 0x1BE60, 0x1BE90, 0x1D960, 0x1FFA0, 0x1EAD0,
+                    0x147F0>();
   }
 };
 

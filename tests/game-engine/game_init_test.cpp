@@ -1,11 +1,41 @@
 // GameInit: the settings, EngineInit, the entry lists and the reserves, with
-// every unbuilt pool wrapper and getter faked at its address.
+// every pool wrapper and getter standing in by name.
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "game/entries/entry_lists.h"
 #include "tests/game-engine/engine_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00026C70)
+STAND_IN_ROUTINE(0001F860)
+STAND_IN_ROUTINE(0005A1F0)
+STAND_IN_ROUTINE(000272D0)
+STAND_IN_ROUTINE(00014B30)
+STAND_IN_ROUTINE(00019090)
+STAND_IN_ROUTINE(00011000)
+STAND_IN_ROUTINE(00015840)
+STAND_IN_ROUTINE(0001BE60)
+STAND_IN_ROUTINE(0001BE90)
+STAND_IN_ROUTINE(0001D960)
+STAND_IN_ROUTINE(0001FFA0)
+STAND_IN_ROUTINE(0001EAD0)
+STAND_IN_ROUTINE(000147F0)
+STAND_IN_ROUTINE(000190B0)
+STAND_IN_ROUTINE(000190C0)
+STAND_IN_ROUTINE(00011020)
+STAND_IN_ROUTINE(00015830)
+STAND_IN_ROUTINE(0001BE50)
+STAND_IN_ROUTINE(0001BE80)
+STAND_IN_ROUTINE(0001D980)
+STAND_IN_ROUTINE(0001D990)
+STAND_IN_ROUTINE(0001EAC0)
+STAND_IN_ROUTINE(0001FFD0)
+STAND_IN_ROUTINE(0001FFE0)
+STAND_IN_ROUTINE(0001FFF0)
 
 namespace {
 
@@ -50,6 +80,40 @@ const std::pair<uint32_t, uint32_t> kGetters[] = {
     {0x1EAC0, 0x9A1FC8}, {0x1FFD0, 0x9A20B8}, {0x1FFE0, 0x9A2050}, {0x1FFF0, 0x9A207C},
 };
 
+// The renderer's and scene tree's set-up routines do nothing here; the batch
+// words are recorded.
+constexpr uint32_t kBatchWords = 0x14B30;  // (a, b)
+void Silent(X86Context& ctx, uint8_t*) {
+  guest::Return(ctx);
+}
+void BatchWords(X86Context& ctx, uint8_t*) {
+  Calls().push_back("batch " + std::to_string(guest::Arg(ctx, 0)) + " " +
+                    std::to_string(guest::Arg(ctx, 1)));
+  guest::Return(ctx);
+}
+
+// A wrapper registers its pools; a getter answers its pool.
+template <size_t kIndex>
+void Registration(X86Context& ctx, uint8_t*) {
+  for (const auto& [pool, size] : kWrappers[kIndex].pools)
+    guest::Call(ctx, sub_0001C520, {pool, size, 4});
+  guest::Return(ctx);
+}
+template <size_t kIndex>
+void Getter(X86Context& ctx, uint8_t*) {
+  ctx.eax = kGetters[kIndex].second;
+  guest::Return(ctx);
+}
+
+template <size_t... I>
+void StandInWrappers(std::index_sequence<I...>) {
+  (harness::StandIn(kWrappers[I].address, Registration<I>), ...);
+}
+template <size_t... I>
+void StandInGetters(std::index_sequence<I...>) {
+  (harness::StandIn(kGetters[I].first, Getter<I>), ...);
+}
+
 class GameInit : public testing_engine_start::EngineStartTest {
  protected:
   void SetUp() override {
@@ -60,33 +124,11 @@ class GameInit : public testing_engine_start::EngineStartTest {
                                  kBodies[2], kBodies[4]});
     for (uint32_t i = 0; i < 60; ++i) guest::Write8(0x14CC14 + i, 0);
     WriteTable(game::entries::kDefaultConfig, {0x00070507u, 0});
-    for (uint32_t address : {kDeviceSetup, kRendererStart, kDiagnostic, kBatchWords,
-                             game::entries::kAppendBuiltinGroup}) {
-      RegisterGuest(address, [](X86Context& ctx, uint8_t*) {
-        if (ctx.last_target == kBatchWords) {
-          Calls().push_back("batch " + std::to_string(guest::Arg(ctx, 0)) + " " +
-                            std::to_string(guest::Arg(ctx, 1)));
-        }
-        guest::Return(ctx);
-      });
-    }
-    for (const Wrapper& w : kWrappers) {
-      RegisterGuest(w.address, [](X86Context& ctx, uint8_t*) {
-        for (const Wrapper& w : kWrappers) {
-          if (w.address != ctx.last_target) continue;
-          for (const auto& [pool, size] : w.pools) guest::Call(ctx, sub_0001C520, {pool, size, 4});
-        }
-        guest::Return(ctx);
-      });
-    }
-    for (const auto& [getter, pool] : kGetters) {
-      RegisterGuest(getter, [](X86Context& ctx, uint8_t*) {
-        for (const auto& [g, p] : kGetters) {
-          if (g == ctx.last_target) ctx.eax = p;
-        }
-        guest::Return(ctx);
-      });
-    }
+    for (const uint32_t address : {0x26C70u, 0x1F860u, 0x5A1F0u, 0x272D0u})
+      harness::StandIn(address, Silent);
+    harness::StandIn(kBatchWords, BatchWords);
+    StandInWrappers(std::make_index_sequence<std::size(kWrappers)>{});
+    StandInGetters(std::make_index_sequence<std::size(kGetters)>{});
   }
 };
 

@@ -9,6 +9,10 @@
 
 #include "game/entries/entry_lists.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/stand_ins.h"
+
+// The scene tree's part of the list set-up, called by name.
+constexpr uint32_t kAppendBuiltinGroup = 0x272D0;
 
 namespace testing_entries {
 
@@ -37,7 +41,7 @@ class EntryListsTest : public testing_engine::EngineArenaTest {
     WriteTable(kBuiltinCallbacks, {Routine(Record("release 0")), Routine(Record("release 1")),
                                    Routine(Record("release 2")), Routine(Record("release 3"))});
     WriteTable(kBuiltinGroup, {0xDEAD, 4, kBuiltinCallbacks});
-    RegisterGuest(game::entries::kAppendBuiltinGroup, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kAppendBuiltinGroup, [](X86Context& ctx, uint8_t*) {
       const uint32_t config = guest::Arg(ctx, 0);
       const uint32_t tag = guest::Call(ctx, sub_00027A90, {config, kBuiltinGroup}) & 0xFF;
       for (uint32_t i = 0; i < 4; ++i) {

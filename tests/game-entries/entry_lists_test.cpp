@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 namespace {
 
@@ -38,8 +41,7 @@ TEST_F(EntryLists, GroupsGetConsecutiveTagsAndEmptyGroupsMakeNoTable) {
   EXPECT_EQ(guest::Read32(a), b);
 
   // Only empty groups (the built-in group fake is silenced): no table at all.
-  RegisterGuest(game::entries::kAppendBuiltinGroup,
-                [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+  harness::StandIn(kAppendBuiltinGroup, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
   WriteTable(a, {0, 0, 0});
   WriteTable(b, {0, 0, 0});
   guest::Write32(a, b);

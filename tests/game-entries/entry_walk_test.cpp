@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000272D0)
 
 namespace {
 

@@ -4,6 +4,14 @@
 #include "game/entries/entry_lists.h"
 #include "game/item_marks/item_marks.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0001EAF0)
+STAND_IN_ROUTINE(0001EBB0)
+STAND_IN_ROUTINE(00013550)
+STAND_IN_ROUTINE(000133F0)
+STAND_IN_ROUTINE(00013420)
+STAND_IN_ROUTINE(0005A1F0)
 
 namespace {
 
@@ -12,6 +20,29 @@ using testing::ElementsAre;
 
 std::vector<std::string> s_calls;
 uint32_t s_records = 0;
+
+// The scene's and renderer's view routines, called by name; their stand-ins
+// record under these addresses.
+constexpr uint32_t kViewRecordMake = 0x1EAF0;     // () -> 40-byte record, camera view at +4
+constexpr uint32_t kViewRecordRelease = 0x1EBB0;  // (record)
+constexpr uint32_t kViewProjection = 0x13550;     // (view, kind)
+constexpr uint32_t kViewNear = 0x133F0;           // (view, float)
+constexpr uint32_t kViewFar = 0x13420;            // (view, float)
+constexpr uint32_t kDiagnostic = 0x5A1F0;         // the empty routine
+
+template <uint32_t kAt>
+void ViewCall(X86Context& ctx, uint8_t*) {
+  char text[64];
+  if (kAt == kViewNear || kAt == kViewFar) {
+    std::snprintf(text, sizeof text, "%s %g", kAt == kViewNear ? "near" : "far",
+                  guest::ArgF32(ctx, 1));
+  } else {
+    std::snprintf(text, sizeof text, "%s %X", kAt == kViewProjection ? "kind" : "release",
+                  kAt == kViewProjection ? guest::Arg(ctx, 1) : guest::Arg(ctx, 0));
+  }
+  s_calls.push_back(text);
+  guest::Return(ctx);
+}
 
 class InstanceViews : public harness::GuestTest {
  protected:
@@ -24,7 +55,7 @@ class InstanceViews : public harness::GuestTest {
     s_calls.clear();
     at_ = Scratch();
     s_records = Alloc(0x1000);
-    RegisterGuest(kViewRecordMake, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kViewRecordMake, [](X86Context& ctx, uint8_t*) {
       const uint32_t record = s_records;
       s_records += 48;
       guest::Write32(record + 4, 0x5000 + record % 0x1000);  // its camera view
@@ -32,22 +63,11 @@ class InstanceViews : public harness::GuestTest {
       ctx.eax = record;
       guest::Return(ctx);
     });
-    for (uint32_t address : {kViewRecordRelease, kViewProjection, kViewNear, kViewFar}) {
-      RegisterGuest(address, [](X86Context& ctx, uint8_t*) {
-        char text[64];
-        const uint32_t at = ctx.last_target;
-        if (at == kViewNear || at == kViewFar) {
-          std::snprintf(text, sizeof text, "%s %g", at == kViewNear ? "near" : "far",
-                        guest::ArgF32(ctx, 1));
-        } else {
-          std::snprintf(text, sizeof text, "%s %X", at == kViewProjection ? "kind" : "release",
-                        at == kViewProjection ? guest::Arg(ctx, 1) : guest::Arg(ctx, 0));
-        }
-        s_calls.push_back(text);
-        guest::Return(ctx);
-      });
-    }
-    RegisterGuest(kDiagnostic, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    harness::StandIn(kViewRecordRelease, ViewCall<kViewRecordRelease>);
+    harness::StandIn(kViewProjection, ViewCall<kViewProjection>);
+    harness::StandIn(kViewNear, ViewCall<kViewNear>);
+    harness::StandIn(kViewFar, ViewCall<kViewFar>);
+    harness::StandIn(kDiagnostic, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
   }
   uint32_t Alloc(uint32_t bytes) {
     const uint32_t a = at_;
@@ -155,7 +175,7 @@ TEST_F(InstanceViews, AnEleventhInstanceGetsItsViewButIsNotListed) {
 }
 
 TEST_F(InstanceViews, WithoutARecordNothingIsMade) {
-  RegisterGuest(kViewRecordMake, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(kViewRecordMake, [](X86Context& ctx, uint8_t*) {
     ctx.eax = 0;
     guest::Return(ctx);
   });

@@ -3,6 +3,9 @@
 
 #include "game/item_marks/item_marks.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00016E70)
 
 namespace {
 
@@ -25,7 +28,8 @@ class ItemMarks : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    RegisterGuest(kSubtreeWalk, [](X86Context& ctx, uint8_t*) {
+    // The scene's subtree walk.
+    harness::StandIn(0x16E70, [](X86Context& ctx, uint8_t*) {
       Walk(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2), 0);
       guest::Return(ctx);
     });

@@ -4,6 +4,9 @@
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000165C0)
 
 namespace {
 
@@ -152,7 +155,7 @@ TEST_F(ClassRegistryTest, FailedConstructDeletesTheInstance) {
 }
 
 TEST_F(ClassRegistryTest, FactoryAnswersOnlyWhenOneIsSet) {
-  RegisterGuest(kFactoryLookup, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(kFactoryLookup, [](X86Context& ctx, uint8_t*) {
     ctx.eax = guest::Arg(ctx, 1) + guest::Arg(ctx, 0) + guest::Arg(ctx, 2);
     guest::Return(ctx);
   });

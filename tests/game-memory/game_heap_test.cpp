@@ -11,6 +11,17 @@
 #include "runtime/kernel/memory.h"
 #include "tests/harness/game_memory_block.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0001C810)
+STAND_IN_ROUTINE(000135D0)
+STAND_IN_ROUTINE(00014600)
+STAND_IN_ROUTINE(00035360)
+STAND_IN_ROUTINE(0001FDF0)
+STAND_IN_ROUTINE(0001F570)
+STAND_IN_ROUTINE(0001F6A0)
+STAND_IN_ROUTINE(000DCE30)
+STAND_IN_ROUTINE(0005A940)
 
 namespace {
 
@@ -272,14 +283,14 @@ class GameHeapMapTest : public GameHeapTest {
     GameHeapTest::SetUp();
     s_lines.clear();
     s_render_calls.clear();
-    RegisterGuest(0x1C810, RecordCall<0x1C810>);
-    RegisterGuest(0x135D0, RecordCall<0x135D0>);
-    RegisterGuest(0x14600, RecordCall<0x14600>);
-    RegisterGuest(0x35360, RecordCall<0x35360>);
-    RegisterGuest(0x1FDF0, RecordCall<0x1FDF0>);
-    RegisterGuest(0x1F570, RecordCall<0x1F570>);
-    RegisterGuest(0x1F6A0, RecordCall<0x1F6A0>);
-    RegisterGuest(0xDCE30, RecordCall<0xDCE30>);
+    harness::StandIn(0x1C810, RecordCall<0x1C810>);
+    harness::StandIn(0x135D0, RecordCall<0x135D0>);
+    harness::StandIn(0x14600, RecordCall<0x14600>);
+    harness::StandIn(0x35360, RecordCall<0x35360>);
+    harness::StandIn(0x1FDF0, RecordCall<0x1FDF0>);
+    harness::StandIn(0x1F570, RecordCall<0x1F570>);
+    harness::StandIn(0x1F6A0, RecordCall<0x1F6A0>);
+    harness::StandIn(0xDCE30, RecordCall<0xDCE30>);
     RegisterGuest(0xEC970, RecordDraw);
   }
 };
@@ -313,7 +324,7 @@ std::vector<uint32_t> s_handed;
 
 TEST_F(GameHeapTest, DiagnosticHandOffPassesValuePointerAndUsableSize) {
   s_handed.clear();
-  RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0x5A940, [](X86Context& ctx, uint8_t*) {
     for (int i = 0; i < 3; ++i) s_handed.push_back(guest::Arg(ctx, i));
     ctx.eax = 0;
     guest::Return(ctx);

@@ -20,14 +20,6 @@ class CameraTest : public ModeNineTest {
   void SetUp() override {
     ModeNineTest::SetUp();
     s_next = Scratch() + 0xC0000;
-    RegisterGuest(view::kPositionGet, [](X86Context& ctx, uint8_t*) {
-      guest::WriteBytes(guest::Arg(ctx, 1), guest::Host(guest::Arg(ctx, 0) + 12), 12);
-      guest::Return(ctx);
-    });
-    RegisterGuest(view::kPositionSet, [](X86Context& ctx, uint8_t*) {
-      guest::WriteBytes(guest::Arg(ctx, 0) + 12, guest::Host(guest::Arg(ctx, 1)), 12);
-      guest::Return(ctx);
-    });
     WriteFloats(camera::kZero, {0.0f});
     WriteFloats(camera::kUnit, {1.0f});
     WriteFloats(camera::kHalf, {0.5f});

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "tests/game-mode-nine/model_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00020410)
 
 GUEST_DECLARE(00072640);
 

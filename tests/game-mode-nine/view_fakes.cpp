@@ -10,6 +10,16 @@ extern "C" void sub_000135E0(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
 
+// The position objects' get and set copy the position at +12.
+extern "C" void sub_000270B0(X86Context& ctx, uint8_t*) {
+  guest::WriteBytes(guest::Arg(ctx, 1), guest::Host(guest::Arg(ctx, 0) + 12), 12);
+  guest::Return(ctx);
+}
+extern "C" void sub_00026F50(X86Context& ctx, uint8_t*) {
+  guest::WriteBytes(guest::Arg(ctx, 0) + 12, guest::Host(guest::Arg(ctx, 1)), 12);
+  guest::Return(ctx);
+}
+
 extern "C" void sub_000144A0(X86Context& ctx, uint8_t*) {
   ctx.eax = CameraTest::InverseRecord();
   guest::Return(ctx);

@@ -8,6 +8,7 @@
 #include "game/shading/nodes.h"
 #include "tests/game-meshes/drawing_fixture.h"
 #include "tests/game-shading/shading_tables.h"
+#include "tests/harness/stand_ins.h"
 
 namespace drawing_test {
 
@@ -25,7 +26,8 @@ class ModelTest : public DrawingTest {
   void SetUp() override {
     DrawingTest::SetUp();
     testing_shading::WriteShadingTables();
-    RegisterGuest(game::shading::kStageSlot, [](X86Context& ctx, uint8_t*) {
+    // The stage slot of an execution position.
+    harness::StandIn(0x20410, [](X86Context& ctx, uint8_t*) {
       const uint32_t n = guest::Arg(ctx, 0);
       ctx.eax = n < 15 ? n : 15;
       guest::Return(ctx);

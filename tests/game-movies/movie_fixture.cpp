@@ -5,6 +5,10 @@
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/args.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00107801)
+STAND_IN_ROUTINE(00040E20)
 
 namespace movies_test {
 
@@ -42,7 +46,7 @@ void Decode(X86Context& ctx, uint8_t*) {
 }  // namespace
 
 void MovieTest::RegisterDecoder() {
-  RegisterGuest(kMediaDecoderCreate, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0x107801, [](X86Context& ctx, uint8_t*) {
     const kernel::Args a(ctx);
     W().opened_name = reinterpret_cast<const char*>(guest::Host(a[0]));
     guest::Write32(a[4], W().open_result < 0 ? 0 : kDecoderObject);
@@ -96,7 +100,7 @@ void MovieTest::RegisterSound() {
     W().clock += W().clock_step;
     Stdcall(ctx, 2, 0);
   });
-  RegisterGuest(kSetupMessage, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0x40E20, [](X86Context& ctx, uint8_t*) {
     W().setup_messages.push_back(guest::Arg(ctx, 0));
     guest::Return(ctx);
   });

@@ -14,6 +14,10 @@
 #include "game/render_device/render_device.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-overlay/drawing_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0006F2C0)
+STAND_IN_ROUTINE(0006F290)
 
 namespace overlay_test {
 
@@ -78,11 +82,11 @@ class Frame : public DrawingTest {
       Lefts().push_back(g_uploaded[3]);
       guest::Return(ctx, 16);
     });
-    RegisterGuest(0x6F2C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6F2C0, [](X86Context& ctx, uint8_t*) {
       Recorded("fog off");
       guest::Return(ctx);
     });
-    RegisterGuest(0x6F290, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6F290, [](X86Context& ctx, uint8_t*) {
       Recorded("fog on");
       guest::Return(ctx);
     });

@@ -5,6 +5,12 @@
 
 #include "game/angles/angle_tables.h"
 #include "game/render_device/camera_view.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0006F2C0)
+STAND_IN_ROUTINE(0006F290)
+STAND_IN_ROUTINE(000ABD50)
+STAND_IN_ROUTINE(000AC2F0)
 
 namespace overlay_test {
 
@@ -16,12 +22,21 @@ uint32_t s_view_matrix = 0;
 
 }  // namespace
 
-void GroupDrawing::Recorder(uint32_t address, const char* name) {
-  s_names[address] = name;
-  RegisterGuest(address, [](X86Context& ctx, uint8_t*) {
-    Calls().push_back(s_names.at(ctx.last_target));
-    guest::Return(ctx);
-  });
+// The routines the group drawing calls by name, recorded under their
+// addresses.
+constexpr uint32_t kFogOff = 0x6F2C0, kFogRestore = 0x6F290;
+constexpr uint32_t kDirectionOfAngles = 0xABD50, kOrientationOf = 0xAC2F0;
+
+template <uint32_t kAt>
+void NamedCall(X86Context& ctx, uint8_t*) {
+  Calls().push_back(s_names.at(kAt));
+  guest::Return(ctx);
+}
+
+template <uint32_t kAt>
+void GroupDrawing::Recorder(const char* name) {
+  s_names[kAt] = name;
+  harness::StandIn(kAt, NamedCall<kAt>);
 }
 
 void GroupDrawing::SetUp() {
@@ -49,10 +64,10 @@ void GroupDrawing::SetUp() {
   guest::Write32(game::render_device::view::kCurrent, kGroupView);
   g_view_matrix = {1, 0, 0, 100, 0, 1, 0, 50, 0, 0, 1, 7};
   s_view_matrix = Alloc(48);
-  Recorder(kFogOff, "fog off");
-  Recorder(kFogRestore, "fog restore");
-  Recorder(kDirectionOfAngles, "orientation angles");
-  Recorder(kOrientationOf, "orientation build");
+  Recorder<kFogOff>("fog off");
+  Recorder<kFogRestore>("fog restore");
+  Recorder<kDirectionOfAngles>("orientation angles");
+  Recorder<kOrientationOf>("orientation build");
   RegisterGuest(kBackBuffer, [](X86Context& ctx, uint8_t*) {
     ctx.eax = 0;
     guest::Return(ctx, 4);

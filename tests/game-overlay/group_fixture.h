@@ -19,7 +19,8 @@ class GroupDrawing : public DrawingTest {
   void SetUp() override;
 
   // A guest routine at `address` that only appends `name` to Calls().
-  static void Recorder(uint32_t address, const char* name);
+  template <uint32_t kAt>
+  static void Recorder(const char* name);
   uint32_t Vec(float x, float y, float z);
   uint32_t Identity();
   // The group drawn in phase 2 with the draws and calls before it forgotten.

@@ -8,6 +8,12 @@
 #include "game/tasks/tasks.h"
 #include "runtime/hle/xapi/controller_ports.h"
 #include "tests/game-core/fake_heap.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000C2900)
+STAND_IN_ROUTINE(000C2CF0)
+STAND_IN_ROUTINE(00076200)
+STAND_IN_ROUTINE(00075ED0)
 
 GUEST_DECLARE(0007B980);
 
@@ -86,10 +92,10 @@ void PadTest::SetUp() {
   fake_heap::Reset(Scratch() + 0x80000, 0x40000);
   CallCdecl(sub_0007BE30);
   xapi::g_pad_source = {SourcePoll, SourceRumble};
-  RegisterGuest(pads::kSoundService, SoundService);
-  RegisterGuest(pads::kSoundPost, SoundPost);
-  RegisterGuest(pads::kTextClear, TextClear);
-  RegisterGuest(pads::kTextPrint, TextPrint);
+  harness::StandIn(0xC2900, SoundService);
+  harness::StandIn(0xC2CF0, SoundPost);
+  harness::StandIn(0x76200, TextClear);
+  harness::StandIn(0x75ED0, TextPrint);
 
   // Analog button i sets 0x100 << i; the stick reads |x| / 32768 between the
   // dead zone and full scale.

@@ -8,6 +8,12 @@
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/harness/game_memory_block.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000846A0)
+STAND_IN_ROUTINE(00072740)
+STAND_IN_ROUTINE(000727B0)
+STAND_IN_ROUTINE(0004FCD0)
 
 GUEST_DECLARE(00033AA0);  // memory block set-up
 GUEST_DECLARE(00079530);  // GameHeapSetup (size)
@@ -119,10 +125,10 @@ void PauseTest::SetUp() {
   for (uint32_t at = 0x14D400; at < 0x14D620; at += 4) guest::Write32(at, 0x150F00);
   RegisterGuest(0x55140, DisplaySpy);
   RegisterGuest(0x53B30, GameSpy);
-  RegisterGuest(0x846A0, ScriptScreen);
-  RegisterGuest(0x72740, ClearingWalk);
-  RegisterGuest(0x727B0, SettingWalk);
-  RegisterGuest(0x4FCD0, NameBuilder);
+  harness::StandIn(0x846A0, ScriptScreen);
+  harness::StandIn(0x72740, ClearingWalk);
+  harness::StandIn(0x727B0, SettingWalk);
+  harness::StandIn(0x4FCD0, NameBuilder);
 }
 
 // The image's tables as the tests lay them out: state 0 initialises, 1 is

@@ -2,6 +2,12 @@
 // layout's calls can be read: (routine, arguments).
 #include "runtime/cpu/guest_call.h"
 #include "tests/game-primitives/primitives_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000190F0)
+STAND_IN_ROUTINE(00019130)
+STAND_IN_ROUTINE(00019160)
+STAND_IN_ROUTINE(0001FDF0)
 
 namespace {
 void Note(X86Context& ctx, uint32_t address, int args) {

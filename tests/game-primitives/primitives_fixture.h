@@ -6,10 +6,18 @@
 #include "game/primitives/primitives.h"
 #include "game/text_list/text_list.h"
 #include "tests/game-meshes/drawing_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace drawing_test {
 
 using namespace game::primitives;
+
+// The light module's link nodes and the material state flags, called by
+// name; their stand-ins record under these addresses.
+constexpr uint32_t kLinkInsertAfter = 0x190F0;  // (head, value) -> head, or the new node
+constexpr uint32_t kLinkMake = 0x19130;         // (next, value) -> node
+constexpr uint32_t kLinkGive = 0x19160;         // (node) -> its next
+constexpr uint32_t kStateFlagsSet = 0x1FDF0;    // (flags)
 
 struct Vertex {
   float x, y;
@@ -54,8 +62,8 @@ class PrimitivesTest : public DrawingTest {
       guest::Return(ctx, 4);
     });
     RegisterGuest(kPushEnd, &Recorder<kPushEnd, 1, true>);
-    RegisterGuest(kStateFlagsSet, &Recorder<kStateFlagsSet, 1>);
-    RegisterGuest(kLinkMake, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kStateFlagsSet, &Recorder<kStateFlagsSet, 1>);
+    harness::StandIn(kLinkMake, [](X86Context& ctx, uint8_t*) {
       const uint32_t next = guest::Arg(ctx, 0), value = guest::Arg(ctx, 1);
       const uint32_t node = guest::Call(ctx, sub_000130E0, {8});
       guest::Write32(node, next);
@@ -63,7 +71,18 @@ class PrimitivesTest : public DrawingTest {
       ctx.eax = node;
       guest::Return(ctx);
     });
-    RegisterGuest(kLinkInsertAfter, [](X86Context& ctx, uint8_t*) {
+    // The link nodes go back to the engine heap they came from.
+    harness::StandIn(kLinkGive, [](X86Context& ctx, uint8_t*) {
+      const uint32_t node = guest::Arg(ctx, 0);
+      const uint32_t next = node != 0 ? guest::Read32(node) : 0;
+      if (node != 0) {
+        --LiveLinks();
+        guest::Call(ctx, sub_00012DA0, {node, 8});
+      }
+      ctx.eax = next;
+      guest::Return(ctx);
+    });
+    harness::StandIn(kLinkInsertAfter, [](X86Context& ctx, uint8_t*) {
       const uint32_t head = guest::Arg(ctx, 0), value = guest::Arg(ctx, 1);
       const uint32_t node = guest::Call(ctx, sub_000130E0, {8});
       guest::Write32(node + 4, value);

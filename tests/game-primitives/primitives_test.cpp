@@ -2,6 +2,12 @@
 // characters and text with escapes, gauges and rulers, the meter and the
 // serial counter.
 #include "tests/game-primitives/primitives_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000190F0)
+STAND_IN_ROUTINE(00019130)
+STAND_IN_ROUTINE(00019160)
+STAND_IN_ROUTINE(0001FDF0)
 
 namespace drawing_test {
 namespace {

@@ -12,6 +12,9 @@
 #include "game/render_device/camera_view.h"
 #include "runtime/cpu/x87.h"
 #include "tests/game-render-device/render_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0005A1F0)
 
 GUEST_DECLARE(00033210);
 GUEST_DECLARE(000332B0);
@@ -31,6 +34,17 @@ constexpr uint32_t kPositionClass = 0x62000;
 constexpr uint32_t kPositionRelease = 0x62100, kPositionDelete = 0x62110;
 constexpr uint32_t kParentConstruct = 0x62200, kParentRelease = 0x62210, kParentReset = 0x62220;
 constexpr uint32_t kInverseRecordA = 0x63000;
+
+// The scene, overlay and float routines the views call by name; their
+// strong fakes below record under these addresses.
+constexpr uint32_t kPositionGet = 0x270B0;         // (object, out)
+constexpr uint32_t kPositionSet = 0x26F50;         // (object, source): marks it changed
+constexpr uint32_t kPositionFromRecord = 0x27260;  // (object, record)
+constexpr uint32_t kPositionCreate = 0x26E30;      // () -> object
+constexpr uint32_t kValueNodeFree = 0x119C0;       // (node)
+constexpr uint32_t kRecordTake = 0x1C220;          // () -> 48-byte record
+constexpr uint32_t kRecordGive = 0x1C230;          // (record)
+constexpr uint32_t kDeferredReset = 0x14AB0;       // ()
 
 uint32_t s_next_position = 0x64000;
 
@@ -101,17 +115,6 @@ class CameraViewTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    RegisterGuest(kPositionGet, &PositionGet);
-    RegisterGuest(kPositionSet, &PositionSet);
-    RegisterGuest(kPositionFromRecord, &Recorder<kPositionFromRecord, 2>);
-    RegisterGuest(kPositionCreate, &PositionCreate);
-    RegisterGuest(kRecordTake, &RecordTake);
-    RegisterGuest(kRecordGive, &Recorder<kRecordGive, 1>);
-    RegisterGuest(kValueNodeFree, &Recorder<kValueNodeFree, 1>);
-    RegisterGuest(kDeferredReset, &Recorder<kDeferredReset, 0>);
-    RegisterGuest(kProjectionByKind, &ProjectionByKind);
-    RegisterGuest(kAtan2, &Atan2);
-    RegisterGuest(kZeroRoutine, &Recorder<kZeroRoutine, 0>);
     RegisterGuest(kPositionRelease, &Recorder<kPositionRelease, 1>);
     RegisterGuest(kPositionDelete, &Recorder<kPositionDelete, 1>);
     RegisterGuest(kParentConstruct, &Recorder<kParentConstruct, 1>);
@@ -498,3 +501,39 @@ TEST_F(CameraViewTest, PropertiesByNumber) {
 }
 
 }  // namespace
+
+extern "C" {
+void sub_000270B0(X86Context& ctx, uint8_t* base) {
+  PositionGet(ctx, base);
+}
+void sub_00026F50(X86Context& ctx, uint8_t* base) {
+  PositionSet(ctx, base);
+}
+void sub_00027260(X86Context& ctx, uint8_t* base) {
+  Recorder<kPositionFromRecord, 2>(ctx, base);
+}
+void sub_00026E30(X86Context& ctx, uint8_t* base) {
+  PositionCreate(ctx, base);
+}
+void sub_0001C220(X86Context& ctx, uint8_t* base) {
+  RecordTake(ctx, base);
+}
+void sub_0001C230(X86Context& ctx, uint8_t* base) {
+  Recorder<kRecordGive, 1>(ctx, base);
+}
+void sub_000119C0(X86Context& ctx, uint8_t* base) {
+  Recorder<kValueNodeFree, 1>(ctx, base);
+}
+void sub_00014AB0(X86Context& ctx, uint8_t* base) {
+  Recorder<kDeferredReset, 0>(ctx, base);
+}
+void sub_000B4C70(X86Context& ctx, uint8_t* base) {
+  ProjectionByKind(ctx, base);
+}
+void sub_00012260(X86Context& ctx, uint8_t* base) {
+  Atan2(ctx, base);
+}
+void sub_0005A940(X86Context& ctx, uint8_t* base) {
+  Recorder<kZeroRoutine, 0>(ctx, base);
+}
+}

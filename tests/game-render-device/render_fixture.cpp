@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tests/harness/stand_ins.h"
+
 namespace render_test {
 
 namespace {
@@ -90,8 +92,10 @@ void RenderTest::SetUp() {
   WriteFloats(rd::kByteToUnit, {kByteToUnitValue});
   WriteFloats(rd::kByteScale, {kByteScaleValue});
   WriteFloats(0x14A38C, {kBiasValue});
-  RegisterGuest(game::kEmptyRoutine,
-                &Recorder<game::kEmptyRoutine, 7>);  // its longest argument list
+  // Its longest argument list; the binaries whose code calls it by name
+  // carry its stand-in routine.
+  RegisterGuest(game::kEmptyRoutine, &Recorder<game::kEmptyRoutine, 7>);
+  harness::StandIn(game::kEmptyRoutine, &Recorder<game::kEmptyRoutine, 7>);
   RegisterGuest(rd::kClear, &Recorder<rd::kClear, 6, true>);
   RegisterGuest(rd::kPresent, &Recorder<rd::kPresent, 1, true, 41>);
   RegisterGuest(rd::kPushMaintain, &Recorder<rd::kPushMaintain, 0>);

@@ -43,6 +43,9 @@ void Recorder(X86Context& ctx, uint8_t*) {
   guest::Return(ctx, kStdcall ? 4 * kArgs : 0);
 }
 
+// The zero routine, by the address its strong fake records it under.
+constexpr uint32_t kZeroRoutine = 0x5A940;  // () -> 0
+
 // The image's floats as the tests set them.
 constexpr float kHalfValue = 0.5f;
 constexpr float kByteToUnitValue = 1.0f / 255.0f;

@@ -8,6 +8,9 @@
 
 #include "game/pools/fixed_pool.h"
 #include "tests/game-render-device/render_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0005A1F0)
 
 using namespace render_test;
 using namespace game::render_device;

@@ -9,10 +9,21 @@
 #include "game/heap/game_heap.h"
 #include "game/resources/resource_cache.h"
 #include "tests/game-resources/package_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace testing_resources {
 
 namespace rc = game::resources;
+
+// The file services' routines and the motion preparation the cache calls by
+// name; their stand-ins record under these addresses.
+constexpr uint32_t kReplaceExtension = 0x77980;  // eax name, edx destination, ecx suffix or 0
+constexpr uint32_t kFileLoad = 0x77720;          // (name) -> block or 0
+constexpr uint32_t kFileLoadAligned = 0x77770;
+constexpr uint32_t kFileLoadTopAligned = 0x777C0;
+constexpr uint32_t kFileLoadTop = 0x77810;
+constexpr uint32_t kFilePrecheck = 0x774B0;   // (name) -> -1 when known missing, else 0
+constexpr uint32_t kMotionPrepare = 0x73020;  // (block)
 namespace rec = game::resources::cache_record;
 
 struct LoadCall {
@@ -37,22 +48,22 @@ class CacheTest : public PackageTest {
     Loads().clear();
     Prepared().clear();
     FakeFileWrappers();
-    RegisterGuest(rc::kReplaceExtension, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kReplaceExtension, [](X86Context& ctx, uint8_t*) {
       std::string text = kernel::ReadCString(ctx.eax, 255);
       text = text.substr(0, text.find('.'));
       if (ctx.ecx) text += kernel::ReadCString(ctx.ecx, 32);
       WriteString(ctx.edx, text);
       guest::Return(ctx);
     });
-    RegisterGuest(rc::kFileLoad, FakeLoad<rc::kFileLoad, false, false>);
-    RegisterGuest(rc::kFileLoadTop, FakeLoad<rc::kFileLoadTop, true, false>);
-    RegisterGuest(rc::kFileLoadAligned, FakeLoad<rc::kFileLoadAligned, false, true>);
-    RegisterGuest(rc::kFileLoadTopAligned, FakeLoad<rc::kFileLoadTopAligned, true, true>);
-    RegisterGuest(rc::kFilePrecheck, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kFileLoad, FakeLoad<kFileLoad, false, false>);
+    harness::StandIn(kFileLoadTop, FakeLoad<kFileLoadTop, true, false>);
+    harness::StandIn(kFileLoadAligned, FakeLoad<kFileLoadAligned, false, true>);
+    harness::StandIn(kFileLoadTopAligned, FakeLoad<kFileLoadTopAligned, true, true>);
+    harness::StandIn(kFilePrecheck, [](X86Context& ctx, uint8_t*) {
       ctx.eax = 0;
       guest::Return(ctx);
     });
-    RegisterGuest(rc::kMotionPrepare, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kMotionPrepare, [](X86Context& ctx, uint8_t*) {
       Prepared().push_back(guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

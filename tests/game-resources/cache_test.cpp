@@ -3,6 +3,18 @@
 // companions, loaded from a generated game disc.
 #include "runtime/app/log.h"
 #include "tests/game-resources/cache_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00077980)
+STAND_IN_ROUTINE(00077720)
+STAND_IN_ROUTINE(00077770)
+STAND_IN_ROUTINE(000777C0)
+STAND_IN_ROUTINE(00077810)
+STAND_IN_ROUTINE(000774B0)
+STAND_IN_ROUTINE(00073020)
+STAND_IN_ROUTINE(00034AA0)
+STAND_IN_ROUTINE(00034BC0)
+STAND_IN_ROUTINE(00034BE0)
 
 namespace {
 
@@ -123,7 +135,7 @@ TEST_F(CacheDiscTest, TextureGroupsGetTheirHeadersPointedAtTheirData) {
   const uint32_t group = CallCdecl(sub_000759B0, {Text("t/a"), rc::kFromTop});
   ASSERT_NE(group, 0u);
   EXPECT_EQ(group % 128, 0u);
-  EXPECT_EQ(Loads(), (std::vector<LoadCall>{{rc::kFileLoadTopAligned, "t/a.txg"}}));
+  EXPECT_EQ(Loads(), (std::vector<LoadCall>{{kFileLoadTopAligned, "t/a.txg"}}));
   const uint32_t set1 = group + 12, set2 = group + 88;
   EXPECT_EQ(guest::Read32(group + 4), set1);
   EXPECT_EQ(guest::Read32(group + 8), set2);
@@ -164,9 +176,9 @@ TEST_F(CacheDiscTest, MotionBanksArePreparedAndPartSetsLoadTheirThreeFiles) {
   Loads().clear();
   const uint32_t parts = Load("p/x", rc::kTypeParts);
   ASSERT_NE(parts, 0u);
-  EXPECT_EQ(Loads(), (std::vector<LoadCall>{{rc::kFileLoad, "p/x.pt0"},
-                                            {rc::kFileLoadAligned, "p/x.txg"},
-                                            {rc::kFileLoad, "p/x.pt2"}}));
+  EXPECT_EQ(Loads(),
+            (std::vector<LoadCall>{
+                {kFileLoad, "p/x.pt0"}, {kFileLoadAligned, "p/x.txg"}, {kFileLoad, "p/x.pt2"}}));
   EXPECT_EQ(RecordName(parts), "p/x.pt0");
   const uint32_t set = guest::Read32(parts + rec::kPartSet);
   EXPECT_EQ(kernel::ReadCString(guest::Read32(set), 8), "zero");
@@ -203,8 +215,8 @@ TEST_F(CacheDiscTest, APackageComesWithItsDependencyResolvedLinksAndItsCompanion
 
   const uint32_t record = Load("res/stage.dat", rc::kFromTop);
   ASSERT_NE(record, 0u);
-  EXPECT_EQ(Loads(), (std::vector<LoadCall>{{rc::kFileLoadTop, "res/stage.dat"},
-                                            {rc::kFileLoadTop, "res/stage.rel"}}));
+  EXPECT_EQ(Loads(), (std::vector<LoadCall>{{kFileLoadTop, "res/stage.dat"},
+                                            {kFileLoadTop, "res/stage.rel"}}));
   const uint32_t package = guest::Read32(record + rec::kPackage);
   const uint32_t data = Field(package, pk::kData);
   const uint32_t dependency = Field(package, pk::kNext);

@@ -12,6 +12,7 @@
 #include "runtime/hle/xapi/files.h"
 #include "runtime/kernel/guest_strings.h"
 #include "tests/files/file_export_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace testing_resources {
 
@@ -63,6 +64,12 @@ struct Image {
   }
 };
 
+// The file services' plain wrappers, called by name; their stand-ins work
+// on the test's files.
+constexpr uint32_t kFileOpen = 0x34AA0;    // (name, FileRecord) -> 1 or 0
+constexpr uint32_t kFileClose = 0x34BC0;   // (FileRecord) -> 1
+constexpr uint32_t kFileReadAt = 0x34BE0;  // (record, buffer, bytes, offset) -> bytes or -1
+
 class PackageTest : public files_test::FileExportTest {
  protected:
   static constexpr uint32_t kArenaBytes = 0x60000;
@@ -109,7 +116,7 @@ class PackageTest : public files_test::FileExportTest {
 
   // The plain file wrappers over the system library, on the mounted game.
   static void FakeFileWrappers() {
-    RegisterGuest(game::resources::kFileOpen, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kFileOpen, [](X86Context& ctx, uint8_t*) {
       const uint32_t record = guest::Arg(ctx, 1);
       guest::Fill(record, 0, game::resources::kFileRecordSize);
       const uint32_t name = DiscPath(guest::Arg(ctx, 0));
@@ -122,7 +129,7 @@ class PackageTest : public files_test::FileExportTest {
       ctx.eax = handle != xapi::kInvalidHandle;
       guest::Return(ctx);
     });
-    RegisterGuest(game::resources::kFileClose, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kFileClose, [](X86Context& ctx, uint8_t*) {
       const uint32_t handle = guest::Read32(guest::Arg(ctx, 0) + 40);
       if (handle != xapi::kInvalidHandle) {
         guest::Call(ctx, sub_000DDC5A, {handle}, {}, guest::Convention::kStdcall);
@@ -131,7 +138,7 @@ class PackageTest : public files_test::FileExportTest {
       ctx.eax = 1;
       guest::Return(ctx);
     });
-    RegisterGuest(game::resources::kFileReadAt, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kFileReadAt, [](X86Context& ctx, uint8_t*) {
       const uint32_t handle = guest::Read32(guest::Arg(ctx, 0) + 40);
       const uint32_t buffer = guest::Arg(ctx, 1), bytes = guest::Arg(ctx, 2);
       const uint32_t offset = guest::Arg(ctx, 3);

@@ -15,6 +15,7 @@
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/game-script-actor/stand_ins.h"
 #include "tests/game-script/script_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(000D57C0);
 GUEST_DECLARE(000D3B70);
@@ -45,9 +46,9 @@ class ActorTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     using steps_test::Recorder;
-    RegisterGuest(0x448A0, Recorder<0x448A0, 3>);  // front-end trace hooks
-    RegisterGuest(0x44040, Recorder<0x44040, 3>);
-    RegisterGuest(0x44430, Recorder<0x44430, 3>);
+    harness::StandIn(0x448A0, Recorder<0x448A0, 3>);  // the text menu's trace hooks
+    harness::StandIn(0x44040, Recorder<0x44040, 3>);
+    harness::StandIn(0x44430, Recorder<0x44430, 3>);
     Calls().clear();
     steps_test::Results().clear();
     steps_test::FloatResults().clear();

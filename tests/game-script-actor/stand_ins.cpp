@@ -6,6 +6,11 @@
 #include "runtime/cpu/x87.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/game-script-actor/stand_ins.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000448A0)
+STAND_IN_ROUTINE(00044040)
+STAND_IN_ROUTINE(00044430)
 
 // The actor commands' neighbours.
 STEPS_RECORD(0001D8D0, 0)

@@ -13,6 +13,7 @@
 #include "game/script/character/input_recorder.h"
 #include "runtime/cpu/x87.h"
 #include "tests/game-script/script_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(000D9A80);
 GUEST_DECLARE(000D8450);
@@ -88,11 +89,11 @@ class CharacterTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     g_neighbours = {};
-    RegisterGuest(kRandomAddress, FakeRandom);
-    RegisterGuest(kRandomBetweenAddress, FakeRandomBetween);
-    RegisterGuest(kGaugeAddress, FakeGauge);
-    RegisterGuest(kModelGapAddress, FakeModelGap);
-    RegisterGuest(kHitAddress, FakeHit);
+    harness::StandIn(kRandomAddress, FakeRandom);
+    harness::StandIn(kRandomBetweenAddress, FakeRandomBetween);
+    harness::StandIn(kGaugeAddress, FakeGauge);
+    harness::StandIn(kModelGapAddress, FakeModelGap);
+    harness::StandIn(kHitAddress, FakeHit);
     act_ = Scratch();
     opp_ = Scratch() + 0x1000;
     match_ = Scratch() + 0x2000;

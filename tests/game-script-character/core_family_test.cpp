@@ -2,6 +2,13 @@
 // threshold and weighted choices, the countdown loops and waits, the
 // ControlBlock's bits and the no-command rule.
 #include "tests/game-script-character/character_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0003FA60)
+STAND_IN_ROUTINE(0003FA90)
+STAND_IN_ROUTINE(0004EDA0)
+STAND_IN_ROUTINE(0006CC50)
+STAND_IN_ROUTINE(0004F050)
 
 namespace character_test {
 namespace {

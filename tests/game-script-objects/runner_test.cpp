@@ -1,6 +1,9 @@
 // The object-script runner: frames, waits, pauses, events and the end of a
 // group, on real groups made by the empty creator.
 #include "tests/game-script-objects/objects_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000923D0)
 
 namespace objects_test {
 namespace {
@@ -10,7 +13,7 @@ class Runner : public ObjectsTest {
   void SetUp() override {
     ObjectsTest::SetUp();
     hand_backs_.clear();
-    RegisterGuest(0x923D0, [](X86Context& c, uint8_t*) {
+    harness::StandIn(0x923D0, [](X86Context& c, uint8_t*) {
       hand_backs_.push_back(guest::Arg(c, 0));
       guest::Return(c);
     });

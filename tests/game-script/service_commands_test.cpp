@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "tests/game-script/families_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0005A940)
 
 namespace {
 
@@ -114,7 +117,7 @@ class ServiceCommands : public FamilyTest {
     g_texts.clear();
     g_results.clear();
     g_random.clear();
-    RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x5A940, 3); });
+    harness::StandIn(0x5A940, [](X86Context& ctx, uint8_t*) { Record(ctx, 0x5A940, 3); });
     name_ = image() + 0x9000;
     WriteString(name_, "FILE.BIN");
   }

@@ -1,6 +1,9 @@
 // The stage compiler end to end: records, their order and stage slots, the
 // absent parts, and what is left of the graph afterwards.
 #include "tests/game-shading/shading_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00020410)
 
 namespace {
 

@@ -2,6 +2,9 @@
 // finding and freeing nodes, operations and operands.
 #include "runtime/app/log.h"
 #include "tests/game-shading/shading_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00020410)
 
 namespace {
 

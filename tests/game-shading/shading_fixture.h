@@ -19,6 +19,7 @@
 #include "game/shading/simplify.h"
 #include "tests/game-memory/engine_arena.h"
 #include "tests/game-shading/shading_tables.h"
+#include "tests/harness/stand_ins.h"
 
 namespace testing_shading {
 
@@ -34,7 +35,8 @@ class ShadingTest : public testing_engine::EngineArenaTest {
     WriteString(kAssertSource, "shading.c");
     WriteString(kAssertText, "selector set twice");
 
-    RegisterGuest(kStageSlot, [](X86Context& ctx, uint8_t*) {
+    // The stage slot of an execution position.
+    harness::StandIn(0x20410, [](X86Context& ctx, uint8_t*) {
       const uint32_t n = guest::Arg(ctx, 0);
       ctx.eax = n < 15 ? n : 15;
       guest::Return(ctx);

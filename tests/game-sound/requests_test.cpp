@@ -4,6 +4,10 @@
 
 #include "game/sound/music.h"
 #include "tests/game-sound/sound_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000C20F0)
+STAND_IN_ROUTINE(000C2610)
 
 namespace {
 
@@ -25,8 +29,8 @@ class Requests : public SoundTest {
     SoundTest::SetUp();
     // Registrations outlive a test: an earlier test's recorders must not
     // stand in for the real handlers here.
-    RegisterGuest(0xC20F0, sub_000C20F0);
-    RegisterGuest(0xC2610, sub_000C2610);
+    harness::StandIn(0xC20F0, nullptr);
+    harness::StandIn(0xC2610, nullptr);
     Init();
     g_handled.clear();
     CallCdecl(sub_000C28C0, {0x13});
@@ -40,8 +44,8 @@ class Requests : public SoundTest {
   // so only this binary's registration of the address is used by tests
   // that call them through the table).
   void RecordHandlers() {
-    RegisterGuest(0xC20F0, Handler<2>);
-    RegisterGuest(0xC2610, Handler<3>);
+    harness::StandIn(0xC20F0, Handler<2>);
+    harness::StandIn(0xC2610, Handler<3>);
   }
 };
 

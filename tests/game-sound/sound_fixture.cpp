@@ -5,6 +5,10 @@
 #include "game/sound/music.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/guest_strings.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000171A0)
+STAND_IN_ROUTINE(00077720)
 
 namespace sound_test {
 
@@ -170,8 +174,8 @@ void SoundTest::RegisterFakes() {
   RegisterGuest(library::kStopAt, Stop<library::kStopAt, 4>);
   RegisterGuest(library::kStatus, Status);
   RegisterGuest(library::kRelease, Release);
-  RegisterGuest(kObjectEventHook, Hook);
-  RegisterGuest(kLoadFile, LoadFile);
+  harness::StandIn(kObjectEventHook, Hook);
+  harness::StandIn(kLoadFile, LoadFile);
 }
 
 void SoundTest::SetUp() {

@@ -17,6 +17,11 @@
 
 namespace sound_test {
 
+// The scene's object-event hook and the file loader, called by name; their
+// stand-ins record under these addresses.
+constexpr uint32_t kObjectEventHook = 0x171A0;  // (routine or 0)
+constexpr uint32_t kLoadFile = 0x77720;         // (name) -> GameHeap block or 0
+
 struct Call {
   uint32_t address;
   std::vector<uint32_t> args;

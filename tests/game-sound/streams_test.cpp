@@ -12,6 +12,9 @@
 #include "runtime/kernel/memory.h"
 #include "tests/files/file_export_test.h"
 #include "tests/game-sound/sound_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000DD3D0)
 
 namespace {
 
@@ -87,7 +90,7 @@ class Streams : public SoundTest {
     RegisterGuest(library::kWork, Ignore0);
     // A test may count the stream destroys with a fake of its own: every
     // other test destroys them for real.
-    RegisterGuest(0xDD3D0, sub_000DD3D0);
+    harness::StandIn(0xDD3D0, nullptr);
     WriteTable(kMethods, {0, dispatch::HostThunk(StreamRelease), 0,
                           dispatch::HostThunk(StreamStatus), dispatch::HostThunk(StreamProcess)});
     guest::Write32(kStreamHandle, 0xFFFFFFFF);
@@ -244,7 +247,7 @@ TEST_F(Streams, PostsFromSeveralThreadsDuringDrainsLoseNothing) {
   std::atomic<uint32_t> started{0};
   static std::atomic<uint32_t> s_seen{0};
   s_seen = 0;
-  RegisterGuest(0xDD3D0, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0xDD3D0, [](X86Context& ctx, uint8_t*) {
     s_seen.fetch_add(1);
     ctx.eax = 0;
     guest::Return(ctx);

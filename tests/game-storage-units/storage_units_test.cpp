@@ -8,6 +8,9 @@
 #include "game/storage_units/storage_units.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0005A940)
 
 namespace {
 
@@ -90,8 +93,8 @@ class StorageUnits : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     g_module = Module{};
-    RegisterGuest(kConfirmRoutine,
-                  [](X86Context& ctx, uint8_t*) { Scripted(ctx, kConfirmRoutine, 4); });
+    harness::StandIn(kConfirmRoutine,
+                     [](X86Context& ctx, uint8_t*) { Scripted(ctx, kConfirmRoutine, 4); });
     // Open-file cases: busy, 16, success, 26, unit error, failure.
     WriteSwitch(kOpenFileCases, kOpenFileBytes, 0xBF440, 6, -15, [](int32_t r) {
       return r == -1 ? 0 : r == -2 ? 1 : r == 0 ? 2 : r == -3 ? 3 : r == -5 ? 4 : 5;

@@ -22,6 +22,35 @@
 #include "tests/harness/fresh_process.h"
 #include "tests/harness/game_memory_block.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00016C80)
+STAND_IN_ROUTINE(00026C60)
+STAND_IN_ROUTINE(000DCE50)
+STAND_IN_ROUTINE(00026790)
+STAND_IN_ROUTINE(000267A0)
+STAND_IN_ROUTINE(00026A00)
+STAND_IN_ROUTINE(00013580)
+STAND_IN_ROUTINE(000143F0)
+STAND_IN_ROUTINE(00028560)
+STAND_IN_ROUTINE(00028A10)
+STAND_IN_ROUTINE(0007A2B0)
+STAND_IN_ROUTINE(00013320)
+STAND_IN_ROUTINE(000135E0)
+STAND_IN_ROUTINE(00028660)
+STAND_IN_ROUTINE(000289A0)
+STAND_IN_ROUTINE(000289C0)
+STAND_IN_ROUTINE(000135B0)
+STAND_IN_ROUTINE(00013550)
+STAND_IN_ROUTINE(000134A0)
+STAND_IN_ROUTINE(00013430)
+STAND_IN_ROUTINE(00013520)
+STAND_IN_ROUTINE(00013470)
+STAND_IN_ROUTINE(00013360)
+STAND_IN_ROUTINE(00013340)
+STAND_IN_ROUTINE(00014070)
+STAND_IN_ROUTINE(000133F0)
+STAND_IN_ROUTINE(00013420)
 
 GUEST_DECLARE(0001D8D0);  // LcgRandom() -> value
 
@@ -134,7 +163,7 @@ class FrameTest : public harness::GuestTest {
     RegisterGuest(0xEB1F0, Fake<kDepth, 0, 0, 0x80003000>);
     RegisterGuest(0xEAAC0, Fake<kClear, 6, 24, 0>);
     RegisterGuest(0xEF4D0, Fake<kPresent, 1, 4, 0>);
-    RegisterGuest(0xDCE50, Fake<kShaders, 0, 0, 0>);
+    harness::StandIn(0xDCE50, Fake<kShaders, 0, 0, 0>);
     RegisterGuest(0xEAFD0, Fake<kMaterial, 0, 4, 0>);
     RegisterGuest(0xEE5C0, Fake<kState143, 1, 4, 0>);
     RegisterGuest(0xED970, Fake<kState137, 1, 4, 0>);
@@ -142,25 +171,25 @@ class FrameTest : public harness::GuestTest {
     RegisterGuest(0xED6F0, Fake<kState159, 1, 4, 0>);
     RegisterGuest(kWriteMethod, WriteMethod);
     RegisterGuest(0x16C50, Fake<kClearScreen, 1, 0, 0>);
-    RegisterGuest(0x16C80, Fake<kReset, 0, 0, 0>);
-    RegisterGuest(0x26C60, Fake<kPresentFrame, 1, 0, 0>);
-    RegisterGuest(0x13580, Fake<kKind3, 5, 0, 0>);
-    RegisterGuest(0x143F0, Fake<kApply, 1, 0, 0>);
-    RegisterGuest(0x28560, Fake<kFade, 0, 0, 0>);
-    RegisterGuest(0x28A10, Fake<kBatch, 0, 0, 0>);
-    RegisterGuest(0x7A2B0, Fake<kHeapMap, 3, 0, 0>);
-    RegisterGuest(0x13320, Fake<kObjects, 0, 0, 0>);
+    harness::StandIn(0x16C80, Fake<kReset, 0, 0, 0>);
+    harness::StandIn(0x26C60, Fake<kPresentFrame, 1, 0, 0>);
+    harness::StandIn(0x13580, Fake<kKind3, 5, 0, 0>);
+    harness::StandIn(0x143F0, Fake<kApply, 1, 0, 0>);
+    harness::StandIn(0x28560, Fake<kFade, 0, 0, 0>);
+    harness::StandIn(0x28A10, Fake<kBatch, 0, 0, 0>);
+    harness::StandIn(0x7A2B0, Fake<kHeapMap, 3, 0, 0>);
+    harness::StandIn(0x13320, Fake<kObjects, 0, 0, 0>);
     g_empty_routine = Fake<kEmpty, 0, 0, 0>;
-    RegisterGuest(0x26790, Fake<kDevice26790, 1, 0, 0>);
-    RegisterGuest(0x267A0, Fake<kDevice267A0, 1, 0, 0>);
-    RegisterGuest(0x26A00, Fake<kOption, 1, 0, 0>);
-    RegisterGuest(0x135E0, Fake<kViewCreate, 0, 0, kView>);
+    harness::StandIn(0x26790, Fake<kDevice26790, 1, 0, 0>);
+    harness::StandIn(0x267A0, Fake<kDevice267A0, 1, 0, 0>);
+    harness::StandIn(0x26A00, Fake<kOption, 1, 0, 0>);
+    harness::StandIn(0x135E0, Fake<kViewCreate, 0, 0, kView>);
     for (uint32_t a : {0x135B0u, 0x13550u, 0x134A0u, 0x13430u, 0x13520u, 0x13470u, 0x13360u,
                        0x13340u, 0x14070u, 0x133F0u, 0x13420u})
-      RegisterGuest(a, Fake<kViewCall, 0, 0, 0>);
-    RegisterGuest(0x28660, Fake<kBatchMode, 3, 0, 0>);
-    RegisterGuest(0x289A0, Fake<kBatchAdd, 1, 0, 0>);
-    RegisterGuest(0x289C0, Fake<kBatchRemove, 1, 0, 0>);
+      harness::StandIn(a, Fake<kViewCall, 0, 0, 0>);
+    harness::StandIn(0x28660, Fake<kBatchMode, 3, 0, 0>);
+    harness::StandIn(0x289A0, Fake<kBatchAdd, 1, 0, 0>);
+    harness::StandIn(0x289C0, Fake<kBatchRemove, 1, 0, 0>);
     RegisterGuest(0x52000, Fake<kRelease, 1, 0, 0>);
     RegisterGuest(0x52010, Fake<kDelete, 1, 0, 0>);
     RegisterGuest(kTaskHandler, DrawingTask);
@@ -241,6 +270,7 @@ TEST_F(FrameTest, FrameBeginResetsTheOverlaysFrameState) {
   for (bool with_list : {false, true}) {
     for (uint32_t suppress : {0u, 1u}) {
       guest::Write32(kDisplayList, with_list ? list : 0);
+      guest::Write32(list + 12, 0);  // an earlier run of the test copied its count there
       guest::Write32(list + 40, start);
       guest::Write32(list + 44, start + 300);
       guest::Write32(list + 20, 7);

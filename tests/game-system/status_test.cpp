@@ -11,6 +11,21 @@
 #include "game/pools/fixed_pool.h"
 #include "game/system/frame.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(00011020)
+STAND_IN_ROUTINE(00015830)
+STAND_IN_ROUTINE(00016720)
+STAND_IN_ROUTINE(000190B0)
+STAND_IN_ROUTINE(000190C0)
+STAND_IN_ROUTINE(0001BE50)
+STAND_IN_ROUTINE(0001BE80)
+STAND_IN_ROUTINE(0001D980)
+STAND_IN_ROUTINE(0001D990)
+STAND_IN_ROUTINE(0001EAC0)
+STAND_IN_ROUTINE(0001FFD0)
+STAND_IN_ROUTINE(0001FFF0)
+STAND_IN_ROUTINE(0001FFE0)
 
 namespace {
 std::vector<std::string> g_calls;
@@ -63,7 +78,7 @@ class StatusTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    for (uint32_t getter : kGetters) RegisterGuest(getter, Getter);
+    for (uint32_t getter : kGetters) harness::StandIn(getter, Getter);
     RegisterGuest(0x5A1F0, Empty);
     g_calls.clear();
     g_arena_check = 1;

@@ -2,6 +2,17 @@
 #include <gmock/gmock.h>
 
 #include "tests/game-text-list/text_list_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0001C810)
+STAND_IN_ROUTINE(0005A1F0)
+STAND_IN_ROUTINE(000135D0)
+STAND_IN_ROUTINE(00014600)
+STAND_IN_ROUTINE(00035360)
+STAND_IN_ROUTINE(0001F570)
+STAND_IN_ROUTINE(0001F6A0)
+STAND_IN_ROUTINE(0001FDF0)
+STAND_IN_ROUTINE(000DCE30)
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "game/heap/game_heap.h"
 #include "game/text_list/text_list.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace testing_text_list {
 
@@ -39,6 +40,25 @@ inline std::vector<std::string>& Calls() {
 constexpr uint8_t kGlyphOne[] = {0x10, 0x1F, 0xFF};
 constexpr uint8_t kGlyphA[] = {0x00, 0x22, 0x22, 0x40, 0xFF};
 constexpr uint8_t kGlyph36[] = {0x33, 0x44, 0xFF};
+
+// A stand-in for the renderer routine at `kAt` (called by name): records
+// "ADDR(args)" and answers the view 0x4242 for the current-view query.
+template <uint32_t kAt>
+void RecordedCall(X86Context& ctx, uint8_t*) {
+  const uint32_t at = kAt;
+  const int args = at == 0x1C810 || at == 0x135D0                    ? 0
+                   : at == 0x5A1F0 || at == 0x1FDF0 || at == 0xDCE30 ? 1
+                                                                     : 2;
+  char text[64];
+  if (args == 0) std::snprintf(text, sizeof text, "%X()", at);
+  if (args == 1) std::snprintf(text, sizeof text, "%X(%X)", at, guest::Arg(ctx, 0));
+  if (args == 2) {
+    std::snprintf(text, sizeof text, "%X(%X,%X)", at, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
+  }
+  Calls().push_back(text);
+  if (at == 0x135D0) ctx.eax = 0x4242;
+  guest::Return(ctx);
+}
 
 class TextListTest : public harness::GuestTest {
  protected:
@@ -92,24 +112,15 @@ class TextListTest : public harness::GuestTest {
       Draws().push_back(d);
       guest::Return(ctx, 16);
     });
-    for (uint32_t address : {0x1C810u, 0x5A1F0u, 0x135D0u, 0x14600u, 0x35360u, 0x1F570u, 0x1F6A0u,
-                             0x1FDF0u, 0xDCE30u}) {
-      RegisterGuest(address, [](X86Context& ctx, uint8_t*) {
-        const uint32_t at = ctx.last_target;
-        const int args = at == 0x1C810 || at == 0x135D0                    ? 0
-                         : at == 0x5A1F0 || at == 0x1FDF0 || at == 0xDCE30 ? 1
-                                                                           : 2;
-        char text[64];
-        if (args == 0) std::snprintf(text, sizeof text, "%X()", at);
-        if (args == 1) std::snprintf(text, sizeof text, "%X(%X)", at, guest::Arg(ctx, 0));
-        if (args == 2) {
-          std::snprintf(text, sizeof text, "%X(%X,%X)", at, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
-        }
-        Calls().push_back(text);
-        if (ctx.last_target == 0x135D0) ctx.eax = 0x4242;
-        guest::Return(ctx);
-      });
-    }
+    harness::StandIn(0x1C810, RecordedCall<0x1C810>);
+    harness::StandIn(0x5A1F0, RecordedCall<0x5A1F0>);
+    harness::StandIn(0x135D0, RecordedCall<0x135D0>);
+    harness::StandIn(0x14600, RecordedCall<0x14600>);
+    harness::StandIn(0x35360, RecordedCall<0x35360>);
+    harness::StandIn(0x1F570, RecordedCall<0x1F570>);
+    harness::StandIn(0x1F6A0, RecordedCall<0x1F6A0>);
+    harness::StandIn(0x1FDF0, RecordedCall<0x1FDF0>);
+    harness::StandIn(0xDCE30, RecordedCall<0xDCE30>);
   }
 
   uint32_t Text(const std::string& s) {

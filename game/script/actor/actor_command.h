@@ -25,10 +25,6 @@ using x87::Real;
 constexpr uint32_t kDistanceUnit = 0x14A364, kAngleUnit = 0x142AB8, kWorldScale = 0x1419DC,
                    kPercent = 0x14A370, kFrameScale = 0x14A36C;
 
-// Front-end trace hooks, reached by guest address until their owner is
-// built: (env, bank, ip), results not used.
-constexpr uint32_t kParameterTrace = 0x448A0, kStateTrace = 0x44040, kSoundTrace = 0x44430;
-
 struct ActorCommand {
   Command& c;
   uint32_t actor, opponent, word;

@@ -9,6 +9,7 @@
 #include "game/model/motion/motion.h"
 #include "game/random/lcg_random.h"
 #include "game/script/actor/actor_command.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -43,7 +44,7 @@ bool FirstTime(const char* where) {
 
 uint32_t ParameterWords(ActorCommand& a) {
   const uint32_t ip = a.c.ip;
-  guest::CallAddress(a.ctx(), kParameterTrace, {a.c.env, a.c.bank, ip});
+  guest::Call(a.ctx(), sub_000448A0, {a.c.env, a.c.bank, ip});
   const int32_t v[4] = {a.H(4), a.H(6), a.H(8), a.H(10)};
   const uint32_t act = a.actor;
   uint32_t next = a.Next(12);

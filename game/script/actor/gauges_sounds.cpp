@@ -12,6 +12,7 @@
 #include "game/script/actor/actor_command.h"
 #include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -119,7 +120,7 @@ uint32_t Gauge(ActorCommand& a) {
 uint32_t Sounds(ActorCommand& a) {
   X86Context& ctx = a.ctx();
   const auto saved = static_cast<uint32_t>(a.SignedB2());
-  guest::CallAddress(ctx, kSoundTrace, {a.c.env, a.c.bank, a.c.ip});
+  guest::Call(ctx, sub_00044430, {a.c.env, a.c.bank, a.c.ip});
   const uint32_t act = a.actor;
   const uint32_t x = guest::Read8(a.c.ip + 3) != 0 ? a.opponent : act;
   const int32_t w = a.H(4), u = a.H(6);

@@ -6,6 +6,7 @@
 #include "game/model/motion/motion.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
+#include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -95,7 +96,7 @@ bool Skip(uint32_t act, uint32_t opp, uint32_t bank, int c) {
 }  // namespace
 
 uint32_t StateSkip(ActorCommand& a) {
-  guest::CallAddress(a.ctx(), kStateTrace, {a.c.env, a.c.bank, a.c.ip});
+  guest::Call(a.ctx(), sub_00044040, {a.c.env, a.c.bank, a.c.ip});
   const uint32_t word = guest::Read32(a.c.ip);
   const uint32_t b2 = word >> 16 & 0xFF, b3 = word >> 24;
   uint32_t next = a.Next(4);

@@ -8,6 +8,8 @@
 // greater nor less.
 #include <iterator>
 
+#include "game/actors/actor_steps.h"
+#include "game/actors/meters.h"
 #include "game/script/character/actor_fields.h"
 #include "game/script/character/core_command.h"
 #include "game/script/character/input_recorder.h"
@@ -22,9 +24,6 @@ namespace {
 
 using x87::Real;
 using namespace game::actors;
-
-constexpr uint32_t kGauge = 0x4EDA0;     // (ActorRecord, 0) -> 0 or 1
-constexpr uint32_t kModelGap = 0x6CC50;  // (act, opp) -> float on the x87 stack
 
 // Float constants of the game image.
 constexpr uint32_t kOperandScale = 0x1419DC, kDeadZone = 0x1416D8, kNearRange = 0x141ADC,
@@ -138,7 +137,7 @@ struct NumberTwin {
 const NumberTwin kNumbers[] = {
     {0xDAA21, 0xDAEB1,
      [](const CoreCommand& core, uint32_t x) {
-       return static_cast<int32_t>(guest::CallAddress(core.ctx(), kGauge, {x, 0}));
+       return static_cast<int32_t>(guest::Call(core.ctx(), sub_0004EDA0, {x, 0}));
      }},
     {0xDB2F6, 0xDB3C3,
      [](const CoreCommand& core, uint32_t x) {
@@ -204,7 +203,7 @@ uint32_t DistanceCompare(const CoreCommand& core, uint32_t body) {
     r = Sign(-across - x, across + x, zone);
   } else {
     x = x.Stored();
-    guest::CallAddress(core.ctx(), kModelGap, {act, core.Opp()});
+    guest::Call(core.ctx(), sub_0006CC50, {act, core.Opp()});
     const Real gap(core.ctx(), x87::Pop(core.ctx()));
     r = Sign(gap - x, x - gap, zone);
   }

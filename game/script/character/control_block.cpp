@@ -1,5 +1,6 @@
 // The ControlBlock's reset, its table set-up and the level lookup.
 #include "game/script/character/control_block.h"
+#include "game/match_setup/neighbours.h"
 
 #include "game/script/script.h"
 #include "runtime/cpu/guest_call.h"
@@ -8,10 +9,6 @@
 namespace game::script::character {
 
 namespace {
-
-// The match set-up's random numbers on a block's seed (not built here yet).
-constexpr uint32_t kRandom = 0x3FA60;         // (object) -> 0..0x7FFF
-constexpr uint32_t kRandomBetween = 0x3FA90;  // (object, lo, hi)
 
 // The lookup's pairs: an override bit (byte +36 bits 0..7, then byte +37
 // bit 0) and a level-table word.
@@ -40,11 +37,11 @@ int32_t PairValue(uint32_t block, uint32_t pair) {
 }  // namespace
 
 uint32_t Random(X86Context& ctx, uint32_t block) {
-  return guest::CallAddress(ctx, kRandom, {block});
+  return guest::Call(ctx, sub_0003FA60, {block});
 }
 
 uint32_t RandomBetween(X86Context& ctx, uint32_t block, uint32_t lo, uint32_t hi) {
-  return guest::CallAddress(ctx, kRandomBetween, {block, lo, hi});
+  return guest::Call(ctx, sub_0003FA90, {block, lo, hi});
 }
 
 int32_t LevelLookup(X86Context& ctx, uint32_t block, uint32_t key) {

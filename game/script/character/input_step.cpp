@@ -5,6 +5,7 @@
 //
 // sub_000D8410 (ActorRecord in ecx) gives a character's reaction code from
 // its +0x130 flags; ecx is left holding that word.
+#include "game/actors/meters.h"
 #include "game/script/character/character_step.h"
 #include "game/script/character/input_recorder.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 using namespace game::actors;
 
-constexpr uint32_t kHitRoutine = 0x4F050;  // (ActorRecord, 0x1E0)
-constexpr uint32_t kGauge = 0x4EDA0;       // (ActorRecord, 0) -> 0 or 1
 constexpr uint32_t kHitStrength = 0x1E0;
 constexpr uint32_t kAcrossLow = 0x13FD00, kAcrossHigh = 0x14A374;
 constexpr uint32_t kCopiedInput = 0x1A00;  // the opponent's input bits that ask for a copy
@@ -49,7 +48,7 @@ class InputStep : public CharacterStep {
       const int32_t s = S32(act, kActorState);
       if (Mode(16)) {
         if (s / 16 != 3 && (frames & 1)) bits |= 0x2000;
-      } else if (s == 0 && guest::CallAddress(ctx, kGauge, {act, 0}) != 0) {
+      } else if (s == 0 && guest::Call(ctx, sub_0004EDA0, {act, 0}) != 0) {
         if (frames & 1) bits |= 0x40;
       }
     }
@@ -121,9 +120,9 @@ class InputStep : public CharacterStep {
   void Effects() const {
     const uint32_t selector = Modes() >> 14 & 3;
     if ((selector & 2) && U32(act, kActorState) == 0)
-      guest::CallAddress(ctx, kHitRoutine, {act, kHitStrength});
+      guest::Call(ctx, sub_0004F050, {act, kHitStrength});
     if ((selector & 1) && U32(opp, kActorState) == 0)
-      guest::CallAddress(ctx, kHitRoutine, {opp, kHitStrength});
+      guest::Call(ctx, sub_0004F050, {opp, kHitStrength});
   }
 
   // Mode bits 4 and 5 as the character's +0x130 bits 28 and 29.

@@ -10,6 +10,7 @@
 #include "game/actors/actor_steps.h"
 #include "game/files/file_cache.h"
 #include "game/files/load_queue.h"
+#include "game/match_setup/neighbours.h"
 #include "game/script/family.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -19,7 +20,6 @@ using namespace game::script;
 namespace {
 
 // Reached by address: the set-up code's empty hook.
-constexpr uint32_t kNothing = 0x5A940;  // returns 0
 constexpr uint32_t kValueTable = 0x13FCD8;
 
 constexpr uint32_t kBodies[] = {0xC9FB0, 0xCA00D, 0xCA077, 0xCA0BD, 0xCA107, 0xCA14D,
@@ -102,13 +102,13 @@ uint32_t Body(Command& c, uint32_t body) {
   const Operands o = Operands::AB(c);
   switch (body) {
     case 0xCA00D:
-      SetResult(c.bank, guest::CallAddress(ctx, kNothing, {o.end, o.A(), o.B()}));
+      SetResult(c.bank, guest::Call(ctx, sub_0005A940, {o.end, o.A(), o.B()}));
       return SkipString(o.end);
     case 0xCA14D:
       SetResult(c.bank, guest::Call(ctx, sub_000775B0, {o.B(), o.A()}));
       break;
     case 0xCA18C:
-      SetResult(c.bank, guest::CallAddress(ctx, kNothing, {Top(c.bank), o.A(), o.B()}));
+      SetResult(c.bank, guest::Call(ctx, sub_0005A940, {Top(c.bank), o.A(), o.B()}));
       Pop(c.bank);
       break;
     case 0xCA273:

@@ -6,7 +6,7 @@
 //
 // The states pick their body through the image's byte and jump tables; the
 // bodies fall through into one another (start, run, end, exit, nothing).
-#include "game/script/objscript/neighbours.h"
+#include "game/floatcmds/group_models.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
 #include "game/tasks/tasks.h"
@@ -101,8 +101,7 @@ void Frame(X86Context& ctx, uint32_t g) {
       if (W(g, group::kState) == group::kRunning) break;
       [[fallthrough]];
     case kEnd:
-      if ((W(g, group::kFlags) & group::kKeepObjects) == 0)
-        guest::CallAddress(ctx, kHandBackObjects, {g});
+      if ((W(g, group::kFlags) & group::kKeepObjects) == 0) guest::Call(ctx, sub_000923D0, {g});
       [[fallthrough]];
     case kExit:
       for (uint32_t k = 0; k < Count(g, group::kThreadCount); ++k) {
