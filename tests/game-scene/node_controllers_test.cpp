@@ -16,6 +16,10 @@ class NodeControllers : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // The controllers under test, not the scene fixture's stand-ins.
+    for (const X86Function routine : {sub_0001E6C0, sub_0001E650, sub_0001E7F0, sub_0001D9F0}) {
+      harness::NoStandIn(routine);
+    }
     CallCdecl(sub_0001D960);
     WriteFloats(ctl::kLimitFactor, {0.5f});
     guest::WriteF64(ctl::kThreshold, 0.5);
@@ -191,6 +195,7 @@ class ControllerValues : public AnimationTest {
  protected:
   void SetUp() override {
     AnimationTest::SetUp();
+    RealControllers();
     CallCdecl(sub_0001D960);
     guest::WriteF64(ctl::kThreshold, 0.5);
   }
