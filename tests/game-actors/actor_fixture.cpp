@@ -1,10 +1,19 @@
 #include "tests/game-actors/actor_fixture.h"
+#include "tests/harness/stand_in.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "game/actors/command_matching.h"
+#include "game/actors/scene_object.h"
 #include "game/angles/angle_tables.h"
+#include "game/effects/effect_events.h"
+#include "game/effects/node_effects.h"
 #include "game/match_setup/setup_block.h"
+#include "game/model/model_instance.h"
+#include "game/model/motion/motion.h"
+#include "game/slot_data/slot_data.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/x87.h"
 
 namespace actors_test {
@@ -110,37 +119,23 @@ void ActorTest::SetUp() {
   // the first impact sound of the next one.
   for (const uint32_t word : {0x9BFB74u, 0x9A53F0u, 0x9A53F8u}) guest::Write32(word, 0);
 
-  namespace n = game::actors::neighbour;
-  const std::pair<uint32_t, X86Function> fakes[] = {
-      {n::kShapeSwitch, ShapeSwitch},
-      {n::kShapeOperation, ShapeOperation},
-      {n::kBestContact, BestContact},
-      {n::kContactPush, ContactPush},
-      {n::kShapeTest, ShapeTest},
-      {n::kShapeContacts, ShapeContacts},
-      {n::kDrawShapes, DrawShapes},
-      {n::kDrawGroups, DrawGroups},
-      {n::kModelMove, ModelMove},
-      {n::kModelSettle, ModelSettle},
-      {n::kCopyPose, CopyPose},
-      {n::kCarryMotion, CarryMotion},
-      {n::kClearHistory, ClearHistory},
-      {n::kSceneHeight, SideGround},
-      {n::kNoEffect, NoEffect},
-      {n::kPostEvent, PostEvent},
-      {n::kImpactEffect, ImpactEffect},
-      {n::kGuardBreakEffect, GuardBreakEffect},
-      {n::kHitEffect, HitEffect},
-      {n::kGuardEffect, GuardEffect},
-      {n::kSlotState, SlotState},
-      {0x458A0, Spawn0},
-      {0x45A90, Spawn1},
-      {0x45CA0, Spawn2},
-      {0x45DF0, Spawn3},
-      {0x45FF0, Spawn4},
-      {0x45ED0, Spawn5},
+  const std::pair<X86Function, X86Function> fakes[] = {
+      {sub_0006F360, ShapeSwitch},  {sub_0006F490, ShapeOperation},
+      {sub_0006F500, BestContact},  {sub_0006FAE0, ContactPush},
+      {sub_00072250, ShapeTest},    {sub_00072070, ShapeContacts},
+      {sub_0006F7D0, DrawShapes},   {sub_0006FA90, DrawGroups},
+      {sub_0006EE60, ModelMove},    {sub_0006F080, ModelSettle},
+      {sub_0006EF70, CopyPose},     {sub_000741A0, CarryMotion},
+      {sub_000698C0, ClearHistory}, {sub_00069FD0, SideGround},
+      {sub_0005A1F0, NoEffect},     {sub_000452A0, PostEvent},
+      {sub_00045810, ImpactEffect}, {sub_00045320, GuardBreakEffect},
+      {sub_00045410, HitEffect},    {sub_000456A0, GuardEffect},
+      {sub_0005C400, SlotState},    {sub_000458A0, Spawn0},
+      {sub_00045A90, Spawn1},       {sub_00045CA0, Spawn2},
+      {sub_00045DF0, Spawn3},       {sub_00045FF0, Spawn4},
+      {sub_00045ED0, Spawn5},
   };
-  for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+  for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
   FloatAnswers()["ground"] = 0.0;
   FloatAnswers()["best"] = 0.0;
 

@@ -1,7 +1,12 @@
 // Round results, the end-of-round sequence and the debug displays, with the
 // screen and set-up neighbours recording their calls.
 #include "game/actors/round_record.h"
+#include "game/effects/effect_events.h"
+#include "game/match_setup/neighbours.h"
+#include "game/match_setup/stage_sequences.h"
+#include "game/slot_data/slot_data.h"
 #include "tests/game-actors/actor_fixture.h"
+#include "tests/harness/stand_in.h"
 
 GUEST_DECLARE(0004B190);
 GUEST_DECLARE(0004AAE0);
@@ -56,21 +61,15 @@ class Rounds : public ActorTest {
  protected:
   void SetUp() override {
     ActorTest::SetUp();
-    namespace n = game::actors::neighbour;
-    const std::pair<uint32_t, X86Function> fakes[] = {
-        {n::kSlotStep, SlotStep},
-        {n::kSlotStepBack, SlotStepBack},
-        {n::kSlotStepEnd, SlotStepEnd},
-        {n::kSlotStateTwo, SlotStateTwo},
-        {n::kSlotsBusy, SlotsBusy},
-        {n::kRoundEndPhase, RoundEndPhase},
-        {n::kPortSelection, PortSelection},
-        {n::kStreakSelection, StreakSelection},
-        {n::kMatchStatistics, MatchStatistics},
-        {n::kRoundStatistics, RoundStatistics},
-        {n::kSequenceWord, SequenceWord},
+    const std::pair<X86Function, X86Function> fakes[] = {
+        {sub_0005C280, SlotStep},        {sub_0005C330, SlotStepBack},
+        {sub_0005C3D0, SlotStepEnd},     {sub_0005C260, SlotStateTwo},
+        {sub_0005C450, SlotsBusy},       {sub_00045280, RoundEndPhase},
+        {sub_0005D5A0, PortSelection},   {sub_0005C760, StreakSelection},
+        {sub_0003B8D0, MatchStatistics}, {sub_0003B960, RoundStatistics},
+        {sub_0005C420, SequenceWord},
     };
-    for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+    for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
     r_ = Alloc(64);
     for (uint32_t side : {a_, b_}) {
       Set(side + kActorFlags, 1);

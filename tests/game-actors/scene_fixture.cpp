@@ -5,6 +5,7 @@
 
 #include "game/angles/angle_tables.h"
 #include "runtime/cpu/x87.h"
+#include "tests/harness/stand_in.h"
 
 namespace actors_test {
 
@@ -41,15 +42,14 @@ void SceneObjectTest::SetUp() {
   guest::Write32(kEventTarget, 0);
   guest::Write32(kEventCode, 0);
   guest::Fill(kObjectView, 0, kObjectViewHeading + 4 - kObjectView);
-  guest::Fill(game::actors::neighbour::kWallProbeList, 0, 16);
-  guest::Fill(game::actors::neighbour::kPushSum, 0, 12);
-  guest::Fill(game::actors::neighbour::kContactSet, 0, 8);
-  namespace n = game::actors::neighbour;
-  const std::pair<uint32_t, X86Function> fakes[] = {
-      {n::kSegmentTest, SegmentTest},  {n::kNearestSurface, Nearest}, {n::kShapeSetLink, SetLink},
-      {n::kShapeSetUnlink, SetUnlink}, {n::kShapeSetFree, SetFree},
+  guest::Fill(game::model::collision::kWallProbeList, 0, 16);
+  guest::Fill(game::model::collision::kPushSum, 0, 12);
+  guest::Fill(game::model::collision::kContactSet, 0, 8);
+  const std::pair<X86Function, X86Function> fakes[] = {
+      {sub_00072310, SegmentTest}, {sub_0006FE40, Nearest}, {sub_0006F750, SetLink},
+      {sub_0006F7A0, SetUnlink},   {sub_0006F710, SetFree},
   };
-  for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+  for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
 
   // A view looking down -z: the view matrix is the identity.
   view_ = Alloc(0x100);
