@@ -9,7 +9,7 @@
 #include "game/actors/meters.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class MatchingTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    harness::StandIn(sub_0004EDA0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x4EDA0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_gauge_full;
       guest::Return(ctx);
     });

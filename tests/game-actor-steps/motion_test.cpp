@@ -13,7 +13,7 @@
 #include "runtime/cpu/x87.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -68,24 +68,24 @@ class MotionTest : public harness::GuestTest {
     guest::Write32(actor_ + 264, model_);
     guest::Write32(actor_ + 536, 256);
 
-    harness::StandIn(sub_0006EF30, [](X86Context& ctx, uint8_t*) {  // root query
+    harness::StandIn(0x6EF30, [](X86Context& ctx, uint8_t*) {  // root query
       Calls().push_back(Line(0x6EF30, {guest::Arg(ctx, 0)}));
       for (int i = 0; i < 3; ++i) guest::WriteF32(guest::Arg(ctx, 1) + 4 * i, kGroundRoot[i]);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0006F120, [](X86Context& ctx, uint8_t*) {  // root placement
+    harness::StandIn(0x6F120, [](X86Context& ctx, uint8_t*) {  // root placement
       const uint32_t p = guest::Arg(ctx, 1);
       Calls().push_back(Line(0x6F120, {guest::Arg(ctx, 0), static_cast<int64_t>(guest::ReadF32(p)),
                                        static_cast<int64_t>(guest::ReadF32(p + 4)),
                                        static_cast<int64_t>(guest::ReadF32(p + 8))}));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0006F080, steps_test::Recorder<0x6F080, 1>);
-    harness::StandIn(sub_00069FF0, [](X86Context& ctx, uint8_t*) {  // the scene object's matrix
+    harness::StandIn(0x6F080, steps_test::Recorder<0x6F080, 1>);
+    harness::StandIn(0x69FF0, [](X86Context& ctx, uint8_t*) {  // the scene object's matrix
       ctx.eax = kSceneMatrix;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00069FD0, [](X86Context& ctx, uint8_t*) {  // its height
+    harness::StandIn(0x69FD0, [](X86Context& ctx, uint8_t*) {  // its height
       x87::Push(ctx, 2.0);
       guest::Return(ctx);
     });

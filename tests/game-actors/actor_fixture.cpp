@@ -1,5 +1,5 @@
 #include "tests/game-actors/actor_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,21 +119,16 @@ void ActorTest::SetUp() {
   // the first impact sound of the next one.
   for (const uint32_t word : {0x9BFB74u, 0x9A53F0u, 0x9A53F8u}) guest::Write32(word, 0);
 
-  const std::pair<X86Function, X86Function> fakes[] = {
-      {sub_0006F360, ShapeSwitch},  {sub_0006F490, ShapeOperation},
-      {sub_0006F500, BestContact},  {sub_0006FAE0, ContactPush},
-      {sub_00072250, ShapeTest},    {sub_00072070, ShapeContacts},
-      {sub_0006F7D0, DrawShapes},   {sub_0006FA90, DrawGroups},
-      {sub_0006EE60, ModelMove},    {sub_0006F080, ModelSettle},
-      {sub_0006EF70, CopyPose},     {sub_000741A0, CarryMotion},
-      {sub_000698C0, ClearHistory}, {sub_00069FD0, SideGround},
-      {sub_0005A1F0, NoEffect},     {sub_000452A0, PostEvent},
-      {sub_00045810, ImpactEffect}, {sub_00045320, GuardBreakEffect},
-      {sub_00045410, HitEffect},    {sub_000456A0, GuardEffect},
-      {sub_0005C400, SlotState},    {sub_000458A0, Spawn0},
-      {sub_00045A90, Spawn1},       {sub_00045CA0, Spawn2},
-      {sub_00045DF0, Spawn3},       {sub_00045FF0, Spawn4},
-      {sub_00045ED0, Spawn5},
+  const std::pair<uint32_t, X86Function> fakes[] = {
+      {0x6F360, ShapeSwitch},  {0x6F490, ShapeOperation}, {0x6F500, BestContact},
+      {0x6FAE0, ContactPush},  {0x72250, ShapeTest},      {0x72070, ShapeContacts},
+      {0x6F7D0, DrawShapes},   {0x6FA90, DrawGroups},     {0x6EE60, ModelMove},
+      {0x6F080, ModelSettle},  {0x6EF70, CopyPose},       {0x741A0, CarryMotion},
+      {0x698C0, ClearHistory}, {0x69FD0, SideGround},     {0x5A1F0, NoEffect},
+      {0x452A0, PostEvent},    {0x45810, ImpactEffect},   {0x45320, GuardBreakEffect},
+      {0x45410, HitEffect},    {0x456A0, GuardEffect},    {0x5C400, SlotState},
+      {0x458A0, Spawn0},       {0x45A90, Spawn1},         {0x45CA0, Spawn2},
+      {0x45DF0, Spawn3},       {0x45FF0, Spawn4},         {0x45ED0, Spawn5},
   };
   for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
   FloatAnswers()["ground"] = 0.0;

@@ -6,7 +6,7 @@
 #include "game/match_setup/stage_sequences.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/game-actors/actor_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0004B190);
 GUEST_DECLARE(0004AAE0);
@@ -61,13 +61,11 @@ class Rounds : public ActorTest {
  protected:
   void SetUp() override {
     ActorTest::SetUp();
-    const std::pair<X86Function, X86Function> fakes[] = {
-        {sub_0005C280, SlotStep},        {sub_0005C330, SlotStepBack},
-        {sub_0005C3D0, SlotStepEnd},     {sub_0005C260, SlotStateTwo},
-        {sub_0005C450, SlotsBusy},       {sub_00045280, RoundEndPhase},
-        {sub_0005D5A0, PortSelection},   {sub_0005C760, StreakSelection},
-        {sub_0003B8D0, MatchStatistics}, {sub_0003B960, RoundStatistics},
-        {sub_0005C420, SequenceWord},
+    const std::pair<uint32_t, X86Function> fakes[] = {
+        {0x5C280, SlotStep},        {0x5C330, SlotStepBack},    {0x5C3D0, SlotStepEnd},
+        {0x5C260, SlotStateTwo},    {0x5C450, SlotsBusy},       {0x45280, RoundEndPhase},
+        {0x5D5A0, PortSelection},   {0x5C760, StreakSelection}, {0x3B8D0, MatchStatistics},
+        {0x3B960, RoundStatistics}, {0x5C420, SequenceWord},
     };
     for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
     r_ = Alloc(64);

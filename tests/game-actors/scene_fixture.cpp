@@ -5,7 +5,7 @@
 
 #include "game/angles/angle_tables.h"
 #include "runtime/cpu/x87.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace actors_test {
 
@@ -45,9 +45,9 @@ void SceneObjectTest::SetUp() {
   guest::Fill(game::model::collision::kWallProbeList, 0, 16);
   guest::Fill(game::model::collision::kPushSum, 0, 12);
   guest::Fill(game::model::collision::kContactSet, 0, 8);
-  const std::pair<X86Function, X86Function> fakes[] = {
-      {sub_00072310, SegmentTest}, {sub_0006FE40, Nearest}, {sub_0006F750, SetLink},
-      {sub_0006F7A0, SetUnlink},   {sub_0006F710, SetFree},
+  const std::pair<uint32_t, X86Function> fakes[] = {
+      {0x72310, SegmentTest}, {0x6FE40, Nearest}, {0x6F750, SetLink},
+      {0x6F7A0, SetUnlink},   {0x6F710, SetFree},
   };
   for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
 

@@ -18,7 +18,7 @@
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
 #include "tests/game-scene/scene_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace lights_test {
 
@@ -61,7 +61,7 @@ class LightsTest : public scene_test::SceneTest {
 
     InstallVectors();
     InstallValueNodes();
-    harness::StandIn(sub_0005A1F0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x5A1F0, [](X86Context& ctx, uint8_t*) {
       Saw("noop", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
@@ -88,50 +88,50 @@ class LightsTest : public scene_test::SceneTest {
       Saw("delete vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00026E30, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26E30, [](X86Context& ctx, uint8_t*) {
       ctx.eax = MakeVector(0, 0, 0);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00026EB0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26EB0, [](X86Context& ctx, uint8_t*) {
       Saw("vector from", guest::Arg(ctx, 0));
       ctx.eax = MakeVector(0, 0, 0);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00026F50, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26F50, [](X86Context& ctx, uint8_t*) {
       const uint32_t o = guest::Arg(ctx, 0), in = guest::Arg(ctx, 1);
       if (o != 0 && in != 0) guest::WriteBytes(o + 12, guest::Host(in), 12);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000270B0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x270B0, [](X86Context& ctx, uint8_t*) {
       const uint32_t o = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
       if (o != 0 && out != 0) guest::WriteBytes(out, guest::Host(o + 12), 12);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000271C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x271C0, [](X86Context& ctx, uint8_t*) {
       Saw("update vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00026DC0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26DC0, [](X86Context& ctx, uint8_t*) {
       Saw("restart vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00026DF0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26DF0, [](X86Context& ctx, uint8_t*) {
       Saw("animate vector", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
   }
 
   static void InstallValueNodes() {
-    harness::StandIn(sub_00011900, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x11900, [](X86Context& ctx, uint8_t*) {
       Saw("make value node", guest::Arg(ctx, 0));
       ctx.eax = kValueNodeTag + guest::Arg(ctx, 0);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000110D0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x110D0, [](X86Context& ctx, uint8_t*) {
       Saw("update value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00011070, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x11070, [](X86Context& ctx, uint8_t*) {
       Saw("restart value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

@@ -26,7 +26,7 @@
 #include "runtime/hle/d3d8/resource_registration.h"
 #include "tests/game-memory/engine_arena.h"
 #include "tests/game-render-device/render_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace drawing_test {
 
@@ -90,30 +90,30 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     CallCdecl(sub_00016730);  // the IdHashTable's node pool
 
     using namespace game::meshes;
-    harness::StandIn(sub_0005A1F0, &Recorder<game::kEmptyRoutine, 2>);
+    harness::StandIn(0x5A1F0, &Recorder<game::kEmptyRoutine, 2>);
     RegisterGuest(kZeroRoutine, &Recorder<kZeroRoutine, 0>);
     RegisterGuest(kDrawVertices, &Recorder<kDrawVertices, 3, true>);
     RegisterGuest(kDrawIndexed, &Recorder<kDrawIndexed, 3, true>);
-    harness::StandIn(sub_000ED090, &Recorder<kRegisterResource, 2, true>);
-    harness::StandIn(sub_000119C0, &Recorder<kValueNodeFree, 1>);
-    harness::StandIn(sub_00011070, &Recorder<kValueNodeRestart, 2>);
-    harness::StandIn(sub_000110D0, &Recorder<kValueNodeUpdate, 3>);
-    harness::StandIn(sub_00011900, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xED090, &Recorder<kRegisterResource, 2, true>);
+    harness::StandIn(0x119C0, &Recorder<kValueNodeFree, 1>);
+    harness::StandIn(0x11070, &Recorder<kValueNodeRestart, 2>);
+    harness::StandIn(0x110D0, &Recorder<kValueNodeUpdate, 3>);
+    harness::StandIn(0x11900, [](X86Context& ctx, uint8_t*) {
       ctx.eax = 0x7000000 + guest::Arg(ctx, 0);  // a recognisable node per source
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00023F40, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x23F40, [](X86Context& ctx, uint8_t*) {
       ctx.eax = MaterialKinds()[guest::Arg(ctx, 1) % 3];
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000190D0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x190D0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = guest::Call(ctx, sub_000130E0, {8});
       guest::Write32(ctx.eax, 0);
       guest::Write32(ctx.eax + 4, 0);
       ++LiveLinks();
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00019160, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       const uint32_t node = guest::Arg(ctx, 0);
       const uint32_t next = node != 0 ? guest::Read32(node) : 0;
       if (node != 0) {

@@ -10,7 +10,7 @@
 #include "game/shading/nodes.h"
 #include "tests/game-meshes/drawing_fixture.h"
 #include "tests/game-shading/shading_tables.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace drawing_test {
 
@@ -60,20 +60,20 @@ class ModelTest : public DrawingTest {
       if (replacement != 0) guest::Write32(guest::Arg(ctx, 3), replacement);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00024F60, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24F60, [](X86Context& ctx, uint8_t*) {
       ctx.eax = guest::Arg(ctx, 0);  // the tests hand over ready materials
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000262E0, &Recorder<kMaterialsDestroy, 1>);
-    harness::StandIn(sub_00026440, &Recorder<kMaterialsBind, 2>);
-    harness::StandIn(sub_00025830, &Recorder<kMaterialsStages, 1>);
-    harness::StandIn(sub_000241A0, &Recorder<kMaterialsApply, 1>);
-    harness::StandIn(sub_000257F0, &Recorder<kMaterialsTextures, 2>);
-    harness::StandIn(sub_0001FE00, &Recorder<kColourConstants, 4>);
-    harness::StandIn(sub_0001F560, &Recorder<kDrawValue, 1>);
-    harness::StandIn(sub_0001FD80, &Recorder<kDrawStateSetUp, 2>);
+    harness::StandIn(0x262E0, &Recorder<kMaterialsDestroy, 1>);
+    harness::StandIn(0x26440, &Recorder<kMaterialsBind, 2>);
+    harness::StandIn(0x25830, &Recorder<kMaterialsStages, 1>);
+    harness::StandIn(0x241A0, &Recorder<kMaterialsApply, 1>);
+    harness::StandIn(0x257F0, &Recorder<kMaterialsTextures, 2>);
+    harness::StandIn(0x1FE00, &Recorder<kColourConstants, 4>);
+    harness::StandIn(0x1F560, &Recorder<kDrawValue, 1>);
+    harness::StandIn(0x1FD80, &Recorder<kDrawStateSetUp, 2>);
     // The chain the material set-up sees, as the walk through +8 finds it.
-    harness::StandIn(sub_00025BF0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x25BF0, [](X86Context& ctx, uint8_t*) {
       Call c{kMaterialsBegin, {}, 0, 0};
       for (uint32_t m = guest::Arg(ctx, 0); m != 0 && c.args.size() < 8; m = guest::Read32(m + 8)) {
         c.args.push_back(m);

@@ -7,7 +7,7 @@
 #include "game/effects/cloud_creators.h"
 #include "game/resources/resource_cache.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace objscript_test {
 
@@ -44,16 +44,16 @@ class EffectTest : public ObjectScriptTest {
     WriteTable(0x14C1F4, {Alloc(4)});
     guest::Write32(kOptionsA, kEffectsOn | kSparksOn);
     guest::Write16(kOptionsB, 0);
-    harness::StandIn(sub_000759B0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x759B0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = kResource;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000AB160, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB160, [](X86Context& ctx, uint8_t*) {
       ctx.eax = FakeRecord();
       Calls().push_back("emitter(" + std::to_string(guest::Arg(ctx, 2)) + ")");
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000AB280, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB280, [](X86Context& ctx, uint8_t*) {
       ctx.eax = FakeRecord();
       Saw("entry", guest::Arg(ctx, 0));
       guest::Return(ctx);

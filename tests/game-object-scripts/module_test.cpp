@@ -5,7 +5,7 @@
 #include "game/render_device/camera_view.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
 GUEST_DECLARE(00090020);
@@ -103,12 +103,12 @@ TEST_F(Module, PoolsTheHeapCouldNotSupplyAreNeverFreed) {
 TEST_F(Module, SceneDrawAppliesTheViewAndDrawsOnlyWithOne) {
   for (const uint32_t view : {0u, kView}) {
     Calls().clear();
-    harness::StandIn(sub_000143F0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x143F0, [](X86Context& ctx, uint8_t*) {
       Saw("apply", guest::Arg(ctx, 0));
       ctx.eax = guest::Arg(ctx, 0) != 0;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00013320, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13320, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("classes draw");
       guest::Return(ctx);
     });

@@ -22,7 +22,7 @@
 #include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(00079F50);
@@ -61,13 +61,13 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
     next_ = base + kHeapBytes;
     CallCdecl(sub_00079F50, {game::heap::kGameHeap, heap_memory_, kHeapBytes});
     CallCdecl(sub_0007BE30);
-    harness::StandIn(sub_000AB940, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB940, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("effects start(" + std::to_string(guest::Arg(ctx, 0)) + "," +
                         std::to_string(guest::Arg(ctx, 1)) + "," +
                         std::to_string(guest::Arg(ctx, 2)) + ")");
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000AB540, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB540, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("effects stop");
       guest::Return(ctx);
     });
@@ -76,7 +76,7 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
       guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Arg(ctx, 0)});
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00013600, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13600, [](X86Context& ctx, uint8_t*) {
       Saw("view for", guest::Arg(ctx, 0));
       ctx.eax = kView;
       guest::Return(ctx);

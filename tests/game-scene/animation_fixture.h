@@ -22,7 +22,7 @@
 #include "game/scene/scene_walks.h"
 #include "game/scene/texture_views.h"
 #include "tests/game-scene/scene_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 
@@ -57,31 +57,31 @@ constexpr uint32_t kStepTable[] = {0x15F60, 0x15EC3, 0x15EE7, 0x15EC3, 0x15ECE, 
 // stood in for by name, and class slots the tests place at their own
 // addresses.
 struct Fake {
-  X86Function routine;  // nullptr for a slot at `address`
+  uint32_t routine;  // 0 for a slot at `address`
   uint32_t address;
   const char* name;
   int args;
 };
 inline constexpr Fake kFakes[] = {
-    {sub_000154C0, 0, "bind data", 3},
-    {sub_00015520, 0, "restart list", 3},
-    {sub_0001C660, 0, "meshes", 1},
-    {sub_0001AA60, 0, "model", 1},
-    {sub_0001DB10, 0, "bind controllers", 2},
-    {sub_0001DA70, 0, "controllers", 1},
-    {sub_0001DAA0, 0, "restart controllers", 3},
-    {sub_00019A90, 0, "lights", 1},
-    {sub_0001CD00, 0, "mesh globals", 2},
-    {sub_000155D0, 0, "draw", 4},
-    {sub_0001A7A0, 0, "owner lights", 1},
-    {sub_00019FC0, 0, "upload lights", 1},
-    {sub_00013520, 0, "view rectangle", 5},
-    {sub_00013470, 0, "view clip", 5},
-    {sub_00024E70, 0, "free block", 1},
-    {sub_00024E30, 0, "delete material", 1},
-    {sub_0001B290, 0, "model list", 1},
-    {nullptr, 0x13B810, "release view", 1},
-    {nullptr, 0x13B814, "delete view", 1},
+    {0x154C0, 0, "bind data", 3},
+    {0x15520, 0, "restart list", 3},
+    {0x1C660, 0, "meshes", 1},
+    {0x1AA60, 0, "model", 1},
+    {0x1DB10, 0, "bind controllers", 2},
+    {0x1DA70, 0, "controllers", 1},
+    {0x1DAA0, 0, "restart controllers", 3},
+    {0x19A90, 0, "lights", 1},
+    {0x1CD00, 0, "mesh globals", 2},
+    {0x155D0, 0, "draw", 4},
+    {0x1A7A0, 0, "owner lights", 1},
+    {0x19FC0, 0, "upload lights", 1},
+    {0x13520, 0, "view rectangle", 5},
+    {0x13470, 0, "view clip", 5},
+    {0x24E70, 0, "free block", 1},
+    {0x24E30, 0, "delete material", 1},
+    {0x1B290, 0, "model list", 1},
+    {0, 0x13B810, "release view", 1},
+    {0, 0x13B814, "delete view", 1},
 };
 template <size_t I>
 void Record(X86Context& ctx, uint8_t*) {
@@ -105,7 +105,7 @@ class AnimationTest : public SceneTest {
     ResetQueue();
     InstallRecorders();
     // Value nodes go back to their pool with the scene nodes that own them.
-    harness::StandIn(sub_000119C0, sub_000119C0);
+    harness::StandIn(0x119C0, nullptr);
     WriteFloats(kFakeView + walks::kViewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   }
 
@@ -156,9 +156,9 @@ class AnimationTest : public SceneTest {
   // For tests of code that runs the real controllers: the controller
   // routines run their own bodies again.
   static void RealControllers() {
-    for (const X86Function routine : {sub_0001DB10, sub_0001DA70, sub_0001DAA0, sub_0001E6C0,
-                                      sub_0001E650, sub_0001E7F0, sub_0001D9F0}) {
-      harness::NoStandIn(routine);
+    for (const uint32_t routine :
+         {0x1DB10u, 0x1DA70u, 0x1DAA0u, 0x1E6C0u, 0x1E650u, 0x1E7F0u, 0x1D9F0u}) {
+      harness::StandIn(routine, nullptr);
     }
   }
 
@@ -168,7 +168,7 @@ class AnimationTest : public SceneTest {
           {guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::ReadF32(guest::Arg(ctx, 2))});
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000135D0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x135D0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = CurrentView() == kNoCurrentView ? 0 : (CurrentView() ? CurrentView() : kFakeView);
       guest::Return(ctx);
     });
@@ -177,8 +177,8 @@ class AnimationTest : public SceneTest {
 
   template <size_t... I>
   static void RegisterFakes(std::index_sequence<I...>) {
-    ((kFakes[I].routine != nullptr ? harness::StandIn(kFakes[I].routine, &Record<I>)
-                                   : RegisterGuest(kFakes[I].address, &Record<I>)),
+    ((kFakes[I].routine != 0 ? harness::StandIn(kFakes[I].routine, &Record<I>)
+                             : RegisterGuest(kFakes[I].address, &Record<I>)),
      ...);
   }
 

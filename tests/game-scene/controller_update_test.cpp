@@ -6,7 +6,7 @@
 #include "game/render_device/render_device.h"
 #include "game/scene/node_controllers.h"
 #include "tests/game-scene/scene_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0001E5C0);
 
@@ -49,7 +49,7 @@ class ControllerUpdate : public SceneTest {
     for (const auto& [index, entry] : {std::pair{0, 0}, {1, 1}, {3, 2}, {7, 3}, {15, 4}}) {
       guest::Write8(0x1E4A4 + index, entry);
     }
-    harness::StandIn(sub_000266C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x266C0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = std::popcount(guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

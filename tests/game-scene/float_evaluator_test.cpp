@@ -15,7 +15,7 @@
 #include "game/lights/lights.h"
 #include "game/random/lcg_random.h"
 #include "tests/game-memory/engine_arena.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ class FloatEvaluator : public testing_engine::EngineArenaTest {
     EngineArenaTest::SetUp();
     Nodes() = Pool{Scratch() + 0xA0000};
     ForeignCalls() = 0;
-    harness::StandIn(sub_00019130, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19130, [](X86Context& ctx, uint8_t*) {
       Pool& p = Nodes();
       uint32_t node = p.next_free;
       if (!p.free.empty()) {
@@ -101,7 +101,7 @@ class FloatEvaluator : public testing_engine::EngineArenaTest {
       ctx.eax = node;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00019160, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       const uint32_t node = guest::Arg(ctx, 0);
       ctx.eax = guest::Read32(node);
       Nodes().free.push_back(node);

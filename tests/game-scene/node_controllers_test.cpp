@@ -17,8 +17,8 @@ class NodeControllers : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     // The controllers under test, not the scene fixture's stand-ins.
-    for (const X86Function routine : {sub_0001E6C0, sub_0001E650, sub_0001E7F0, sub_0001D9F0}) {
-      harness::NoStandIn(routine);
+    for (const uint32_t routine : {0x1E6C0u, 0x1E650u, 0x1E7F0u, 0x1D9F0u}) {
+      harness::StandIn(routine, nullptr);
     }
     CallCdecl(sub_0001D960);
     WriteFloats(ctl::kLimitFactor, {0.5f});

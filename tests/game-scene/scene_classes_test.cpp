@@ -7,7 +7,7 @@
 #include "game/scene/entry_kinds.h"
 #include "game/scene/texture_views.h"
 #include "tests/game-scene/animation_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 namespace {
@@ -87,19 +87,19 @@ class TextureViews : public AnimationTest {
     guest::Write32(s_view, view_class_);
     s_material = Alloc(96);
     s_block = Alloc(24);
-    harness::StandIn(sub_000135E0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x135E0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_view;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00024E10, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24E10, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_material;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00024E50, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24E50, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_block;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00019160, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       Saw("free link", guest::Arg(ctx, 0));
       ctx.eax = guest::Read32(guest::Arg(ctx, 0));
       guest::Return(ctx);

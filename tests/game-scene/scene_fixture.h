@@ -27,7 +27,7 @@
 #include "game/scene/scene_node.h"
 #include "tests/game-core/maths_image.h"
 #include "tests/game-memory/engine_arena.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 namespace scene_test {
@@ -137,39 +137,39 @@ class SceneTest : public testing_engine::EngineArenaTest {
   }
 
   static void InstallNeighbours() {
-    harness::StandIn(sub_000156B0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x156B0, [](X86Context& ctx, uint8_t*) {
       Saw("draw list", guest::Arg(ctx, 0));
       ctx.eax = kDrawListTag + guest::Arg(ctx, 0);
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00015590, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x15590, [](X86Context& ctx, uint8_t*) {
       Saw("bind draw list", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0001D030, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1D030, [](X86Context& ctx, uint8_t*) {
       Saw("free draw list", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0001E6C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E6C0, [](X86Context& ctx, uint8_t*) {
       const uint32_t t = guest::Arg(ctx, 0);
       ctx.eax = t != 0 ? kChainTag + t : 0;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0001E650, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E650, [](X86Context& ctx, uint8_t*) {
       Saw("rebind", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0001E7F0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E7F0, [](X86Context& ctx, uint8_t*) {
       Saw("free controllers", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000119C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x119C0, [](X86Context& ctx, uint8_t*) {
       Saw("free value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
     // The controller lookup as its owner describes it: the first active
     // record of the kind, with the id unless it is 0.
-    harness::StandIn(sub_0001D9F0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1D9F0, [](X86Context& ctx, uint8_t*) {
       const uint32_t kind = guest::Arg(ctx, 1), id = guest::Arg(ctx, 2);
       ctx.eax = 0;
       for (uint32_t r = guest::Arg(ctx, 0); r != 0; r = guest::Read32(r)) {
@@ -182,17 +182,17 @@ class SceneTest : public testing_engine::EngineArenaTest {
       }
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00092340, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x92340, [](X86Context& ctx, uint8_t*) {
       const uint32_t m = guest::Arg(ctx, 0), k = guest::Arg(ctx, 1), v = guest::Arg(ctx, 2);
       for (uint32_t i = 0; i < 3; ++i) guest::Write32(m + 4 * k + 16 * i, guest::Read32(v + 4 * i));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000C0030, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xC0030, [](X86Context& ctx, uint8_t*) {
       const uint32_t m = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
       for (uint32_t i = 0; i < 3; ++i) guest::Write32(out + 4 * i, guest::Read32(m + 12 + 16 * i));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00012260, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x12260, [](X86Context& ctx, uint8_t*) {
       x87::Push(ctx, std::atan2(guest::ArgF32(ctx, 0), guest::ArgF32(ctx, 1)));
       guest::Return(ctx);
     });

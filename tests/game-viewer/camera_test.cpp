@@ -6,7 +6,7 @@
 #include "game/effects/effect_system.h"
 #include "game/render_device/camera_view.h"
 #include "tests/game-viewer/viewer_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace viewer_test {
 namespace {
@@ -34,20 +34,20 @@ class Camera : public ViewerTest {
     guest::WriteF64(0x148B00, 0.0);
     guest::WriteF64(0x140960, std::numbers::pi / 2);
     WriteString(kCameraName, "camera");
-    harness::StandIn(sub_00013600, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13600, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "view for", 1));
       ctx.eax = kView;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00013360, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13360, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "eye", 2));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00013340, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13340, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "target", 2));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0002B0B0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x2B0B0, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "hold", 1));
       guest::Return(ctx);
     });

@@ -15,35 +15,35 @@ namespace {
 using testing::ElementsAre;
 
 struct Fake {
-  X86Function routine;
+  uint32_t routine;
   const char* name;
   int args;
   uint32_t result;
 };
 constexpr Fake kFakes[] = {
-    {sub_0001F860, "broadcast", 1, 0},
-    {sub_000143F0, "apply", 1, 1},
-    {sub_000273A0, "layers", 2, 0},
-    {sub_00013320, "registrations", 0, 0},
-    {sub_000AB350, "effects", 1, 0},
-    {sub_000354A0, "depth", 3, 0},
-    {sub_00035410, "blend", 4, 0},
-    {sub_00027390, "mask", 1, 0x30},
-    {sub_00018F70, "draw walk", 4, 0},
-    {sub_000135D0, "view", 0, 0x7770},
-    {sub_00035380, "cull", 1, 0},
-    {sub_00035750, "stage", 2, 0},
-    {sub_00014600, "matrix", 1, 0},
-    {sub_00035360, "constants", 0, 0},
-    {sub_000356C0, "vs", 2, 0},
-    {sub_000356F0, "ps", 2, 0},
-    {sub_0005A1F0, "empty", 0, 0},
-    {sub_00013600, "view for", 1, 0x7770},
-    {sub_00013360, "eye", 1, 0},
-    {sub_00013340, "target", 1, 0},
-    {sub_0002B0B0, "hold", 1, 0},
-    {sub_000196E0, "lights", 1, 0x1170},
-    {sub_0001A790, "lights update", 1, 0},
+    {0x1F860, "broadcast", 1, 0},
+    {0x143F0, "apply", 1, 1},
+    {0x273A0, "layers", 2, 0},
+    {0x13320, "registrations", 0, 0},
+    {0xAB350, "effects", 1, 0},
+    {0x354A0, "depth", 3, 0},
+    {0x35410, "blend", 4, 0},
+    {0x27390, "mask", 1, 0x30},
+    {0x18F70, "draw walk", 4, 0},
+    {0x135D0, "view", 0, 0x7770},
+    {0x35380, "cull", 1, 0},
+    {0x35750, "stage", 2, 0},
+    {0x14600, "matrix", 1, 0},
+    {0x35360, "constants", 0, 0},
+    {0x356C0, "vs", 2, 0},
+    {0x356F0, "ps", 2, 0},
+    {0x5A1F0, "empty", 0, 0},
+    {0x13600, "view for", 1, 0x7770},
+    {0x13360, "eye", 1, 0},
+    {0x13340, "target", 1, 0},
+    {0x2B0B0, "hold", 1, 0},
+    {0x196E0, "lights", 1, 0x1170},
+    {0x1A790, "lights update", 1, 0},
 };
 
 uint32_t& ApplyResult() {
@@ -57,7 +57,7 @@ template <size_t I>
 void Record(X86Context& ctx, uint8_t*) {
   const Fake& f = kFakes[I];
   Calls().push_back(Seen(ctx, f.name, f.args));
-  ctx.eax = f.routine == &sub_000143F0 ? ApplyResult() : f.result;
+  ctx.eax = f.routine == 0x143F0 ? ApplyResult() : f.result;
   guest::Return(ctx);
 }
 template <size_t... I>

@@ -41,10 +41,10 @@ class Inspector : public ViewerTest {
     WriteFloats(0x1447C0, {0.5f});
     WriteFloats(0x1489F8, {-0.5f});
     WriteString(0x148D90, "no nodes");
-    harness::StandIn(sub_0006E900, &RecordAs<0x6E900>);
-    harness::StandIn(sub_0006D650, &RecordAs<0x6D650>);
-    harness::StandIn(sub_00072B00, &RecordAs<0x72B00>);
-    harness::StandIn(sub_0009D9A0, &RecordAs<0x9D9A0>);
+    harness::StandIn(0x6E900, &RecordAs<0x6E900>);
+    harness::StandIn(0x6D650, &RecordAs<0x6D650>);
+    harness::StandIn(0x72B00, &RecordAs<0x72B00>);
+    harness::StandIn(0x9D9A0, &RecordAs<0x9D9A0>);
     CallCdecl(sub_000A0390);
     instance_ = Alloc(288);
     guest::Write32(instance_ + kInstanceNodeCount, 3);

@@ -10,7 +10,7 @@
 #include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-viewer/viewer_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 
 namespace viewer_test {
 namespace {
@@ -32,19 +32,17 @@ Script& Plan() {
 
 // The frame services and tools, each recording "name(arguments)".
 struct Fake {
-  X86Function routine;
+  uint32_t routine;
   const char* name;
   int args;
 };
 constexpr Fake kFakes[] = {
-    {sub_0008FF80, "scripts start", 0},  {sub_0008FDF0, "scripts stop", 0},
-    {sub_0007BA80, "recorder start", 1}, {sub_0007BAE0, "recorder stop", 0},
-    {sub_00079440, "layer start", 1},    {sub_00079480, "layer stop", 0},
-    {sub_000791B0, "mode step", 0},      {sub_0007B7E0, "pads", 0},
-    {sub_0007BF50, "broadcast", 1},      {sub_0007BE80, "tasks", 2},
-    {sub_000274B0, "walk", 0},           {sub_0007BE50, "final pass", 0},
-    {sub_0005A1F0, "empty", 0},          {sub_000751D0, "resources", 2},
-    {sub_0009FF30, "setup", 0},          {sub_0002B0B0, "hold", 1},
+    {0x8FF80, "scripts start", 0}, {0x8FDF0, "scripts stop", 0}, {0x7BA80, "recorder start", 1},
+    {0x7BAE0, "recorder stop", 0}, {0x79440, "layer start", 1},  {0x79480, "layer stop", 0},
+    {0x791B0, "mode step", 0},     {0x7B7E0, "pads", 0},         {0x7BF50, "broadcast", 1},
+    {0x7BE80, "tasks", 2},         {0x274B0, "walk", 0},         {0x7BE50, "final pass", 0},
+    {0x5A1F0, "empty", 0},         {0x751D0, "resources", 2},    {0x9FF30, "setup", 0},
+    {0x2B0B0, "hold", 1},
 };
 template <size_t I>
 void Record(X86Context& ctx, uint8_t*) {
@@ -62,21 +60,21 @@ class Mode : public ViewerTest {
     ViewerTest::SetUp();
     Plan() = Script{};
     StandIns(std::make_index_sequence<std::size(kFakes)>());
-    harness::StandIn(sub_00014620, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x14620, [](X86Context& ctx, uint8_t*) {
       ctx.eax = Plan().catch_up;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_000C20E0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xC20E0, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("one");
       ctx.eax = 1;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_0007BB10, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x7BB10, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("step(" + std::to_string(guest::Read32(kSuppress)) + ")");
       ctx.eax = Plan().steps++ == Plan().negative_at_step ? 0xFFFFFFFF : 0;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00079220, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x79220, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("frame");
       if (--Plan().frames_before_leaving == 0) guest::Write32(kLeaveWord, 0xFFFFFFFB);
       guest::Return(ctx);

@@ -17,7 +17,7 @@
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
-#include "tests/harness/stand_in.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
@@ -72,16 +72,16 @@ class ViewerTest : public testing_entries::EntryListsTest {
     guest::Fill(kPad, 0, 0x140);
     WriteString(kSuffixFormat, "%c%d%c");
     WriteString(kMenuLineFormat, "%s%s");
-    harness::StandIn(sub_00075E60, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75E60, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "cursor", 2));
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00075ED0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75ED0, [](X86Context& ctx, uint8_t*) {
       Lines().push_back(Format(ctx, 0));
       ctx.eax = 0;
       guest::Return(ctx);
     });
-    harness::StandIn(sub_00075FB0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75FB0, [](X86Context& ctx, uint8_t*) {
       Lines().push_back("[" + Hex(guest::Arg(ctx, 0)) + "]" + Format(ctx, 1));
       ctx.eax = 0;
       guest::Return(ctx);

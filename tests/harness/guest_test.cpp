@@ -10,6 +10,7 @@
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/kernel/memory.h"
+#include "tests/harness/stand_ins.h"
 
 namespace harness {
 
@@ -47,6 +48,7 @@ void GuestTest::SetUp() {
     logx::Init(dir, name, false);
   }
   EnsureGuestSpace();
+  StandIns().clear();
   if (!s_stack_top) s_stack_top = mem::AllocStack(kStackSize);
   cpu::ResetContext(ctx_);
   ctx_.esp = s_stack_top - 16;
