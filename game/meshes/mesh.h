@@ -81,6 +81,9 @@ constexpr uint32_t kMaxBones = 10;
 // where the runtime's stand-ins are registered.
 constexpr uint32_t kDrawVertices = 0xECAD0;  // stdcall (type, start, count)
 constexpr uint32_t kDrawIndexed = 0xECB70;   // stdcall (type, count, indices)
+// The value-node release (sub_000119C0), the address its callers' tests
+// record it under.
+constexpr uint32_t kValueNodeFree = 0x119C0;
 
 }  // namespace game::meshes
 

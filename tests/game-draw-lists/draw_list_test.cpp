@@ -6,15 +6,24 @@
 #include "game/draw_lists/draw_list.h"
 #include "game/render_device/camera_view.h"
 #include "tests/game-model/model_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(000119C0)
+
+STAND_IN_ROUTINE(000149B0)
+STAND_IN_ROUTINE(00014AB0)
 
 namespace drawing_test {
 namespace {
 
 namespace dl = game::draw_lists;
+// The scene's merge sort and deferred-list reset, called by name; their
+// stand-ins record under these addresses.
+constexpr uint32_t kMergeSort = 0x149B0;   // (head, count, link offset) -> head
+constexpr uint32_t kEmptyLists = 0x14AB0;  // ()
 using dl::kDataMeshes;
 using dl::kDataModel;
 using dl::kDataNext;
-using dl::kEmptyLists;
 using dl::kEntryMatrix;
 using dl::kEntryObject;
 using dl::kEntryParameter;
@@ -22,7 +31,6 @@ using dl::kFirstCount;
 using dl::kFirstHead;
 using dl::kFirstLink;
 using dl::kFirstPass;
-using dl::kMergeSort;
 using dl::kMeshes;
 using dl::kModel;
 using dl::kNext;
@@ -52,9 +60,11 @@ class DrawListTest : public ModelTest {
     CallCdecl(sub_000157E0);
     guest::Write32(kObjectClass + 40 + 4 * kObjectDrawSlot, kObjectDraw);
     RegisterGuest(kObjectDraw, &Recorder<kObjectDraw, 5>);
-    RegisterGuest(kEmptyLists, &Recorder<kEmptyLists, 0>);
+    // The draw list frees its value node by name.
+    harness::StandIn(game::meshes::kValueNodeFree, &Recorder<game::meshes::kValueNodeFree, 1>);
+    harness::StandIn(kEmptyLists, &Recorder<kEmptyLists, 0>);
     // Ascending by the key at +44, equal keys in their order.
-    RegisterGuest(kMergeSort, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(kMergeSort, [](X86Context& ctx, uint8_t*) {
       const uint32_t link = guest::Arg(ctx, 2);
       std::vector<uint32_t> entries;
       for (uint32_t e = guest::Arg(ctx, 0); e != 0; e = guest::Read32(e + link))
