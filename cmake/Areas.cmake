@@ -32,7 +32,21 @@ function(tarnwick_area)
   set_property(GLOBAL APPEND PROPERTY TARNWICK_AREAS tarnwick_${A_NAME})
 endfunction()
 
+# Every area's objects go into one archive, made once, which each program
+# links whole. Listing the objects in each of the few hundred programs' link
+# rules instead made the generated build files some 20 MB, and generating
+# them took most of a configure run.
 function(tarnwick_link_runtime target)
-  get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
-  target_link_libraries(${target} PRIVATE ${areas})
+  if(NOT TARGET tarnwick_runtime)
+    get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
+    add_library(tarnwick_runtime STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(tarnwick_runtime PUBLIC ${areas})
+  endif()
+  # Whole, and ahead of the program's own objects and libraries, so that a
+  # library carrying area objects of its own (a test fixture that links an
+  # area) is never asked for them as well.
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive"
+    "$<TARGET_FILE:tarnwick_runtime>" "LINKER:--no-whole-archive")
+  # The areas' include folders and libraries, and a relink when it changes.
+  target_link_libraries(${target} PRIVATE tarnwick_runtime)
 endfunction()

@@ -10,6 +10,9 @@ packages=(
   libshaderc-dev glslang-tools glslang-dev spirv-tools
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev
   xvfb xauth vulkan-validationlayers
+  # Message boxes on a plain X desktop: SDL shows them through zenity, and
+  # falls back to drawing them itself with the X core fonts.
+  zenity xfonts-base
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
 )

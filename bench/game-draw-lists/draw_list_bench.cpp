@@ -120,8 +120,6 @@ Bench& Guest() {
     b->ctx.esp = mem::AllocStack(0x40000) - 16;
     g_next = Access::Scratch();
     namespace gd = d3d::guest_data;
-    Access::RegisterGuest(gd::kAddRef, &Fake<gd::kAddRef, 1, true>);
-    Access::RegisterGuest(gd::kRelease, &Fake<gd::kRelease, 1, true>);
     Access::RegisterGuest(kDrawVertices, &Fake<kDrawVertices, 3, true>);
     Access::RegisterGuest(kDrawIndexed, &Fake<kDrawIndexed, 3, true>);
     Access::RegisterGuest(game::kEmptyRoutine, &Fake<game::kEmptyRoutine, 2, false>);

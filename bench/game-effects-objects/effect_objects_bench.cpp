@@ -47,10 +47,6 @@ void Counted(X86Context& ctx) {
   guest::Return(ctx);
 }
 
-void AddRef(X86Context& ctx, uint8_t*) {
-  guest::Return(ctx, 4);
-}
-
 uint32_t Block(uint32_t bytes) {
   uint32_t base = 0, size = bytes;
   mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);
@@ -79,8 +75,6 @@ struct Scene {
 
 Scene& Setup() {
   static Scene* s_scene = [] {
-    cpu::RegisterFunction(d3d::guest_data::kAddRef, &AddRef);
-    cpu::RegisterFunction(d3d::guest_data::kRelease, &AddRef);
     auto* s = new Scene{benchsupport::NewGuestContext()};
     WriteFloats(ob::kUnit, {1.0f});
     WriteFloats(ob::kHalf, {0.5f});

@@ -29,18 +29,12 @@ void Counted(X86Context& ctx) {
   guest::Return(ctx);
 }
 
-void AddRef(X86Context& ctx, uint8_t*) {
-  guest::Return(ctx, 4);
-}
-
 struct Guest {
   X86Context& ctx;
 };
 
 Guest& Setup() {
   static Guest* s_guest = [] {
-    cpu::RegisterFunction(d3d::guest_data::kAddRef, &AddRef);
-    cpu::RegisterFunction(d3d::guest_data::kRelease, &AddRef);
     auto* g = new Guest{benchsupport::NewGuestContext()};
     uint32_t base = 0, size = 0x100000;
     mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT, mem::PAGE_READWRITE);

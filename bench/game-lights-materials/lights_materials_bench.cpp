@@ -26,9 +26,6 @@ constexpr uint32_t kLights = 8, kMaterials = 4;
 void Silent(X86Context& ctx, uint8_t*) {
   guest::Return(ctx);
 }
-void SilentOneWord(X86Context& ctx, uint8_t*) {
-  guest::Return(ctx, 4);
-}
 void VectorGet(X86Context& ctx, uint8_t*) {
   const uint32_t o = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
   if (o != 0 && out != 0) guest::WriteBytes(out, guest::Host(o + 12), 12);
@@ -62,8 +59,6 @@ Guest& Setup() {
   static Guest s_guest = [] {
     X86Context& ctx = benchsupport::NewGuestContext();
     cpu::RegisterFunction(game::kEmptyRoutine, Silent);
-    cpu::RegisterFunction(d3d::guest_data::kAddRef, SilentOneWord);
-    cpu::RegisterFunction(d3d::guest_data::kRelease, SilentOneWord);
     dispatch::Init();
     WriteImageValues();
 

@@ -1,6 +1,9 @@
 // Texture decoding throughput beside a plain memcpy of the same guest bytes.
 // Bytes processed are the guest bytes read, so the MB/s figures compare
-// directly with the memcpy rows of the same size.
+// directly with the memcpy rows of the same size. Each decode is also timed
+// in alternation with a memcpy of its level's bytes, and the counter
+// "of_memcpy" is the decode's rate as a share of that memcpy's (0.5: half
+// as fast).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/guest_space.h"
+#include "bench/support/side_by_side.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/formats/texture_desc.h"
@@ -54,13 +58,26 @@ gpu::TextureDesc Describe(unsigned code, unsigned log2_size) {
 
 void Decode(benchmark::State& state, unsigned code) {
   const gpu::TextureDesc desc = Describe(code, static_cast<unsigned>(state.range(0)));
-  std::vector<unsigned char> out;
+  const uint32_t bytes = gpu::LevelSize(desc, 0);
+  std::vector<unsigned char> out, copy(bytes);
+  const unsigned char* in = guest::Host(desc.data);
   unsigned pitch = 0;
+  benchsupport::SideBySide side;
   for (auto _ : state) {
-    gpu::DecodeLevel(desc, 0, 0, guest::Host(desc.data), nullptr, out, pitch);
-    benchmark::DoNotOptimize(out.data());
+    const double before = side.subject_seconds();
+    side.Subject([&] {
+      gpu::DecodeLevel(desc, 0, 0, in, nullptr, out, pitch);
+      benchmark::DoNotOptimize(out.data());
+    });
+    state.SetIterationTime(side.subject_seconds() - before);
+    side.Plain([&] {
+      std::memcpy(copy.data(), in, bytes);
+      benchmark::DoNotOptimize(copy.data());
+    });
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{gpu::LevelSize(desc, 0)});
+  state.SetBytesProcessed(state.iterations() * int64_t{bytes});
+  state.counters["of_memcpy"] =
+      side.subject_seconds() > 0 ? side.plain_seconds() / side.subject_seconds() : 0.0;
 }
 
 void Memcpy(benchmark::State& state, uint32_t bytes) {
@@ -105,13 +122,13 @@ void BM_DecodeDxt5(benchmark::State& state) {
 
 // Arguments: log2 of the level's width and height (256 and 1024 texels).
 BENCHMARK(BM_Memcpy32)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeSwizzledA8R8G8B8)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeSwizzledX8R8G8B8)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeLinearA8R8G8B8)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeSwizzledR5G6B5)->Arg(8)->Arg(10);
+BENCHMARK(BM_DecodeSwizzledA8R8G8B8)->Arg(8)->Arg(10)->UseManualTime();
+BENCHMARK(BM_DecodeSwizzledX8R8G8B8)->Arg(8)->Arg(10)->UseManualTime();
+BENCHMARK(BM_DecodeLinearA8R8G8B8)->Arg(8)->Arg(10)->UseManualTime();
+BENCHMARK(BM_DecodeSwizzledR5G6B5)->Arg(8)->Arg(10)->UseManualTime();
 BENCHMARK(BM_MemcpyDxt1)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeDxt1)->Arg(8)->Arg(10);
+BENCHMARK(BM_DecodeDxt1)->Arg(8)->Arg(10)->UseManualTime();
 BENCHMARK(BM_MemcpyDxt5)->Arg(8)->Arg(10);
-BENCHMARK(BM_DecodeDxt5)->Arg(8)->Arg(10);
+BENCHMARK(BM_DecodeDxt5)->Arg(8)->Arg(10)->UseManualTime();
 
 }  // namespace

@@ -3,12 +3,23 @@
 //   frames of the test scene beside frames of a bare clear and present;
 //   one steady draw's recording beside a bare vkCmdDraw;
 //   start-up with warm caches beside start-up with cold ones.
+// The "Beside" benchmarks time the figure and its plain equivalent in
+// alternation and print their ratio as the counter "x_plain":
+//   a 1,000-draw frame (the scene, then small quads) beside a bare clear and
+//   present;
+//   batches of steady draws, and of draws that change only their texture,
+//   beside as many bare vkCmdDraw calls (into a second renderer's command
+//   buffer), each after a memcpy of the draw's vertex bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "bench/support/guest_space.h"
+#include "bench/support/side_by_side.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/gpu/vulkan/backend.h"
@@ -41,6 +52,11 @@ struct World {
   vulkan_test::Scene scene;
   // A 2x2-pixel quad: per-draw cost is recording, not rasterising.
   gpu::State tiny;
+  // The quad textured by one of two 16x16 textures of one format.
+  gpu::State textured[2];
+  // Small quads at 100 places, for a frame of many draws.
+  std::vector<gpu::State> quads;
+  uint32_t tiny_vertex_bytes = 0;
 };
 
 World& Guest() {
@@ -53,6 +69,20 @@ World& Guest() {
     w.scene = vulkan_test::MakeScene(*w.heap);
     w.tiny = w.scene.base;
     vulkan_test::ScreenQuad(w.tiny, *w.heap, 10, 10, 2, 2, 0xFFFFFFFF);
+    for (gpu::State& s : w.textured) {
+      s = w.tiny;
+      vulkan_test::ModulateStage0(s, vulkan_test::LinearSurface(*w.heap, 16, 16).resource);
+    }
+    for (int i = 0; i < 100; ++i) {
+      gpu::State q = w.scene.base;
+      vulkan_test::ScreenQuad(q, *w.heap, static_cast<float>(6 * (i % 100)),
+                              static_cast<float>(200 + 6 * (i / 100)), 4, 4,
+                              0xFF000000u | 0x020304u * i);
+      w.quads.push_back(q);
+    }
+    gpu::Assembled a;
+    if (!gpu::Assemble(w.tiny, gpu::kTriangleStrip, 0, 4, nullptr, a)) std::abort();
+    for (uint32_t s = 0; s < a.stream_count; ++s) w.tiny_vertex_bytes += a.streams[s].size;
     return w;
   }();
   return s_world;
@@ -140,6 +170,107 @@ void BM_BareCmdDraw(benchmark::State& st) {
   r->Present(w.scene.target);
 }
 BENCHMARK(BM_BareCmdDraw)->MinTime(0.2);
+
+constexpr int kDrawsPerFrameOfMany = 1000;
+constexpr int kBatch = 100;
+
+// The test scene topped up with small quads to 1,000 draws.
+void DrawManyDrawFrame(VulkanBackend& r, const World& w) {
+  vulkan_test::DrawScene(r, w.scene);
+  const int rest = kDrawsPerFrameOfMany - static_cast<int>(w.scene.draws.size());
+  for (int i = 0; i < rest; ++i)
+    r.Draw(w.quads[i % w.quads.size()], gpu::kTriangleStrip, 0, 4, nullptr);
+}
+
+void BM_ManyDrawFrameBesideClearAndPresent(benchmark::State& st) {
+  World& w = Guest();
+  auto r = Renderer();
+  if (!r) return st.SkipWithError("no Vulkan device");
+  benchsupport::SideBySide side;
+  for (auto _ : st) {
+    const double before = side.subject_seconds();
+    side.Subject([&] {
+      DrawManyDrawFrame(*r, w);
+      r->Present(w.scene.target);
+      r->Flush();  // the frame's own rendering, and no other's
+    });
+    st.SetIterationTime(side.subject_seconds() - before);
+    side.Plain([&] {
+      r->Clear(w.scene.base, 0, nullptr, 0xF3, 0xFF203040, 1.0f, 0);
+      r->Present(w.scene.target);
+      r->Flush();
+    });
+  }
+  side.Report(st, "x_plain");
+  st.SetItemsProcessed(st.iterations());  // frames
+}
+BENCHMARK(BM_ManyDrawFrameBesideClearAndPresent)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The command buffer a draw records into, noted by the first vkCmdDraw
+// after Catch(); the hook then takes itself out again.
+PFN_vkCmdDraw s_draw_before_catch = nullptr;
+VKAPI_ATTR void VKAPI_CALL CatchDraw(VkCommandBuffer cmd, uint32_t a, uint32_t b, uint32_t c,
+                                     uint32_t d) {
+  s_cmd = cmd;
+  gpu::vulkan::vkCmdDraw = s_draw_before_catch;
+  s_draw_before_catch(cmd, a, b, c, d);
+}
+void Catch() {
+  s_draw_before_catch = gpu::vulkan::vkCmdDraw;
+  gpu::vulkan::vkCmdDraw = CatchDraw;
+}
+
+// Batches of draws, each draw picked by `state_of`, beside as many bare
+// vkCmdDraw calls after a memcpy of the quad's vertex bytes.
+template <class StateOf>
+void DrawsBesideBareDraws(benchmark::State& st, StateOf state_of) {
+  World& w = Guest();
+  // The bare draws go to a renderer of their own, so that their command
+  // buffer holds nothing the measured draws recorded.
+  auto r = Renderer(), bare = Renderer();
+  if (!r || !bare) return st.SkipWithError("no Vulkan device");
+  std::vector<uint8_t> from(w.tiny_vertex_bytes, 1), to(w.tiny_vertex_bytes);
+  benchsupport::SideBySide side;
+  int batches_in_frame = 0;
+  for (auto _ : st) {
+    r->Draw(state_of(-1), gpu::kTriangleStrip, 0, 4, nullptr);  // opens the frame's pass
+    Catch();
+    bare->Draw(w.tiny, gpu::kTriangleStrip, 0, 4, nullptr);
+    const double before = side.subject_seconds();
+    side.Subject([&] {
+      for (int i = 0; i < kBatch; ++i) r->Draw(state_of(i), gpu::kTriangleStrip, 0, 4, nullptr);
+    });
+    st.SetIterationTime(side.subject_seconds() - before);
+    side.Plain([&] {
+      for (int i = 0; i < kBatch; ++i) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        gpu::vulkan::vkCmdDraw(s_cmd, 4, 1, 0, 0);
+      }
+    });
+    if (++batches_in_frame == kDrawsPerFrame / kBatch) {
+      r->Present(w.scene.target);
+      bare->Present(w.scene.target);
+      batches_in_frame = 0;
+    }
+  }
+  r->Present(w.scene.target);
+  bare->Present(w.scene.target);
+  side.Report(st, "x_plain");
+  st.SetItemsProcessed(st.iterations() * kBatch);  // draws
+}
+
+void BM_SteadyDrawsBesideBareDraws(benchmark::State& st) {
+  const World& w = Guest();
+  DrawsBesideBareDraws(st, [&w](int) -> const gpu::State& { return w.tiny; });
+}
+BENCHMARK(BM_SteadyDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_TextureChangeDrawsBesideBareDraws(benchmark::State& st) {
+  const World& w = Guest();
+  DrawsBesideBareDraws(st, [&w](int i) -> const gpu::State& { return w.textured[i & 1]; });
+}
+BENCHMARK(BM_TextureChangeDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void StartUp(benchmark::State& st, bool warm) {
   World& w = Guest();

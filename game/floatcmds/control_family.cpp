@@ -158,6 +158,8 @@ uint32_t JumpTable(Command& c) {
 uint32_t RandomJump(Command& c) {
   const uint32_t n = guest::Read32(c.ip + 4);
   const uint32_t r = guest::Call(c.ctx, sub_0001D8D0);
+  // An empty table has no entry 0: the word there is the next instruction.
+  if (n == 0) return c.ip + 8;
   const int32_t i = static_cast<int32_t>(r * n) / 65536;
   const uint32_t entry = c.ip + 8 + 4 * static_cast<uint32_t>(i);
   return guest::Read32(entry) != 0 ? Relative(entry) : c.ip + 8 + 4 * n;

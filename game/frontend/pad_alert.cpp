@@ -5,10 +5,8 @@
 // served, enough pads are connected or the player acknowledges; then the
 // game runs on exactly as it was. One panel at a time: a second missing pad
 // joins the panel that is up.
-//
-// AlertPanelRecord (12 bytes): +0 i16 kind, +2 i16 value (missing pad
-// numbers from 1, the second in the high byte; or request bits), +4 count of
-// panels this task started, +6 i16 reset from -1 by the drawing, +8 state.
+#include "game/frontend/pad_alert.h"
+
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
@@ -26,7 +24,8 @@ GUEST_DECLARE(00088DD0);  // (task data): draws the panel -> 1
 
 namespace {
 
-constexpr uint32_t kKind = 0, kValue = 2, kStarted = 4, kDrawMark = 6, kState = 8;
+using namespace frontend::pad_alert;
+
 constexpr uint32_t kSavedPause = 0x9A7144, kActive = 0x9A7158, kActiveValue = 0x9A715C,
                    kActiveKind = 0x9A7160;
 constexpr uint32_t kPauseBlock = 0x9C10A0, kPauseBlockBytes = 20;
@@ -180,11 +179,10 @@ void Start(X86Context& ctx, uint32_t task) {
   if (Word(kActive) == 0) {
     guest::Write32(kActiveValue, static_cast<uint32_t>(Half(task + kValue)));
     guest::Call(ctx, sub_00088D80);
-    // A started panel's count is never 0: the finish tells by it that this
-    // task froze the game (the task's data is not cleared when it is made).
-    uint32_t started = Word(task + kStarted) + 1;
-    if (started == 0) started = 1;
-    guest::Write32(task + kStarted, started);
+    // The finish tells by its own word that this task froze the game: the
+    // drawing rewrites half of the count.
+    guest::Write32(task + kFroze, 1);
+    guest::Write32(task + kStarted, Word(task + kStarted) + 1);
     guest::Write32(kActiveKind, static_cast<uint32_t>(Half(task + kKind)));
     Draw(ctx, task);
     SetState(task, kEnding);
@@ -200,7 +198,7 @@ void Start(X86Context& ctx, uint32_t task) {
       guest::Write32(kActiveValue, active | (static_cast<uint32_t>(v) << 8));
     }
   }
-  guest::Write32(task + kStarted, 0);
+  guest::Write32(task + kFroze, 0);
   SetState(task, kEnded);
 }
 
@@ -208,7 +206,7 @@ void Start(X86Context& ctx, uint32_t task) {
 // panel whatever value is left, so that a wait ended early cannot keep the
 // game paused and refuse every later panel.
 void Finish(X86Context& ctx, uint32_t task) {
-  if (Word(task + kStarted) != 0 && Word(kActive) != 0) {
+  if (Word(task + kFroze) != 0 && Word(kActive) != 0) {
     CopyPauseBlock(kPauseBlock, kSavedPause);
     guest::Write32(kActive, 0);
     guest::Write32(kActiveValue, 0);

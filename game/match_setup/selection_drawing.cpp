@@ -6,6 +6,8 @@
 // Second entry 0x5E41A, the list A column's item loop: the guest stack as
 // the column writer found it (return address), edi = R, esi = the item to
 // go on from.
+#include <algorithm>
+
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/overlay/overlay.h"
@@ -109,7 +111,10 @@ GUEST_FUNCTION(0005E2B0) {
   if (kind == 0) return guest::Return(ctx);
   Position(ctx, 150 + 50 * p, 150);
   const int32_t rows = Word(r + rs::kEntryCount), cursor = ScreenWord(r, rs::kCursor, p);
-  const int32_t choice = ScreenWord(r, rs::kHold, p), picks = Word(kPicksPerPort);
+  // The saved picks per port come back unchecked; a row holds nine.
+  const int32_t choice = ScreenWord(r, rs::kHold, p),
+                picks = static_cast<int32_t>(
+                    std::min<uint32_t>(guest::Read32(kPicksPerPort), rs::kPicksPerPort));
   for (int32_t l = 0; l < rows; ++l) {
     bool marked = false;
     if (l == cursor) {

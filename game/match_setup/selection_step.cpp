@@ -10,6 +10,8 @@
 // refresh found it (return address, R) and esi = R, edi = the port:
 // 0x5D9CD tests that port and goes on; 0x5D9FD turns that port into a
 // choosing port without the tests and goes on with the next one.
+#include <algorithm>
+
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 
@@ -199,7 +201,9 @@ GUEST_FUNCTION(0005DB50) {
     SetWord(record + port::kIdentityList + 4 * static_cast<uint32_t>(k), c);
     SetWord(record + port::kVariantList + 4 * static_cast<uint32_t>(k), v);
     SetScreenWord(r, rs::kPickCount, p, k + 1);
-    if (k + 1 < Word(kPicksPerPort)) {
+    // The saved picks per port come back unchecked; a row holds nine.
+    const uint32_t limit = std::min<uint32_t>(guest::Read32(kPicksPerPort), rs::kPicksPerPort);
+    if (k + 1 < static_cast<int32_t>(limit)) {
       SetWord(cursor, ListBIndex(ctx, r, Word(ts::kRememberedPicks + slot + 4)));
       SetScreenWord(r, rs::kToggle, p, Word(ts::kRememberedPickVariants + slot + 4));
       SetWord(r + rs::kStillChoosing, Word(r + rs::kStillChoosing) + 1);

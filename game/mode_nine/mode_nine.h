@@ -89,7 +89,6 @@ constexpr uint32_t kGridColumn = 0x9A722C, kGridLayer = 0x9A7230, kGridRow = 0x9
 constexpr uint32_t kItemCount = 0x9A7238, kItemFound = 0x9A723C, kItemWanted = 0x9A7240;
 
 // Routines of subsystems not built yet, reached by guest address.
-constexpr uint32_t kResourceValues = 0x75A80;  // (data, entry, sub-entry, value, 0)
 
 // Order-list routines the entries are linked with.
 constexpr uint32_t kViewRoutine = 0x6D810, kNodeRoutine = 0x27360, kLightRoutine = 0x72700;

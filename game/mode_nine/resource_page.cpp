@@ -122,9 +122,9 @@ GUEST_FUNCTION(0008C840) {
           break;
         case 3:
           if (v.data != 0) {
-            guest::CallAddress(ctx, kResourceValues,
-                               {v.data, Wide(S16(b + state::kEntry)),
-                                Wide(S16(b + state::kSubEntry)), Wide(S16(b + state::kFourth)), 0});
+            guest::Call(ctx, sub_00075A80,
+                        {v.data, Wide(S16(b + state::kEntry)), Wide(S16(b + state::kSubEntry)),
+                         Wide(S16(b + state::kFourth)), 0});
           }
           break;
         case 4:

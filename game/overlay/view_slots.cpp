@@ -26,7 +26,11 @@ constexpr uint32_t kNoProjection = 0xFFFFFFFF;
 // The camera's parameter blocks: an eye at the origin, a target 128 ahead,
 // and an orthographic 640 x 480 view from depth 0.1 to 32768.
 constexpr uint32_t kPositionBytes = 20, kViewDataBytes = 64;
-constexpr float kTarget[5] = {0, 0, 0, 128.0f, 0};
+// The slot's camera stands 128 units in front of the screen plane and looks
+// at its origin: the eye record holds z = 128 (record +12), the target record
+// is all zeros. The other way round the look-at's right axis points along
+// -x, and every sprite of the slot lands left of the screen.
+constexpr float kEye[5] = {0, 0, 0, 128.0f, 0};
 constexpr uint32_t kOrthographic = 3;
 constexpr int16_t kScreen[4] = {0, 640, 0, 480};
 constexpr float kDepths[2] = {0.1f, 32768.0f};
@@ -45,8 +49,8 @@ uint32_t MakeView(X86Context& ctx) {
   Locals locals(ctx, 2 * kPositionBytes + kViewDataBytes);
   const uint32_t eye = locals.at(), target = locals.at(kPositionBytes);
   const uint32_t data = locals.at(2 * kPositionBytes);
-  guest::Fill(eye, 0, kPositionBytes);
-  guest::WriteBytes(target, kTarget, sizeof kTarget);
+  guest::WriteBytes(eye, kEye, sizeof kEye);
+  guest::Fill(target, 0, kPositionBytes);
   WriteViewData(data);
   return guest::Call(ctx, sub_000C0FA0, {data, eye, target});
 }

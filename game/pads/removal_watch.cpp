@@ -2,12 +2,14 @@
 // or a participating player's controller goes away, it starts the controller
 // message screen as a task.
 //
-// Message data (12 bytes): +0 16-bit kind, +2 16-bit value, +8 the panel's
-// state. Kind 5: the players the mode asks for who have not joined (mode
-// bits). Kind 1: the missing player's port + 1, or (player 0's port + 1) ×
-// 256 + player 1's port + 1 when both are missing. The heap hands out blocks
-// as their last user left them, so the state is set here: a leftover state
-// past the panel's last would keep it from ever running.
+// Message data: the alert panel's record, kind and value set here. Kind 5:
+// the players the mode asks for who have not joined (mode bits). Kind 1: the
+// missing player's port + 1, or (player 0's port + 1) × 256 + player 1's
+// port + 1 when both are missing. The heap hands out blocks as their last
+// user left them, so the rest of the record is cleared here: a leftover
+// state past the panel's last would keep it from ever running, and leftover
+// marks would tell the panel's finish what it did not do.
+#include "game/frontend/pad_alert.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
 #include "game/tasks/tasks.h"
@@ -17,15 +19,15 @@ using namespace pads;
 
 namespace {
 
-constexpr uint32_t kMessageScreen = 0x89140;
+namespace alert = frontend::pad_alert;
 constexpr uint16_t kMissingJoin = 5, kControllerGone = 1;
 
 void StartMessage(X86Context& ctx, uint16_t kind, uint16_t value) {
-  const uint32_t data = guest::Call(ctx, sub_0007BD30, {0, kMessageScreen, 12});
+  const uint32_t data = guest::Call(ctx, sub_0007BD30, {0, alert::kHandler, alert::kRecordBytes});
   if (data == 0) return;  // no room in the heap: the message is dropped
-  guest::Write16(data, kind);
-  guest::Write16(data + 2, value);
-  guest::Write32(data + 8, 0);
+  guest::Fill(data, 0, alert::kRecordBytes);
+  guest::Write16(data + alert::kKind, kind);
+  guest::Write16(data + alert::kValue, value);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kCategory = 0x13FD5C, kClassName = 0x13FD8C;
 constexpr uint32_t kDescriptorSize = 68, kInstanceSize = 140;
-constexpr uint32_t kInitialiseSlot = 5;
+constexpr uint32_t kInitialiseSlot = 5, kPropertySlot = 6;
 
 // The property setter's nine bodies in code order, for numbers 1..12.
 constexpr uint32_t kPropertyCases = 0x142FC;
@@ -62,10 +62,17 @@ void SetComponent(X86Context& ctx, uint32_t object, uint32_t index, uint32_t val
 
 }  // namespace
 
+// Registration: the parent's slots, then the view's own.
 GUEST_FUNCTION(000145A0) {
   ctx.eax =
       guest::Call(ctx, sub_00012D20,
                   {kClass, kNodeBaseClass, kCategory, kClassName, kDescriptorSize, kInstanceSize});
+  const Descriptor d{kClass};
+  d.slot(game::classes::kConstruct) = 0x13650;
+  d.slot(game::classes::kRelease) = 0x144F0;
+  d.slot(game::classes::kReset) = 0x13690;
+  d.slot(kInitialiseSlot) = 0x140D0;
+  d.slot(kPropertySlot) = 0x14200;
   guest::Return(ctx);
 }
 

@@ -108,3 +108,4 @@ GUEST_DECLARE(00075020);  // (value, options) -> release calls made
 GUEST_DECLARE(00074FC0);  // (one argument) -> 1
 GUEST_DECLARE(00075CD0);  // TextureGroupPrepare(group, 0)
 GUEST_DECLARE(000759D0);  // TextureImageSize(format, width, height) -> bytes
+GUEST_DECLARE(00075A80);  // TextureSetPrint(group, set, word k, word j): twelve text lines

@@ -10,6 +10,8 @@
 // mode 9: the guest stack as the routine found it on entry (return address,
 // then the three arguments), eax = the entries walked so far, ecx = the next
 // slot; it runs the rest of that walk and the routine's end.
+#include <algorithm>
+
 #include "game/match_setup/setup_block.h"
 #include "game/ring_menu/items.h"
 #include "game/ring_menu/menu_messages.h"
@@ -48,7 +50,9 @@ uint32_t Picks(const Side& side) {
 // The item of the pick just made flies to its place in the pick row.
 void PickRow(const Side& side, bool scaled) {
   const uint32_t picks = Picks(side);
-  if (picks == 0) return;
+  // A side has five pick items: picks past them (a saved limit above five)
+  // have none to fly, and the items after them are the other side's.
+  if (picks == 0 || picks > view::kPickItemsPerSide) return;
   const uint32_t it = guest::Read32(side.view_record + view::kPickItems - 4 +
                                     view::kSidePickItems * side.s + 4 * picks);
   const uint32_t last = guest::Read32(side.state_record + state::kPickEntries +
@@ -205,7 +209,10 @@ GUEST_FUNCTION(00064E90) {
   if (SideOf(ctx, side)) {
     const int32_t mode = Int(match_setup::kMode);
     const bool multi = mode == kMultiMode || mode == kMultiAllMode;
-    if (multi && Int(PortWord(side.state_record, state::kPickCount, side.t)) < Int(kPickLimit))
+    // The saved limit comes back unchecked; like the pick step, count it as
+    // at most the nine picks a row holds.
+    const uint32_t limit = std::min<uint32_t>(guest::Read32(kPickLimit), state::kPicksPerPort);
+    if (multi && Picks(side) < limit)
       Advance(ctx, side);
     else
       Confirm(ctx, side);

@@ -96,20 +96,24 @@ void Move(X86Context& ctx, uint32_t state_record, uint32_t view_record, uint32_t
 void Alternative(X86Context& ctx, uint32_t state_record, uint32_t view_record, uint32_t t) {
   const uint32_t toggle_at = PortWord(state_record, state::kToggle, t);
   const uint32_t cursor_at = PortWord(state_record, state::kCursor, t);
-  const uint32_t k = 5 * t + guest::Read32(PortWord(state_record, state::kPickCount, t));
-  const uint32_t pick = guest::Read32(view_record + view::kPickItems + 4 * k);
+  const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, t));
+  // Five pick items a side; past them (a saved limit above five) the items
+  // are the other side's, and there is none to show the pick in.
+  const uint32_t pick = picks < view::kPickItemsPerSide
+                            ? guest::Read32(view_record + view::kPickItems + 4 * (5 * t + picks))
+                            : 0;
   const uint32_t entry17 = guest::Read32(view_record + kEntry17Item + view::kSideItems * t);
   if (Int(toggle_at) == 1) {
     SetInt(toggle_at, 0);
     if (Int(cursor_at) == kSeventeenth && (guest::Read8(kEnableBits) & kFifthEnabled) != 0) {
       SetInt(cursor_at, kFifthEntry);
-      guest::Write8(pick + ui::field::kTexture, kFifthPickByte);
+      if (pick != 0) guest::Write8(pick + ui::field::kTexture, kFifthPickByte);
       guest::Write32(entry17 + ui::field::kShapeArg2, kAlternativeOnFifth);
     }
   } else if (Int(cursor_at) == kFifthEntry) {
     SetInt(cursor_at, kSeventeenth);
     SetInt(toggle_at, 0);
-    guest::Write8(pick + ui::field::kTexture, 0);
+    if (pick != 0) guest::Write8(pick + ui::field::kTexture, 0);
     guest::Write32(entry17 + ui::field::kShapeArg2, 0);
   } else {
     SetInt(toggle_at, 1);

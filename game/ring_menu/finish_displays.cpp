@@ -61,6 +61,9 @@ void RandomCandidate(X86Context& ctx, uint32_t state_record, uint32_t view_recor
     ++c;
   }
   const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, side));
+  // A side has five pick items; past them (a saved limit above five) the
+  // items are the other side's.
+  if (picks >= view::kPickItemsPerSide) return;
   const uint32_t it =
       guest::Read32(view_record + view::kPickItems + view::kSidePickItems * side + 4 * picks);
   guest::Write8(it + ui::field::kTexture,
@@ -88,13 +91,11 @@ bool FlashFrom(X86Context& ctx, uint32_t view_record, uint32_t first) {
         if (fading) break;
         const uint32_t kind_at = view_record + kSlotKind + 4 * k;
         uint32_t kind = guest::Read32(kind_at);
-        // With every kind enabled the search stops after one turn.
+        // Step past every enabled kind; with all five enabled the search
+        // stops after one turn, back on the kind it started from.
         for (uint32_t turn = 0; turn < kKinds; ++turn) {
-          const uint32_t next = kind + 1 >= kKinds ? 0 : kind + 1;
-          if ((guest::Read8(kEnableBits) & kKindBits[next]) == 0) {
-            kind = next;
-            break;
-          }
+          kind = kind + 1 >= kKinds ? 0 : kind + 1;
+          if ((guest::Read8(kEnableBits) & kKindBits[kind]) == 0) break;
         }
         guest::Write32(kind_at, kind);
         guest::Write32(it + ui::field::kShapeArg2, guest::Read8(kKindBytes + kind) * 257u);

@@ -75,8 +75,10 @@ void MoveSide(uint32_t state_record, uint32_t view_record, uint32_t t, uint32_t 
   else
     Show(marker);
 
-  if (!random) {
-    const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, t));
+  const uint32_t picks = guest::Read32(PortWord(state_record, state::kPickCount, t));
+  // A side has five pick items; past them (a saved limit above five) the
+  // items are the other side's.
+  if (!random && picks < view::kPickItemsPerSide) {
     const uint32_t pick =
         guest::Read32(view_record + view::kPickItems + view::kSidePickItems * s + 4 * picks);
     guest::Write8(pick + ui::field::kTexture, guest::Read8(image::kPickBytes + ub));

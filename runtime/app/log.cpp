@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -52,6 +53,25 @@ void Unlock() {
   g_mutex.unlock();
 }
 
+// What the crash report and the failure messages read back: the messages
+// this thread wrote last, cut to a line's worth.
+struct Recent {
+  char text[kRecentLines][320];
+  int count = 0;  // messages written so far; the newest is at (count - 1) % kRecentLines
+};
+thread_local Recent s_recent;
+
+std::atomic<int> s_copy_fd{-1};
+
+void Remember(const char* message) {
+  if (message[0] == ' ') return;
+  char* slot = s_recent.text[s_recent.count % kRecentLines];
+  const size_t n = strnlen(message, sizeof s_recent.text[0] - 1);
+  std::memcpy(slot, message, n);
+  slot[n] = 0;
+  ++s_recent.count;
+}
+
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -69,6 +89,8 @@ void Init(const std::string& dir, const std::string& name, bool append) {
   std::filesystem::create_directories(dir, ec);
   g_path = (std::filesystem::path(dir) / (name + ".log")).string();
   if (g_file) std::fclose(g_file);
+  if (!append && std::filesystem::file_size(g_path, ec) > 0 && !ec)
+    std::filesystem::rename(g_path, g_path + ".1", ec);
   g_file = std::fopen(g_path.c_str(), append ? "a" : "w");
 }
 
@@ -80,6 +102,7 @@ void Write(int level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  Remember(message);
 
   const double seconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - g_start)
@@ -95,6 +118,8 @@ void Write(int level, const char* format, ...) {
 
   if (!Lock()) {
     WriteAll(STDERR_FILENO, line, length);
+    const int copy = s_copy_fd.load(std::memory_order_relaxed);
+    if (copy >= 0) WriteAll(copy, line, length);
     return;
   }
   if (g_file) {
@@ -102,6 +127,8 @@ void Write(int level, const char* format, ...) {
     std::fflush(g_file);
   }
   WriteAll(STDERR_FILENO, line, length);
+  const int copy = s_copy_fd.load(std::memory_order_relaxed);
+  if (copy >= 0) WriteAll(copy, line, length);
   Unlock();
 }
 
@@ -113,6 +140,20 @@ void Flush() {
 
 const std::string& Path() {
   return g_path;
+}
+
+void CopyTo(int fd) {
+  s_copy_fd = fd;
+}
+
+bool FileOpen() {
+  return g_file != nullptr;
+}
+
+int RecentLines(const char* lines[kRecentLines]) {
+  const int n = s_recent.count < kRecentLines ? s_recent.count : kRecentLines;
+  for (int i = 0; i < n; ++i) lines[i] = s_recent.text[(s_recent.count - 1 - i) % kRecentLines];
+  return n;
 }
 
 void EnterCrashMode() {

@@ -19,8 +19,9 @@ namespace logx {
 // 1 trace and 2 warning are never written; 3 error; 4 information.
 enum Level : int { kTrace = 1, kWarning = 2, kError = 3, kInfo = 4 };
 
-// Opens dir/name.log, appending (a relaunch) or truncating. Failure leaves the
-// log on standard error alone.
+// Opens dir/name.log, appending (a relaunch) or starting a new file; a new
+// file keeps the previous one as name.log.1, so the record of a crash
+// survives the next start. Failure leaves the log on standard error alone.
 void Init(const std::string& dir, const std::string& name, bool append);
 
 // One line "[%9.3f] %s%s\n": seconds since start, "error: " for level 3, the message.
@@ -29,6 +30,20 @@ void Write(int level, const char* format, ...) LOGX_PRINTF_FORMAT(2, 3);
 void Flush();
 
 const std::string& Path();
+// True when Init opened the file; otherwise lines go to standard error only.
+bool FileOpen();
+
+// The last kRecentLines messages the calling thread wrote (at a written
+// level), newest first, without time stamp or prefix; returns how many.
+// Indented messages (the lines of a register or stack report) continue the
+// line above them and are left out. Reads thread-local memory only, so a
+// fatal-signal handler may call it.
+constexpr int kRecentLines = 8;
+int RecentLines(const char* lines[kRecentLines]);
+
+// While `fd` is not -1, every written line is copied to it as well: the
+// crash report takes the lines the crash path logs.
+void CopyTo(int fd);
 
 // Called once a fatal path has begun (a guest trap, a crash): from then on the
 // log never waits long for its mutex, since the thread that holds it may be

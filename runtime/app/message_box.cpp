@@ -1,10 +1,10 @@
 #include "runtime/app/message_box.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/app/game_info/game_info.h"
+#include "runtime/app/log.h"
 #include "runtime/platform/message_box.h"
 
 namespace app {
@@ -12,8 +12,10 @@ namespace app {
 namespace {
 
 // Set to "yes" or "no", this answers every message unseen (scripts, tests);
-// the text still goes to standard error.
+// the text still goes to the log and standard error.
 constexpr char kAnswerVariable[] = "TARNWICK_MESSAGE_ANSWER";
+constexpr char kNoDialog[] =
+    "no message box could be shown (it needs zenity, or the X core fonts); the message is above";
 
 const char* Answer() {
   const char* v = std::getenv(kAnswerVariable);
@@ -22,23 +24,31 @@ const char* Answer() {
 
 }  // namespace
 
+bool MessagesAnswered() {
+  return Answer() != nullptr;
+}
+
 void ShowError(const char* text) {
-  if (!Answer() && platform::CanShowDialogs() && platform::ShowErrorDialog(kGame.short_title, text))
-    return;
-  std::fprintf(stderr, "%s\n", text);
+  // Every message is in the log (and so on standard error), shown or not.
+  logx::Write(logx::kError, "%s", text);
+  if (Answer() || !platform::CanShowDialogs()) return;
+  if (!platform::ShowErrorDialog(kGame.short_title, text))
+    logx::Write(logx::kError, "%s", kNoDialog);
 }
 
 bool AskYesNo(const char* text) {
+  bool yes = false;
   if (const char* answer = Answer()) {
-    std::fprintf(stderr, "%s\n(%s)\n", text, answer);
-    return std::strcmp(answer, "yes") == 0;
+    yes = std::strcmp(answer, "yes") == 0;
+  } else if (!platform::CanShowDialogs()) {
+    // Nobody can answer: the careful choice.
+  } else if (const auto pressed = platform::AskDialog(kGame.short_title, text)) {
+    yes = *pressed;
+  } else {
+    logx::Write(logx::kError, "%s", kNoDialog);
   }
-  if (platform::CanShowDialogs()) {
-    if (auto pressed = platform::AskDialog(kGame.short_title, text)) return *pressed;
-  }
-  // Nobody can answer: the careful choice.
-  std::fprintf(stderr, "%s\n(no)\n", text);
-  return false;
+  logx::Write(logx::kInfo, "%s\n(%s)", text, yes ? "yes" : "no");
+  return yes;
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
 // Messages the user must see before or without a game window: a message box
-// under a real display, standard error without one.
+// under a real display, the log and standard error always.
 #pragma once
 
 namespace app {
@@ -8,5 +8,7 @@ namespace app {
 void ShowError(const char* text);
 // A yes/no question; true for yes.
 bool AskYesNo(const char* text);
+// True when TARNWICK_MESSAGE_ANSWER answers every message unseen.
+bool MessagesAnswered();
 
 }  // namespace app

@@ -22,5 +22,8 @@ constexpr uint64_t kTscHz = 733333333;
 }
 
 namespace kernel {
+// The guest registers and, within the top `words` stack words, those that
+// look like return addresses into translated code, to the log (which the
+// crash report copies).
 void LogGuestStack(X86Context& ctx, int words);
 }  // namespace kernel

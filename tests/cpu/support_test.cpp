@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "runtime/cpu/support.h"
 #include "tests/harness/guest_test.h"
@@ -32,8 +33,11 @@ TEST_F(Support, CpuidIdentifiesTheConsoleProcessor) {
 }
 
 TEST_F(Support, TimeStampCounterRunsAtTheConsoleClock) {
+  // The counter starts at 0 on its first use in the process; a repeated run
+  // of this test meets it already running.
+  static bool s_first_use = true;
   const uint64_t first = x86_rdtsc();
-  EXPECT_LT(first, cpu::kTscHz / 100);  // starts at 0 on first use
+  if (std::exchange(s_first_use, false)) EXPECT_LT(first, cpu::kTscHz / 100);
   const auto t0 = std::chrono::steady_clock::now();
   const uint64_t a = x86_rdtsc();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

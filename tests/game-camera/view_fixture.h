@@ -29,11 +29,6 @@ class ViewTest : public CameraTestOn<scene_test::SceneTest, 0xA0000> {
     CallCdecl(sub_00027AE0, {config});
     CallCdecl(sub_00027280);
     CallCdecl(sub_000145A0);
-    // The view's own slots, which the image's class descriptor holds.
-    const game::classes::Descriptor views{game::render_device::view::kClass};
-    views.slot(game::classes::kConstruct) = 0x13650;
-    views.slot(game::classes::kRelease) = 0x144F0;
-    views.slot(game::classes::kReset) = 0x13690;
     guest::WriteF64(0x13FD08, 1e-6);
     WriteFloats(0x13FD2C, {1e-3f});
     WriteFloats(game::render_device::view::kReferenceUp, {0, 1, 0});

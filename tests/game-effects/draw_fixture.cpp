@@ -5,6 +5,7 @@
 #include "game/render_device/camera_view.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/library_internals.h"
 
 namespace draw_test {
 
@@ -76,11 +77,6 @@ class DrawRecorder : public gpu::Backend {
   void SetGamma(const uint8_t*) override {}
 };
 
-void CountingAddRef(X86Context& ctx, uint8_t*) {
-  Log().push_back(Line("addref", ctx, 1));
-  guest::Return(ctx, 4);
-}
-
 }  // namespace
 
 void RecordCall(X86Context& ctx, const char* name, int args) {
@@ -94,7 +90,6 @@ void DrawTest::SetUp() {
   Draws().clear();
   Log().clear();
   d3d::g_backend = std::make_unique<DrawRecorder>();
-  RegisterGuest(d3d::guest_data::kAddRef, &CountingAddRef);
 
   WriteFloats(kDrawnSizeFloor, {kFloor});
   WriteFloats(kSizeLimit, {kLimit});
@@ -261,4 +256,16 @@ void sub_00014600(X86Context& ctx, uint8_t*) {
   guest::WriteBytes(guest::Arg(ctx, 1), draw_test::g_view, sizeof draw_test::g_view);
   guest::Return(ctx);
 }
+}
+
+// The library's add-reference and release, replaced in these binaries: the
+// tests read from the add-references which textures and palettes are bound,
+// in order, and bind addresses that hold no resource header.
+extern "C" void sub_000ECFC0(X86Context& ctx, uint8_t*) {
+  draw_test::Log().push_back(draw_test::Line("addref", ctx, 1));
+  guest::Return(ctx, 4);
+}
+
+extern "C" void sub_000ED0C0(X86Context& ctx, uint8_t*) {
+  guest::Return(ctx, 4);
 }

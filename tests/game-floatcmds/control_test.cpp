@@ -156,6 +156,8 @@ TEST_F(Control, RandomJumpPicksTheDrawnEntry) {
   Program p(code_);
   const uint32_t none = p.Bare(kControl, kRandom);
   p.Word(0);
+  p.Bare(kControl, kYield);  // a real instruction follows the empty table
+  EXPECT_NE(guest::Read32(none + 8), 0u);
   EXPECT_EQ(Exec(none), none + 8);
   EXPECT_EQ(guest::Read32(0x14C1EC), (seed_ = seed_ * 214013u + 2531011u));  // one draw
 

@@ -49,8 +49,6 @@ class LightsTest : public scene_test::SceneTest {
     guest::Fill(gd::kStageShadow, 0, 0x200);
     guest::Write32(gd::kDirtyFlags, 0);
     d3d::g_state = gpu::State{};
-    RegisterGuest(gd::kAddRef, [](X86Context& ctx, uint8_t*) { guest::Return(ctx, 4); });
-    RegisterGuest(gd::kRelease, [](X86Context& ctx, uint8_t*) { guest::Return(ctx, 4); });
 
     WriteFloats(game::lights::kByteToUnit, {kByteToUnit});
     guest::WriteF64(game::lights::kUnitToByte, 255.0);

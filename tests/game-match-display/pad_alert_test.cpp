@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "game/frontend/pad_alert.h"
 #include "game/match_setup/setup_block.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-match-display/match_fixture.h"
@@ -89,10 +90,15 @@ class AlertPanel : public match_test::MatchTest {
   }
 
   uint32_t Panel(int16_t kind, int16_t value) {
-    const uint32_t t = CallCdecl(sub_0007BD30, {0, 0x89140, 12});
+    const uint32_t bytes = frontend::pad_alert::kRecordBytes;
+    const uint32_t t = CallCdecl(sub_0007BD30, {0, 0x89140, bytes});
+    // Task data is not cleared when made: leftovers everywhere but the kind,
+    // value and state, with the count one step from an upper half of -1,
+    // which the drawing resets.
+    guest::Fill(t, 0xFF, bytes);
+    guest::Write32(t + 4, 0xFFFEFFFF);
     guest::Write16(t, static_cast<uint16_t>(kind));
     guest::Write16(t + 2, static_cast<uint16_t>(value));
-    guest::Write32(t + 4, 0xFFFFFFFF);  // task data is not cleared when made
     guest::Write32(t + 8, 0);
     return t;
   }

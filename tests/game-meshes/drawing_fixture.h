@@ -70,8 +70,6 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     LiveLinks() = 0;
     MaterialKinds() = {};
     next_ = Scratch() + 0xA0000;
-    RegisterGuest(gd::kAddRef, &PopOne);
-    RegisterGuest(gd::kRelease, &PopOne);
 
     WriteFloats(0x13FC68, {0.0f});  // the singular determinant
     WriteFloats(game::meshes::kOne, {1.0f});
@@ -124,8 +122,6 @@ class DrawingTest : public testing_engine::EngineArenaTest {
       guest::Return(ctx);
     });
   }
-
-  static void PopOne(X86Context& ctx, uint8_t*) { guest::Return(ctx, 4); }
 
   // Zeroed guest memory for the test's records.
   uint32_t Alloc(uint32_t bytes) {

@@ -92,11 +92,12 @@ TEST_F(MeshDrawTest, PrimitiveLoopAdvancesTheStartOnlyForNonIndexedRecords) {
   EXPECT_THAT(Args(indexed_draws[0], 3), ElementsAre(kTriangleStrip, 5u, indices));
 
   // Headers in place, marked with their own address; the index header's data
-  // is the index data the draw was given.
+  // is the index data the draw was given, and the bound index buffer holds a
+  // reference of its own beside the one the header was made with.
   EXPECT_THAT(
       (std::vector<uint32_t>{guest::Read32(indexed), guest::Read32(indexed + 4),
                              guest::Read32(indexed + 8), guest::Read32(indexed + kPrimMark)}),
-      ElementsAre(0x10001u, indices, 0u, indexed));
+      ElementsAre(0x10002u, indices, 0u, indexed));
   const uint32_t block = guest::Read32(prims + kPrimData);
   EXPECT_EQ(guest::Read32(block), 1u);
   EXPECT_EQ(guest::Read32(block + kBlockMark), block);

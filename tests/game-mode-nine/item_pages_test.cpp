@@ -94,10 +94,6 @@ class ResourcePage : public PageTest {
     PageTest::SetUp();
     WriteString(0x1485E8, "ENTRY %d OF %d");
     WriteString(0x1485D4, "SUB %d OF %d");
-    RegisterGuest(kResourceValues, [](X86Context& ctx, uint8_t*) {
-      Trace().push_back(Seen(ctx, "values", 4));
-      guest::Return(ctx);
-    });
   }
   uint32_t Send(uint32_t message) { return PageTest::Send(sub_0008C840, message); }
   // Data with entries of the given sub-entry counts.

@@ -1,6 +1,6 @@
-// Recording stand-ins for the model routines the pages call: root moves and
-// turns, the root's position and heading, and the motion player's restart
-// and rebinding.
+// Recording stand-ins for the routines the pages call: root moves and
+// turns, the root's position and heading, the motion player's restart and
+// rebinding, and the texture set's printout.
 #include <cstring>
 
 #include "tests/game-mode-nine/page_fixture.h"
@@ -70,5 +70,11 @@ extern "C" void sub_00074AB0(X86Context& ctx, uint8_t*) {
 extern "C" void sub_00074A50(X86Context& ctx, uint8_t*) {
   const uint32_t n = guest::Arg(ctx, 2);
   ctx.eax = n < PageTest::Resources().size() ? PageTest::Records()[n] : 0;
+  guest::Return(ctx);
+}
+// The texture set's figures are the resource cache's to print; the page only
+// asks for them.
+extern "C" void sub_00075A80(X86Context& ctx, uint8_t*) {
+  Trace().push_back(Seen(ctx, "values", 4));
   guest::Return(ctx);
 }

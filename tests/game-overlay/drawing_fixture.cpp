@@ -19,9 +19,8 @@ std::vector<Drawn>& Draws() {
   static std::vector<Drawn> s_draws;
   return s_draws;
 }
-std::map<uint32_t, int>& References() {
-  static std::map<uint32_t, int> s_refs;
-  return s_refs;
+uint32_t References(uint32_t resource) {
+  return guest::Read32(resource) & 0xFFFF;
 }
 std::array<float, 12> g_view_matrix = {1, 0, 0, 100, 0, 1, 0, 50, 0, 0, 1, 7};
 float g_far = 1000.0f;
@@ -51,22 +50,12 @@ void Draw(X86Context& ctx, uint8_t*) {
   guest::Return(ctx, 16);
 }
 
-void AddRef(X86Context& ctx, uint8_t*) {
-  ++References()[guest::Arg(ctx, 0)];
-  guest::Return(ctx, 4);
-}
-void Release(X86Context& ctx, uint8_t*) {
-  --References()[guest::Arg(ctx, 0)];
-  guest::Return(ctx, 4);
-}
-
 }  // namespace
 
 void DrawingTest::SetUp() {
   OverlayTest::SetUp();
   Calls().clear();
   Draws().clear();
-  References().clear();
   d3d::g_state = {};
   guest::Write32(kD3dDirty, 0);  // the device's dirty word outlives a test
   MakePool();
@@ -87,8 +76,6 @@ void DrawingTest::SetUp() {
   for (char c : {'y', 'Y'}) guest::Write8(0x32BF8 + c, 1);
   for (char c : {'z', 'Z'}) guest::Write8(0x32BF8 + c, 2);
   RegisterGuest(kDrawUserMemory, Draw);
-  RegisterGuest(d3d::guest_data::kAddRef, AddRef);
-  RegisterGuest(d3d::guest_data::kRelease, Release);
 }
 
 uint32_t DrawingTest::MakeBundle(uint32_t pages, uint32_t textures, uint32_t format, uint16_t width,

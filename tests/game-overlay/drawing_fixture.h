@@ -24,7 +24,9 @@ struct Drawn {
 // What the stand-ins saw, in order: "name(args in hex)".
 std::vector<std::string>& Calls();
 std::vector<Drawn>& Draws();
-std::map<uint32_t, int>& References();
+// The reference count of a texture header (the low 16 bits of its common
+// word), which the library's own add-reference and release keep.
+uint32_t References(uint32_t resource);
 // The matrix the view routine hands out, the far depth it answers, and the
 // last matrix uploaded to the constants.
 extern std::array<float, 12> g_view_matrix;

@@ -126,12 +126,12 @@ TEST_F(Fonts, BindingAPageAgainDoesNothing) {
   EXPECT_EQ(d3d::g_state.textures[0], page);
   EXPECT_EQ(Stage0(tss::kAddressV), tss::kClamp);
   EXPECT_EQ(guest::Read32(kRenderWord) & 0x1F, 0x13u);
-  EXPECT_EQ(References()[page], 1);
+  EXPECT_EQ(References(page), 1u);
 
   guest::Write32(kRenderWord, 0);
   guest::Write32(StageState(0, tss::kAddressV), 0);
   CallCdecl(sub_000B5850, {page, 4});
-  EXPECT_EQ(References()[page], 1);
+  EXPECT_EQ(References(page), 1u);
   EXPECT_EQ(guest::Read32(kRenderWord), 0u);
   EXPECT_EQ(Stage0(tss::kAddressV), 0u);
 }

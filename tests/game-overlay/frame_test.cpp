@@ -22,6 +22,8 @@ uint32_t g_refused_heap_size = 0;
 uint32_t g_refused_entry_id = 0;
 bool g_refuse_views = false;
 uint32_t g_font = 0;  // the font resource's texture bundle
+// The eye and target positions (record +4..+12) the last view was made with.
+float g_eye[3] = {}, g_target[3] = {};
 
 namespace {
 
@@ -201,6 +203,10 @@ TEST_F(Frame, StartUpMakesTheSlotsTheListTheGroupTheFontAndTheFade) {
     EXPECT_EQ(guest::Read32(kViewTable + 4 * i), SlotView(i));
   }
   EXPECT_EQ(guest::Read16(kViewTableCount), 4);
+  // Each camera stands in front of the screen plane and looks at its origin,
+  // so that the look-at's right axis is +x and sprites land where placed.
+  EXPECT_THAT(g_eye, ElementsAre(0.0f, 0.0f, 128.0f));
+  EXPECT_THAT(g_target, ElementsAre(0.0f, 0.0f, 0.0f));
   // The default list in its entry on layer 60.
   const Entry list{ListEntry()};
   ASSERT_NE(list.at, 0u);
@@ -487,6 +493,10 @@ extern "C" void sub_00013600(X86Context& ctx, uint8_t*) {
       guest::WriteF32(v + view::kLeft + 4 * i, edge);
     }
     guest::Write8(v + view::kKind, guest::Read8(data + 6));
+    for (uint32_t k = 0; k < 3; ++k) {
+      overlay_test::g_eye[k] = guest::ReadF32(guest::Read32(data + 24) + 4 + 4 * k);
+      overlay_test::g_target[k] = guest::ReadF32(guest::Read32(data + 28) + 4 + 4 * k);
+    }
     guest::Write32(v + view::kNear, guest::Read32(data + 40));
     guest::Write32(v + view::kFar, guest::Read32(data + 44));
     ctx.eax = v;

@@ -1,6 +1,7 @@
 // Dealing players to ports, joining, and the controller-removal watch.
 #include <array>
 
+#include "game/frontend/pad_alert.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/player_ports.h"
@@ -178,7 +179,8 @@ TEST_F(PlayerPorts, BothPulledInOneFrameMakeOneMessage) {
 }
 
 // The heap hands the message task a block as the last user left it: the
-// watch starts the panel in its first state whatever was there.
+// watch writes every byte of the record, so the panel starts in its first
+// state with no leftover count or marks.
 TEST_F(PlayerPorts, AMessageStartsInItsFirstStateOnAReusedBlock) {
   guest::Fill(Scratch() + 0x80000, 0xFF, 0x40000);
   Start(0xF);
@@ -190,7 +192,11 @@ TEST_F(PlayerPorts, AMessageStartsInItsFirstStateOnAReusedBlock) {
   Frame();
   ASSERT_EQ(Messages().size(), 1u);
   const uint32_t n = tasks::Next(tasks::Sentinel(0));
-  EXPECT_EQ(guest::Read32(tasks::DataOf(n) + 8), 0u);
+  const uint32_t data = tasks::DataOf(n);
+  EXPECT_EQ(guest::Read16(data), 1u);
+  EXPECT_EQ(guest::Read16(data + 2), 2u);
+  for (uint32_t at = 4; at < frontend::pad_alert::kRecordBytes; ++at)
+    EXPECT_EQ(guest::Read8(data + at), 0u) << "+" << at;
 }
 
 TEST_F(PlayerPorts, MissingJoinMessage) {

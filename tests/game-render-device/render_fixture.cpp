@@ -8,10 +8,6 @@ namespace {
 
 uint32_t s_next = 0;
 
-void FakeAddRef(X86Context& ctx, uint8_t*) {
-  guest::Return(ctx, 4);
-}
-
 class RecordingBackend : public gpu::Backend {
  public:
   bool Init(uint32_t, uint32_t) override { return Note("Init"), true; }
@@ -84,8 +80,6 @@ void RenderTest::SetUp() {
   guest::Fill(game::render_device::display::kSteps, 0, 8);
   Calls().clear();
   BackendCalls().clear();
-  RegisterGuest(gd::kAddRef, &FakeAddRef);
-  RegisterGuest(gd::kRelease, &FakeAddRef);
   namespace rd = game::render_device;
   WriteFloats(rd::kZero, {0.0f});
   WriteFloats(rd::kHalf, {kHalfValue});

@@ -220,6 +220,7 @@ LoaderLog& Loader() {
 constexpr uint32_t kFakeLoader = 0x000F0000;
 
 TEST_F(PackageTest, DependenciesLoadDepthFirstOnceEachAndNotWhenPresent) {
+  Loader() = {};  // nothing from an earlier run of this test
   RegisterGuest(kFakeLoader, [](X86Context& ctx, uint8_t*) {
     const std::string name = kernel::ReadCString(guest::Arg(ctx, 0), 1100);
     Loader().calls.push_back({name, guest::Arg(ctx, 1)});

@@ -1,4 +1,6 @@
 // The ring layout after a confirmed pick, reached through the cursor step.
+#include <vector>
+
 #include "game/match_setup/neighbours.h"
 #include "tests/game-ring-menu/ring_fixture.h"
 
@@ -52,6 +54,44 @@ TEST_F(ConfirmedTest, InModeNineTwoPicksAdvanceAndTheThirdConfirms) {
   EXPECT_NE(Flags() & 0x1000000, 0u);
   EXPECT_EQ(V(view::kCounters + 8), 30);
   EXPECT_EQ(g_broadcasts.back().kind, 4u);
+}
+
+TEST_F(ConfirmedTest, ASavedPickLimitAboveNineCountsAsNine) {
+  // The pick step marks the port done at its ninth pick; the layout confirms
+  // then too, in place of turning to a tenth pick the row has no room for.
+  guest::Write32(match_setup::kMode, 9);
+  guest::Write32(kPickLimit, 12);
+  SetPort(0, take_part::kMultiAll, 0, 3);
+  SetS(state::kPickCount, 9);
+  for (uint32_t n = 0; n < 9; ++n) SetS(state::kPickEntries + 4 * n, static_cast<int32_t>(n + 1));
+  CallCdecl(sub_00064E90, {state(), view(), 0});
+  EXPECT_NE(Flags() & layout::kConfirmed0, 0u);
+  EXPECT_NE(Flags() & 0x1000000, 0u);
+  EXPECT_EQ(V(view::kCounters + 8), 30) << "the confirmation's delay, not the advance's 10";
+  EXPECT_EQ(g_broadcasts.back().kind, 4u);
+}
+
+TEST_F(ConfirmedTest, PicksPastASidesFivePickItemsLeaveTheOtherSideAlone) {
+  // With a saved limit above five a side goes on picking past its five pick
+  // items; the pick just made has no item to fly into the row.
+  guest::Write32(match_setup::kMode, 9);
+  guest::Write32(kPickLimit, 12);
+  SetPort(0, take_part::kMultiAll, 0, 3);
+  for (uint32_t n = 0; n < 9; ++n) SetS(state::kPickEntries + 4 * n, static_cast<int32_t>(n + 1));
+  const auto other_side = [&] {
+    std::vector<uint8_t> bytes(5 * ui::kDataSize);
+    for (uint32_t k = 0; k < 5; ++k)
+      guest::ReadBytes(Item(view::kPickItems + view::kSidePickItems + 4 * k),
+                       bytes.data() + k * ui::kDataSize, ui::kDataSize);
+    return bytes;
+  };
+  const auto before = other_side();
+  for (int32_t picks : {6, 9}) {
+    SetS(state::kPickCount, picks);
+    CallCdecl(sub_00064E90, {state(), view(), 0});
+    EXPECT_EQ(other_side(), before) << picks << " picks";
+    EXPECT_EQ((Flags() & 0x1000000) != 0, picks == 9) << "the sixth advances, the ninth confirms";
+  }
 }
 
 TEST_F(ConfirmedTest, AnUnexpectedIdentityLocksTheSideWithoutMessages) {

@@ -166,5 +166,22 @@ TEST_F(CursorTest, TheAlternativeButtonSwitchesBetweenSeventeenAndFive) {
   EXPECT_EQ(S(state::kToggle), 1);
 }
 
+TEST_F(CursorTest, PastTheFivePickItemsTheAlternativeLeavesThePickItemsAlone) {
+  // Port 0 with five picks made (a saved limit above five): the item after
+  // its last pick item is side 1's first.
+  guest::Write8(kEnableBits, 0x10);
+  SetPort(0, take_part::kMultiAll, 0, 17, 1);
+  SetS(state::kPickCount, 5);
+  const uint32_t other = Item(view::kPickItems + view::kSidePickItems);
+  guest::Write8(other + ui::field::kTexture, 0x77);
+  Pad(0, 0, 0x800);
+  StepPort(0);
+  EXPECT_EQ(Cursor(0), 5);
+  EXPECT_EQ(guest::Read8(other + ui::field::kTexture), 0x77);
+  StepPort(0);
+  EXPECT_EQ(Cursor(0), 17);
+  EXPECT_EQ(guest::Read8(other + ui::field::kTexture), 0x77);
+}
+
 }  // namespace
 }  // namespace ring_test

@@ -42,6 +42,19 @@ TEST_F(DisplayTest, TheRandomDisplayShowsAnUnpickedCandidateAndSideZeroNeverEigh
       << "the next pick item, skipping the held entry";
 }
 
+TEST_F(DisplayTest, PastTheSidesFivePickItemsTheRandomDisplayShowsNothing) {
+  // Side 0 with five picks made (a saved limit above five): the item after
+  // its last pick item is side 1's first.
+  guest::Write32(view() + view::kLayout, layout::kRandomCursor0);
+  SetS(state::kPickCount, 5);
+  for (uint32_t n = 0; n < 5; ++n) SetS(state::kPickEntries + 4 * n, static_cast<int32_t>(n + 1));
+  g_random = {0};
+  Display();
+  EXPECT_EQ(Shown(1), 0);
+  EXPECT_EQ(g_random_calls, 1u) << "the candidate is still drawn";
+  EXPECT_EQ(g_broadcasts.back().kind, 9u);
+}
+
 TEST_F(DisplayTest, WithNothingEligibleTheItemIsLeftAlone) {
   for (uint32_t e = 1; e < kEntries; ++e)
     guest::Write32(image::kEntryArray + 4 * e, e | kEntryHidden);
@@ -89,6 +102,28 @@ TEST_F(DisplayTest, ASlotFlashesThirtyThirtyAndTenFramesWaitingOnTheFade) {
   faded();
   Flash();
   EXPECT_EQ(V(view::kCounters + 32), 1);
+}
+
+TEST_F(DisplayTest, TheKindSearchStepsPastEveryEnabledKind) {
+  // Kinds 0 and 1 test bits 0x4 and 0x8: with both enabled the search from
+  // kind 0 passes kind 1 and stops at kind 2.
+  guest::Write32(view() + view::kLayout, layout::kFlashing1);
+  guest::Write8(kEnableBits, 0x0C);
+  for (uint32_t kind = 0; kind < 5; ++kind) guest::Write8(0x14434C + kind, 0x21 + kind);
+  SetV(view::kCounters + 28, 1);
+  SetV(view::kCounters + 36, 0);
+  Flash();
+  EXPECT_EQ(V(view::kCounters + 36), 2);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 18) + ui::field::kShapeArg2), 0x2323u);
+
+  // From kind 4 the count wraps to 0 (bit 0x4 set) and goes on to kind 1.
+  guest::Write8(kEnableBits, 0x04);
+  SetV(view::kCounters + 28, 1);
+  SetV(view::kCounters + 36, 4);
+  guest::Write32(EntryItem(1, 18) + ui::field::kChannels, 0);
+  Flash();
+  EXPECT_EQ(V(view::kCounters + 36), 1);
+  EXPECT_EQ(guest::Read32(EntryItem(1, 18) + ui::field::kShapeArg2), 0x2222u);
 }
 
 TEST_F(DisplayTest, ThePagePreparationPlacesTheCaptionsAndCountsDown) {

@@ -83,6 +83,19 @@ TEST_F(RelayoutTest, TheRandomEntryStartsTheDisplayAndKeepsThePickItem) {
   EXPECT_EQ(ScreenX(Item(view::kCursorMarker1)), 640);
 }
 
+TEST_F(RelayoutTest, PastTheSidesFivePickItemsNoPickItemFollowsTheCursor) {
+  // Side 0 with five picks made (a saved limit above five): the item after
+  // its last pick item is side 1's first.
+  guest::Write8(image::kPickBytes + 3, 0x33);
+  SetPort(0, take_part::kMultiAll, 0, 3);
+  SetS(state::kPickCount, 5);
+  const uint32_t other = Item(view::kPickItems + view::kSidePickItems);
+  guest::Write8(other + ui::field::kTexture, 0x77);
+  Relayout(0, 0);
+  EXPECT_EQ(guest::Read8(other + ui::field::kTexture), 0x77);
+  EXPECT_EQ(V(view::kCounters), 50) << "the rest of the re-layout ran";
+}
+
 TEST_F(RelayoutTest, APortOwningNeitherSideOnlyBroadcastsAndTheActorIsMarked) {
   guest::Write32(match_setup::kPortCount, 3);
   SetPort(2, take_part::kPlaying, 0, 3);

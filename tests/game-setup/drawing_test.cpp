@@ -119,6 +119,17 @@ TEST_F(DrawingTest, PickNumbersMarkTheRowsOfAMultiPickPort) {
   EXPECT_EQ(Draw(), "@50,100B|@50,150R0;one;H2three;@150,150k1/p1.1//p1.2/");
 }
 
+TEST_F(DrawingTest, PickNumbersStopAtTheNinePicksOfARow) {
+  // A saved picks per port above nine: the marks read the port's own row
+  // only, not the next port's first pick as a tenth.
+  SetWord(kPortCount, 1);
+  SetWord(kPicksPerPort, 12);
+  Port(0, 16, kPicking, 2);
+  for (uint32_t k = 0; k < 9; ++k) SetWord(kScreen + rs::kPickEntries + 4 * k, -1);
+  SetWord(kScreen + rs::kPickEntries + rs::kPickRow, 1);
+  EXPECT_EQ(Draw(), "@50,100B|@50,150R0;one;H2three;@150,150//x1//");
+}
+
 TEST_F(DrawingTest, ListAIsDrawnOnceTheLeaderChoosesUnlessAPortIsStillOut) {
   SetWord(kPortCount, 1);
   Port(0, 4, kPicking, 0);

@@ -246,6 +246,25 @@ TEST_F(SelectionTest, AMultiPickPortConfirmsOncePerPickWithTheCursorOnEachRememb
   EXPECT_NE(PortFlags(Port(0)) & port_flag::kPickConfirmed, 0);
 }
 
+TEST_F(SelectionTest, ASavedPicksPerPortAboveNineEndsAtTheNinthPick) {
+  // A pick row holds nine: the ninth confirms the port in place of reading
+  // the next port's row for a tenth.
+  SetWord(kMode, 8);
+  SetWord(kPicksPerPort, 12);
+  Play(0);
+  SetUpScreen();
+  Set(rs::kPickCount, 0, 8);
+  for (uint32_t k = 0; k < 8; ++k) SetWord(kScreen + rs::kPickEntries + 4 * k, 100);
+  SetWord(ts::kRememberedPicks + rs::kPickRow, 9);  // port 1's first
+  Set(rs::kCursor, 0, 4);
+  Pad(0, 0, 0x100);
+  Step();
+  EXPECT_EQ(At(rs::kPickCount, 0), 9);
+  EXPECT_EQ(At(rs::kHold, 0), kConfirmed);
+  EXPECT_EQ(At(rs::kCursor, 0), 4);
+  EXPECT_NE(PortFlags(Port(0)) & port_flag::kPickConfirmed, 0);
+}
+
 TEST_F(SelectionTest, LedPortsWaitForTheLeaderThenMoveWithItsPad) {
   SetWord(kMode, 4);
   Play(0);

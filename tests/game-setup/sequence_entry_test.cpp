@@ -237,6 +237,7 @@ void Stranger(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(RebuildTest, AnEntryNamingNoBodyRunsThroughTheIndirectCall) {
+  s_stranger_runs = 0;
   RegisterGuest(0x123450, Stranger);
   WriteTable(0x5CF64 + 4 * 6, {0x123450});
   SetHalf(kP0 + port::kIdentity, 4);

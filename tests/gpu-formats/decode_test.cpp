@@ -1,4 +1,5 @@
 // Guest texture levels decoded to host texels.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -191,6 +192,193 @@ TEST_F(DecodeTest, EveryTexelOfASwizzledLevelLandsInItsPlace) {
         wrong += v != (0xAB000000 | gpu::SwizzleIndex(m, x, y));
       }
     EXPECT_EQ(wrong, 0) << w << "x" << h;
+  }
+}
+
+// The texel table and the swizzled order written out once more, plainly, to
+// check whole levels of every colour format against.
+namespace reference {
+
+uint8_t E5(uint32_t v) {
+  v &= 31;
+  return static_cast<uint8_t>(v << 3 | v >> 2);
+}
+uint8_t E6(uint32_t v) {
+  v &= 63;
+  return static_cast<uint8_t>(v << 2 | v >> 4);
+}
+uint8_t E4(uint32_t v) {
+  return static_cast<uint8_t>((v & 15) * 17);
+}
+
+// Blue, green, red, alpha of one texel whose bytes are b.
+std::array<uint8_t, 4> Texel(unsigned code, const uint8_t* b) {
+  const uint32_t v = b[0] | b[1] << 8;
+  switch (code) {
+    case 0x01:
+    case 0x1B:
+      return {b[0], b[0], b[0], b[0]};
+    case 0x02:
+    case 0x10:
+      return {E5(v), E5(v >> 5), E5(v >> 10), uint8_t(v & 0x8000 ? 255 : 0)};
+    case 0x03:
+    case 0x1C:
+      return {E5(v), E5(v >> 5), E5(v >> 10), 255};
+    case 0x04:
+    case 0x1D:
+      return {E4(v), E4(v >> 4), E4(v >> 8), E4(v >> 12)};
+    case 0x05:
+    case 0x11:
+      return {E5(v), E6(v >> 5), E5(v >> 11), 255};
+    case 0x06:
+    case 0x12:
+      return {b[0], b[1], b[2], b[3]};
+    case 0x07:
+    case 0x1E:
+      return {b[0], b[1], b[2], 255};
+    case 0x16:
+    case 0x29:
+      return {b[0], b[0], b[1], b[1]};
+    case 0x17:
+    case 0x28:
+      return {b[0], b[1], b[0], b[1]};
+    case 0x19:
+    case 0x1F:
+      return {255, 255, 255, b[0]};
+    case 0x1A:
+    case 0x20:
+      return {b[0], b[0], b[0], b[1]};
+    case 0x27:
+    case 0x37:
+      return {E6(v >> 10), E5(v >> 5), E5(v), 255};
+    case 0x32:
+    case 0x35:
+      return {b[1], b[1], b[1], 255};
+    case 0x33:
+    case 0x36:
+      return {0, b[3], b[1], 255};
+    case 0x38:
+    case 0x3D:
+      return {E5(v >> 1), E5(v >> 6), E5(v >> 11), uint8_t(v & 1 ? 255 : 0)};
+    case 0x39:
+    case 0x3E:
+      return {E4(v >> 4), E4(v >> 8), E4(v >> 12), E4(v)};
+    case 0x3A:
+    case 0x3F:
+      return {b[2], b[1], b[0], b[3]};
+    case 0x3B:
+    case 0x40:
+      return {b[3], b[2], b[1], b[0]};
+    case 0x3C:
+    case 0x41:
+      return {b[1], b[2], b[3], b[0]};
+    default:
+      return {b[0], b[0], b[0], 255};
+  }
+}
+
+unsigned BytesPerTexel(unsigned code) {
+  switch (code) {
+    case 0x00:
+    case 0x01:
+    case 0x0B:
+    case 0x13:
+    case 0x19:
+    case 0x1B:
+    case 0x1F:
+      return 1;
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x12:
+    case 0x1E:
+    case 0x33:
+    case 0x36:
+    case 0x3A:
+    case 0x3B:
+    case 0x3C:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+// Index bits handed out in steps: one to x, one to y, one to z, each while
+// its dimension still has bits.
+uint32_t Index(uint32_t x, uint32_t y, uint32_t z, uint32_t w, uint32_t h, uint32_t d) {
+  auto bits = [](uint32_t n) {
+    uint32_t b = 0;
+    while ((1u << b) < n) ++b;
+    return b;
+  };
+  const uint32_t lw = bits(w), lh = bits(h), ld = bits(d);
+  uint32_t index = 0, bit = 0;
+  for (uint32_t s = 0; s < lw || s < lh || s < ld; ++s) {
+    if (s < lw) index |= ((x >> s) & 1) << bit++;
+    if (s < lh) index |= ((y >> s) & 1) << bit++;
+    if (s < ld) index |= ((z >> s) & 1) << bit++;
+  }
+  return index;
+}
+
+}  // namespace reference
+
+TEST_F(DecodeTest, WholeLevelsOfEveryColorFormatMatchTheTexelTable) {
+  // Noise in every byte, so each field of each texel is exercised.
+  constexpr uint32_t kBytes = 64 * 64 * 4 * 4;
+  const uint32_t data = Alloc(kBytes);
+  uint32_t seed = 0x2545F491;
+  for (uint32_t i = 0; i < kBytes; ++i) {
+    seed = seed * 1103515245 + 12345;
+    guest::Write8(data + i, static_cast<uint8_t>(seed >> 16));
+  }
+  const unsigned codes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0B, 0x10,
+                            0x11, 0x12, 0x13, 0x16, 0x17, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
+                            0x1F, 0x20, 0x27, 0x28, 0x29, 0x32, 0x33, 0x35, 0x36, 0x37, 0x38,
+                            0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41};
+  struct Layout {
+    uint32_t w, h, d;
+    bool linear;
+  };
+  // Swizzled: whole tiles, tiles with a wide or tall remainder of x or y
+  // bits, levels narrower than a tile, a volume, hand-made sizes of no power
+  // of two; linear: rows of odd lengths at a wider pitch.
+  const Layout layouts[] = {{1, 1, 1, false},   {2, 2, 1, false},   {4, 4, 1, false},
+                            {64, 64, 1, false}, {128, 8, 1, false}, {4, 128, 1, false},
+                            {2, 64, 1, false},  {64, 2, 1, false},  {8, 8, 4, false},
+                            {12, 20, 1, false}, {6, 6, 1, false},   {33, 7, 1, true},
+                            {64, 16, 1, true}};
+  for (unsigned code : codes) {
+    const unsigned bpp = reference::BytesPerTexel(code);
+    for (const Layout& l : layouts) {
+      gpu::TextureDesc desc;
+      desc.data = data;
+      desc.format = code;
+      desc.width = l.w;
+      desc.height = l.h;
+      desc.depth = l.d;
+      desc.levels = 1;
+      desc.linear = l.linear;
+      desc.pitch = l.linear ? (l.w * bpp + 63) / 64 * 64 + 64 : l.w * bpp;
+      Bytes out;
+      ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
+      ASSERT_EQ(out.size(), size_t{l.w} * l.h * l.d * 4);
+      int wrong = 0;
+      for (uint32_t z = 0; z < l.d; ++z)
+        for (uint32_t y = 0; y < l.h; ++y)
+          for (uint32_t x = 0; x < l.w; ++x) {
+            const uint32_t at = l.linear ? y * desc.pitch + x * bpp
+                                         : reference::Index(x, y, z, l.w, l.h, l.d) * bpp;
+            const auto want = reference::Texel(code, guest::Host(data + at));
+            const size_t o = ((size_t{z} * l.h + y) * l.w + x) * 4;
+            wrong += !std::equal(want.begin(), want.end(), out.begin() + o);
+          }
+      EXPECT_EQ(wrong, 0) << "code 0x" << std::hex << code << std::dec << " " << l.w << "x" << l.h
+                          << "x" << l.d << (l.linear ? " linear" : " swizzled");
+    }
   }
 }
 

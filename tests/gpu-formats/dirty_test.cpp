@@ -75,12 +75,14 @@ TEST_F(DirtyTest, NoResourceAndHeadersPast4GbMarkNothing) {
 
 TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   const uint32_t a = Resource(0x80500000);
+  // Marks last for the process: an earlier run of this test may have left one.
+  const uint64_t before = gpu::DirtyEpoch(0x80500000);
   std::atomic<bool> started{false};
-  uint64_t seen = 0;
+  uint64_t seen = before;
   std::thread reader([&] {
     started = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((seen = gpu::DirtyEpoch(0x80500000)) == 0 &&
+    while ((seen = gpu::DirtyEpoch(0x80500000)) == before &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
@@ -88,7 +90,7 @@ TEST_F(DirtyTest, ReaderOnAnotherThreadSeesTheMark) {
   while (!started) std::this_thread::yield();
   gpu::MarkDirty(a);
   reader.join();
-  EXPECT_GT(seen, 0u);
+  EXPECT_GT(seen, before);
   EXPECT_EQ(seen, gpu::DirtyEpoch(0x80500000));
 }
 

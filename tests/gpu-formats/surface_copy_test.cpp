@@ -60,21 +60,27 @@ TEST_F(SurfaceCopyTest, FormatsMustShareAnElementSize) {
   const gpu::Surface dxt1 = Surface(Header(blocks, FormatWord({gpu::kFormatDxt1, 3, 3})));
   const gpu::Surface dxt3 = Surface(Header(blocks, FormatWord({gpu::kFormatDxt3, 3, 3})));
   const gpu::Surface lin_l8 = Surface(Header(blocks, FormatWord({gpu::kFormatLinL8, 3, 3})));
+  // Epochs are the process's: scratch memory may carry marks of earlier
+  // tests, so a refused copy is seen by epochs that do not move.
+  const uint64_t rgb565_epoch = gpu::DirtyEpoch(rgb565.data);
+  const uint64_t argb_epoch = gpu::DirtyEpoch(argb.data);
+  const uint64_t blocks_epoch = gpu::DirtyEpoch(blocks);
   EXPECT_FALSE(gpu::CopySurfaceMemory(argb.surface, rgb565.surface, 0, 0, 0));
   EXPECT_FALSE(gpu::CopySurfaceMemory(dxt1, argb.surface, 0, 0, 0));
   EXPECT_FALSE(gpu::CopySurfaceMemory(dxt1, lin_l8, 0, 0, 0)) << "compressed vs 8-bit";
   EXPECT_FALSE(gpu::CopySurfaceMemory(dxt1, dxt3, 0, 0, 0));
   EXPECT_FALSE(gpu::CopySurfaceMemory(gpu::Surface{}, argb.surface, 0, 0, 0));
   EXPECT_EQ(guest::Read32(rgb565.data), 0u) << "nothing copied";
-  EXPECT_EQ(gpu::DirtyEpoch(rgb565.data), 0u);
-  EXPECT_EQ(gpu::DirtyEpoch(argb.data), 0u);
-  EXPECT_EQ(gpu::DirtyEpoch(blocks), 0u);
+  EXPECT_EQ(gpu::DirtyEpoch(rgb565.data), rgb565_epoch);
+  EXPECT_EQ(gpu::DirtyEpoch(argb.data), argb_epoch);
+  EXPECT_EQ(gpu::DirtyEpoch(blocks), blocks_epoch);
 
   const Linear xrgb = MakeLinear(gpu::kFormatX8R8G8B8, 4, 4, false);
+  const uint64_t xrgb_epoch = gpu::DirtyEpoch(xrgb.data);
   EXPECT_TRUE(gpu::CopySurfaceMemory(argb.surface, xrgb.surface, 0, 0, 0));
   EXPECT_EQ(At(xrgb, 3, 3), Texel(3, 3));
-  EXPECT_GT(gpu::DirtyEpoch(xrgb.data), 0u);
-  EXPECT_EQ(gpu::DirtyEpoch(argb.data), 0u) << "the source is not marked";
+  EXPECT_GT(gpu::DirtyEpoch(xrgb.data), xrgb_epoch);
+  EXPECT_EQ(gpu::DirtyEpoch(argb.data), argb_epoch) << "the source is not marked";
 }
 
 TEST_F(SurfaceCopyTest, WithoutRectanglesTheWholeSourceIsCopied) {

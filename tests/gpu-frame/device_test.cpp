@@ -73,7 +73,7 @@ TEST_F(DeviceCreation, ZeroParametersGiveTwo640x480SurfacesWithoutDepth) {
   EXPECT_EQ(d3d::g_scratch_size, 0x200000u);
   EXPECT_EQ(guest::Read32(kPushPut), d3d::g_scratch_push);
   EXPECT_EQ(guest::Read32(kPushLimit), d3d::g_scratch_push + 0x200000 - 0x10000);
-  EXPECT_EQ(g_finish_calls, 1);
+  EXPECT_EQ(state().Method(0x358), 0x01010101u) << "the default states are set";
   EXPECT_EQ(journal()->inits(), 1);
   EXPECT_EQ(journal()->Calls()[0].a, 640u);
 }
@@ -94,9 +94,10 @@ TEST_F(DeviceCreation, BufferCountsAndDepthFormats) {
 
 TEST_F(DeviceCreation, SecondCreationKeepsTheRendererAndTheVerticalBlank) {
   CreateDevice();
+  state().Method(0x358) = 0;
   CreateDevice(320, 240);
   EXPECT_EQ(journal()->inits(), 1);
-  EXPECT_EQ(g_finish_calls, 2);
+  EXPECT_EQ(state().Method(0x358), 0x01010101u) << "the defaults are set again";
   EXPECT_EQ(state().viewport.width, 320u);
   // The thread names itself once it runs: wait for it, then count.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,7 +8,6 @@
 namespace frametest {
 
 std::shared_ptr<rectest::Journal> g_journal;
-int g_finish_calls = 0;
 
 namespace {
 
@@ -16,19 +15,12 @@ std::unique_ptr<gpu::Backend> MakeRecording() {
   return std::make_unique<rectest::RecordingRenderer>(g_journal);
 }
 
-void FakeFinishDeviceSetup(X86Context& ctx, uint8_t*) {
-  ++g_finish_calls;
-  guest::Return(ctx);
-}
-
 }  // namespace
 
 void FrameTest::SetUp() {
   D3dTest::SetUp();
   g_journal = std::make_shared<rectest::Journal>();
-  g_finish_calls = 0;
   d3d::g_create_renderer = &MakeRecording;
-  RegisterGuest(d3d::frame_fields::kFinishDeviceSetup, &FakeFinishDeviceSetup);
 }
 
 void FrameTest::TearDown() {
@@ -49,6 +41,10 @@ void FrameTest::TearDown() {
     };
     for (uint32_t& buffer : d3d::g_buffers) free_surface(buffer);
     free_surface(d3d::g_depth);
+    // A push buffer grown by one test would otherwise stay grown for the next.
+    if (d3d::g_scratch_push != 0) mem::FreeContiguous(d3d::g_scratch_push);
+    d3d::g_scratch_push = 0;
+    d3d::g_scratch_size = 0;
   }
   g_journal->Release();
   D3dTest::TearDown();

@@ -1,5 +1,6 @@
 // The Direct3D fixture with the call-recording renderer behind the real
-// recorder, and a stand-in for the library routine that finishes device set-up.
+// recorder. Everything else device creation reaches is real, the library
+// routine that gives the device its default states included.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,6 @@ D3D_HOOK(000EFF00);  // block on resource
 namespace frametest {
 
 extern std::shared_ptr<rectest::Journal> g_journal;
-extern int g_finish_calls;  // calls of the device set-up routine
 
 class FrameTest : public d3dtest::D3dTest {
  protected:

@@ -28,9 +28,10 @@ TEST_F(SyncHooks, LateLockReadsBackADrawnSurfaceThenRunsTheLibraryBody) {
   CreateDevice();
   CallStdcall(&sub_000ECAD0, {5, 0, 3});
   const uint32_t back = d3d::g_buffers[1];
+  const int bodies_before = g_lock_bodies;
   CallStdcall(&sub_000F09E0, {back, 0, 0, 0, 0, 0});     // a plain lock: body only
   CallStdcall(&sub_000F09E0, {back, 0, 0, 0, 0, 0x20});  // a late lock
-  EXPECT_EQ(g_lock_bodies, 2);
+  EXPECT_EQ(g_lock_bodies - bodies_before, 2);
   Drain();
   // DeliverLate runs on the game's thread at once; the rest in order on the
   // render thread.

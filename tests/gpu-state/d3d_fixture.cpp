@@ -4,22 +4,9 @@
 
 namespace d3dtest {
 
-std::map<uint32_t, int> g_refs;
-std::set<uint32_t> g_freed;
-
 namespace {
 
 uint32_t s_next = 0;
-
-void FakeAddRef(X86Context& ctx, uint8_t*) {
-  ++g_refs[guest::Arg(ctx, 0)];
-  guest::Return(ctx, 4);
-}
-
-void FakeRelease(X86Context& ctx, uint8_t*) {
-  if (--g_refs[guest::Arg(ctx, 0)] <= 0) g_freed.insert(guest::Arg(ctx, 0));
-  guest::Return(ctx, 4);
-}
 
 }  // namespace
 
@@ -30,10 +17,6 @@ void D3dTest::SetUp() {
   guest::Fill(d3d::guest_data::kDevice, 0, d3d::guest_data::kDeviceSize);
   d3d::g_state = gpu::State{};
   d3d::g_own_constants = false;
-  g_refs.clear();
-  g_freed.clear();
-  RegisterGuest(d3d::guest_data::kAddRef, &FakeAddRef);
-  RegisterGuest(d3d::guest_data::kRelease, &FakeRelease);
   s_next = Scratch();
 }
 
@@ -45,8 +28,12 @@ uint32_t D3dTest::Data(uint32_t bytes) {
 
 uint32_t D3dTest::MakeResource(uint32_t data, uint32_t format) {
   const uint32_t at = Data(20);
-  WriteTable(at, {0x40001, data, 0, format, 0});
+  WriteTable(at, {kTextureCommon | 1, data, 0, format, 0});
   return at;
+}
+
+uint32_t D3dTest::References(uint32_t resource) {
+  return guest::Read32(resource) & 0xFFFF;
 }
 
 }  // namespace d3dtest

@@ -1,11 +1,9 @@
-// A guest image with the Direct3D library's data, a fresh captured state, and
-// fakes of the library's internal add-reference and release routines that
-// count references per resource.
+// A guest image with the Direct3D library's data and a fresh captured state.
+// The library's internal add-reference and release are the real ones: they
+// count in the resource header.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
@@ -13,18 +11,18 @@
 
 namespace d3dtest {
 
-// Reference counts the fakes keep, by resource address.
-extern std::map<uint32_t, int> g_refs;
-// Resources whose count reached 0: the library would have freed them.
-extern std::set<uint32_t> g_freed;
-
 class D3dTest : public harness::GuestTest {
  protected:
   void SetUp() override;
 
   gpu::State& state() { return d3d::g_state; }
-  // A guest resource header {common, data word, lock, format, size}.
+  // The type bits of a texture's common word.
+  static constexpr uint32_t kTextureCommon = 0x40000;
+  // A guest resource header {common, data word, lock, format, size} holding
+  // one reference, its creator's.
   static uint32_t MakeResource(uint32_t data, uint32_t format = 0);
+  // The reference count in the low 16 bits of the header's common word.
+  static uint32_t References(uint32_t resource);
   // Fresh guest memory for the test's data (16-byte aligned).
   static uint32_t Data(uint32_t bytes);
 };

@@ -20,22 +20,23 @@ TEST_F(ResourceHooks, TextureStageIsMaskedAndTheLibraryDataFollows) {
   EXPECT_EQ(guest::Read32(kTextures + 4), texture);
   EXPECT_EQ(guest::Read32(0xFB32C), texture);
   EXPECT_EQ(guest::Read32(kDirtyFlags), 0x4801u);
-  EXPECT_EQ(g_refs[texture], 1);
+  EXPECT_EQ(References(texture), 2u);  // its creator's and the stage's
+  EXPECT_EQ(guest::Read32(texture) & ~0xFFFFu, kTextureCommon) << "the type bits stay";
 }
 
 TEST_F(ResourceHooks, RebindingTheSameResourceKeepsItsCount) {
   const uint32_t texture = MakeResource(0x80010000);
+  guest::Write32(texture, kTextureCommon);  // only the stage will hold it
   CallStdcall(&sub_000EB370, {0, texture});
   CallStdcall(&sub_000EB370, {0, texture});
-  EXPECT_EQ(g_refs[texture], 1);
-  EXPECT_FALSE(g_freed.count(texture)) << "its last reference was dropped in between";
+  EXPECT_EQ(References(texture), 1u) << "its last reference was dropped in between";
 
   const uint32_t other = MakeResource(0x80020000);
   CallStdcall(&sub_000EB370, {0, other});
-  EXPECT_EQ(g_refs[texture], 0);
-  EXPECT_EQ(g_refs[other], 1);
+  EXPECT_EQ(References(texture), 0u);
+  EXPECT_EQ(References(other), 2u);
   CallStdcall(&sub_000EB370, {0, 0});
-  EXPECT_EQ(g_refs[other], 0);
+  EXPECT_EQ(References(other), 1u);
   EXPECT_EQ(state().textures[0], 0u);
   EXPECT_EQ(guest::Read32(kTextures), 0u);
 }
@@ -47,7 +48,7 @@ TEST_F(ResourceHooks, PaletteBindsPerStageWithoutDirtyFlags) {
   EXPECT_EQ(guest::Read32(kPalettes + 12), palette);
   EXPECT_EQ(guest::Read32(kDirtyFlags), 0u);
   CallStdcall(&sub_000EB520, {3, palette});
-  EXPECT_EQ(g_refs[palette], 1);
+  EXPECT_EQ(References(palette), 2u);
 }
 
 TEST_F(ResourceHooks, StreamSourceFillsTheLibraryStreamTable) {
@@ -57,9 +58,9 @@ TEST_F(ResourceHooks, StreamSourceFillsTheLibraryStreamTable) {
   EXPECT_EQ(state().streams[1].stride, 24u);
   EXPECT_EQ(guest::Read32(0xF9438 + 12), 24u);
   EXPECT_EQ(guest::Read32(0xF9438 + 12 + 8), buffer);
-  EXPECT_EQ(g_refs[buffer], 1);
+  EXPECT_EQ(References(buffer), 2u);
   CallStdcall(&sub_000EC3C0, {1, buffer, 32});
-  EXPECT_EQ(g_refs[buffer], 1);
+  EXPECT_EQ(References(buffer), 2u);
   EXPECT_EQ(state().streams[1].stride, 32u);
 }
 
@@ -67,7 +68,7 @@ TEST_F(ResourceHooks, IndicesCarryTheirDataWordAndBaseVertex) {
   const uint32_t buffer = MakeResource(0x00050000);
   CallStdcall(&sub_000EB5B0, {buffer, 100});
   CallStdcall(&sub_000EB5B0, {buffer, 100});
-  EXPECT_FALSE(g_freed.count(buffer));
+  EXPECT_EQ(References(buffer), 2u);
   EXPECT_EQ(state().index_buffer, buffer);
   EXPECT_EQ(state().index_data, 0x00050000u);  // as stored, not converted
   EXPECT_EQ(state().base_vertex, 100u);
@@ -75,7 +76,6 @@ TEST_F(ResourceHooks, IndicesCarryTheirDataWordAndBaseVertex) {
   EXPECT_EQ(guest::Read32(0xFAB78), buffer);
   EXPECT_EQ(guest::Read32(kIndexData), 0x00050000u);
   EXPECT_EQ(guest::Read32(kBaseVertex), 100u);
-  EXPECT_EQ(g_refs[buffer], 1);
 }
 
 TEST_F(ResourceHooks, NoIndexBufferClearsItsWordsButKeepsTheBaseVertex) {
@@ -88,7 +88,7 @@ TEST_F(ResourceHooks, NoIndexBufferClearsItsWordsButKeepsTheBaseVertex) {
   EXPECT_EQ(guest::Read32(kIndexBuffer), 0u);
   EXPECT_EQ(guest::Read32(kIndexData), 0u);
   EXPECT_EQ(guest::Read32(0xFA80C), 7u);
-  EXPECT_EQ(g_refs[buffer], 0);
+  EXPECT_EQ(References(buffer), 1u);
 }
 
 TEST_F(ResourceHooks, IndexBufferHeaderPastTheWindowIsRefused) {

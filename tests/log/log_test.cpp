@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "runtime/app/log.h"
 
@@ -69,6 +70,26 @@ TEST_F(Log, RelaunchAppendsAndAFreshStartTruncates) {
   text = Read(logx::Path());
   EXPECT_THAT(text, ::testing::Not(HasSubstr("first run")));
   EXPECT_THAT(text, HasSubstr("new start"));
+  // The previous run's file is kept once, as t.log.1.
+  EXPECT_THAT(Read(logx::Path() + ".1"), HasSubstr("relaunched"));
+  logx::Init(dir_.string(), "t", false);
+  EXPECT_THAT(Read(logx::Path() + ".1"), HasSubstr("new start"));
+  EXPECT_THAT(Read(logx::Path() + ".1"), ::testing::Not(HasSubstr("relaunched")));
+}
+
+TEST_F(Log, EachThreadRemembersItsLastWrittenLinesButNotIndentedOnes) {
+  logx::Init(dir_.string(), "recent", false);
+  for (int i = 0; i < logx::kRecentLines + 2; ++i) logx::Write(logx::kError, "line %d", i);
+  logx::Write(logx::kError, "  eax 00000000");  // a report's continuation line
+  logx::Write(logx::kTrace, "never written");
+  const char* recent[logx::kRecentLines];
+  ASSERT_EQ(logx::RecentLines(recent), logx::kRecentLines);
+  EXPECT_STREQ(recent[0], ("line " + std::to_string(logx::kRecentLines + 1)).c_str());
+  EXPECT_STREQ(recent[logx::kRecentLines - 1], "line 2");
+  std::thread([] {
+    const char* other[logx::kRecentLines];
+    EXPECT_EQ(logx::RecentLines(other), 0);
+  }).join();
 }
 
 TEST_F(Log, WithoutAWritableFolderLinesGoToStandardErrorAlone) {

@@ -59,7 +59,7 @@ TEST_F(SettingsFile, DefaultsStayWithoutAReadableFile) {
   EXPECT_EQ(s.render_scale, 1u);
   EXPECT_EQ(s.frame_cap, 60u);
   EXPECT_TRUE(s.vsync);
-  EXPECT_EQ(s.renderer, "d3d12");
+  EXPECT_EQ(s.renderer, app::kDefaultRenderer);
   EXPECT_EQ(s.language, 1);
   EXPECT_EQ(s.menu_language, "es");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.toml"));
@@ -103,7 +103,7 @@ TEST_F(SettingsFile, SizesModesAndStrings) {
   EXPECT_EQ(s.width, 0u);  // both out of range: unchanged
   EXPECT_EQ(s.height, 0u);
   EXPECT_EQ(s.display_mode, 1);  // names are case-sensitive
-  EXPECT_EQ(s.renderer, "d3d12");
+  EXPECT_EQ(s.renderer, app::kDefaultRenderer);
   EXPECT_EQ(s.join_ip, "10.0.0.2");
   s = Load("width = 4294967295\nheight = 1080.0\ndisplay_mode = 'windowed'\nrenderer = 'vulkan'");
   EXPECT_EQ(s.width, 4294967295u);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "runtime/app/crash/crash.h"
+#include "runtime/app/crash/crash_reason.h"
 #include "runtime/app/game_info/messages.h"
 #include "runtime/app/window/window.h"
 #include "runtime/platform/crash_signals.h"
@@ -34,6 +35,39 @@ TEST(CrashReport, ExceptionCodesBySignal) {
   EXPECT_EQ(platform::ExceptionCode(SIGILL), 0xC000001Du);
   EXPECT_EQ(platform::ExceptionCode(SIGFPE), 0xC0000094u);
   EXPECT_EQ(platform::ExceptionCode(SIGTRAP), 0x80000003u);
+}
+
+// The reason is the trap path's own line that names what was missing, read
+// from the lines the thread logged last (newest first).
+TEST(CrashReport, TheTrapReasonIsTheLineThatNamesWhatWasMissing) {
+  constexpr char kCall[] =
+      "indirect call to 000F17F0 has no recompiled function (return address 00012345, esp "
+      "00FFF000)";
+  constexpr char kExport[] = "kernel export 400 (?) is not implemented, return address 00012345";
+  struct Case {
+    std::vector<const char*> recent;
+    const char* reason;  // null: no trap among them
+  };
+  const Case cases[] = {
+      {{"guest trap at 00012345: indirect call to unknown code",
+        "add 0xF17F0 to [functions] in the image's config/*.toml and rebuild", kCall},
+       kCall},
+      {{"guest trap at 00012345: unimplemented kernel export", kExport, "earlier"}, kExport},
+      {{"guest trap at 00020000: int3", "d3d: an earlier complaint"},
+       "guest trap at 00020000: int3"},
+      {{"later", "guest trap at 00020000: divide error"}, "guest trap at 00020000: divide error"},
+      {{"exception C0000005 at 0x1 on guest thread 10"}, nullptr},
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    char reason[200] = "untouched";
+    const bool found =
+        app::TrapReason(c.recent.data(), static_cast<int>(c.recent.size()), reason, sizeof reason);
+    EXPECT_EQ(found, c.reason != nullptr) << (c.reason ? c.reason : "none");
+    if (c.reason) {
+      EXPECT_STREQ(reason, c.reason);
+    }
+  }
 }
 
 TEST(VirtualKey, KeysAsAKeyDownReportsThem) {

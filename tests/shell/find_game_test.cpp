@@ -8,6 +8,7 @@
 #include "runtime/kernel/disc/disc.h"
 #include "tests/fixtures/disc_builder.h"
 #include "tests/fixtures/scratch_folder.h"
+#include "tests/fixtures/xbe_builder.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -17,8 +18,15 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const fixtures::Bytes kRelease(100, 0x5A);  // "the" release
-const fixtures::Bytes kOther(100, 0x11);    // another one
+// Two executables of the console that differ in their title id: "the"
+// release and another one.
+fixtures::Bytes Release(uint32_t title_id) {
+  fixtures::XbeOptions options;
+  options.title_id = title_id;
+  return fixtures::BuildXbe(options).bytes;
+}
+const fixtures::Bytes kRelease = Release(0x54570001);
+const fixtures::Bytes kOther = Release(0x54570002);
 
 class FindGame : public ::testing::Test {
  protected:

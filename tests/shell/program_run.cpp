@@ -34,6 +34,22 @@ fs::path InstallFixture(const fs::path& dir) {
 
 Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env, int timeout_s) {
+  return RunProgramWhile(
+      program, args, env, [](pid_t) {}, timeout_s);
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_s) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+Outcome RunProgramWhile(const fs::path& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env,
+                        const std::function<void(pid_t)>& meanwhile, int timeout_s) {
   char pattern[] = "/tmp/tarnwick-stderr-XXXXXX";
   const int err = ::mkstemp(pattern);
   Outcome outcome;
@@ -57,6 +73,7 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  meanwhile(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {

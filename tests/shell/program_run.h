@@ -2,7 +2,10 @@
 // exit status or fatal signal, and its standard error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,14 @@ struct Outcome {
 // `timeout_s`.
 Outcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env, int timeout_s = 60);
+// The same, with `meanwhile` called with the child's id while it runs (to
+// watch it and signal it).
+Outcome RunProgramWhile(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env,
+                        const std::function<void(pid_t)>& meanwhile, int timeout_s = 60);
+
+// Polls `done` every 20 ms for up to `timeout_s`; true once it holds.
+bool WaitFor(const std::function<bool()>& done, int timeout_s = 20);
 
 // Places the start fixture at `dir`/tarnwick (a hard link, or a copy), so
 // that the program's folder is `dir`.

@@ -35,7 +35,10 @@ TEST(CreateBackend, VulkanForEverySettingWithTheLinesThatSayWhy) {
       EXPECT_THAT(log, Not(HasSubstr("Direct3D 12")));
     } else {
       EXPECT_THAT(log, Not(HasSubstr("requested Vulkan"))) << c.setting;
-      EXPECT_THAT(log, HasSubstr("Direct3D 12 is not built into this program")) << c.setting;
+      EXPECT_THAT(log, HasSubstr(std::string("gpu: renderer '") + c.setting +
+                                 "' is not built into this program (Direct3D 12 is Windows-only); "
+                                 "using Vulkan\n"))
+          << c.setting;
     }
   }
 }

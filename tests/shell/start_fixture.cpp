@@ -5,6 +5,10 @@
 //   write-fault      write an uncommitted guest page
 //   abort            abort the process
 //   dump             press F3, stay until the dump has begun, close
+//   trap             call a guest address that has no routine
+//   stay             stay until the program is stopped from outside
+//   renderer         start the renderer as device creation does; on failure
+//                    tell the player as device creation does, then close
 #include <SDL.h>
 
 #include <cstdlib>
@@ -12,16 +16,22 @@
 #include <string>
 
 #include "runtime/app/log.h"
+#include "runtime/app/message_box.h"
+#include "runtime/app/renderer/renderer_failure.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/start/start.h"
 #include "runtime/app/window/window.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/gpu/backend/backend.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/kernel/threads/thread.h"
 
 namespace {
+
+// A guest address inside the code range with no routine registered.
+constexpr uint32_t kNoRoutine = 0x000F17F2;  // inside a routine: none starts here
 
 void Report(const char* when) {
   SDL_Window* window = app::Window();
@@ -54,6 +64,13 @@ void Entry(X86Context& ctx, uint8_t* base) {
     // request is the first thing the dump does.
     for (int i = 0; i < 1000 && !gpu::g_capture; ++i) SDL_Delay(10);
     SDL_Delay(500);
+  } else if (what == "trap") {
+    guest::CallAddress(ctx, kNoRoutine);
+  } else if (what == "stay") {
+    for (;;) SDL_Delay(50);
+  } else if (what == "renderer") {
+    auto renderer = gpu::CreateBackend();
+    if (!renderer || !renderer->Init(640, 480)) app::ShowError(app::RendererFailureText().c_str());
   } else if (what == "handover") {
     app::FinishHandover();
     app::FinishHandover();

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "runtime/cpu/function_map.h"
@@ -110,8 +111,8 @@ TEST_F(Start, InstanceSwitchesPickCaptionLogAndHardDiskFolder) {
   };
   const Case cases[] = {
       {{"--instance", "1"}, "tarnwick.log", "hdd", "Tarnwick [1]"},
-      {{"--instance", "12"}, "tarnwick-8.log", "hdd8", "Tarnwick [8]"},
-      {{"--instance", "-3"}, "tarnwick.log", "hdd", "Tarnwick"},
+      {{"--instance", "8"}, "tarnwick-8.log", "hdd8", "Tarnwick [8]"},
+      {{"--instance", "0"}, "tarnwick.log", "hdd", "Tarnwick"},
   };
   for (const Case& c : cases) {
     fs::remove_all(bin() / "logs");
@@ -188,6 +189,8 @@ TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfThe
   const std::string log = Log();
   EXPECT_THAT(log, testing::ContainsRegex("exception C0000005 at 0x[0-9a-f]+ on guest thread 10"));
   EXPECT_THAT(log, testing::ContainsRegex("  write [0-9A-F]+, guest 00001000"));
+  // The fixture's entry routine, recorded at the entry point, was running.
+  EXPECT_THAT(log, HasSubstr("  routine sub_000DFB81\n"));
   EXPECT_THAT(log, HasSubstr("  eax "));
 
   std::vector<fs::path> reports;
@@ -198,8 +201,62 @@ TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfThe
   const std::string report = ReadText(reports[0]);
   EXPECT_THAT(report, HasSubstr("on guest thread 10"));
   EXPECT_THAT(report, HasSubstr(", guest 00001000"));
+  EXPECT_THAT(report, HasSubstr("] error:   routine sub_000DFB81\n"));
+  EXPECT_THAT(report, HasSubstr("] error:   eax "));
   EXPECT_THAT(report, HasSubstr("host stack:"));
   EXPECT_THAT(report, HasSubstr("[stack]"));  // from the memory map
+}
+
+TEST_F(Start, AGuestTrapTellsThePlayerItsReasonAndTheReportLeadsWithItThenTheStacks) {
+  PutGame();
+  const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "trap"}});
+  EXPECT_EQ(outcome.signal, SIGTRAP) << outcome.errors;
+  const std::regex reason_pattern(
+      "indirect call to 000F17F2 has no recompiled function \\(return address [0-9A-F]{8}, esp "
+      "[0-9A-F]{8}\\)");
+  std::smatch found;
+  const std::string log = Log();
+  ASSERT_TRUE(std::regex_search(log, found, reason_pattern)) << log;
+  const std::string reason = found.str();
+
+  std::vector<fs::path> reports;
+  for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  // The player's message: the reason in one line, and where the report is.
+  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped: " + reason + "\n\nThe crash report is " +
+                                        reports[0].string()));
+
+  const std::string report = ReadText(reports[0]);
+  EXPECT_EQ(report.rfind("reason: " + reason + "\n", 0), 0u) << report.substr(0, 300);
+  const size_t registers = report.find("error:   eax ");
+  const size_t host = report.find("host stack:");
+  ASSERT_NE(registers, std::string::npos);
+  ASSERT_NE(host, std::string::npos);
+  EXPECT_LT(registers, host);
+  EXPECT_THAT(report.substr(registers, 120), testing::ContainsRegex("esp [0-9A-F]{8} ebp"));
+  // The host stack is named from the program's own symbols.
+  const std::string stack = report.substr(host, report.find("memory map:") - host);
+  EXPECT_THAT(stack, HasSubstr("x86_trap"));
+  EXPECT_THAT(stack, HasSubstr("x86_icall"));
+
+  // The next start keeps this run's log as tarnwick.log.1.
+  ASSERT_EQ(Run().status, 0);
+  EXPECT_THAT(Log(), Not(HasSubstr("indirect call to 000F17F2")));
+  EXPECT_THAT(Log("tarnwick.log.1"), HasSubstr(reason));
+}
+
+TEST_F(Start, AGuestFaultTellsThePlayerTooAndTheReportLeadsWithTheFault) {
+  PutGame();
+  const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "write-fault"}});
+  EXPECT_EQ(outcome.signal, SIGSEGV) << outcome.errors;
+  EXPECT_THAT(outcome.errors,
+              testing::ContainsRegex("Tarnwick stopped: exception C0000005 at 0x[0-9a-f]+ on guest "
+                                     "thread 10: write [0-9A-F]+, guest 00001000\n\nThe crash "
+                                     "report is "));
+  std::vector<fs::path> reports;
+  for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ReadText(reports[0]).rfind("reason: exception C0000005", 0), 0u);
 }
 
 TEST_F(Start, AnAbortLeavesAReportWithoutGuestLines) {
@@ -210,6 +267,236 @@ TEST_F(Start, AnAbortLeavesAReportWithoutGuestLines) {
   EXPECT_THAT(Log(), HasSubstr("crash report: "));
   EXPECT_TRUE(fs::is_directory(bin() / "CrashDumps"));
   EXPECT_FALSE(fs::is_empty(bin() / "CrashDumps"));
+}
+
+// Unusable files beside the game are named with their reasons, in the log
+// and in the message; only an executable of the console is asked about.
+TEST_F(Start, EachSkippedFileIsNamedWithItsReasonAndOnlyAnExecutableIsAskedAbout) {
+  const fs::path assets = bin() / "assets";
+  const auto write = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const auto image_with = [&](const fs::path& file, const fixtures::Bytes& xbe) {
+    fixtures::DiscBuilder().File("default.xbe", xbe).WritePlain(file);
+  };
+  const auto truncated = [&](const fs::path& file) {
+    image_with(file, Executable(X86EntryPoint));
+    // Past the volume descriptor, short of the root folder's table.
+    fs::resize_file(file, std::min<uintmax_t>(100 * 1024, 0x10000 + 0x800));
+  };
+  std::string random(200 * 1024, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  const std::string text = "MZ this is not an executable of the console\n";
+
+  struct Case {
+    const char* what;
+    std::function<void()> put;
+    const char* skipped;  // the file's name in the message
+    const char* reason;
+    bool asks;  // a readable executable of another release remains
+  };
+  const Case cases[] = {
+      {"empty", [&] { write(assets / "Game.iso", ""); }, "Game.iso", "no Xbox disc image", false},
+      {"truncated", [&] { truncated(assets / "Game.iso"); }, "Game.iso", "", false},
+      {"random", [&] { write(assets / "Game.iso", random); }, "Game.iso", "no Xbox disc image",
+       false},
+      {"image holding no executable",
+       [&] { image_with(assets / "Game.iso", fixtures::Bytes(text.begin(), text.end())); },
+       "Game.iso", "default.xbe is not a console executable (not an XBE)", false},
+      {"folder holding no executable", [&] { write(assets / "default.xbe", text); }, "assets",
+       "default.xbe is not a console executable (not an XBE)", false},
+      {"two images, one broken",
+       [&] {
+         write(assets / "A.iso", "");
+         image_with(assets / "B.iso", Executable(X86EntryPoint));
+       },
+       "A.iso", "no Xbox disc image", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(assets);
+    fs::create_directories(assets);
+    c.put();
+    const auto outcome = Run({}, {{"TARNWICK_MESSAGE_ANSWER", "no"}});
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    const std::string log = Log();
+    const std::string line = std::string("game: ") +
+                             (std::string(c.skipped) == "assets" ? (assets / "default.xbe").string()
+                                                                 : (assets / c.skipped).string()) +
+                             ": " + c.reason;
+    if (std::string(c.skipped) == "assets") {
+      EXPECT_THAT(log, HasSubstr("game: " + assets.string() + ": " + c.reason)) << c.what;
+    } else {
+      EXPECT_THAT(log, HasSubstr(line)) << c.what;
+    }
+    if (c.asks) {
+      EXPECT_THAT(outcome.errors, HasSubstr("B.iso is a different release")) << c.what;
+      continue;
+    }
+    EXPECT_THAT(outcome.errors, Not(HasSubstr("Start it anyway?"))) << c.what;
+    EXPECT_THAT(outcome.errors, HasSubstr("Put the game in the assets folder")) << c.what;
+    EXPECT_THAT(outcome.errors, HasSubstr("The assets folder searched: " + assets.string()))
+        << c.what;
+    EXPECT_THAT(outcome.errors,
+                HasSubstr(std::string("Files skipped:\n  ") + c.skipped + ": " + c.reason))
+        << c.what;
+  }
+}
+
+TEST_F(Start, WithoutAnAssetsFolderTheMessageSaysWhereToMakeIt) {
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_THAT(outcome.errors, HasSubstr("No assets folder was found. Make one here: " +
+                                        (bin() / "assets").string()));
+  EXPECT_THAT(Log(), HasSubstr("Put the game in the assets folder"));  // in the log as well
+}
+
+TEST_F(Start, SettingsProblemsAreLoggedOneLineEachAndTheFileIsKeptAsItIs) {
+  const fs::path file = bin() / "settings.toml";
+  struct Case {
+    const char* what;
+    std::string text;  // empty: settings.toml is a folder, which cannot be read
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"garbage",
+       "this = = is not toml\n[[[\n",
+       {"settings: " + file.string() + " was not read (line 1, column "}},
+      {"unreadable", "", {"settings: " + file.string() + " was not read ("}},
+      {"wrong types and names",
+       "width = 'wide'\nheight = -1\nrender_scale = 2.5\ndisplay_mode = 3\nrenderer = 5\n"
+       "language = [1]\nmenu_language = false\nfullscreen = true\n",
+       {"settings: width is not a whole number; it is ignored",
+        "settings: height is out of range; it is ignored",
+        "settings: render_scale is not a whole number; it is ignored",
+        "settings: display_mode is not a text in quotes; it is ignored",
+        "settings: renderer is not a text in quotes; it is ignored",
+        "settings: language is not a whole number; it is ignored",
+        "settings: menu_language is not a text in quotes; it is ignored",
+        "settings: fullscreen is not a setting of this program; it is ignored"}},
+      {"a mode of another name",
+       "display_mode = 'Windowed'\n",
+       {"settings: display_mode is not one of \"fullscreen\", \"borderless\", \"windowed\"; it "
+        "is ignored"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(file);
+    if (c.text.empty()) {
+      fs::create_directories(file);
+    } else {
+      std::ofstream(file, std::ios::binary) << c.text;
+    }
+    EXPECT_EQ(Run().status, 1) << c.what;
+    const std::string log = Log();
+    for (const std::string& line : c.lines) {
+      const size_t at = log.find(line);
+      EXPECT_NE(at, std::string::npos) << c.what << ": " << line;
+      EXPECT_EQ(log.find(line, at + 1), std::string::npos) << c.what << ": " << line;
+    }
+    if (!c.text.empty()) {
+      EXPECT_EQ(ReadText(file), c.text) << c.what;
+    }
+  }
+  // A good file, and no file at all, say nothing.
+  fs::remove_all(file);
+  EXPECT_EQ(Run().status, 1);
+  EXPECT_THAT(Log(), Not(HasSubstr("settings: ")));
+  std::ofstream(file) << "width = 640\nheight = 480\n";
+  EXPECT_EQ(Run().status, 1);
+  EXPECT_THAT(Log(), Not(HasSubstr("settings: ")));
+}
+
+TEST_F(Start, AWrongCommandLineGetsTheUsageAndStatusTwoBeforeAnythingStarts) {
+  PutGame();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--instance", "99"}, {"--instance", "12"}, {"--instance", "abc"}, {"--instance", "-5"},
+      {"--instance"},       {"--fullscreen"},     {"game.iso"},          {"--instance", "3", "-x"},
+  };
+  for (const auto& args : cases) {
+    const auto outcome = Run(args);
+    EXPECT_EQ(outcome.status, 2) << args[0];
+    EXPECT_THAT(outcome.errors, HasSubstr("Usage: tarnwick [--instance N]")) << args[0];
+    EXPECT_FALSE(fs::exists(bin() / "logs")) << args[0];  // nothing started
+  }
+  EXPECT_THAT(Run({"--instance", "99"}).errors,
+              HasSubstr("tarnwick: --instance takes a number from 0 to 8, not '99'"));
+  EXPECT_THAT(Run({"--fullscreen"}).errors, HasSubstr("tarnwick: unknown argument '--fullscreen'"));
+  EXPECT_EQ(Run({"--help"}).status, 0);
+  EXPECT_FALSE(fs::exists(bin() / "logs"));
+}
+
+// The renderer this build has is the default, the log names it once, and a
+// failure to start it says which call failed and where the log is.
+TEST_F(Start, TheRendererWordsMatchThisBuild) {
+  PutGame();
+  const std::map<std::string, std::string> env = {{"TARNWICK_FIXTURE_ENTRY", "renderer"},
+                                                  {"SDL_VIDEODRIVER", "dummy"}};
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  auto outcome = Run({}, env);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("  renderer = 'vulkan'\n"));
+  EXPECT_EQ(count(log, "gpu: requested Vulkan backend"), 1u);
+  EXPECT_THAT(log, Not(HasSubstr("D3D12")));
+  EXPECT_THAT(log, Not(HasSubstr("Direct3D")));
+  // No Vulkan under the dummy video driver: the message names the call.
+  EXPECT_THAT(outcome.errors, testing::ContainsRegex("The renderer could not start: [^\n]*failed"));
+  EXPECT_THAT(outcome.errors,
+              HasSubstr("\nThe log is " + (bin() / "logs" / "tarnwick.log").string() + "."));
+
+  // Direct3D 12 named in the file: the file keeps it, the log says Vulkan
+  // runs instead, once.
+  const std::string text = "renderer = 'd3d12'\n";
+  std::ofstream(bin() / "settings.toml") << text;
+  outcome = Run({}, env);
+  log = Log();
+  EXPECT_EQ(count(log,
+                  "gpu: renderer 'd3d12' is not built into this program (Direct3D 12 is "
+                  "Windows-only); using Vulkan"),
+            1u);
+  EXPECT_THAT(log, Not(HasSubstr("falling back")));
+  EXPECT_EQ(ReadText(bin() / "settings.toml"), text);
+}
+
+TEST_F(Start, AnUnwritableLogsFolderIsNamedAndTheFailureSaysWhereTheLogWent) {
+  PutGame(X86EntryPoint + 0x10);  // refused at boot
+  std::ofstream(bin() / "logs") << "a file where the folder would be";
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_THAT(outcome.errors, HasSubstr("log: " + (bin() / "logs" / "tarnwick.log").string() +
+                                        " could not be written; the log goes to standard error "
+                                        "only"));
+  EXPECT_THAT(outcome.errors,
+              HasSubstr("The game failed to start. The log went to standard error only: " +
+                        (bin() / "logs").string() + " could not be written."));
+  EXPECT_THAT(outcome.errors, Not(HasSubstr(kBootFailed)));
+}
+
+TEST_F(Start, AStopSignalWhileTheGameRunsEndsItCleanly) {
+  PutGame();
+  for (int signal : {SIGTERM, SIGINT}) {
+    fs::remove_all(bin() / "logs");
+    const auto outcome =
+        shelltest::RunProgramWhile(program_, {},
+                                   {{"SDL_VIDEODRIVER", "offscreen"},
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    {"TARNWICK_MESSAGE_ANSWER", "yes"},
+                                    {"TARNWICK_FIXTURE_ENTRY", "stay"}},
+                                   [&](pid_t pid) {
+                                     EXPECT_TRUE(shelltest::WaitFor([&] {
+                                       return Log().find("fixture: entry") != std::string::npos;
+                                     }));
+                                     ::kill(pid, signal);
+                                   });
+    EXPECT_EQ(outcome.status, 0) << signal << outcome.errors;
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("Stopped by signal " + std::to_string(signal) + "\n"));
+    EXPECT_THAT(log, EndsWith("Exit (0)\n"));
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <array>
+
 #include "runtime/app/settings/settings.h"
 #include "runtime/gpu/assembly/assembly.h"
 #include "tests/vulkan/renderer_fixture.h"
@@ -39,6 +41,68 @@ TEST_F(Draws, OneFramebufferKeepsOneRenderPass) {
   // A texture upload in between ends the pass.
   r_->Draw(scene_.draws[0], gpu::kTriangleStrip, 0, 4, nullptr);
   EXPECT_EQ(begins.calls(), 2u);
+  r_->Present(scene_.target);
+}
+
+// The commands of each kind that draws recorded between two readings of the
+// counters: pipeline, set, viewport, scissor, blend constants, stencil
+// reference, vertex buffers, index buffer, draw.
+using Commands = std::array<uint64_t, 9>;
+Commands Recorded(const Counters& from, const Counters& to) {
+  return {to.pipeline_binds - from.pipeline_binds,
+          to.set_binds - from.set_binds,
+          to.viewports - from.viewports,
+          to.scissors - from.scissors,
+          to.blend_constants - from.blend_constants,
+          to.stencil_references - from.stencil_references,
+          to.vertex_binds - from.vertex_binds,
+          to.index_binds - from.index_binds,
+          to.draw_calls - from.draw_calls};
+}
+
+TEST_F(Draws, ADrawRecordsOnlyTheStateThatChanged) {
+  gpu::State a = Quad(10, 0xFFFF0000);
+  // Two textures of one format: the same shaders and pipeline, other sets.
+  gpu::State red = a, green = a;
+  ModulateStage0(red, LinearSurface(*heap_, 16, 16).resource);
+  ModulateStage0(green, LinearSurface(*heap_, 16, 16).resource);
+  r_->Draw(red, gpu::kTriangleStrip, 0, 4, nullptr);  // both uploads come first
+  r_->Draw(green, gpu::kTriangleStrip, 0, 4, nullptr);
+  ASSERT_EQ(r_->counters().texture_uploads, 2u);
+  r_->Present(scene_.target);
+
+  Counters before = r_->counters();
+  auto draw = [&](const gpu::State& s) {
+    before = r_->counters();
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    return Recorded(before, r_->counters());
+  };
+  // The first draw of a command buffer records everything.
+  EXPECT_EQ(draw(a), (Commands{1, 1, 1, 1, 1, 1, 1, 0, 1}));
+  // Unchanged state, even with other vertex bytes: the draw alone.
+  EXPECT_EQ(draw(a), (Commands{0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(draw(Quad(70, 0xFF00FF00)), (Commands{0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  // Only the texture changes: the set and the draw.
+  EXPECT_EQ(draw(red), (Commands{1, 1, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(draw(green), (Commands{0, 1, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(draw(green), (Commands{0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  // One dynamic state at a time.
+  gpu::State s = green;
+  s.Method(0x368) = 0x42;  // stencil reference
+  EXPECT_EQ(draw(s), (Commands{0, 0, 0, 0, 0, 1, 0, 0, 1}));
+  s.Method(0x34C) = 0x80402010;  // blend colour
+  EXPECT_EQ(draw(s), (Commands{0, 0, 0, 0, 1, 0, 0, 0, 1}));
+  s.scissor_count = 1;
+  s.scissors[0] = {0, 0, 320, 240};
+  EXPECT_EQ(draw(s), (Commands{0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  // A texture upload ends the render pass; the next pass starts from nothing.
+  gpu::State fresh = s;
+  ModulateStage0(fresh, LinearSurface(*heap_, 16, 16).resource);
+  EXPECT_EQ(draw(fresh), (Commands{1, 1, 1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(r_->counters().texture_uploads, 3u);
+  r_->Present(scene_.target);
+  // So does a new command buffer.
+  EXPECT_EQ(draw(s), (Commands{1, 1, 1, 1, 1, 1, 1, 0, 1}));
   r_->Present(scene_.target);
 }
 

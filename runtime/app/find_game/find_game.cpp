@@ -12,6 +12,7 @@
 #include "runtime/app/shell.h"
 #include "runtime/kernel/crypto/sha1.h"
 #include "runtime/kernel/disc/disc.h"
+#include "runtime/kernel/xbe/image.h"
 
 namespace app {
 
@@ -41,6 +42,15 @@ class Search {
 
   // True when the candidate is the supported release and has been taken.
   bool Check(Candidate candidate) {
+    // Only an executable of this console can be a release of the game: a
+    // file that is not one is refused before anyone is asked about it.
+    xbe::Image image;
+    std::string error;
+    if (!image.Parse(candidate.files.xbe, error)) {
+      Skip(candidate.name,
+           std::string(kExecutable) + " is not a console executable (" + error + ")");
+      return false;
+    }
     const std::string sha = Sha1Hex(candidate.files.xbe);
     const bool match = sha == digest_;
     logx::Write(logx::kInfo, "Game: %s in %s, sha1 %s%s", kExecutable, candidate.name.c_str(),
@@ -53,10 +63,24 @@ class Search {
     return false;
   }
 
+  // A candidate that cannot be the game, with the reason: logged at once,
+  // and listed if the game turns out to be missing.
+  void Skip(const std::string& name, const std::string& reason) {
+    logx::Write(logx::kInfo, "game: %s: %s", name.c_str(), reason.c_str());
+    skipped_ += "\n  " + fs::path(name).filename().string() + ": " + reason;
+  }
+
   // Nothing matched: ask about another release, or say the game is missing.
-  bool Finish() {
+  bool Finish(const std::optional<fs::path>& assets, const fs::path& start) {
     if (!other_) {
-      ShowError(kGame.missing_game);
+      std::string text = kGame.missing_game;
+      if (assets) {
+        text += "\n\nThe assets folder searched: " + assets->string();
+      } else {
+        text += "\n\nNo assets folder was found. Make one here: " + (start / "assets").string();
+      }
+      if (!skipped_.empty()) text += "\n\nFiles skipped:" + skipped_;
+      ShowError(text.c_str());
       return false;
     }
     const std::string question =
@@ -77,6 +101,7 @@ class Search {
   const std::string& digest_;
   GameFiles& out_;
   std::optional<Candidate> other_;
+  std::string skipped_;  // one line per file skipped, with its reason
 };
 
 }  // namespace
@@ -127,22 +152,31 @@ bool FindGameFrom(const fs::path& start, const std::string& digest, GameFiles& f
   const auto assets = FindAssets(start);
   if (assets) {
     Candidate folder{assets->string(), {*assets, {}}, nullptr};
-    if (ReadHostFile(*assets / kExecutable, folder.files.xbe) && search.Check(std::move(folder)))
-      return true;
+    std::error_code ec;
+    if (fs::exists(*assets / kExecutable, ec)) {
+      if (!ReadHostFile(*assets / kExecutable, folder.files.xbe)) {
+        search.Skip((*assets / kExecutable).string(), "cannot be read");
+      } else if (search.Check(std::move(folder))) {
+        return true;
+      }
+    }
     for (const fs::path& image : DiscImages(*assets)) {
       auto disc = std::make_unique<kernel::Disc>();
       std::string error;
       if (!disc->Open(image, error)) {
-        logx::Write(logx::kWarning, "game: %s: %s", image.string().c_str(), error.c_str());
+        search.Skip(image.string(), error);
         continue;
       }
       Candidate candidate{image.string(), {*assets, {}}, nullptr};
-      if (!disc->Load(kExecutable, candidate.files.xbe)) continue;
+      if (!disc->Load(kExecutable, candidate.files.xbe)) {
+        search.Skip(image.string(), std::string("no ") + kExecutable + " in its top folder");
+        continue;
+      }
       candidate.disc = std::move(disc);
       if (search.Check(std::move(candidate))) return true;
     }
   }
-  return search.Finish();
+  return search.Finish(assets, start);
 }
 
 bool FindGame(GameFiles& files) {

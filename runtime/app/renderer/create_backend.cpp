@@ -17,8 +17,15 @@ std::unique_ptr<Backend> CreateBackend() {
     logx::Write(logx::kError, "gpu: Vulkan backend could not be created");
     return nullptr;
   }
-  logx::Write(logx::kInfo, "gpu: Direct3D 12 is not built into this program; using Vulkan");
-  return CreateVulkanBackend();
+  // The setting keeps its text (the file is the player's); the log says
+  // which renderer runs instead.
+  logx::Write(logx::kInfo,
+              "gpu: renderer '%s' is not built into this program (Direct3D 12 is Windows-only); "
+              "using Vulkan",
+              app::Get().renderer.c_str());
+  auto backend = CreateVulkanBackend();
+  if (!backend) logx::Write(logx::kError, "gpu: Vulkan backend could not be created");
+  return backend;
 }
 
 }  // namespace gpu

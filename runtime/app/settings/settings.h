@@ -10,6 +10,14 @@
 
 namespace app {
 
+// The renderer a fresh start uses: the one this build has. Direct3D 12 is
+// built only for Windows; elsewhere Vulkan is the renderer.
+#ifdef _WIN32
+inline constexpr char kDefaultRenderer[] = "d3d12";
+#else
+inline constexpr char kDefaultRenderer[] = "vulkan";
+#endif
+
 struct Settings {
   int32_t display_mode = 1;  // 0 full screen, 1 borderless, 2 windowed
   uint32_t width = 0;        // 0: the desktop's
@@ -18,7 +26,7 @@ struct Settings {
   uint32_t frame_cap = 60;    // 0: no limit
   bool vsync = true;
   uint32_t anisotropy = 0;  // forced level when 2 or more
-  std::string renderer = "d3d12";
+  std::string renderer = kDefaultRenderer;
   std::string join_ip;
   int32_t language = 1;  // 1 English, 2 Japanese, 3 German, 4 French, 5 Spanish, 6 Italian
   // Exactly "en" shows the menu in English, anything else in Spanish.

@@ -111,6 +111,54 @@ void ReadTable(toml::table& t, Settings& s) {
   }
 }
 
+// One log line for each key that is not read as written: a wrong type, an
+// unusable value, or a name this program does not know. The file itself is
+// left as it is.
+void ReportProblems(const toml::table& t) {
+  const auto problem = [](const std::string& key, const char* what) {
+    logx::Write(logx::kInfo, "settings: %s %s; it is ignored", key.c_str(), what);
+  };
+  const auto numeric = [&](const std::string& key, const toml::node& node) {
+    if (!Numeric(&node)) problem(key, "is not a whole number");
+  };
+  const auto text = [&](const std::string& key, const toml::node& node) {
+    if (!node.is_string()) problem(key, "is not a text in quotes");
+  };
+  for (const auto& [name, node] : t) {
+    const std::string key(name.str());
+    if (key == "display_mode") {
+      const auto mode = node.value_exact<std::string>();
+      if (!mode) {
+        text(key, node);
+      } else if (std::find(std::begin(kModes), std::end(kModes), *mode) == std::end(kModes)) {
+        problem(key, "is not one of \"fullscreen\", \"borderless\", \"windowed\"");
+      }
+    } else if (key == "width" || key == "height") {
+      const auto v = Numeric(&node);
+      if (!v) {
+        problem(key, "is not a whole number");
+      } else if (*v < 0 || *v > 0xFFFFFFFFll) {
+        problem(key, "is out of range");
+      }
+    } else if (key == "render_scale" || key == "render_percent") {
+      numeric(key, node);
+    } else if (key == "renderer" || key == "join_ip" || key == "menu_language") {
+      text(key, node);
+    } else if (key == "language") {
+      if (!node.is_string()) numeric(key, node);
+    } else {
+      const auto extra = std::find_if(kGame.extra_settings.begin(), kGame.extra_settings.end(),
+                                      [&](const ExtraSetting& e) { return key == e.key; });
+      if (extra != kGame.extra_settings.end()) {
+        if (extra->flag ? !node.is_integer() && !node.is_boolean() : !Numeric(&node))
+          problem(key, extra->flag ? "is neither true nor false" : "is not a whole number");
+      } else if (!kGame.on_load) {  // a title's hook may read keys of its own
+        problem(key, "is not a setting of this program");
+      }
+    }
+  }
+}
+
 toml::table Table() {
   const Settings& s = Get();
   const int32_t mode = s.display_mode >= 0 && s.display_mode < 3 ? s.display_mode : 1;
@@ -140,12 +188,28 @@ toml::table Table() {
 }  // namespace
 
 void LoadFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;  // no file: the defaults, silently
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    logx::Write(logx::kInfo, "settings: %s was not read (it is not a file); using defaults",
+                path.string().c_str());
+    return;
+  }
   toml::table t;
   try {
     t = toml::parse_file(path.string());
-  } catch (const std::exception&) {
-    return;  // no file, or not toml: the defaults stay
+  } catch (const toml::parse_error& e) {
+    // Not readable, or not toml: the defaults stay, and the log says why.
+    logx::Write(logx::kInfo, "settings: %s was not read (line %u, column %u: %.*s); using defaults",
+                path.string().c_str(), e.source().begin.line, e.source().begin.column,
+                static_cast<int>(e.description().size()), e.description().data());
+    return;
+  } catch (const std::exception& e) {
+    logx::Write(logx::kInfo, "settings: %s was not read (%s); using defaults",
+                path.string().c_str(), e.what());
+    return;
   }
+  ReportProblems(t);
   ReadTable(t, Get());
 }
 

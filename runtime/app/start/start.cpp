@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "runtime/app/find_game/find_game.h"
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
+#include "runtime/app/log_place.h"
 #include "runtime/app/message_box.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
@@ -21,6 +23,8 @@
 #include "runtime/input/pad.h"
 #include "runtime/kernel/boot/boot.h"
 #include "runtime/kernel/boot/process_end.h"
+#include "runtime/platform/message_box.h"
+#include "runtime/platform/stop_signals.h"
 
 namespace app {
 
@@ -58,16 +62,55 @@ int Fail(const char* text) {
   return 1;
 }
 
+// The game did not start: where its reason is.
+int BootFailed() {
+  // With the log in its file the words are the usual ones; otherwise the
+  // player learns where the log went instead.
+  const std::string text =
+      logx::FileOpen() ? kBootFailed : "The game failed to start. " + WhereTheLogIs();
+  return Fail(text.c_str());
+}
+
+// A stop signal (SIGTERM, SIGINT) came during the start: end it here.
+bool Stopped() {
+  const int signal = platform::StopRequested();
+  if (signal) logx::Write(logx::kInfo, "Stopped by signal %d", signal);
+  return signal != 0;
+}
+
+// A wrong command line: what is wrong, how to use the program, status 2.
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "tarnwick: %s\n%s", problem.c_str(), UsageText().c_str());
+  return 2;
+}
+
 }  // namespace
 
 int Start(int argc, char** argv) {
+  // A message box's own process (see platform/message_box.h).
+  if (argc >= 2 && std::strcmp(argv[1], platform::kDialogSwitch) == 0)
+    return platform::DialogMain(argc, argv);
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (const std::string problem = ArgumentProblem(argc, argv); !problem.empty())
+    return Usage(problem);
+
   InstallCrashReports();
+  // The program's own stop handling, not the video layer's: it must also
+  // end a message box.
+  platform::InstallStopSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const std::string joined = JoinArguments(argc, argv);
   SetCommandLine(joined);
   const Switches switches = ParseSwitches(joined);
   const int instance = Instance();
 
   logx::Init((ExeDir() / "logs").string(), LogName(instance), switches.relaunched);
+  if (!logx::FileOpen())
+    logx::Write(logx::kError, "log: %s could not be written; the log goes to standard error only",
+                logx::Path().c_str());
   Load();
   if (kGame.on_start) kGame.on_start();
   if (switches.relaunched) {
@@ -80,7 +123,7 @@ int Start(int argc, char** argv) {
   }
 
   GameFiles files;
-  if (!FindGame(files)) {
+  if (!FindGame(files) || Stopped()) {
     logx::Flush();
     return 1;
   }
@@ -88,26 +131,28 @@ int Start(int argc, char** argv) {
   StartVideo();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     logx::Write(logx::kError, "window: the video layer did not start: %s", SDL_GetError());
-    return Fail(kBootFailed);
+    return BootFailed();
   }
   const bool splash = OpenSplash(switches.relaunched);
   const bool handing = StartHandover();
-  if (!CreateGameWindow(Caption(instance))) return Fail(kBootFailed);
+  if (!CreateGameWindow(Caption(instance))) return BootFailed();
   if (handing) {
     ApplyNow();  // shown once the first frames are ready
   } else if (!splash) {
     ApplyNow();
     ShowGameWindow();
   }
-  if (!StartUserInterface()) return Fail(kBootFailed);
+  if (!StartUserInterface()) return BootFailed();
   input::Init();
   if (kGame.on_window) kGame.on_window(Window());
 
   const std::string hdd = (ExeDir() / HddFolder(instance)).string();
+  if (Stopped()) return 1;
   if (!kernel::Boot(std::move(files.xbe), "default.xbe", files.path.string(), hdd))
-    return Fail(kBootFailed);
+    return BootFailed();
 
   RunWindowLoop();
+  Stopped();
   RestoreDisplay();
   logx::Flush();
   kernel::Shutdown(0);

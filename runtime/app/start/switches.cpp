@@ -31,7 +31,45 @@ std::string CommandLine() {
   return s_line;
 }
 
+bool WholeNumberUpTo(const std::string& text, int last) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::stoi(text) <= last;
+}
+
 }  // namespace
+
+std::string ArgumentProblem(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == kRelaunched) continue;
+    if (arg == kInstance) {
+      if (i + 1 >= argc)
+        return "--instance needs a number from 0 to " + std::to_string(kLastInstance);
+      const std::string value = argv[++i];
+      if (!WholeNumberUpTo(value, kLastInstance))
+        return "--instance takes a number from 0 to " + std::to_string(kLastInstance) + ", not '" +
+               value + "'";
+      continue;
+    }
+    return "unknown argument '" + arg + "'";
+  }
+  return {};
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  return argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+}
+
+std::string UsageText() {
+  return "Usage: tarnwick [--instance N]\n"
+         "  --instance N  run as instance N (0 to 8) beside others on this machine;\n"
+         "                from 2 on, each has a log and a hard-disk folder of its own\n"
+         "  --help        show this text\n"
+         "The game goes in a folder named assets beside the program (see README.md).\n";
+}
 
 Switches ParseSwitches(const std::string& joined) {
   Switches s;

@@ -11,6 +11,15 @@ struct Switches {
   int instance = 0;         // 0..8
 };
 
+// Checks the arguments before anything starts: "--instance N" with N a
+// whole number from 0 to 8, and the "--relaunched" a relaunch adds. Empty
+// when every argument is understood, otherwise what is wrong with them.
+std::string ArgumentProblem(int argc, char** argv);
+// True for "--help" or "-h" as the only argument.
+bool AsksForHelp(int argc, char** argv);
+// What the program accepts, for a wrong command line and --help.
+std::string UsageText();
+
 // Reads the switches anywhere in the arguments joined by blanks.
 Switches ParseSwitches(const std::string& joined);
 // The program's arguments (without the program's own name) joined by blanks.

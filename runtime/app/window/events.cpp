@@ -10,6 +10,7 @@
 #include "runtime/app/splash/splash.h"
 #include "runtime/app/window/window.h"
 #include "runtime/gpu/backend/create.h"
+#include "runtime/platform/stop_signals.h"
 
 namespace app {
 
@@ -17,6 +18,7 @@ namespace {
 
 // Bits 16..23 of a key message's lParam hold the key's scan code.
 constexpr int kScanCodeShift = 16;
+constexpr int kStopCheckMs = 100;
 
 bool OurWindow(uint32_t id) {
   return Window() && SDL_GetWindowID(Window()) == id;
@@ -101,7 +103,10 @@ bool HandleEvent(const SDL_Event& event) {
 
 void RunWindowLoop() {
   SDL_Event event;
-  while (SDL_WaitEvent(&event)) {
+  // A stop signal only sets a flag: the wait wakes now and then to look at it.
+  for (;;) {
+    if (platform::StopRequested()) return;
+    if (!SDL_WaitEventTimeout(&event, kStopCheckMs)) continue;
     if (!HandleEvent(event)) return;
   }
 }

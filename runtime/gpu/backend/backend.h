@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/gpu/state/state.h"
 
@@ -47,6 +48,15 @@ class Backend {
   virtual void WaitFence(uint32_t /*fence*/) {}
   virtual bool Busy(uint32_t /*resource*/) { return false; }
   virtual void WaitResource(uint32_t /*resource*/) {}
+  // Reading back one presented picture (what the window shows, after the
+  // UI layer), for scripted runs: arm before a Present, read after it.
+  // Renderers without a read-back keep the defaults: nothing is captured.
+  virtual void CaptureNextPresent() {}
+  // The captured picture as B, G, R, A bytes; false when none was taken.
+  virtual bool ReadCapture(std::vector<uint8_t>& /*pixels*/, uint32_t& /*width*/,
+                           uint32_t& /*height*/) {
+    return false;
+  }
 
  private:
   uint32_t fence_ = 0;

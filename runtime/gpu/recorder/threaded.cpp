@@ -250,6 +250,16 @@ void Threaded::Flush() {
   Wait(Submit(), WaitFor::kFlush, "flush");
 }
 
+void Threaded::CaptureNextPresent() {
+  Flush();
+  shared_->inner->CaptureNextPresent();
+}
+
+bool Threaded::ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) {
+  Flush();
+  return shared_->inner->ReadCapture(pixels, width, height);
+}
+
 void Threaded::SetGamma(const uint8_t* ramp) {
   const uint32_t offset = Put(ramp, 768);
   Add(CmdKind::kGamma).data_offset = offset;

@@ -101,6 +101,10 @@ class Threaded final : public Backend {
   void WaitFence(uint32_t fence) override;
   bool Busy(uint32_t resource) override;
   void WaitResource(uint32_t resource) override;
+  // Both wait until the render thread has replayed everything recorded, so
+  // the wrapped renderer is touched while that thread is idle.
+  void CaptureNextPresent() override;
+  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) override;
 
   // For inspection: the batch being recorded, the ring and the written set.
   const Batch& current() const { return *current_; }

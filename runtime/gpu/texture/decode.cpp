@@ -1,13 +1,17 @@
 #include "runtime/gpu/texture/decode.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "runtime/cpu/guest_range.h"
 #include "runtime/gpu/formats/format_table.h"
+#include "runtime/gpu/texture/row_convert.h"
 #include "runtime/gpu/texture/swizzle.h"
 #include "runtime/gpu/texture/texel_convert.h"
+#include "runtime/gpu/texture/texel_kernels.h"
 
 namespace gpu {
 
@@ -60,77 +64,193 @@ uint64_t ReadSpan(const TextureDesc& desc, const FormatInfo& f, const Level& l) 
   return (last + 1) * l.bpp;
 }
 
-template <class Convert>
+// Converts one gathered row of guest texels into host texels: through the
+// format's row converter, through the palette for "P8" with one, or not at
+// all when the texels are already host texels and already in place.
+struct RowOutput {
+  texel::RowConverter convert;
+  const unsigned* palette;
+
+  void operator()(const uint8_t* in, uint8_t* out, uint32_t count) const {
+    if (palette) {
+      // Palette words are copied as stored: an A8R8G8B8 word is blue, green,
+      // red, alpha.
+      for (uint32_t x = 0; x < count; ++x) std::memcpy(out + 4 * x, &palette[in[x]], 4);
+    } else if (convert) {
+      convert(in, out, count);
+    } else if (in != out) {
+      std::memcpy(out, in, size_t{count} * 4);
+    }
+  }
+};
+
 void DecodeLinear(const TextureDesc& desc, const Level& l, const uint8_t* src, uint8_t* out,
-                  Convert convert) {
-  if (desc.format == kFormatA8R8G8B8 || desc.format == kFormatLinA8R8G8B8) {
-    // Already the host layout: whole rows at once.
-    for (uint32_t y = 0; y < l.h; ++y) {
-      std::memcpy(out + uint64_t{y} * l.w * 4, src + uint64_t{y} * desc.pitch, l.w * 4);
-    }
-    return;
-  }
-  for (uint32_t y = 0; y < l.h; ++y) {
-    const uint8_t* row = src + uint64_t{y} * desc.pitch;
-    uint8_t* o = out + uint64_t{y} * l.w * 4;
-    for (uint32_t x = 0; x < l.w; ++x) convert(row + x * l.bpp, o + x * 4);
-  }
+                  const RowOutput& row) {
+  for (uint32_t y = 0; y < l.h; ++y)
+    row(src + uint64_t{y} * desc.pitch, out + uint64_t{y} * l.w * 4, l.w);
 }
 
-template <class Convert>
-void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, Convert convert) {
-  const SwizzleTables t = MakeTables(l);
-  for (uint32_t z = 0; z < l.d; ++z) {
-    for (uint32_t y = 0; y < l.h; ++y) {
-      const uint32_t base = t.y[y] | t.z[z];
-      uint8_t* o = out + (uint64_t{z} * l.h + y) * l.w * 4;
-      for (uint32_t x = 0; x < l.w; ++x) convert(src + (t.x[x] | base), o + x * 4);
-    }
-  }
+// A flat level of whole 4 x 4 tiles: its index bits 0..3 belong to x0, y0,
+// x1, y1.
+bool WholeTiles(const Level& l) {
+  return l.w >= 4 && l.h >= 4 && (l.w | l.h) % 4 == 0 && l.d == 1;
 }
 
-// A flat level made of whole 4 x 4 tiles gives its index bits 0..3 to x0, y0,
-// x1, y1, so every aligned tile is 16 texels in a row: one table lookup per
-// tile, and each output row of a tile comes from texels {0, 1, 4, 5} after
-// the row's own start (row r starts at index (r & 1) << 1 | (r >> 1) << 3).
-// Levels from a header are powers of two; a hand-made description need not be.
-template <class Convert>
-void DecodeSwizzledTiles(const Level& l, const uint8_t* src, uint8_t* out, Convert convert) {
-  const SwizzleTables t = MakeTables(l);
-  const uint32_t bpp = l.bpp;
-  // Tiles are visited in blocks of up to 32 x 32 texels: in a square part of
-  // the level x and y alternate, so such a block is one run of source bytes
-  // (4 KB of 32-bit texels) and 32 short output rows, instead of strips that
-  // touch every source page of the level.
-  const uint32_t block = std::min({32u, l.w & (0u - l.w), l.h & (0u - l.h)});
-  for (uint32_t by = 0; by < l.h; by += block) {
-    for (uint32_t bx = 0; bx < l.w; bx += block) {
-      for (uint32_t ty = by; ty < by + block; ty += 4) {
-        for (uint32_t tx = bx; tx < bx + block; tx += 4) {
-          const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
-          for (uint32_t r = 0; r < 4; ++r) {
-            const uint8_t* in = tile + ((r & 1) << 1 | (r >> 1) << 3) * bpp;
-            uint8_t* o = out + (uint64_t{ty + r} * l.w + tx) * 4;
-            convert(in, o);
-            convert(in + bpp, o + 4);
-            convert(in + 4 * bpp, o + 8);
-            convert(in + 5 * bpp, o + 12);
-          }
-        }
+// One row of a swizzled level, texel by texel through the column table.
+template <unsigned Bpp>
+void GatherRow(const uint8_t* src, const uint32_t* column, uint32_t base, uint32_t w,
+               uint8_t* row) {
+  for (uint32_t x = 0; x < w; ++x) std::memcpy(row + x * Bpp, src + (column[x] | base), Bpp);
+}
+
+// Four rows ty..ty+3 of a flat level whose index bits 0..3 belong to x0, y0,
+// x1, y1: every aligned 4 x 4 tile is then 16 texels in a row, and output
+// row r of a tile is texels {0, 1, 4, 5} after the row's own start
+// (r & 1) << 1 | (r >> 1) << 3. One tile at a time, in registers.
+template <unsigned Bpp>
+void GatherTileRows(const uint8_t* src, const uint32_t* column, uint32_t base, uint32_t w,
+                    uint8_t* const rows[4]) {
+  for (uint32_t x = 0; x < w; x += 4) {
+    const uint8_t* tile = src + (column[x] | base);
+    if constexpr (Bpp == 4) {
+      const __m128i* in = reinterpret_cast<const __m128i*>(tile);
+      const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+      const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + 4 * x), _mm_unpacklo_epi64(a, b));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + 4 * x), _mm_unpackhi_epi64(a, b));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + 4 * x), _mm_unpacklo_epi64(c, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + 4 * x), _mm_unpackhi_epi64(c, d));
+    } else if constexpr (Bpp == 2) {
+      // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}: rows 0 and 1
+      // take lanes 0, 2 and 1, 3.
+      const __m128i* in = reinterpret_cast<const __m128i*>(tile);
+      const __m128i top = _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i bottom = _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[0] + 2 * x), top);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[1] + 2 * x), _mm_unpackhi_epi64(top, top));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[2] + 2 * x), bottom);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[3] + 2 * x),
+                       _mm_unpackhi_epi64(bottom, bottom));
+    } else {
+      uint16_t pairs[8];  // texel pairs {0,1} {2,3} ... {14,15}
+      std::memcpy(pairs, tile, sizeof pairs);
+      for (unsigned r = 0; r < 4; ++r) {
+        const unsigned first = (r & 1) + (r >> 1) * 4;
+        const uint16_t two[2] = {pairs[first], pairs[first + 2]};
+        std::memcpy(rows[r] + x, two, 4);
       }
     }
   }
 }
 
-template <class Convert>
+// Rows are gathered in guest order, then converted a whole row at a time.
+// 32-bit texels are gathered straight into the output and converted there;
+// narrower ones go through a few rows of staging.
+template <unsigned Bpp>
+void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowOutput& row) {
+  const SwizzleTables t = MakeTables(l);
+  const size_t out_row = size_t{l.w} * 4;
+  const bool tiles = WholeTiles(l);
+  std::vector<uint8_t> staging(Bpp == 4 ? 0 : size_t{4} * l.w * Bpp);
+  auto stage = [&](uint8_t* out_row_start, unsigned r) {
+    return Bpp == 4 ? out_row_start : staging.data() + size_t{r} * l.w * Bpp;
+  };
+  if (tiles) {
+    for (uint32_t y = 0; y < l.h; y += 4) {
+      uint8_t* o = out + y * out_row;
+      uint8_t* const rows[4] = {stage(o, 0), stage(o + out_row, 1), stage(o + 2 * out_row, 2),
+                                stage(o + 3 * out_row, 3)};
+      GatherTileRows<Bpp>(src, t.x.data(), t.y[y], l.w, rows);
+      for (unsigned r = 0; r < 4; ++r) row(rows[r], o + r * out_row, l.w);
+    }
+    return;
+  }
+  for (uint32_t z = 0; z < l.d; ++z) {
+    for (uint32_t y = 0; y < l.h; ++y) {
+      uint8_t* o = out + (uint64_t{z} * l.h + y) * out_row;
+      uint8_t* gathered = stage(o, 0);
+      GatherRow<Bpp>(src, t.x.data(), t.y[y] | t.z[z], l.w, gathered);
+      row(gathered, o, l.w);
+    }
+  }
+}
+
+// Tiles straight into host texels, for formats with a register converter,
+// four output rows at a time: a 32-bit tile's rows are four texels, one
+// register each; two 16-bit tiles side by side make rows of eight.
+constexpr uint32_t kAhead = 8;  // tiles prefetched ahead along a strip
+
+template <class K>
+void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
+  const SwizzleTables t = MakeTables(l);
+  const size_t out_row = size_t{l.w} * 4;
+  auto store = [](uint8_t* o, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); };
+  auto load = [](const uint8_t* in) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  };
+  for (uint32_t ty = 0; ty < l.h; ty += 4) {
+    uint8_t* o = out + ty * out_row;
+    for (uint32_t tx = 0; tx < l.w; tx += K::kCount) {
+      const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
+      // Tiles of a strip lie apart in the source; ask for one a few ahead.
+      if (tx + kAhead * K::kCount < l.w)
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[tx + kAhead * K::kCount] | t.y[ty])),
+                     _MM_HINT_T0);
+      uint8_t* at = o + 4 * tx;
+      if constexpr (K::kBytes == 4) {
+        const __m128i a = load(tile), b = load(tile + 16);
+        const __m128i c = load(tile + 32), d = load(tile + 48);
+        store(at, K::Convert(_mm_unpacklo_epi64(a, b)));
+        store(at + out_row, K::Convert(_mm_unpackhi_epi64(a, b)));
+        store(at + 2 * out_row, K::Convert(_mm_unpacklo_epi64(c, d)));
+        store(at + 3 * out_row, K::Convert(_mm_unpackhi_epi64(c, d)));
+      } else {
+        // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}; lanes 0, 2
+        // are a tile's row 0 and lanes 1, 3 its row 1.
+        const uint8_t* next = src + (t.x[tx + 4] | t.y[ty]);
+        const int kRows = _MM_SHUFFLE(3, 1, 2, 0);
+        const __m128i a_top = _mm_shuffle_epi32(load(tile), kRows);
+        const __m128i a_bottom = _mm_shuffle_epi32(load(tile + 16), kRows);
+        const __m128i b_top = _mm_shuffle_epi32(load(next), kRows);
+        const __m128i b_bottom = _mm_shuffle_epi32(load(next + 16), kRows);
+        auto put = [&](uint8_t* row, __m128i eight) {
+          __m128i first4, last4;
+          K::Convert(eight, first4, last4);
+          store(row, first4);
+          store(row + 16, last4);
+        };
+        put(at, _mm_unpacklo_epi64(a_top, b_top));
+        put(at + out_row, _mm_unpackhi_epi64(a_top, b_top));
+        put(at + 2 * out_row, _mm_unpacklo_epi64(a_bottom, b_bottom));
+        put(at + 3 * out_row, _mm_unpackhi_epi64(a_bottom, b_bottom));
+      }
+    }
+  }
+}
+
 void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, uint8_t* out,
-                 Convert convert) {
-  if (desc.linear) {
-    DecodeLinear(desc, l, src, out, convert);
-  } else if (l.w >= 4 && l.h >= 4 && (l.w | l.h) % 4 == 0 && l.d == 1) {
-    DecodeSwizzledTiles(l, src, out, convert);
-  } else {
-    DecodeSwizzled(l, src, out, convert);
+                 const RowOutput& row) {
+  if (desc.linear) return DecodeLinear(desc, l, src, out, row);
+  if (!row.palette && WholeTiles(l)) {
+    bool done = false;
+    texel::WithKernel(desc.format, [&](auto kernel) {
+      using K = decltype(kernel);
+      // Pairs of 16-bit tiles need rows of whole eights.
+      if constexpr (K::kBytes != 1) {
+        if (K::kBytes == 2 && l.w % 8 != 0) return;
+        DecodeTilesConverted<K>(l, src, out);
+        done = true;
+      }
+    });
+    if (done) return;
+  }
+  switch (l.bpp) {
+    case 1:
+      return DecodeSwizzled<1>(l, src, out, row);
+    case 2:
+      return DecodeSwizzled<2>(l, src, out, row);
+    default:
+      return DecodeSwizzled<4>(l, src, out, row);
   }
 }
 
@@ -238,12 +358,11 @@ bool DecodeLevel(const TextureDesc& desc, unsigned level, unsigned face,
     DecodeDepth(desc, l, src, o);
   } else if (desc.format == kFormatYuy2 || desc.format == kFormatUyvy) {
     DecodeYuv(desc, l, src, o);
-  } else if (desc.format == kFormatP8 && palette) {
-    // Palette words are copied as stored: an A8R8G8B8 word is blue, green, red, alpha.
-    DecodeColor(desc, l, src, o,
-                [palette](const uint8_t* in, uint8_t* px) { std::memcpy(px, &palette[*in], 4); });
   } else {
-    texel::WithConverter(desc.format, [&](auto convert) { DecodeColor(desc, l, src, o, convert); });
+    const bool indexed = desc.format == kFormatP8 && palette;
+    DecodeColor(desc, l, src, o,
+                RowOutput{indexed ? nullptr : texel::RowConverterFor(desc.format),
+                          indexed ? palette : nullptr});
   }
   return true;
 }

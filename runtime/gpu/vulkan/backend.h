@@ -17,6 +17,7 @@
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/gpu/backend/backend.h"
 #include "runtime/gpu/shaders/keys.h"
+#include "runtime/gpu/vulkan/command_state.h"
 #include "runtime/gpu/vulkan/pipeline_key.h"
 #include "runtime/gpu/vulkan/shader_cache.h"
 #include "runtime/gpu/vulkan/vk.h"
@@ -56,7 +57,8 @@ struct Options {
   // The user-interface callback drawn in the ImGui frame; unset uses the
   // title's own.
   std::function<void(double)> ui;
-  // The working folder's cache files; tests point these elsewhere.
+  // The cache files, relative to the working folder; the game's renderer
+  // keeps them beside the program (CreateVulkanBackend), tests elsewhere.
   std::string shader_cache = "vk_shader.cache";
   std::string pipeline_cache = "vk_pipeline.cache";
 };
@@ -120,6 +122,16 @@ struct Counters {
   uint64_t texture_hashes = 0;    // content checks
   uint64_t constant_uploads = 0;  // vertex-constant and draw-constant blocks
   uint64_t mid_frame_submits = 0;
+  // Commands recorded by draws, one count per kind.
+  uint64_t pipeline_binds = 0;
+  uint64_t set_binds = 0;
+  uint64_t viewports = 0;
+  uint64_t scissors = 0;
+  uint64_t blend_constants = 0;
+  uint64_t stencil_references = 0;
+  uint64_t vertex_binds = 0;
+  uint64_t index_binds = 0;
+  uint64_t draw_calls = 0;
 };
 
 class VulkanBackend final : public Backend {
@@ -142,9 +154,9 @@ class VulkanBackend final : public Backend {
 
   // The next Present copies the finished window picture (what the swap chain
   // image or the offscreen image holds after the UI layer) for ReadCapture.
-  void CaptureNextPresent() { capture_requested_ = true; }
+  void CaptureNextPresent() override { capture_requested_ = true; }
   // Waits for the device and returns that picture as B, G, R, A bytes.
-  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) override;
 
   const Counters& counters() const { return counters_; }
   double fps() const { return fps_; }
@@ -217,6 +229,10 @@ class VulkanBackend final : public Backend {
   VkShaderModule PixelModule(const State& state, const TexInfo* tex);
   VkPipeline EnsurePipeline(const PipelineKey& key, const State& state);
   VkDescriptorSet EnsureDescriptorSet(const DescriptorKey& key);
+  // Binds the pipeline and set and sets the dynamic states, each only when
+  // it differs from what the command buffer already holds.
+  void RecordDrawState(VkCommandBuffer cmd, VkPipeline pipeline, VkDescriptorSet set,
+                       const State& state, const Target& color);
 
   // Present.
   void BlitToSwapchain(VkImage source, uint32_t w, uint32_t h, VkImage dest);
@@ -294,6 +310,7 @@ class VulkanBackend final : public Backend {
   VkRenderPass depth_pass_ = VK_NULL_HANDLE, color_pass_ = VK_NULL_HANDLE;
   VkRenderPass open_pass_ = VK_NULL_HANDLE;
   VkFramebuffer open_framebuffer_ = VK_NULL_HANDLE;
+  CommandState bound_;  // what draws last recorded into the frame's command buffer
   struct FramebufferEntry {
     VkImageView color, depth;
     VkFramebuffer framebuffer;
@@ -327,6 +344,14 @@ class VulkanBackend final : public Backend {
   VkDescriptorSet last_set_ = VK_NULL_HANDLE;
   uint32_t sets_allocated_ = 0;  // since the pool was last reset
   std::unordered_map<PipelineKey, VkPipeline, PipelineKeyHash> pipelines_;
+  // The last module and pipeline looked up, by their keys: steady draws
+  // skip the hashing and the lookups.
+  uint64_t last_vertex_key_ = 0;
+  VkShaderModule last_vertex_module_ = VK_NULL_HANDLE;
+  PixelKey last_pixel_key_{};
+  VkShaderModule last_pixel_module_ = VK_NULL_HANDLE;
+  PipelineKey last_pipeline_key_{};
+  VkPipeline last_pipeline_ = VK_NULL_HANDLE;
   std::unordered_set<PipelineKey, PipelineKeyHash> failed_pipelines_;
 
   VkDescriptorPool imgui_pool_ = VK_NULL_HANDLE;

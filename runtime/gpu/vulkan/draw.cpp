@@ -42,6 +42,58 @@ VkRect2D DrawScissor(const State& state, const Target& color) {
 
 }  // namespace
 
+void VulkanBackend::RecordDrawState(VkCommandBuffer cmd, VkPipeline pipeline, VkDescriptorSet set,
+                                    const State& state, const Target& color) {
+  if (bound_.pipeline != pipeline) {
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    ++counters_.pipeline_binds;
+    bound_.pipeline = pipeline;
+  }
+  const uint32_t dynamic_offsets[2] = {static_cast<uint32_t>(vsc_offset_),
+                                       static_cast<uint32_t>(dc_offset_)};
+  if (bound_.set != set || !SameBits(bound_.dynamic_offsets, dynamic_offsets)) {
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout_, 0, 1, &set, 2,
+                            dynamic_offsets);
+    ++counters_.set_binds;
+    bound_.set = set;
+    std::memcpy(bound_.dynamic_offsets, dynamic_offsets, sizeof dynamic_offsets);
+  }
+  const VkViewport viewport{0,
+                            static_cast<float>(color.scaled_height),
+                            static_cast<float>(color.scaled_width),
+                            -static_cast<float>(color.scaled_height),
+                            0.0f,
+                            1.0f};
+  if (!bound_.viewport_set || !SameBits(bound_.viewport, viewport)) {
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    ++counters_.viewports;
+    bound_.viewport_set = true;
+    bound_.viewport = viewport;
+  }
+  const VkRect2D scissor = DrawScissor(state, color);
+  if (!bound_.scissor_set || !SameBits(bound_.scissor, scissor)) {
+    vkCmdSetScissor(cmd, 0, 1, &scissor);
+    ++counters_.scissors;
+    bound_.scissor_set = true;
+    bound_.scissor = scissor;
+  }
+  float blend[4];
+  BlendConstants(state, blend);
+  if (!bound_.blend_set || !SameBits(bound_.blend, blend)) {
+    vkCmdSetBlendConstants(cmd, blend);
+    ++counters_.blend_constants;
+    bound_.blend_set = true;
+    std::memcpy(bound_.blend, blend, sizeof blend);
+  }
+  const uint32_t reference = state.Method(kMStencilReference) & 0xFF;
+  if (!bound_.stencil_set || bound_.stencil_reference != reference) {
+    vkCmdSetStencilReference(cmd, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+    ++counters_.stencil_references;
+    bound_.stencil_set = true;
+    bound_.stencil_reference = reference;
+  }
+}
+
 void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
                          const uint16_t* indices) {
   if (!device_) return;
@@ -92,10 +144,18 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   const VkDescriptorSet set = EnsureDescriptorSet(dkey);
   if (!set) return;
 
+  // One stream whose stride divides its offset from the buffer's start is
+  // read through binding 0 held at that start and named by its first vertex,
+  // so steady draws need no new binding. The stride must keep every
+  // attribute at its alignment.
+  const uint32_t stride0 = a.stream_count == 1 ? a.streams[0].stride : 0;
+  const bool at_start = stride0 != 0 && stride0 % 4 == 0;
+
   // Every byte this draw uploads is reserved at once, so a frame whose
   // region fills up is submitted before, never between, the draw's uploads.
   uint64_t total = 2ull * uniform_alignment_ + kVertexConstantBytes + sizeof(DrawConstants) + 4;
-  for (uint32_t s = 0; s < a.stream_count; ++s) total += a.streams[s].size + 16;
+  for (uint32_t s = 0; s < a.stream_count; ++s)
+    total += a.streams[s].size + std::max<uint64_t>(16, a.streams[s].stride);
   const uint64_t index_bytes = a.indices ? uint64_t{a.index_count} * (a.indices16 ? 2 : 4) : 0;
   total += index_bytes;
   if (!Room(total)) return;
@@ -125,7 +185,7 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   VkBuffer buffers[16];
   VkDeviceSize offsets[16];
   for (uint32_t s = 0; s < a.stream_count; ++s) {
-    offsets[s] = Allocate(a.streams[s].size, 16);
+    offsets[s] = Allocate(a.streams[s].size, at_start ? stride0 : 16);
     std::memcpy(dynamic_mapped_ + offsets[s], a.streams[s].data, a.streams[s].size);
     buffers[s] = dynamic_;
   }
@@ -152,34 +212,40 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
     vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
     open_pass_ = begin.renderPass;
     open_framebuffer_ = framebuffer;
+    bound_.Forget();
   }
-  vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-  const uint32_t dynamic_offsets[2] = {static_cast<uint32_t>(vsc_offset_),
-                                       static_cast<uint32_t>(dc_offset_)};
-  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout_, 0, 1, &set, 2,
-                          dynamic_offsets);
-  const VkViewport viewport{0,
-                            static_cast<float>(color->scaled_height),
-                            static_cast<float>(color->scaled_width),
-                            -static_cast<float>(color->scaled_height),
-                            0.0f,
-                            1.0f};
-  vkCmdSetViewport(cmd, 0, 1, &viewport);
-  const VkRect2D scissor = DrawScissor(state, *color);
-  vkCmdSetScissor(cmd, 0, 1, &scissor);
-  float blend[4];
-  BlendConstants(state, blend);
-  vkCmdSetBlendConstants(cmd, blend);
-  vkCmdSetStencilReference(cmd, VK_STENCIL_FACE_FRONT_AND_BACK,
-                           state.Method(kMStencilReference) & 0xFF);
-  if (a.stream_count) vkCmdBindVertexBuffers(cmd, 0, a.stream_count, buffers, offsets);
+  RecordDrawState(cmd, pipeline, set, state, *color);
+  uint32_t first_vertex = 0;
+  if (at_start) {
+    if (!bound_.stream_at_start) {
+      const VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &dynamic_, &zero);
+      ++counters_.vertex_binds;
+      bound_.stream_at_start = true;
+    }
+    first_vertex = static_cast<uint32_t>(offsets[0] / stride0);
+  } else if (a.stream_count) {
+    vkCmdBindVertexBuffers(cmd, 0, a.stream_count, buffers, offsets);
+    ++counters_.vertex_binds;
+    bound_.stream_at_start = false;
+  }
   if (a.indices) {
-    vkCmdBindIndexBuffer(cmd, dynamic_, index_offset,
-                         a.indices16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
-    vkCmdDrawIndexed(cmd, a.index_count, 1, 0, a.index_bias, 0);
+    // The index buffer too stays bound at the start; the draw names its
+    // first index.
+    const VkIndexType type = a.indices16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32;
+    if (!bound_.index_bound || bound_.index_type != type) {
+      vkCmdBindIndexBuffer(cmd, dynamic_, 0, type);
+      ++counters_.index_binds;
+      bound_.index_bound = true;
+      bound_.index_type = type;
+    }
+    const uint32_t first_index = static_cast<uint32_t>(index_offset / (a.indices16 ? 2 : 4));
+    vkCmdDrawIndexed(cmd, a.index_count, 1, first_index,
+                     a.index_bias + static_cast<int32_t>(first_vertex), 0);
   } else {
-    vkCmdDraw(cmd, a.vertex_count, 1, 0, 0);
+    vkCmdDraw(cmd, a.vertex_count, 1, first_vertex, 0);
   }
+  ++counters_.draw_calls;
 
   if (draw_count_ <= kLoggedDraws) {
     logx::Write(logx::kInfo, "vulkan: Draw #%llu prim=%u verts=%u indices=%u rt=0x%08X",

@@ -64,6 +64,7 @@ void VulkanBackend::BeginFrame() {
   Check(vkResetCommandBuffer(commands_[frame_], 0), "command buffer reset");
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   Check(vkBeginCommandBuffer(commands_[frame_], &begin), "command buffer begin");
+  bound_.Forget();
   dynamic_offset_ = frame_ * kRegionSize;
   ++upload_generation_;
   open_pass_ = VK_NULL_HANDLE;
@@ -96,6 +97,7 @@ void VulkanBackend::SubmitAndRestart() {
   Check(vkResetCommandBuffer(cmd, 0), "command buffer reset");
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   Check(vkBeginCommandBuffer(cmd, &begin), "command buffer begin");
+  bound_.Forget();
   dynamic_offset_ = frame_ * kRegionSize;
   ++upload_generation_;
   ++counters_.mid_frame_submits;

@@ -1,4 +1,6 @@
 // Shader modules and graphics pipelines for a draw, and its descriptor set.
+#include <cstring>
+
 #include "runtime/app/log.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/gpu/shaders/draw_constants.h"
@@ -44,7 +46,12 @@ VkShaderModule VulkanBackend::VertexModule(const State& state) {
     k = Hash(&fixed, sizeof fixed, a.pretransformed ? k ^ kPretransformedMix : k);
   }
   if (wide) k ^= kWidescreenMix;
-  if (VkShaderModule m = shaders_->Find(k)) return m;
+  if (k == last_vertex_key_ && last_vertex_module_) return last_vertex_module_;
+  if (VkShaderModule m = shaders_->Find(k)) {
+    last_vertex_key_ = k;
+    last_vertex_module_ = m;
+    return m;
+  }
   std::string text =
       program ? VertexProgramHlsl(
                     std::vector<unsigned>(state.vs->program.begin(), state.vs->program.end()),
@@ -56,13 +63,27 @@ VkShaderModule VulkanBackend::VertexModule(const State& state) {
 
 VkShaderModule VulkanBackend::PixelModule(const State& state, const TexInfo* tex) {
   const PixelKey key = MakePixelKey(state, tex);
+  // Modules live as long as the renderer: a key equal to the last one names
+  // the same module, with no hash and no lookup.
+  if (last_pixel_module_ && std::memcmp(&key, &last_pixel_key_, sizeof key) == 0)
+    return last_pixel_module_;
   const uint64_t k = Hash(&key, sizeof key, kHashSeed) ^ kPixelMix;
-  if (VkShaderModule m = shaders_->Find(k)) return m;
+  if (VkShaderModule m = shaders_->Find(k)) {
+    last_pixel_key_ = key;
+    last_pixel_module_ = m;
+    return m;
+  }
   return shaders_->Get(k, PixelHlsl(key), ShaderStage::kPixel);
 }
 
 VkPipeline VulkanBackend::EnsurePipeline(const PipelineKey& key, const State& state) {
-  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
+  // Pipelines too live as long as the renderer.
+  if (last_pipeline_ && key == last_pipeline_key_) return last_pipeline_;
+  if (auto it = pipelines_.find(key); it != pipelines_.end()) {
+    last_pipeline_key_ = key;
+    last_pipeline_ = it->second;
+    return it->second;
+  }
   if (failed_pipelines_.count(key)) return VK_NULL_HANDLE;
 
   VkPipelineShaderStageCreateInfo stages[2]{};

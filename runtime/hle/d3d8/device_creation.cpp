@@ -5,6 +5,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
+#include "runtime/app/renderer/renderer_failure.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -18,6 +19,7 @@
 #include "runtime/hle/d3d8/frame.h"
 #include "runtime/hle/d3d8/frame_fields.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/library_internals.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/boot/process_end.h"
 #include "runtime/kernel/memory.h"
@@ -80,11 +82,11 @@ uint32_t MakeSurface(X86Context& ctx, uint32_t width, uint32_t height, uint32_t 
 // There is no second renderer to fall back to: a game that cannot be shown
 // ends with a message rather than running unseen.
 [[noreturn]] void RendererFailed() {
-  logx::Write(logx::kError, "d3d: primary backend init failed, falling back to D3D12");
-  logx::Write(logx::kError, "d3d: D3D12 backend init also failed");
-  app::ShowError(
-      "The renderer could not start: no usable Vulkan device was found.\n"
-      "The log file beside the program has the details.");
+  // The renderer's own failing call is the message's subject: read it
+  // before this line is logged.
+  const std::string text = app::RendererFailureText();
+  logx::Write(logx::kError, "d3d: the renderer could not start");
+  app::ShowError(text.c_str());
   kernel::Shutdown(1);
 }
 
@@ -161,7 +163,7 @@ void hle_Direct3D_CreateDevice(X86Context& ctx, uint32_t parameters, uint32_t de
   FillDevice(p);
   StartVerticalBlank(ctx);
   UpdateViewportConstants();
-  kernel::CallGuest(ctx, kFinishDeviceSetup, nullptr, 0);
+  guest::Call(ctx, sub_000F17F0, {}, {}, guest::Convention::kStdcall);
   if (device_out != 0) guest::Write32(device_out, kDevice);
 }
 

@@ -22,7 +22,4 @@ constexpr uint32_t kGammaRamps = kDevice + 0x19A4;    // two ramps of 768 bytes
 constexpr uint32_t kGammaPending = kDevice + 0x1FA4;  // two flag words
 constexpr uint32_t kRenderShadowDeferred = 0xFA6C0;   // render states 92 to 135
 
-// The library's routine that sets its default states after device creation.
-constexpr uint32_t kFinishDeviceSetup = 0xF17F0;
-
 }  // namespace d3d::frame_fields

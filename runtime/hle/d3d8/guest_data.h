@@ -40,10 +40,8 @@ constexpr uint32_t kStreamEntry = 12;
 constexpr uint32_t kStreamBufferField = 8;
 // The chip method of each render state below 92 (part of the game image).
 constexpr uint32_t kRenderStateMethods = 0x13FA30;
-
-// Internal add-reference and release routines of resources (one argument).
-constexpr uint32_t kAddRef = 0xECFC0;
-constexpr uint32_t kRelease = 0xED0C0;
+// Render states below this index are the ones that table maps.
+constexpr uint32_t kMethodMappedStates = 92;
 
 inline uint32_t RenderShadow(uint32_t state) {
   return kRenderShadow + 4 * state;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/app/scripted_run/scripted_run.h"
 #include "runtime/app/shell.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -91,9 +92,9 @@ uint32_t hle_D3DDevice_Swap() {
     app::FinishHandover();
   }
   uint32_t swaps;
+  const uint32_t number = g_presents.fetch_add(1) + 1;
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    g_presents.fetch_add(1);
     kernel::SetSavedDataAddress(0);
     if (g_backend) ApplyPendingGamma();
     WalkToPut();
@@ -101,12 +102,16 @@ uint32_t hle_D3DDevice_Swap() {
       DrawOverlay(g_overlay_surface, g_buffers[1]);
       gpu::MarkDirty(g_buffers[1]);
     }
-    if (g_backend) g_backend->Present(SurfaceOf(g_buffers[1]));
+    if (g_backend) {
+      app::BeforePresent(number, *g_backend);
+      g_backend->Present(SurfaceOf(g_buffers[1]));
+    }
     Flip();
     g_state.render_target = SurfaceOf(guest::Read32(guest_data::kRenderTarget));
     swaps = guest::Read32(guest_data::kSwapCount) + 1;
     guest::Write32(guest_data::kSwapCount, swaps);
   }
+  if (g_backend) app::AfterPresent(number, *g_backend);
   // No other hook waits for the frame limiter.
   if (g_overlay_enabled) {
     PaceMovie30();

@@ -19,9 +19,6 @@ namespace {
 
 using namespace guest_data;
 
-// Render states the library maps onto one chip method each, by its table.
-constexpr uint32_t kMethodMappedStates = 92;
-
 // Render states that the by-index setter also stores elsewhere.
 struct Special {
   uint32_t index;

@@ -10,6 +10,7 @@
 #include "runtime/cpu/guest_range.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/library_internals.h"
 #include "runtime/kernel/args.h"
 
 namespace d3d {
@@ -23,9 +24,9 @@ using namespace guest_data;
 template <class Store>
 void Rebind(X86Context& ctx, uint32_t slot, uint32_t resource, Store store) {
   const uint32_t old = guest::Read32(slot);
-  if (resource != 0) kernel::CallGuest(ctx, kAddRef, &resource, 1);
+  if (resource != 0) guest::Call(ctx, sub_000ECFC0, {resource}, {}, guest::Convention::kStdcall);
   store();
-  if (old != 0) kernel::CallGuest(ctx, kRelease, &old, 1);
+  if (old != 0) guest::Call(ctx, sub_000ED0C0, {old}, {}, guest::Convention::kStdcall);
 }
 
 }  // namespace

@@ -130,6 +130,16 @@ GUEST_FUNCTION(000F0120) {
   kernel::ReturnStdcall(ctx, 2, surface);
 }
 
+bool d3d::FreeMadeTexture(uint32_t resource) {
+  {
+    std::lock_guard<std::mutex> lock(g_made_lock);
+    if (g_made.erase(resource) == 0) return false;
+  }
+  mem::FreeContiguous(mem::VirtualFromPhysical(guest::Read32(resource + 4)));
+  mem::FreeSystem(resource);
+  return true;
+}
+
 GUEST_FUNCTION(000ED040) {
   const kernel::Args args(ctx);
   const uint32_t resource = args[0];
@@ -137,15 +147,7 @@ GUEST_FUNCTION(000ED040) {
     const uint32_t common = guest::Read32(resource);
     const uint32_t count = (common - 1) & 0xFFFF;
     guest::Write32(resource, (common & 0xFFFF0000) | count);
-    bool made = false;
-    if (count == 0) {
-      std::lock_guard<std::mutex> lock(g_made_lock);
-      made = g_made.erase(resource) != 0;
-    }
-    if (made) {
-      mem::FreeContiguous(mem::VirtualFromPhysical(guest::Read32(resource + 4)));
-      mem::FreeSystem(resource);
-    }
+    if (count == 0) d3d::FreeMadeTexture(resource);
   }
   kernel::ReturnStdcall(ctx, 1, 0);
 }

@@ -15,3 +15,9 @@ GUEST_DECLARE(000F0120);
 // (resource or 0): drops one reference; a texture made by 000F0060 whose
 // count reaches 0 is freed with its texels.
 GUEST_DECLARE(000ED040);
+
+namespace d3d {
+// Frees a texture that 000F0060 made, with its texels, and returns true; any
+// other resource is left alone (false). For a count that has reached 0.
+bool FreeMadeTexture(uint32_t resource);
+}  // namespace d3d

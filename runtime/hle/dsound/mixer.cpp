@@ -3,6 +3,8 @@
 // a soft clip then keep the sum in range.
 #include "runtime/hle/dsound/mixer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
 #include "runtime/hle/dsound/completion.h"
+#include "runtime/hle/dsound/mixer_accumulate.h"
 #include "runtime/hle/dsound/state.h"
 #include "runtime/hle/dsound/voice_setup.h"
 
@@ -41,40 +44,79 @@ struct Tap {
   int packet = 0;
 };
 
+// One channel's decoder state, a nibble at a time.
+struct AdpcmChannel {
+  int32_t predictor;
+  int index;
+
+  int16_t Next(uint32_t nibble) {
+    // The nibble's bits pick the step's parts by masks rather than branches:
+    // noise-like nibbles defeat a branch predictor.
+    const int32_t v = static_cast<int32_t>(nibble);
+    const int32_t step = kStep[index];
+    const int32_t diff = (step >> 3) + ((step >> 2) & -(v & 1)) + ((step >> 1) & -((v >> 1) & 1)) +
+                         (step & -((v >> 2) & 1));
+    const int32_t sign = -((v >> 3) & 1);
+    predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
+    index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
+    return static_cast<int16_t>(predictor);
+  }
+};
+
 void DecodeBlock(Voice& voice, uint32_t address, int16_t* slot) {
   // The cache keeps at most eight channels; the block's own stride is still
   // its full channel count, but the cache's is the kept count.
   const uint32_t channels = voice.channels;
   const uint32_t kept = std::min<uint32_t>(channels, kAdpcmCacheChannels);
-  for (uint32_t ch = 0; ch < kept; ++ch) {
-    int32_t predictor = static_cast<int16_t>(guest::Read16(address + 4 * ch));
-    int index = std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex);
-    slot[ch] = static_cast<int16_t>(predictor);
+  auto start = [&](uint32_t ch) {
+    const int16_t first = static_cast<int16_t>(guest::Read16(address + 4 * ch));
+    slot[ch] = first;
+    return AdpcmChannel{first, std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex)};
+  };
+  // A group's eight nibbles of a channel, lowest first, in one read.
+  auto group_of = [&](uint32_t group, uint32_t ch) {
+    return guest::Read32(address + 4 * channels + 4 * (group * channels + ch));
+  };
+  uint32_t ch = 0;
+  // Channels two at a time: their decoders are independent chains, so the
+  // processor runs them side by side.
+  for (; ch + 1 < kept; ch += 2) {
+    AdpcmChannel a = start(ch), b = start(ch + 1);
     uint32_t s = 1;
     for (uint32_t group = 0; group < 8; ++group) {
-      const uint32_t at = address + 4 * channels + 4 * (group * channels + ch);
-      for (uint32_t k = 0; k < 8; ++k, ++s) {
-        const uint32_t v = (guest::Read8(at + k / 2) >> ((k & 1) * 4)) & 0xF;
-        const int32_t step = kStep[index];
-        int32_t diff = step >> 3;
-        if (v & 1) diff += step >> 2;
-        if (v & 2) diff += step >> 1;
-        if (v & 4) diff += step;
-        predictor += (v & 8) ? -diff : diff;
-        predictor = std::clamp(predictor, -32768, 32767);
-        slot[s * kept + ch] = static_cast<int16_t>(predictor);
-        index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
+      uint32_t na = group_of(group, ch), nb = group_of(group, ch + 1);
+      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4, nb >>= 4) {
+        slot[s * kept + ch] = a.Next(na & 0xF);
+        slot[s * kept + ch + 1] = b.Next(nb & 0xF);
       }
+    }
+  }
+  if (ch < kept) {
+    AdpcmChannel a = start(ch);
+    uint32_t s = 1;
+    for (uint32_t group = 0; group < 8; ++group) {
+      uint32_t na = group_of(group, ch);
+      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4) slot[s * kept + ch] = a.Next(na & 0xF);
     }
   }
   ++voice.adpcm_decodes;
 }
 
-float CatmullRom(float p0, float p1, float p2, float p3, float x) {
-  const float k3 = 1.5f * (p1 - p2) + 0.5f * (p3 - p0);
-  const float k2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-  const float k1 = 0.5f * (p2 - p0);
-  return ((k3 * x + k2) * x + k1) * x + p1;
+// The slot of the two-block cache holding the block at `address`, decoding
+// it into the slot not used last when neither holds it.
+const int16_t* CachedBlock(Voice& voice, uint32_t address) {
+  uint32_t slot;
+  if (voice.block_tag[0] == address) {
+    slot = 0;
+  } else if (voice.block_tag[1] == address) {
+    slot = 1;
+  } else {
+    slot = voice.last_block == 0 ? 1 : 0;
+    DecodeBlock(voice, address, voice.blocks[slot]);
+    voice.block_tag[slot] = address;
+  }
+  voice.last_block = slot;
+  return voice.blocks[slot];
 }
 
 void Place3d(const Voice& voice, float levels[2][2]) {
@@ -116,28 +158,147 @@ void Place3d(const Voice& voice, float levels[2][2]) {
   }
 }
 
-// Mixes one voice's samples at the taps into the block.
+// The largest run of source frames converted at once; a run of output
+// frames whose samples spread wider (a short loop wrapping within it) reads
+// its samples one by one instead.
+constexpr int64_t kSpanFrames = 4 * kChunkFrames + 8;
+
+// Working memory shared by the voices of one block.
+struct MixBuffers {
+  Taps run;
+  float span[2][kSpanFrames];
+};
+
+// Mixes one voice into the block a run of output frames at a time: first the
+// frames' source positions and fractions, then their samples, then the
+// arithmetic for the whole run.
 struct VoiceMixer {
   Voice& voice;
   float levels[2][2];
   uint32_t second_channel;
   bool silent;  // the region is unreadable: advance without fetching
+  Taps& run;
+  float (&span)[2][kSpanFrames];
 
-  void Add(float* out, const uint32_t bases[4], const bool readable[4], const uint64_t frames[4]) {
-    float c[2][4];
+  // The samples of a frame's four taps, fetched one by one: the same fetches
+  // in the same order as a frame at a time, so the ADPCM cache sees the
+  // same lookups.
+  void Fetch(uint32_t c, const uint32_t bases[4], const bool readable[4],
+             const uint64_t frames[4]) {
     for (int k = 0; k < 4; ++k) {
       if (silent || !readable[k]) {
-        c[0][k] = c[1][k] = 0.0f;
+        run.taps[0][k][c] = run.taps[1][k][c] = 0.0f;
         continue;
       }
-      c[0][k] = Sample(voice, bases[k], frames[k], 0);
-      c[1][k] = second_channel ? Sample(voice, bases[k], frames[k], 1) : c[0][k];
+      const float c0 = Sample(voice, bases[k], frames[k], 0);
+      run.taps[0][k][c] = c0;
+      run.taps[1][k][c] = second_channel ? Sample(voice, bases[k], frames[k], 1) : c0;
     }
-    const float x = static_cast<float>(voice.position - std::floor(voice.position));
-    const float c0 = CatmullRom(c[0][0], c[0][1], c[0][2], c[0][3], x);
-    const float c1 = CatmullRom(c[1][0], c[1][1], c[1][2], c[1][3], x);
-    out[0] += c0 * levels[0][0] + c1 * levels[1][0];
-    out[1] += c0 * levels[0][1] + c1 * levels[1][1];
+  }
+
+  void Fraction(uint32_t c, int64_t i) {
+    // The position is never negative, so its whole part is the truncated i.
+    const double p = voice.position;
+    const double whole = p >= 0 ? static_cast<double>(i) : std::floor(p);
+    run.fraction[c] = static_cast<float>(p - whole);
+  }
+
+  void Flush(float* out, bool from_span) {
+    if (run.count) Accumulate(run, from_span, second_channel != 0, levels, out);
+    run.count = 0;
+  }
+
+  // Converts source frames lo .. lo + count - 1 of channels 0 and 1 of a PCM
+  // region at `base` into `span`, each sample once.
+  void ConvertPcm(uint32_t base, int64_t lo, uint32_t count) {
+    const Voice& v = voice;
+    const uint32_t at = base + static_cast<uint32_t>(lo * v.block_align);
+    if (v.bits_per_sample != 8 && v.block_align == 2 * (second_channel + 1)) {
+      // Mono or stereo 16-bit frames side by side: one read of the whole
+      // span, then eight samples at a time.
+      ReadSpan16(at, count);
+      return;
+    }
+    const uint32_t channel[2] = {0, std::min<uint32_t>(second_channel, v.channels - 1u)};
+    const int channels = second_channel ? 2 : 1;
+    uint32_t frame = at;
+    if (v.bits_per_sample == 8) {
+      for (uint32_t j = 0; j < count; ++j, frame += v.block_align)
+        for (int ch = 0; ch < channels; ++ch)
+          span[ch][j] = (static_cast<int>(guest::Read8(frame + channel[ch])) - 128) * 0.0078125f;
+    } else {
+      for (uint32_t j = 0; j < count; ++j, frame += v.block_align)
+        for (int ch = 0; ch < channels; ++ch)
+          span[ch][j] =
+              static_cast<int16_t>(guest::Read16(frame + 2 * channel[ch])) * (1.0f / 32768.0f);
+    }
+  }
+
+  void ReadSpan16(uint32_t at, uint32_t count) {
+    int16_t raw[2 * kSpanFrames + 8];
+    const uint32_t stride = second_channel ? 2 : 1;
+    guest::ReadBytes(at, raw, size_t{count} * 2 * stride);
+    FromInt16(raw, stride, 0, count);
+  }
+
+  // `count` frames of 16-bit samples, `stride` samples a frame with channels
+  // 0 and 1 first, into `span` from index `to`; mono and stereo frames eight
+  // and four at a time.
+  void FromInt16(const int16_t* raw, uint32_t stride, uint32_t to, uint32_t count) {
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    float* left = span[0] + to;
+    float* right = span[1] + to;
+    uint32_t j = 0;
+    if (stride == 1) {
+      for (; j + 8 <= count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(left + j, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(left + j + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+      }
+    } else if (stride == 2 && second_channel) {
+      for (; j + 4 <= count; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * j));
+        const __m128i l = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+        const __m128i r = _mm_srai_epi32(v, 16);
+        _mm_storeu_ps(left + j, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+        _mm_storeu_ps(right + j, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+      }
+    }
+    for (; j < count; ++j) {
+      left[j] = raw[j * stride] * (1.0f / 32768.0f);
+      if (second_channel) right[j] = raw[j * stride + 1] * (1.0f / 32768.0f);
+    }
+  }
+
+  // The ADPCM form: the cache lookups that the run's taps would make one by
+  // one are made here in the same order (a frame whose four taps lie in the
+  // block just used would change nothing, so it makes none), and each block
+  // looked up is copied from its slot into `span` once.
+  void ConvertAdpcm(uint32_t base, int64_t lo, int64_t hi, const int64_t* first) {
+    Voice& v = voice;
+    const uint32_t kept = std::min<uint32_t>(v.channels, kAdpcmCacheChannels);
+    const uint32_t block_bytes = kAdpcmBytesPerChannel * v.channels;
+    const int64_t first_block = lo / kAdpcmFrames;
+    bool copied[kSpanFrames / kAdpcmFrames + 2] = {};
+    auto look_up = [&](int64_t block) {
+      const int16_t* slot = CachedBlock(v, base + static_cast<uint32_t>(block * block_bytes));
+      bool& done = copied[block - first_block];
+      if (done) return;
+      done = true;
+      const int64_t from = std::max(lo, block * kAdpcmFrames);
+      const int64_t to = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
+      FromInt16(slot + (from - block * kAdpcmFrames) * kept, kept, static_cast<uint32_t>(from - lo),
+                static_cast<uint32_t>(to - from + 1));
+    };
+    for (uint32_t c = 0; c < run.count; ++c) {
+      const int64_t b0 = first[c] / kAdpcmFrames, b3 = (first[c] + 3) / kAdpcmFrames;
+      if (c > 0 && b0 == b3 && copied[b0 - first_block] &&
+          v.block_tag[v.last_block] == base + static_cast<uint32_t>(b0 * block_bytes))
+        continue;
+      for (int64_t k = 0; k < 4; ++k) look_up((first[c] + k) / kAdpcmFrames);
+    }
   }
 };
 
@@ -155,34 +316,81 @@ void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
   }
   const uint32_t bases[4] = {base, base, base, base};
   const bool readable[4] = {true, true, true, true};
-  for (uint32_t t = 0; t < n; ++t) {
-    int64_t i = static_cast<int64_t>(v.position);
-    if (i >= end) {
-      if (!v.looping || end <= start) {
-        v.playing = 0;
-        v.position = 0;
-        return;
+  Taps& run = mixer.run;
+  int64_t taps[4][kChunkFrames];
+  uint32_t t = 0;
+  bool ended = false;
+  while (t < n && !ended) {
+    // Positions first: where each frame of the run reads.
+    run.count = 0;
+    bool consecutive = true;  // every frame reads four source frames in a row
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    // A frame at least one frame inside the region and two before its end
+    // reads source frames i - 1 .. i + 2; the others follow the edge rules.
+    const int64_t inner = v.looping ? start + 1 : 1;
+    for (; run.count < kChunkFrames && t < n; ++t) {
+      int64_t i = static_cast<int64_t>(v.position);
+      if (i >= end) {
+        if (!v.looping || end <= start) {
+          v.playing = 0;
+          v.position = 0;
+          ended = true;
+          break;
+        }
+        v.position = start + std::fmod(v.position - start, static_cast<double>(end - start));
+        i = static_cast<int64_t>(v.position);
       }
-      v.position = start + std::fmod(v.position - start, static_cast<double>(end - start));
-      i = static_cast<int64_t>(v.position);
+      if (v.data == 0) {
+        ended = true;
+        break;
+      }
+      const uint32_t c = run.count++;
+      int64_t prev = i - 1, next = i + 1, after = i + 2;
+      if (i < inner || after >= end) {
+        if (v.looping) {
+          const int64_t span = end - start;
+          auto wrap = [&](int64_t k) { return k >= end ? start + (k - end) % span : k; };
+          prev = i <= start ? end - 1 : wrap(i - 1);
+          next = wrap(i + 1);
+          after = wrap(i + 2);
+        } else {
+          prev = std::max<int64_t>(i - 1, 0);
+          next = std::min(i + 1, end - 1);
+          after = std::min(i + 2, end - 1);
+        }
+        consecutive &= prev == i - 1 && next == i + 1 && after == i + 2;
+      }
+      taps[0][c] = prev;
+      taps[1][c] = i;
+      taps[2][c] = next;
+      taps[3][c] = after;
+      lo = std::min(lo, prev);
+      hi = std::max(hi, after);
+      mixer.Fraction(c, i);
+      v.position += step;
     }
-    if (v.data == 0) return;
-    int64_t prev, next, after;
-    if (v.looping) {
-      const int64_t span = end - start;
-      auto wrap = [&](int64_t k) { return k >= end ? start + (k - end) % span : k; };
-      prev = i <= start ? end - 1 : wrap(i - 1);
-      next = wrap(i + 1);
-      after = wrap(i + 2);
+    if (run.count == 0) break;
+    // Then the samples, and the arithmetic for the whole run.
+    float* run_out = out + 2 * (t - run.count);
+    if (!mixer.silent && consecutive && hi - lo < kSpanFrames) {
+      if (v.format_tag == kTagAdpcm) {
+        mixer.ConvertAdpcm(base, lo, hi, taps[0]);
+      } else {
+        mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
+      }
+      run.span[0] = mixer.span[0];
+      run.span[1] = mixer.span[1];
+      for (uint32_t c = 0; c < run.count; ++c) run.first[c] = static_cast<int32_t>(taps[0][c] - lo);
+      mixer.Flush(run_out, true);
     } else {
-      prev = std::max<int64_t>(i - 1, 0);
-      next = std::min(i + 1, end - 1);
-      after = std::min(i + 2, end - 1);
+      for (uint32_t c = 0; c < run.count; ++c) {
+        const uint64_t frames[4] = {
+            static_cast<uint64_t>(taps[0][c]), static_cast<uint64_t>(taps[1][c]),
+            static_cast<uint64_t>(taps[2][c]), static_cast<uint64_t>(taps[3][c])};
+        mixer.Fetch(c, bases, readable, frames);
+      }
+      mixer.Flush(run_out, false);
     }
-    const uint64_t frames[4] = {static_cast<uint64_t>(prev), static_cast<uint64_t>(i),
-                                static_cast<uint64_t>(next), static_cast<uint64_t>(after)};
-    mixer.Add(out + 2 * t, bases, readable, frames);
-    v.position += step;
   }
 }
 
@@ -200,12 +408,22 @@ void RunDry(Voice& v) {
   }
 }
 
+// Streams fetch each frame's samples as they go: a frame may reach into the
+// next packet, and finished packets leave the queue between frames.
 void MixStream(VoiceMixer& mixer, float* out, uint32_t n, double step) {
   Voice& v = mixer.voice;
+  Taps& run = mixer.run;
+  run.count = 0;
+  uint32_t run_start = 0;
+  auto flush = [&](uint32_t t) {
+    mixer.Flush(out + 2 * run_start, false);
+    run_start = t;
+  };
   for (uint32_t t = 0; t < n; ++t) {
+    if (run.count == kChunkFrames) flush(t);
     if (v.packets.empty()) {
       RunDry(v);
-      return;
+      return flush(t);
     }
     int64_t frames_in_front = static_cast<int64_t>(FramesOf(v, v.packets.front().size));
     int64_t i = static_cast<int64_t>(v.position);
@@ -217,7 +435,7 @@ void MixStream(VoiceMixer& mixer, float* out, uint32_t n, double step) {
       i = static_cast<int64_t>(v.position);
       if (v.packets.empty()) {
         RunDry(v);
-        return;
+        return flush(t);
       }
       frames_in_front = static_cast<int64_t>(FramesOf(v, v.packets.front().size));
     }
@@ -250,9 +468,12 @@ void MixStream(VoiceMixer& mixer, float* out, uint32_t n, double step) {
       readable[k] = p.readable;
       frames[k] = taps[k].frame;
     }
-    mixer.Add(out + 2 * t, bases, readable, frames);
+    const uint32_t c = run.count++;
+    mixer.Fetch(c, bases, readable, frames);
+    mixer.Fraction(c, i);
     v.position += step;
   }
+  flush(n);
 }
 
 }  // namespace
@@ -296,20 +517,10 @@ float Sample(Voice& voice, uint32_t base, uint64_t frame, uint32_t channel) {
   }
   const uint32_t block_bytes = kAdpcmBytesPerChannel * voice.channels;
   const uint32_t address = base + static_cast<uint32_t>(frame / kAdpcmFrames * block_bytes);
-  uint32_t slot;
-  if (voice.block_tag[0] == address) {
-    slot = 0;
-  } else if (voice.block_tag[1] == address) {
-    slot = 1;
-  } else {
-    slot = voice.last_block == 0 ? 1 : 0;
-    DecodeBlock(voice, address, voice.blocks[slot]);
-    voice.block_tag[slot] = address;
-  }
-  voice.last_block = slot;
+  const int16_t* slot = CachedBlock(voice, address);
   const uint32_t kept = std::min<uint32_t>(voice.channels, kAdpcmCacheChannels);
   channel = std::min(channel, kept - 1);
-  return voice.blocks[slot][(frame % kAdpcmFrames) * kept + channel] * (1.0f / 32768.0f);
+  return slot[(frame % kAdpcmFrames) * kept + channel] * (1.0f / 32768.0f);
 }
 
 void MasterStage(float* out, uint32_t n, float& gain) {
@@ -335,10 +546,13 @@ void Render(float* out, uint32_t n) {
   static float s_limiter_gain = 1.0f;
   std::fill(out, out + 2 * static_cast<size_t>(n), 0.0f);
   std::lock_guard<std::recursive_mutex> lock(g_lock);
+  // The run and span buffers serve every voice in turn; their contents are
+  // written before they are read.
+  MixBuffers buffers;
   for (auto& [object, voice] : g_voices) {
     if (voice.paused || voice.held) continue;
     if (!voice.is_stream && !voice.playing) continue;
-    VoiceMixer mixer{voice, {}, voice.channels > 1 ? 1u : 0u, false};
+    VoiceMixer mixer{voice, {}, voice.channels > 1 ? 1u : 0u, false, buffers.run, buffers.span};
     Levels(voice, mixer.levels);
     Place3d(voice, mixer.levels);
     const double step =

@@ -1,0 +1,91 @@
+#include "runtime/app/scripted_run/scripted_run.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/app/log.h"
+#include "runtime/gpu/backend/backend.h"
+
+namespace app {
+
+namespace {
+
+struct Script {
+  uint32_t stop_after = 0;  // 0: run until the window closes
+  uint32_t capture = 0;     // 0: no picture
+  std::string capture_file;
+};
+
+uint32_t Number(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(v, &end, 10);
+  if (*end != '\0' || n == 0 || n > 0xFFFFFFFFul) {
+    logx::Write(logx::kError, "scripted run: %s=\"%s\" is not a present number; ignored", name, v);
+    return 0;
+  }
+  return static_cast<uint32_t>(n);
+}
+
+const Script& Read() {
+  static const Script s_script = [] {
+    Script s;
+    s.stop_after = Number("TARNWICK_STOP_AFTER_PRESENTS");
+    s.capture = Number("TARNWICK_CAPTURE_PRESENT");
+    if (const char* file = std::getenv("TARNWICK_CAPTURE_FILE")) s.capture_file = file;
+    if (s.capture != 0 && s.capture_file.empty()) {
+      logx::Write(logx::kError, "scripted run: TARNWICK_CAPTURE_FILE is not set; no capture");
+      s.capture = 0;
+    }
+    return s;
+  }();
+  return s_script;
+}
+
+void WriteCapture(uint32_t number, gpu::Backend& backend, const std::string& file) {
+  std::vector<uint8_t> pixels;
+  uint32_t width = 0, height = 0;
+  if (!backend.ReadCapture(pixels, width, height)) {
+    logx::Write(logx::kError, "scripted run: present %u could not be read back", number);
+    return;
+  }
+  // The window shows colour only: B, G, R, A becomes opaque R, G, B, A.
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::swap(pixels[i], pixels[i + 2]);
+    pixels[i + 3] = 0xFF;
+  }
+  if (!stbi_write_png(file.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
+                      pixels.data(), static_cast<int>(width * 4))) {
+    logx::Write(logx::kError, "scripted run: %s could not be written", file.c_str());
+    return;
+  }
+  logx::Write(logx::kInfo, "scripted run: present %u (%ux%u) written to %s", number, width, height,
+              file.c_str());
+}
+
+}  // namespace
+
+void BeforePresent(uint32_t number, gpu::Backend& backend) {
+  if (number == Read().capture) backend.CaptureNextPresent();
+}
+
+void AfterPresent(uint32_t number, gpu::Backend& backend) {
+  const Script& script = Read();
+  if (number == script.capture) WriteCapture(number, backend, script.capture_file);
+  if (number != script.stop_after) return;
+  logx::Write(logx::kInfo, "scripted run: %u presents made, ending", number);
+  logx::Flush();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace app

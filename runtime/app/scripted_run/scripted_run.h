@@ -1,0 +1,24 @@
+// Scripted runs of the whole program, for tests: two environment switches,
+// read once, that the player never sets.
+//   TARNWICK_STOP_AFTER_PRESENTS=N   after the N-th present the program ends
+//                                    cleanly, with status 0.
+//   TARNWICK_CAPTURE_PRESENT=N       the picture of the N-th present (what the
+//   TARNWICK_CAPTURE_FILE=<path>     window shows) is written as a PNG file.
+// The present replacement calls both hooks on the guest thread that presents.
+#pragma once
+
+#include <cstdint>
+
+namespace gpu {
+class Backend;
+}
+
+namespace app {
+
+// `number` counts presents from 1. Arms the read-back of the captured one.
+void BeforePresent(uint32_t number, gpu::Backend& backend);
+// Writes the captured picture; after the last present asks the window loop
+// to end and never returns, so the game makes no further frame.
+void AfterPresent(uint32_t number, gpu::Backend& backend);
+
+}  // namespace app

@@ -1,0 +1,279 @@
+// Guest texels converted to host texels (blue, green, red, alpha) a register
+// at a time with SSE2: eight 16-bit, four 32-bit or sixteen 8-bit texels per
+// step, each lane exactly as the one-texel table converts it. Internal to
+// the texture decoder.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "runtime/gpu/formats/format_table.h"
+
+namespace gpu::texel {
+
+inline __m128i Set16(int v) {
+  return _mm_set1_epi16(static_cast<short>(v));
+}
+inline __m128i Set32(uint32_t v) {
+  return _mm_set1_epi32(static_cast<int>(v));
+}
+inline __m128i Pair(__m128i low, __m128i high) {
+  return _mm_or_si128(low, _mm_slli_epi16(high, 8));
+}
+
+// Bits [S, S + N) of every 16-bit lane widened to 8 bits as the one-texel
+// table does (4 bits times 17; 5 and 6 bits with their top bits repeated
+// below): one unsigned high multiply of the field at the lane's top bits,
+// by 17 x 16, 33 x 8 or 65 x 4, whose product's top half is exactly that.
+template <int S, int N>
+inline __m128i Widen(__m128i v) {
+  constexpr int kTop = 16 - N;  // the field's lowest bit when it fills the top
+  constexpr int kTimes = N == 4 ? 272 : N == 5 ? 264 : 260;
+  const __m128i mask = Set16(((1 << N) - 1) << S);
+  if constexpr (S == 0) {
+    return _mm_mulhi_epu16(_mm_slli_epi16(v, kTop), Set16(kTimes));
+  } else if constexpr ((kTimes << (kTop - S)) <= 0xFFFF) {
+    return _mm_mulhi_epu16(_mm_and_si128(v, mask), Set16(kTimes << (kTop - S)));
+  } else {
+    return _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(v, mask), kTop - S), Set16(kTimes));
+  }
+}
+
+struct SplitR5G6B5 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<0, 5>(v), Widen<5, 6>(v));
+    ra = _mm_or_si128(Widen<11, 5>(v), Set16(0xFF00));
+  }
+};
+struct SplitA1R5G5B5 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<0, 5>(v), Widen<5, 5>(v));
+    const __m128i alpha = _mm_and_si128(_mm_srai_epi16(v, 15), Set16(0xFF00));
+    ra = _mm_or_si128(Widen<10, 5>(v), alpha);
+  }
+};
+struct SplitX1R5G5B5 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<0, 5>(v), Widen<5, 5>(v));
+    ra = _mm_or_si128(Widen<10, 5>(v), Set16(0xFF00));
+  }
+};
+struct SplitA4R4G4B4 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<0, 4>(v), Widen<4, 4>(v));
+    ra = Pair(Widen<8, 4>(v), Widen<12, 4>(v));
+  }
+};
+struct SplitR5G5B5A1 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<1, 5>(v), Widen<6, 5>(v));
+    const __m128i bit = _mm_and_si128(v, Set16(1));
+    const __m128i alpha = _mm_and_si128(_mm_sub_epi16(_mm_setzero_si128(), bit), Set16(0xFF00));
+    ra = _mm_or_si128(Widen<11, 5>(v), alpha);
+  }
+};
+struct SplitR4G4B4A4 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<4, 4>(v), Widen<8, 4>(v));
+    ra = Pair(Widen<12, 4>(v), Widen<0, 4>(v));
+  }
+};
+struct SplitL6V5U5 {
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = Pair(Widen<10, 6>(v), Widen<5, 5>(v));
+    ra = _mm_or_si128(Widen<0, 5>(v), Set16(0xFF00));
+  }
+};
+struct SplitA8L8 {  // b0 b0 b0 b1
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    const __m128i l = _mm_and_si128(v, Set16(0xFF));
+    bg = Pair(l, l);
+    ra = v;
+  }
+};
+struct SplitL16 {  // b1 b1 b1 255
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    const __m128i h = _mm_srli_epi16(v, 8);
+    bg = Pair(h, h);
+    ra = _mm_or_si128(h, Set16(0xFF00));
+  }
+};
+struct SplitR8B8 {  // b0 b0 b1 b1
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    const __m128i l = _mm_and_si128(v, Set16(0xFF)), h = _mm_srli_epi16(v, 8);
+    bg = Pair(l, l);
+    ra = Pair(h, h);
+  }
+};
+struct SplitG8B8 {  // b0 b1 b0 b1
+  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+    bg = v;
+    ra = v;
+  }
+};
+
+// Four 32-bit texels rearranged in their lanes.
+inline __m128i Byte(__m128i v, int from, int to) {  // byte `from` of each lane moved to `to`
+  const __m128i moved = from > to   ? _mm_srli_epi32(v, 8 * (from - to))
+                        : from < to ? _mm_slli_epi32(v, 8 * (to - from))
+                                    : v;
+  return _mm_and_si128(moved, Set32(0xFFu << (8 * to)));
+}
+
+struct ShuffleX8R8G8B8 {
+  __m128i operator()(__m128i v) const { return _mm_or_si128(v, Set32(0xFF000000u)); }
+};
+struct ShuffleA8B8G8R8 {  // b2 b1 b0 b3
+  __m128i operator()(__m128i v) const {
+    return _mm_or_si128(_mm_and_si128(v, Set32(0xFF00FF00u)),
+                        _mm_or_si128(Byte(v, 2, 0), Byte(v, 0, 2)));
+  }
+};
+struct ShuffleB8G8R8A8 {  // b3 b2 b1 b0
+  __m128i operator()(__m128i v) const {
+    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 0), Byte(v, 2, 1)),
+                        _mm_or_si128(Byte(v, 1, 2), Byte(v, 0, 3)));
+  }
+};
+struct ShuffleR8G8B8A8 {  // b1 b2 b3 b0
+  __m128i operator()(__m128i v) const {
+    return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
+  }
+};
+struct ShuffleV16U16 {  // 0 b3 b1 255
+  __m128i operator()(__m128i v) const {
+    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 1), Byte(v, 1, 2)), Set32(0xFF000000u));
+  }
+};
+
+// Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
+struct ChannelsL8 {
+  void operator()(__m128i v, __m128i& b, __m128i& g, __m128i& r, __m128i& a) const {
+    b = g = r = v;
+    a = _mm_set1_epi8(-1);
+  }
+};
+struct ChannelsAL8 {
+  void operator()(__m128i v, __m128i& b, __m128i& g, __m128i& r, __m128i& a) const {
+    b = g = r = a = v;
+  }
+};
+struct ChannelsA8 {
+  void operator()(__m128i v, __m128i& b, __m128i& g, __m128i& r, __m128i& a) const {
+    b = g = r = _mm_set1_epi8(-1);
+    a = v;
+  }
+};
+
+// Eight 16-bit texels: Split gives per lane blue | green << 8 and
+// red | alpha << 8, which interleave into eight host texels.
+template <class Split>
+struct Texels16 {
+  static constexpr unsigned kBytes = 2, kCount = 8;
+  static void Convert(__m128i v, __m128i& first4, __m128i& last4) {
+    __m128i bg, ra;
+    Split{}(v, bg, ra);
+    first4 = _mm_unpacklo_epi16(bg, ra);
+    last4 = _mm_unpackhi_epi16(bg, ra);
+  }
+};
+
+// Four 32-bit texels rearranged in their lanes.
+template <class Shuffle>
+struct Texels32 {
+  static constexpr unsigned kBytes = 4, kCount = 4;
+  static __m128i Convert(__m128i v) { return Shuffle{}(v); }
+};
+struct Unchanged {
+  __m128i operator()(__m128i v) const { return v; }
+};
+
+// Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
+template <class Channels>
+struct Texels8 {
+  static constexpr unsigned kBytes = 1, kCount = 16;
+  static void Convert(__m128i v, __m128i out[4]) {
+    __m128i b, g, r, a;
+    Channels{}(v, b, g, r, a);
+    const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+    const __m128i ra_lo = _mm_unpacklo_epi8(r, a), ra_hi = _mm_unpackhi_epi8(r, a);
+    out[0] = _mm_unpacklo_epi16(bg_lo, ra_lo);
+    out[1] = _mm_unpackhi_epi16(bg_lo, ra_lo);
+    out[2] = _mm_unpacklo_epi16(bg_hi, ra_hi);
+    out[3] = _mm_unpackhi_epi16(bg_hi, ra_hi);
+  }
+};
+
+// Calls fn with the register converter of format `code` (a Texels16,
+// Texels32 or Texels8) and returns true; false when the format has none.
+template <class Fn>
+bool WithKernel(unsigned code, Fn&& fn) {
+  switch (code) {
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8:
+      return fn(Texels32<Unchanged>{}), true;
+    case kFormatL8:
+    case kFormatLinL8:
+    case kFormatP8:
+      return fn(Texels8<ChannelsL8>{}), true;
+    case kFormatAL8:
+    case kFormatLinAL8:
+      return fn(Texels8<ChannelsAL8>{}), true;
+    case kFormatA8:
+    case kFormatLinA8:
+      return fn(Texels8<ChannelsA8>{}), true;
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5:
+      return fn(Texels16<SplitA1R5G5B5>{}), true;
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5:
+      return fn(Texels16<SplitX1R5G5B5>{}), true;
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4:
+      return fn(Texels16<SplitA4R4G4B4>{}), true;
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5:
+      return fn(Texels16<SplitR5G6B5>{}), true;
+    case kFormatR5G5B5A1:
+    case kFormatLinR5G5B5A1:
+      return fn(Texels16<SplitR5G5B5A1>{}), true;
+    case kFormatR4G4B4A4:
+    case kFormatLinR4G4B4A4:
+      return fn(Texels16<SplitR4G4B4A4>{}), true;
+    case kFormatL6V5U5:
+    case kFormatLinL6V5U5:
+      return fn(Texels16<SplitL6V5U5>{}), true;
+    case kFormatA8L8:
+    case kFormatLinA8L8:
+      return fn(Texels16<SplitA8L8>{}), true;
+    case kFormatL16:
+    case kFormatLinL16:
+      return fn(Texels16<SplitL16>{}), true;
+    case kFormatR8B8:
+    case kFormatLinR8B8:
+      return fn(Texels16<SplitR8B8>{}), true;
+    case kFormatV8U8:
+    case kFormatLinG8B8:
+      return fn(Texels16<SplitG8B8>{}), true;
+    case kFormatX8R8G8B8:
+    case kFormatLinX8R8G8B8:
+      return fn(Texels32<ShuffleX8R8G8B8>{}), true;
+    case kFormatA8B8G8R8:
+    case kFormatLinA8B8G8R8:
+      return fn(Texels32<ShuffleA8B8G8R8>{}), true;
+    case kFormatB8G8R8A8:
+    case kFormatLinB8G8R8A8:
+      return fn(Texels32<ShuffleB8G8R8A8>{}), true;
+    case kFormatR8G8B8A8:
+    case kFormatLinR8G8B8A8:
+      return fn(Texels32<ShuffleR8G8B8A8>{}), true;
+    case kFormatV16U16:
+    case kFormatLinV16U16:
+      return fn(Texels32<ShuffleV16U16>{}), true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace gpu::texel

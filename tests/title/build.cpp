@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/memory.h"
+#include "tests/fixtures/disc_builder.h"
+#include "tests/fixtures/xbe_builder.h"
+#include "tests/harness/guest_test.h"
+#include "tests/title/choices.h"
+#include "tests/title/layout.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+// The executable's entry point: the system library's start-up routine.
+constexpr uint32_t kEntryPoint = 0xDFB81;
+
+Bytes Dump(uint32_t begin, uint32_t end) {
+  const uint8_t* p = guest::Host(begin);
+  uint32_t used = end - begin;
+  while (used > 0 && p[used - 1] == 0) --used;
+  return Bytes(p, p + used);
+}
+
+}  // namespace
+
+void Build(const std::filesystem::path& assets) {
+  harness::EnsureGuestSpace();
+  if (!mem::ReserveImage(0x10000, kTitleData + kTitleDataSize - 0x10000))
+    throw std::runtime_error("the image range could not be reserved");
+
+  DiscFiles files;
+  WriteStartUpTables();
+  WriteStrings();
+  WriteShaderTable();
+  WriteEngineTables();
+  WriteImageData();
+  WriteClassDescriptors();
+  WriteTaskTables();
+  WriteSoundTables();
+  WriteMatchSetupTables();
+  WriteOverlayTables();
+  AddContent(files);
+
+  fixtures::XbeOptions xbe;
+  xbe.title_id = kTitleId;
+  xbe.sections = {
+      {".data", Dump(kImageSection, kImageEnd), fixtures::kXbePreload, kImageEnd - kImageSection},
+      {".title", Dump(kTitleData, kTitleData + RoomUsed()), fixtures::kXbePreload,
+       std::max<uint32_t>(RoomUsed(), 0x1000)}};
+  xbe.entry_offset = kEntryPoint - kImageSection;
+  xbe.libraries = {{"XAPILIB"}, {"D3D8"}, {"DSOUND"}};
+  const fixtures::Xbe built = fixtures::BuildXbe(xbe);
+  if (built.section_addresses.size() < 2 || built.section_addresses[1] != kTitleData)
+    throw std::runtime_error("the title's section does not follow the image");
+
+  fixtures::DiscBuilder disc;
+  disc.File("default.xbe", built.bytes);
+  for (auto& [path, bytes] : files) disc.File(path, bytes);
+  std::filesystem::create_directories(assets);
+  disc.WritePlain(assets / "Game.iso");
+}
+
+}  // namespace title

@@ -1,0 +1,147 @@
+// What the title chooses where the game leaves a mapping to its image.
+// Everything the title decides for itself is here, in one place; the tables
+// the game's lists give are written elsewhere, from those lists.
+#pragma once
+
+#include <cstdint>
+
+namespace title {
+
+constexpr uint32_t kTitleId = 0x54570080;
+
+// Main-loop modes: which mode number selects which case of the mode loop
+// (the game fixes only the cases). After start-up the game enters mode 2:
+// the title makes that the script-program mode, whose program is the front
+// end. Mode 0 (what every sub-mode leaves) goes back to it; 9 runs the
+// sub-mode dispatch; 10 stops the game.
+struct ModeCase {
+  uint32_t mode, body;
+};
+constexpr ModeCase kModeCases[] = {
+    {0, 0x7D41E},  // back to the front end
+    {1, 0x7D47B},  // the match
+    {2, 0x7D458},  // the front end's script program
+    {3, 0x7D40C},  // set-up cleared, then the match
+    {4, 0x7D42A},  // an attract movie, then the set-up
+    {5, 0x7D478},  // the demo match
+    {6, 0x7D461},  // nothing
+    {7, 0x7D461},  // nothing
+    {8, 0x7D461},  // nothing
+    {9, 0x7D49D},  // the sub-mode dispatch
+};
+
+// Start-up loader states: which state byte selects which body (the game
+// fixes the bodies and which state each body moves on to).
+struct LoaderState {
+  uint32_t state, body;
+};
+constexpr LoaderState kLoaderStates[] = {
+    {0, 0x7D704}, {1, 0x7D713}, {2, 0x7D7C0},  {3, 0x7D7F7},   {4, 0x7D82E},
+    {5, 0x7D865}, {6, 0x7D89C}, {11, 0x7D8CF}, {240, 0x7D8EB}, {241, 0x7DA18},
+};
+constexpr uint32_t kLoaderIdleBody = 0x7DA18;  // every other state
+
+// File names of the game image's string table.
+constexpr char kDiscPathFormat[] = "d:\\%s";
+constexpr char kBankExtension[] = ".bnk";
+
+}  // namespace title
+
+namespace title {
+
+// Sub-modes: sub-mode i selects the i-th case the game lists, and the two
+// values past them do nothing.
+constexpr uint32_t kSubModeCases[11] = {0x7D4BB, 0x7D4E2, 0x7D4F7, 0x7D50C, 0x7D527, 0x7D542,
+                                        0x7D55F, 0x7D587, 0x7D596, 0x7D596, 0x7D596};
+
+}  // namespace title
+
+namespace title {
+
+// The file and resource names the game reads from its image, by address.
+struct ImageString {
+  uint32_t address;
+  const char* text;
+};
+constexpr ImageString kImageStrings[] = {
+    {0x141248, kDiscPathFormat},
+    {0x142C6C, kBankExtension},
+    // Resource types' suffixes, the package's main entry, the companion and
+    // the part-set suffixes.
+    {0x1448F8, ".dat"},
+    {0x1448F0, ".mot"},
+    {0x1448EC, ".pt"},  // four bytes of room
+    {0x1448E4, ".txg"},
+    {0x1448DC, ".seq"},
+    {0x1448D0, "main"},
+    {0x1448C8, ".lnk"},
+    {0x1448C0, ".pt0"},
+    {0x1448B8, ".pt2"},
+    // The start-up loader's banks (read whole through the request queue),
+    // its effects textures and the files it keeps in the loaded-file cache.
+    {0x145590, "common.bnk"},
+    {0x14557C, "system.bnk"},
+    {0x145568, "sound.bnk"},
+    {0x14555C, "effects.txg"},
+    {0x1446CC, "font.bnk"},
+    {0x142B40, "front.bnk"},
+    {0x14291C, "menu.bnk"},
+    {0x145544, "voice.bin"},
+    {0x145530, "stage.bnk"},
+    // The sound layer: the bank path format and the effects image. Bank
+    // names have no suffix (the empty string the game names for it).
+    {0x149EA8, "%s.sbk"},
+    {0x149EB0, "dsp.img"},
+    // The text formatters' formats: time texts, names, numbers and values,
+    // each seven characters before the time part.
+    {0x142C18, "%02d%02d"},
+    {0x142C24, "num%04d"},
+    {0x142C30, "val%04d"},
+    {0x142C3C, "default"},
+    {0x142C44, "%s"},
+    {0x142C4C, "tma%02d%02d"},
+    {0x142C5C, "tmb%02d%02d"},
+    {0x142C74, "%02d%02d"},
+    {0x142C80, "num%04d"},
+    {0x142C90, "val%04d"},
+    {0x142CA0, "default"},
+    {0x142CB0, "%s"},
+    {0x142CC0, "tmc%02d%02d"},
+    {0x142CD4, "tmd%02d%02d"},
+    // A port's status texts and formats.
+    {0x143E30, "PRESS START"},
+    {0x143E40, "1 WIN"},
+    {0x143E50, "%d WINS"},
+    {0x143E64, "READY"},
+    {0x143E70, "STAGE %d"},
+    {0x143E7C, "ROUND %d"},
+    {0x143E88, "FINAL"},
+    {0x143E94, "EXTRA"},
+    {0x143EA4, "1 PLAY"},
+    {0x143EB0, "%d PLAYS"},
+    {0x143EC0, "%d'%02d\"%02d"},
+    {0x143ED8, "%02d\"%02d"},
+    {0x143EF0, "%d"},
+    {0x143F00, "INSERT"},
+    {0x143F0C, "CONTINUE?"},
+    {0x143F20, "GAME OVER"},
+    // The overlay's default font picture.
+    {0x148F5C, "font.txg"},
+    // The front end's script program and its two textures.
+    {0x14756C, "title.seq"},
+    {0x147578, "logo.txg"},
+    {0x14469C, "legend.txg"},
+};
+
+}  // namespace title
+
+namespace title {
+
+// The engine's start-up settings: which option selects which case of the
+// setting routine. The engine passes options 0..4 with (0x40000, 2, 2,
+// 0x80000, the device block); the title gives them the first four cases in
+// order and the device configuration block, then the two left.
+constexpr uint32_t kEngineOptionCases[7] = {0x16AB7, 0x16AD1, 0x16AEB, 0x16AFD,
+                                            0x16B4C, 0x16B19, 0x16B36};
+
+}  // namespace title

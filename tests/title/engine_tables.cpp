@@ -1,0 +1,51 @@
+// The engine's start-up tables: the setting routine's cases, the graphics
+// device's default configuration block and the mesh draw's step table.
+#include "tests/title/choices.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kSettingCases = 0x16B64;
+// The block the engine's start-up names for the device: 60 bytes whose
+// 16-bit words +4 and +6 are the display size.
+constexpr uint32_t kDeviceBlock = 0x14CC14;
+constexpr uint32_t kDeviceBlockPointer = 0x14BF90;
+// The mesh draw's step values 3, 6, ..., 27, 0 by index 0..9, in the order
+// of their case bodies.
+constexpr uint32_t kStepTable = 0x2673C;
+constexpr uint32_t kStepBodies[10] = {0x26700, 0x26706, 0x2670C, 0x26712, 0x26718,
+                                      0x2671E, 0x26724, 0x2672A, 0x26730, 0x26736};
+
+// The entry lists' default configuration: P, L, W, a spare byte and the
+// release-callback chain. The game sets P and W itself and keeps L: the
+// title gives every layer the 64-bit layer masks can name.
+constexpr uint32_t kEntryListDefaults = 0x14C834;
+constexpr uint8_t kHighestLayer = 62;
+
+// The scene module's kind node, the built-in release-callback group the
+// entry lists' set-up appends: four kinds whose release callbacks all drop
+// the reference the entry holds on its object, then the draw walk's pass
+// masks (every node in every pass).
+constexpr uint32_t kSceneKindNode = 0x14C81C;
+constexpr uint32_t kSceneKinds = 4;
+constexpr uint32_t kDropReference = 0x27300;
+constexpr uint32_t kPassMasks = 0x14C828, kPasses = 3;  // up to the entry lists defaults
+
+}  // namespace
+
+void WriteEngineTables() {
+  const uint32_t callbacks = Room(4 * kSceneKinds);
+  for (uint32_t i = 0; i < kSceneKinds; ++i) Put32(callbacks + 4 * i, kDropReference);
+  Put32(kSceneKindNode + 4, kSceneKinds);
+  Put32(kSceneKindNode + 8, callbacks);
+  for (uint32_t n = 0; n < kPasses; ++n) Put32(kPassMasks + 4 * n, 0xFFFFFFFF);
+  PutBytes(kEntryListDefaults, {0, kHighestLayer, 0, 0});
+  for (uint32_t i = 0; i < 7; ++i) Put32(kSettingCases + 4 * i, kEngineOptionCases[i]);
+  Put32(kDeviceBlock + 4, 640 | 480u << 16);
+  Put32(kDeviceBlockPointer, kDeviceBlock);
+  for (uint32_t i = 0; i < 10; ++i) Put32(kStepTable + 4 * i, kStepBodies[i]);
+}
+
+}  // namespace title

@@ -1,0 +1,165 @@
+// The vertex-shader table: 69 pairs {address of a word holding the
+// declaration's address, program address} and the word after it that points
+// at the handle table. The game's own shaders are data of its image; the
+// title brings one of its own for every index: the drawing code's 3 x 4
+// matrix, then the view's projection, the divide by w and the viewport
+// constants, which gives the screen position the renderer expects.
+#include <array>
+#include <vector>
+
+#include "tests/shaders/vertex_program_builder.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+using namespace shaders_test;
+
+constexpr uint32_t kSourceTable = 0x99E980;
+constexpr uint32_t kShaderCount = 69;
+constexpr uint32_t kHandleTablePointer = 0x99EBA8;
+constexpr uint32_t kHandleTable = 0x9BEE98;
+
+// Declaration tokens: select a stream, then a register of a data type.
+constexpr uint32_t kEnd = 0xFFFFFFFF;
+constexpr uint32_t Stream(uint32_t s) {
+  return 0x20000000 | s;
+}
+constexpr uint32_t Reg(uint32_t r, uint32_t type) {
+  return 0x40000000 | (type << 16) | r;
+}
+constexpr uint32_t kFloat3 = 0x32, kColour = 0x40, kFloat2 = 0x22;
+// The overlay's vertex: x, y, z; colour; u, v (24 bytes).
+constexpr unsigned kPosition = 0, kDiffuse = 3, kTexture0 = 9;
+// Output registers.
+constexpr unsigned kOutPosition = 0, kOutDiffuse = 3, kOutTexture0 = 9;
+
+enum { kMov = 1, kMul = 2, kAdd = 3, kDp4 = 7 };
+enum { kRcp = 2 };
+// Constant registers (device numbering): the drawing code's 3 x 4 matrix,
+// the view's projection, the viewport scale and offset, and the ones.
+constexpr unsigned kMatrix = 96, kProjection = 184, kViewportScale = 188, kViewportOffset = 189,
+                   kOnes = 191;
+constexpr std::array<unsigned, 4> kW{3, 3, 3, 3};
+
+Operand Temp(unsigned reg, std::array<unsigned, 4> swizzle) {
+  Operand o = shaders_test::Temp(reg);
+  o.swizzle = swizzle;
+  return o;
+}
+
+// dst.lane = dot(a, c[constant]), to a temporary.
+Instr Dot(Operand a, unsigned input, unsigned constant, unsigned reg, unsigned lane) {
+  Instr i;
+  i.mac = kDp4;
+  i.a = a;
+  i.input = input;
+  i.b = Const();
+  i.constant = constant;
+  i.mac_mask = 8u >> lane;
+  i.r = reg;
+  return i;
+}
+
+// The position: the object through the matrix (w = 1), through the
+// projection, divided by w, then the viewport scale and offset; the
+// position's w holds 1 / w, as the screen stage expects.
+std::vector<Instr> Position() {
+  std::vector<Instr> p;
+  for (unsigned lane = 0; lane < 3; ++lane)
+    p.push_back(Dot(Input(), kPosition, kMatrix + lane, 0, lane));
+  Instr one;
+  one.mac = kMov;
+  one.a = Const();
+  one.constant = kOnes;
+  one.mac_mask = 1;
+  one.r = 0;
+  p.push_back(one);
+  for (unsigned lane = 0; lane < 4; ++lane)
+    p.push_back(Dot(shaders_test::Temp(0), 0, kProjection + lane, 1, lane));
+  Instr rcp;
+  rcp.ilu = kRcp;
+  rcp.c = Temp(1, kW);
+  rcp.ilu_mask = 1;
+  rcp.r = 2;
+  p.push_back(rcp);
+  Instr divide;
+  divide.mac = kMul;
+  divide.a = shaders_test::Temp(1);
+  divide.b = Temp(2, kW);
+  divide.mac_mask = 0xE;
+  divide.r = 1;
+  p.push_back(divide);
+  Instr scale;
+  scale.mac = kMul;
+  scale.a = shaders_test::Temp(1);
+  scale.b = Const();
+  scale.constant = kViewportScale;
+  scale.mac_mask = 0xE;
+  scale.r = 3;
+  p.push_back(scale);
+  Instr offset;
+  offset.mac = kAdd;
+  offset.a = shaders_test::Temp(3);
+  offset.c = Const();
+  offset.constant = kViewportOffset;
+  offset.out_mask = 0xE;
+  offset.out_addr = kOutPosition;
+  p.push_back(offset);
+  Instr w;
+  w.mac = kMov;
+  w.a = Temp(2, kW);
+  w.out_mask = 1;
+  w.out_addr = kOutPosition;
+  p.push_back(w);
+  return p;
+}
+
+Instr Move(unsigned input, unsigned out, unsigned mask = 0xF) {
+  Instr i;
+  i.mac = kMov;
+  i.a = Input();
+  i.input = input;
+  i.out_mask = mask;
+  i.out_addr = out;
+  return i;
+}
+
+uint32_t Words(const std::vector<uint32_t>& words) {
+  const uint32_t at = Room(4 * static_cast<uint32_t>(words.size()));
+  for (size_t i = 0; i < words.size(); ++i) Put32(at + 4 * static_cast<uint32_t>(i), words[i]);
+  return at;
+}
+
+// A program: the type word (with the instruction count) and the instructions.
+uint32_t ProgramAt(const std::vector<Instr>& instructions) {
+  std::vector<unsigned> tokens;
+  for (const Instr& i : instructions) {
+    const auto w = i.Encode();
+    tokens.insert(tokens.end(), w.begin(), w.end());
+  }
+  tokens.back() |= 1;  // the last instruction ends the program
+  std::vector<uint32_t> words{0x2078u | (static_cast<uint32_t>(instructions.size()) << 16)};
+  words.insert(words.end(), tokens.begin(), tokens.end());
+  return Words(words);
+}
+
+}  // namespace
+
+void WriteShaderTable() {
+  const uint32_t declaration = Words(
+      {Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
+  const uint32_t declaration_word = Words({declaration});
+  std::vector<Instr> program = Position();
+  program.push_back(Move(kDiffuse, kOutDiffuse));
+  program.push_back(Move(kTexture0, kOutTexture0));
+  const uint32_t world = ProgramAt(program);
+  for (uint32_t i = 0; i < kShaderCount; ++i) {
+    Put32(kSourceTable + 8 * i, declaration_word);
+    Put32(kSourceTable + 8 * i + 4, world);
+  }
+  Put32(kHandleTablePointer, kHandleTable);
+}
+
+}  // namespace title

@@ -1,0 +1,45 @@
+// The main's mode tables, the seed source and the start-up loader's state
+// tables.
+#include "tests/title/choices.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kModeTable = 0x7D5A4;
+constexpr uint32_t kSubModeTable = 0x7D5CC;
+// The system library keeps its seed source behind this pointer.
+constexpr uint32_t kSeedPointer = 0x13FDFC;
+constexpr uint32_t kSeed = 0x2F6B1D35;
+
+// The start-up loader: a byte per state (0..241) into twelve bodies.
+constexpr uint32_t kLoaderStateBytes = 0x7D950;
+constexpr uint32_t kLoaderBodies = 0x7D920;
+constexpr uint32_t kLoaderBodyList[12] = {0x7D704, 0x7D713, 0x7D7C0, 0x7D7F7, 0x7D82E, 0x7D865,
+                                          0x7D89C, 0x7D8CF, 0x7D8DD, 0x7D8EB, 0x7DA03, 0x7DA18};
+constexpr uint32_t kLastLoaderState = 241;
+
+uint8_t LoaderBody(uint32_t body) {
+  for (uint8_t i = 0; i < 12; ++i)
+    if (kLoaderBodyList[i] == body) return i;
+  return 11;
+}
+
+}  // namespace
+
+void WriteStartUpTables() {
+  for (const ModeCase& m : kModeCases) Put32(kModeTable + 4 * m.mode, m.body);
+  for (uint32_t s = 0; s < 11; ++s) Put32(kSubModeTable + 4 * s, kSubModeCases[s]);
+
+  const uint32_t seed = Room(4);
+  Put32(seed, kSeed);
+  Put32(kSeedPointer, seed);
+
+  for (uint32_t i = 0; i < 12; ++i) Put32(kLoaderBodies + 4 * i, kLoaderBodyList[i]);
+  Bytes states(kLastLoaderState + 1, LoaderBody(kLoaderIdleBody));
+  for (const LoaderState& s : kLoaderStates) states[s.state] = LoaderBody(s.body);
+  PutBytes(kLoaderStateBytes, states);
+}
+
+}  // namespace title

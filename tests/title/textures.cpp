@@ -1,0 +1,117 @@
+#include "tests/title/textures.h"
+
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kResourceTexture = 0x40001;
+constexpr uint32_t kArgb8888Swizzled = 0x06;
+constexpr uint32_t kTwoDimensions = 0x20;
+// Each set begins with its header; the texels start on a 128-byte boundary
+// of the group, which the cache loads 128-byte aligned.
+constexpr uint32_t kSetHeader = 24, kResourceHeader = 20;
+
+void Put(Bytes& b, size_t at, uint32_t v) {
+  if (b.size() < at + 4) b.resize(at + 4);
+  std::memcpy(&b[at], &v, 4);
+}
+
+// The texel index of (x, y) in a swizzled texture: the bits of x and y
+// interleaved from the lowest, x first, while both have bits left; the
+// longer side's remaining bits above them.
+uint32_t Swizzled(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  uint32_t out = 0, bit = 0;
+  for (uint32_t mask = 1; mask < width || mask < height; mask <<= 1) {
+    if (mask < width) out |= ((x & mask) ? 1u : 0u) << bit++;
+    if (mask < height) out |= ((y & mask) ? 1u : 0u) << bit++;
+  }
+  return out;
+}
+
+uint32_t Log2(uint32_t v) {
+  if (!std::has_single_bit(v)) throw std::runtime_error("texture sides must be powers of two");
+  return static_cast<uint32_t>(std::countr_zero(v));
+}
+
+}  // namespace
+
+Bytes TextureGroup(const std::vector<Texture>& sets) {
+  Bytes g;
+  Put(g, 0, static_cast<uint32_t>(sets.size()));
+  size_t at = 4 + 4 * sets.size();
+  for (size_t i = 0; i < sets.size(); ++i) {
+    const Texture& t = sets[i];
+    const size_t set = at;
+    Put(g, 4 + 4 * i, static_cast<uint32_t>(set));
+    const size_t texels = (set + kSetHeader + kResourceHeader + 127) & ~size_t{127};
+    Put(g, set + 0, 1);  // one texture
+    Put(g, set + 4, kArgb8888Swizzled);
+    Put(g, set + 8, 0);
+    Put(g, set + 12, t.width);
+    Put(g, set + 16, t.height);
+    Put(g, set + 20, 0);  // no palettes
+    const size_t header = set + kSetHeader;
+    Put(g, header + 0, kResourceTexture);
+    Put(g, header + 4, static_cast<uint32_t>(texels - set));  // from the set's start
+    Put(g, header + 8, 0);
+    Put(g, header + 12,
+        kTwoDimensions | kArgb8888Swizzled << 8 | 1u << 16 | Log2(t.width) << 20 |
+            Log2(t.height) << 24);
+    Put(g, header + 16, 0);
+    g.resize(texels + 4 * size_t{t.width} * t.height, 0);
+    for (uint32_t y = 0; y < t.height; ++y)
+      for (uint32_t x = 0; x < t.width; ++x)
+        Put(g, texels + 4 * size_t{Swizzled(x, y, t.width, t.height)}, t.argb[y * t.width + x]);
+    at = g.size();
+  }
+  return g;
+}
+
+Texture EffectsTexture() {
+  Texture t{32, 32, {}};
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) t.argb.push_back(0xFF000000u | (x * 8) << 16 | (y * 8));
+  return t;
+}
+
+// A blue field with a white frame and a diagonal band.
+Texture LogoTexture() {
+  Texture t{128, 64, {}};
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 128; ++x) {
+      const bool frame = x < 4 || y < 4 || x >= 124 || y >= 60;
+      const bool band = ((x + 2 * y) / 16) % 2 == 0;
+      t.argb.push_back(frame ? 0xFFFFFFFFu : band ? 0xFF2050E0u : 0xFF102870u);
+    }
+  return t;
+}
+
+// Eight horizontal stripes of different colours, so that the two legend
+// sprites' texture cells show which part of the texture each took.
+Texture LegendTexture() {
+  constexpr uint32_t kStripes[8] = {0xFFE04040, 0xFF40E040, 0xFF4040E0, 0xFFE0E040,
+                                    0xFF40E0E0, 0xFFE040E0, 0xFFF0F0F0, 0xFF808080};
+  Texture t{256, 256, {}};
+  for (uint32_t y = 0; y < 256; ++y)
+    for (uint32_t x = 0; x < 256; ++x)
+      t.argb.push_back(kStripes[y / 32] ^ ((x / 32) & 1 ? 0x00202020u : 0));
+  return t;
+}
+
+Texture FontTexture() {
+  Texture t{128, 128, {}};
+  for (uint32_t y = 0; y < 128; ++y)
+    for (uint32_t x = 0; x < 128; ++x) {
+      const uint32_t code = (y / 16) * 16 + x / 8, cx = x % 8, cy = y % 16;
+      const bool edge = cx == 0 || cy == 0 || cx == 7 || cy == 15;
+      const bool bit = cy >= 4 && cy < 12 && cx >= 2 && cx < 6 && ((code >> (cy - 4)) & 1);
+      t.argb.push_back(code == 32 ? 0 : (edge || bit) ? 0xFFFFFFFFu : 0x00000000u);
+    }
+  return t;
+}
+
+}  // namespace title

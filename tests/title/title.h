@@ -1,0 +1,54 @@
+// The synthetic title: a console executable and its disc image, made here
+// from two sources. The game image's tables (jump tables by their case
+// bodies, string tables, the shader table, the script family table) are
+// written from the lists that describe the game, never from the program's
+// own constants, so a wrong address in the program shows as a wrong run.
+// The content (banks, sound banks, textures, fonts, script programs) is
+// authored with the project's writers.
+//
+// Where the game leaves a mapping to its image (which mode number selects
+// which mode case, which op byte selects which script family, the file
+// names), the title chooses, in choices.h.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace title {
+
+using Bytes = std::vector<uint8_t>;
+
+// Files of the disc besides default.xbe, by their path on the disc.
+using DiscFiles = std::map<std::string, Bytes>;
+
+// Writes Game.iso (the executable and every file) into `assets`.
+void Build(const std::filesystem::path& assets);
+
+// The parts, each writing guest memory of the image range (mapped by
+// Build) and adding the files it needs.
+void WriteStartUpTables();
+void WriteStrings();
+void WriteShaderTable();
+void WriteEngineTables();
+void WriteImageData();
+void WriteClassDescriptors();
+void WriteTaskTables();
+void WriteSoundTables();
+void WriteMatchSetupTables();
+void WriteOverlayTables();
+void AddContent(DiscFiles& files);
+
+// Guest memory of the image range, written by the parts.
+void Put32(uint32_t address, uint32_t value);
+void PutFloat(uint32_t address, float value);
+void PutDouble(uint32_t address, double value);
+void PutString(uint32_t address, const std::string& text);
+void PutBytes(uint32_t address, const Bytes& bytes);
+// Free room of the image's data area for the title's own records (shader
+// programs, declarations): `bytes` from a cursor, aligned to 16.
+uint32_t Room(uint32_t bytes);
+
+}  // namespace title
