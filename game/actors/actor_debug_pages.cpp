@@ -19,7 +19,6 @@ namespace {
 
 using namespace game::actors;
 using guest::Call;
-using guest::CallAddress;
 using guest::Read32;
 
 constexpr uint32_t kPageWords[] = {0x9BFA44, 0x9BFA46};  // 16-bit, actors 0 and 1

@@ -22,7 +22,6 @@ using game::actors::decision::S;
 using game::actors::decision::W;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 
 GUEST_DECLARE(0004ABF0);  // carry-over, R in eax and the actor in edi
 GUEST_DECLARE(0004AE00);  // winner records (R, P, winner, loser, k)

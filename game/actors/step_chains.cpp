@@ -29,7 +29,6 @@ namespace {
 using namespace game::actors;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 using guest::Read32;
 using guest::Write32;
 
