@@ -129,18 +129,8 @@ GUEST_FUNCTION(00072590) {
   ModelLightSet(ctx);
 }
 
-// Resume entry inside the set count: the routine from its start.
-GUEST_FUNCTION(0007260D) {
-  ModelLightSet(ctx);
-}
-
 // (name, n, flags) -> light set n of the named resource, or 0.
 GUEST_FUNCTION(00072640) {
-  NamedLightSet(ctx);
-}
-
-// Resume entry inside the set count: the routine from its start.
-GUEST_FUNCTION(000726CD) {
   NamedLightSet(ctx);
 }
 

@@ -184,12 +184,6 @@ GUEST_FUNCTION(0004F8C0) {
   guest::Return(ctx);
 }
 
-// Resume entry of the slot loop: the step from its start.
-GUEST_FUNCTION(0004F8ED) {
-  StepSlots(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
-  guest::Return(ctx);
-}
-
 // (record, slot, x) -> 0 inactive, 1 running, -1 finished.
 GUEST_FUNCTION(0004F600) {
   ctx.eax = static_cast<uint32_t>(FadeStep(ctx, guest::Arg(ctx, 1)));

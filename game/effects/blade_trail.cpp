@@ -340,11 +340,6 @@ GUEST_FUNCTION(000A6120) {
   Handler(ctx);
 }
 
-// Resume entry of the state handler: the handler from its start.
-GUEST_FUNCTION(000A649D) {
-  Handler(ctx);
-}
-
 // (entry, pass).
 GUEST_FUNCTION(000A2EB0) {
   Draw(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
@@ -363,12 +358,6 @@ GUEST_FUNCTION(000A25C0) {
   guest::Return(ctx);
 }
 
-// Resume entry of the sample step: the step from its start.
-GUEST_FUNCTION(000A293D) {
-  SampleStep(ctx, guest::Arg(ctx, 0));
-  guest::Return(ctx);
-}
-
 // esi = record: the render set-up.
 GUEST_FUNCTION(000A0740) {
   RenderSetup(ctx, ctx.esi);
@@ -377,12 +366,6 @@ GUEST_FUNCTION(000A0740) {
 
 // edi = record: the quads.
 GUEST_FUNCTION(000A08C0) {
-  DrawQuads(ctx, ctx.edi);
-  guest::Return(ctx);
-}
-
-// Resume entry of the quad drawing: the quads from the start.
-GUEST_FUNCTION(000A0919) {
   DrawQuads(ctx, ctx.edi);
   guest::Return(ctx);
 }

@@ -302,20 +302,8 @@ GUEST_FUNCTION(000AAED0) {
   Handler(ctx);
 }
 
-// Resume entry of the handler, at the head of its burst loop: the handler
-// from its start.
-GUEST_FUNCTION(000AB099) {
-  Handler(ctx);
-}
-
 // (cloud, parent, parameters) -> the bolt, or 0.
 GUEST_FUNCTION(000AA270) {
-  ctx.eax = StartBolt(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2));
-  guest::Return(ctx);
-}
-
-// Resume entry inside the point-taking loop: the start from its beginning.
-GUEST_FUNCTION(000AA35A) {
   ctx.eax = StartBolt(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2));
   guest::Return(ctx);
 }
@@ -326,20 +314,8 @@ GUEST_FUNCTION(000AA610) {
   guest::Return(ctx);
 }
 
-// Resume entry at the head of the growth loop: the step from its start.
-GUEST_FUNCTION(000AA6CD) {
-  StepBolt(ctx, ctx.eax);
-  guest::Return(ctx);
-}
-
 // edi = bolt -> its pool block.
 GUEST_FUNCTION(000A87A0) {
-  ctx.eax = FreeBolt(ctx.edi);
-  guest::Return(ctx);
-}
-
-// Resume entry at the head of the point loop: the free from its start.
-GUEST_FUNCTION(000A87AD) {
   ctx.eax = FreeBolt(ctx.edi);
   guest::Return(ctx);
 }

@@ -454,12 +454,6 @@ GUEST_FUNCTION(0002A7F0) {
   guest::Return(ctx);
 }
 
-// Resume entry of the walk above: the walk starts again from the list head.
-GUEST_FUNCTION(0002A81D) {
-  EndAll(ctx);
-  guest::Return(ctx);
-}
-
 GUEST_FUNCTION(0002B100) {
   guest::Call(ctx, sub_0002B8F0);
   guest::Call(ctx, sub_0002A7F0);

@@ -479,13 +479,6 @@ GUEST_FUNCTION(000A16A0) {
   guest::Return(ctx);
 }
 
-// Resume entry at the head of the step loop: the frame's anchor is found
-// again (it has not moved within the frame) and the step runs whole.
-GUEST_FUNCTION(000A1778) {
-  Step(ctx, ctx.esi);
-  guest::Return(ctx);
-}
-
 // (view, record): the ribbon's render set-up.
 GUEST_FUNCTION(000A0400) {
   RenderSetup(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1));
@@ -494,13 +487,6 @@ GUEST_FUNCTION(000A0400) {
 
 // (view), esi = record: the two-colour look.
 GUEST_FUNCTION(000A4D40) {
-  TwoColour(ctx, guest::Arg(ctx, 0), ctx.esi);
-  guest::Return(ctx);
-}
-
-// Resume entry inside the two-colour look: its segments drawn from the
-// oldest again.
-GUEST_FUNCTION(000A510D) {
   TwoColour(ctx, guest::Arg(ctx, 0), ctx.esi);
   guest::Return(ctx);
 }

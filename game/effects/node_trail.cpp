@@ -237,10 +237,3 @@ GUEST_FUNCTION(000A6F90) {
   TrailStep(ctx, ctx.esi);
   guest::Return(ctx);
 }
-
-// Resume entry of the trail step, at the head of its sub-step loop: the step
-// from its start.
-GUEST_FUNCTION(000A7078) {
-  TrailStep(ctx, ctx.esi);
-  guest::Return(ctx);
-}

@@ -89,12 +89,6 @@ GUEST_FUNCTION(0002BA00) {
   guest::Return(ctx);
 }
 
-// Resume entry of the walk above, at the head of its list.
-GUEST_FUNCTION(0002BA3A) {
-  ReleaseEmitterParticles(ctx, guest::Arg(ctx, 0));
-  guest::Return(ctx);
-}
-
 GUEST_FUNCTION(000AB3A0) {
   ReleaseIf(
       ctx,

@@ -440,12 +440,6 @@ GUEST_FUNCTION(000AA9C0) {
   Handler(ctx);
 }
 
-// Resume entry of the handler, inside the drain step's cache clearing: the
-// handler from its start.
-GUEST_FUNCTION(000AAC5D) {
-  Handler(ctx);
-}
-
 // (cloud) -> 1 when set up; 0 when the cloud had to end.
 GUEST_FUNCTION(000A84A0) {
   ctx.eax = Setup(ctx, guest::Arg(ctx, 0)) ? 1 : 0;
@@ -454,12 +448,6 @@ GUEST_FUNCTION(000A84A0) {
 
 // eax = cloud, ebx = strand: the strand's frame.
 GUEST_FUNCTION(000A8EF0) {
-  if (StepStrand(ctx, ctx.eax, ctx.ebx)) guest::Return(ctx);
-}
-
-// Resume entry of the strand step, at the head of its segment walk: the step
-// from its start.
-GUEST_FUNCTION(000A8F9D) {
   if (StepStrand(ctx, ctx.eax, ctx.ebx)) guest::Return(ctx);
 }
 

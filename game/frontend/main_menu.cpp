@@ -210,9 +210,3 @@ GUEST_FUNCTION(000883B0) {
   ctx.eax = Step(ctx, guest::Arg(ctx, 0));
   guest::Return(ctx);
 }
-
-// The head of the cursor-up loop, entered with the same arguments.
-GUEST_FUNCTION(00088489) {
-  ctx.eax = Step(ctx, guest::Arg(ctx, 0));
-  guest::Return(ctx);
-}

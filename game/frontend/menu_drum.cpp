@@ -252,8 +252,3 @@ GUEST_FUNCTION(00084010) {
 GUEST_FUNCTION(000850E0) {
   BackFromPanel(ctx, ctx.ecx);
 }
-
-// The head of the routine's entry loop, entered with the same registers.
-GUEST_FUNCTION(00085108) {
-  BackFromPanel(ctx, ctx.ecx);
-}

@@ -23,9 +23,7 @@ GUEST_DECLARE(00083B70);  // ebx ScreenRecord: drum placed at once
 GUEST_DECLARE(00083D40);  // ebx ScreenRecord: drum moved to a new cursor
 GUEST_DECLARE(00084010);  // eax 0 relays / else panels only, ecx ScreenRecord
 GUEST_DECLARE(000850E0);  // ecx ScreenRecord: back from the two-row panel
-GUEST_DECLARE(00085108);
 GUEST_DECLARE(00083380);  // (ScreenRecord, argument): the intro finished at once
-GUEST_DECLARE(00083397);
 GUEST_DECLARE(00085590);  // (ScreenRecord, argument): title start
 GUEST_DECLARE(00085660);  // (ScreenRecord, argument): intro step
 GUEST_DECLARE(000856A0);  // (ScreenRecord, argument): start wait
@@ -34,4 +32,3 @@ GUEST_DECLARE(00083370);  // (): leaves the running mode loop
 GUEST_DECLARE(000846E0);  // (): UI page 1
 GUEST_DECLARE(000846A0);  // (value) -> program task or 0: UI page 0
 GUEST_DECLARE(000883B0);  // (ScreenRecord, argument) -> 5, 3, 0, 2, 4 or 1: main menu
-GUEST_DECLARE(00088489);

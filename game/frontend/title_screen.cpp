@@ -126,11 +126,6 @@ GUEST_FUNCTION(00083380) {
   FinishIntro(ctx, guest::Arg(ctx, 0));
 }
 
-// The head of the routine's first loop, entered with the same arguments.
-GUEST_FUNCTION(00083397) {
-  FinishIntro(ctx, guest::Arg(ctx, 0));
-}
-
 GUEST_FUNCTION(000856A0) {
   const uint32_t record = guest::Arg(ctx, 0);
   if (const uint32_t delay = guest::Read32(record + screen::kDelay)) {

@@ -252,10 +252,6 @@ GUEST_FUNCTION(000C4C80) {
   Reopen(ctx);
 }
 
-GUEST_FUNCTION(000C4C8A) {
-  Reopen(ctx);
-}
-
 GUEST_FUNCTION(000C4B10) {
   uint8_t flags = guest::Read8(kPlayerFlags) & ~kFlagLoop;
   if (guest::Arg(ctx, 0) != 0) flags |= kFlagLoop;

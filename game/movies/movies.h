@@ -119,7 +119,6 @@ GUEST_DECLARE(000C4C00);  // () -> 1: close
 GUEST_DECLARE(000C51A0);  // ecx: release all
 GUEST_DECLARE(000C4E30);  // ecx: release decoder, decode texture and stream
 GUEST_DECLARE(000C4C80);  // () -> as 000C4B30: re-open
-GUEST_DECLARE(000C4C8A);  // its name-copy loop, as an entry
 // Frames.
 GUEST_DECLARE(000C4CC0);  // (ignored) -> 1 a new frame shown, 2 none
 GUEST_DECLARE(000C4EA0);  // ecx -> 1 when the waiting frame is due

@@ -162,8 +162,3 @@ GUEST_FUNCTION(00090410) {
 GUEST_FUNCTION(00090F20) {
   RingCommand(ctx);
 }
-
-// The ring's loop entered on its own: the same ring.
-GUEST_FUNCTION(00090FD9) {
-  RingCommand(ctx);
-}

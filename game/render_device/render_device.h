@@ -208,7 +208,6 @@ GUEST_DECLARE(0001C570);  // registers NodeBaseClass -> RegisterClass's result
 
 // The vertex-shader table.
 GUEST_DECLARE(000DCE50);  // creates the shaders, fills the constant block
-GUEST_DECLARE(000DCE78);  // the creation loop of 000DCE50
 GUEST_DECLARE(000DCE30);  // (index) -> SetVertexShader's result
 GUEST_DECLARE(000DCD60);  // (viewport, z scale, x bias, y bias): registers 188, 189
 GUEST_DECLARE(000DC940);  // clears registers 34..63 and 79..82

@@ -111,12 +111,6 @@ GUEST_FUNCTION(000DCE50) {
   FinishStartUp(ctx);
 }
 
-// The creation loop entered on its own: the whole table, then the rest.
-GUEST_FUNCTION(000DCE78) {
-  CreateShaders(ctx);
-  FinishStartUp(ctx);
-}
-
 // (index) -> SetVertexShader's result. An index past the table selects
 // nothing.
 GUEST_FUNCTION(000DCE30) {

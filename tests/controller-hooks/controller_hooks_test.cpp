@@ -11,6 +11,7 @@
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/objects/handles.h"
 #include "runtime/kernel/objects/object.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 GUEST_DECLARE(000DEC57);
@@ -53,7 +54,14 @@ class ControllerHooks : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     xapi::g_pad_source = {SourcePoll, SourceRumble};
-    for (int p = 2; p < 4; ++p) g_pads[p].connected = 1;
+    {
+      // A poller an earlier test started may be reading the pads.
+      std::lock_guard lock(xapi::g_ports_lock);
+      for (input::Pad& pad : g_pads) pad = input::Pad{};
+      for (int p = 2; p < 4; ++p) g_pads[p].connected = 1;
+    }
+    g_motors.clear();
+    g_during_poll = nullptr;
   }
 
   uint32_t Open(uint32_t port, uint32_t type = kGamepadType) {
@@ -70,17 +78,20 @@ class ControllerHooks : public harness::GuestTest {
 };
 
 TEST_F(ControllerHooks, FirstInitReportsEveryPortOnceAndStartsOnePoller) {
-  guest::Write32(kGamepadType + 8, 0x5);
-  const size_t before = Threads();
-  EXPECT_EQ(CallStdcall(sub_0013A410, {0, 0}), 0u);
-  EXPECT_EQ(guest::Read32(kGamepadType), 0xFu);
-  EXPECT_EQ(guest::Read32(kGamepadType + 4), 0xFu);
-  EXPECT_EQ(guest::Read32(kGamepadType + 8), 0u);
-  EXPECT_EQ(Threads(), before + 1);
+  // The poller starts with the process's first init.
+  harness::InFreshProcess([this] {
+    guest::Write32(kGamepadType + 8, 0x5);
+    const size_t before = Threads();
+    EXPECT_EQ(CallStdcall(sub_0013A410, {0, 0}), 0u);
+    EXPECT_EQ(guest::Read32(kGamepadType), 0xFu);
+    EXPECT_EQ(guest::Read32(kGamepadType + 4), 0xFu);
+    EXPECT_EQ(guest::Read32(kGamepadType + 8), 0u);
+    EXPECT_EQ(Threads(), before + 1);
 
-  EXPECT_EQ(CallStdcall(sub_0013A410, {0, 0}), 0u);
-  EXPECT_EQ(guest::Read32(kGamepadType + 4), 0xFu);
-  EXPECT_EQ(Threads(), before + 1);
+    EXPECT_EQ(CallStdcall(sub_0013A410, {0, 0}), 0u);
+    EXPECT_EQ(guest::Read32(kGamepadType + 4), 0xFu);
+    EXPECT_EQ(Threads(), before + 1);
+  });
 }
 
 TEST_F(ControllerHooks, PollerSeesAPortGo) {

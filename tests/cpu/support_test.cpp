@@ -2,9 +2,9 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
-#include <utility>
 
 #include "runtime/cpu/support.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -33,11 +33,8 @@ TEST_F(Support, CpuidIdentifiesTheConsoleProcessor) {
 }
 
 TEST_F(Support, TimeStampCounterRunsAtTheConsoleClock) {
-  // The counter starts at 0 on its first use in the process; a repeated run
-  // of this test meets it already running.
-  static bool s_first_use = true;
-  const uint64_t first = x86_rdtsc();
-  if (std::exchange(s_first_use, false)) EXPECT_LT(first, cpu::kTscHz / 100);
+  // The counter starts at 0 on the process's first read.
+  harness::InFreshProcess([] { EXPECT_LT(x86_rdtsc(), cpu::kTscHz / 100); });
   const auto t0 = std::chrono::steady_clock::now();
   const uint64_t a = x86_rdtsc();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -15,6 +15,11 @@ using kernel::ResolvePath;
 
 class PathsTest : public files_test::FileExportTest {
  protected:
+  void SetUp() override {
+    FileExportTest::SetUp();
+    // The links table is process-wide: W: is the one a test makes of its own.
+    kernel::DeleteSymbolicLink("\\??\\W:");
+  }
   void MountFolder() { MountGame(SmallGame(), true); }
   void MountImage() { MountGame(SmallGame()); }
 

@@ -71,6 +71,10 @@ namespace {
 
 class LightsTest : public BodyTest {
  protected:
+  void SetUp() override {
+    BodyTest::SetUp();
+    guest::Write8(0x9BFA24, 0);  // the light-set option, as a test may leave it
+  }
   // A chain of lights with these flags.
   static uint32_t Chain(std::initializer_list<uint16_t> flags) {
     uint32_t first = 0, last = 0;

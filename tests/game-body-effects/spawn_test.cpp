@@ -132,6 +132,9 @@ class SpawnTest : public BodyTest {
   void SetUp() override {
     BodyTest::SetUp();
     NoEmitters() = false;
+    // The event's parameter and strength words, as a test may leave them.
+    guest::Write32(0x9BFBA0, 0);
+    guest::Write32(0x9BFFA0, 0);
     actor_ = Owner(3, 0x5000);
     opponent_ = Owner(4, 0x6000);
     guest::Write32(actor_ + ac::kActorOpponent, opponent_);

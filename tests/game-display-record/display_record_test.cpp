@@ -32,6 +32,9 @@ class DisplayRecord : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    g_refreshes.clear();
+    g_destroyed.clear();
+    g_entries_left = 0;
     record_ = Scratch();
     guest::Fill(record_, 0xAA, 0x60);
     RegisterGuest(kRefreshCommands, Refresh);

@@ -82,11 +82,14 @@ TEST_F(BanksTest, TextureSetsRegisterTheirHeadersRelativeToTheSet) {
 }
 
 TEST_F(BanksTest, FramesAndFailuresLogAndGoOn) {
+  // The log is the process's: only what this test adds counts.
+  const size_t start = harness::LogText().size();
+  const auto logged = [start] { return harness::LogText().substr(start); };
   // No frame table: entry 0 and no message.
   const uint32_t first = RangedBlock(65, 0, 2);
   CallCdecl(sub_0002B800, {6, first, TextureSets(2, 1), 0, 0});
   EXPECT_EQ(Entry(kBankFrameTables, 6), 0u);
-  EXPECT_THAT(harness::LogText(), testing::Not(testing::HasSubstr("bank")));
+  EXPECT_THAT(logged(), testing::Not(testing::HasSubstr("bank")));
   // A frame table with one set for two: converted with the set count, and
   // reported.
   WriteString(kLoadMessageFormat, "bank load %d %s");
@@ -99,13 +102,13 @@ TEST_F(BanksTest, FramesAndFailuresLogAndGoOn) {
   EXPECT_EQ(guest::Read32(frames + 4), frames + 12);
   EXPECT_EQ(guest::Read32(frames + 16), frames + 40);
   EXPECT_EQ(guest::Read32(frames + 20), 0u);
-  EXPECT_THAT(harness::LogText(), testing::HasSubstr("bank load %d %s(86)"));
+  EXPECT_THAT(logged(), testing::HasSubstr("bank load %d %s(86)"));
   // An unknown format keeps the bank's old template entries.
   const uint32_t odd = RangedBlock(5, 0, 1);
   CallCdecl(sub_0002B800, {6, odd, TextureSets(1, 1), 0, 0});
   EXPECT_EQ(Entry(kBankTemplateCount, 6), 1u);
   EXPECT_EQ(Entry(kBankTextureSetCount, 6), 1u);
-  EXPECT_THAT(harness::LogText(), testing::HasSubstr("bank load %d %s(116)"));
+  EXPECT_THAT(logged(), testing::HasSubstr("bank load %d %s(116)"));
   EXPECT_EQ(guest::Read32(odd + 12), 16u) << "not converted";
   // Bank 64 is ignored.
   const uint32_t ignored = RangedBlock(64, 0, 1);

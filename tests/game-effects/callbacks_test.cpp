@@ -21,6 +21,7 @@ class CallbacksTest : public EffectsTest {
   void SetUp() override {
     EffectsTest::SetUp();
     RandomWords().clear();
+    guest::Write32(kEventCode, 0);  // the last floor event, as a test may leave it
     StartSystem(16, 4, 4);
     LoadBank(1, {Tpl{.program = {0x3F, 0xFF}}});
     e_ = CallCdecl(sub_0002AC00, {0, 1, 0});

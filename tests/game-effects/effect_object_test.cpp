@@ -9,6 +9,7 @@
 #include "game/effects/swept_ribbon.h"
 #include "game/effects/trail_samples.h"
 #include "tests/game-effects/objects_fixture.h"
+#include "tests/harness/fresh_process.h"
 
 GUEST_DECLARE(000A5C70);  // SweptRibbon state handler
 GUEST_DECLARE(000A6740);  // StreakTrail state handler
@@ -185,23 +186,26 @@ TEST_F(FrameworkTest, DrawHandlersDrawInPassTwoOfViewsWithLayerTwenty) {
 }
 
 TEST_F(FrameworkTest, CreatorWithoutItsElementBlockGivesBackTheTaskAndEntry) {
-  for (const Kind& kind : Kinds()) {
-    const uint32_t tasks = Tasks();
-    const uint32_t owner = Owner();
-    const std::vector<uint32_t> all = FillHeap();
-    ASSERT_FALSE(all.empty());
-    EXPECT_EQ(kind.make(*this, owner), 0u) << kind.name;
-    EXPECT_EQ(Tasks(), tasks) << kind.name;
-    EXPECT_NE(harness::LogText().find("no element block"), std::string::npos);
-    DrawView(1ull << 20);
-    EXPECT_TRUE(Draws().empty()) << kind.name;
-    FreeBlocks(all);
-    // Every record is still there to take.
-    for (uint32_t i = 0; i < kind.pool_size; ++i)
-      EXPECT_NE(kind.make(*this, owner), 0u) << kind.name << i;
-    Broadcast(1);
-    Tick();
-  }
+  // Only a process's first few refusals are logged.
+  harness::InFreshProcess([this] {
+    for (const Kind& kind : Kinds()) {
+      const uint32_t tasks = Tasks();
+      const uint32_t owner = Owner();
+      const std::vector<uint32_t> all = FillHeap();
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(kind.make(*this, owner), 0u) << kind.name;
+      EXPECT_EQ(Tasks(), tasks) << kind.name;
+      EXPECT_NE(harness::LogText().find("no element block"), std::string::npos);
+      DrawView(1ull << 20);
+      EXPECT_TRUE(Draws().empty()) << kind.name;
+      FreeBlocks(all);
+      // Every record is still there to take.
+      for (uint32_t i = 0; i < kind.pool_size; ++i)
+        EXPECT_NE(kind.make(*this, owner), 0u) << kind.name << i;
+      Broadcast(1);
+      Tick();
+    }
+  });
 }
 
 // The sample rule on its own, with u = 1 and h = 0.5.

@@ -3,11 +3,6 @@
 
 #include "tests/game-frontend-option-pages/pages_fixture.h"
 
-GUEST_DECLARE(0008609D);
-GUEST_DECLARE(0008618A);
-GUEST_DECLARE(0008626D);
-GUEST_DECLARE(000862DD);
-
 namespace pages_test {
 namespace {
 
@@ -199,19 +194,17 @@ TEST_F(StepperTest, TheUnlockSwitchRecoloursTheRows) {
     EXPECT_EQ(F(At(s, page::kRows + 4 * r), field::kColour), 0x202020FFu);
 }
 
-TEST_F(StepperTest, EachSearchHeadStepsLikeTheRoutine) {
+TEST_F(StepperTest, TheRecordsMusicAndUnlockValueSearchesStep) {
   struct Case {
-    X86Function fn;
     uint32_t page, item, word;
   };
   guest::Write32(kChoiceUnlocks, 0x3FFF);
   guest::Write32(kItemUnlocks, ~0u);
-  for (const Case c :
-       {Case{sub_0008609D, 4, 1, work::kRecordsView}, Case{sub_0008618A, 8, 1, work::kPage8Value},
-        Case{sub_0008626D, 9, 2, 0x9A6540}, Case{sub_000862DD, 9, 3, 0x9A6542}}) {
+  for (const Case c : {Case{4, 1, work::kRecordsView}, Case{8, 1, work::kPage8Value},
+                       Case{9, 2, 0x9A6540}, Case{9, 3, 0x9A6542}}) {
     const uint32_t s = Screen(c.page, c.item);
     SetWord16(c.word, 1);
-    EXPECT_EQ(CallCdecl(c.fn, {0, 1}, {.edx = s}), 1u);
+    EXPECT_EQ(CallCdecl(sub_00085770, {0, 1}, {.edx = s}), 1u);
     EXPECT_EQ(Word16(c.word), 2) << c.page;
   }
 }

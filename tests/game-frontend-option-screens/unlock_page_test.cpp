@@ -137,7 +137,7 @@ TEST_F(UnlockPageTest, ClosingBringsTheMenuEntriesBackFromTheMenuCursor) {
   for (uint32_t e = 0; e < screen::kEntries; ++e)
     guest::Write32(drum::kEntryColours + 4 * e, 0x90603000 | (e + 1));
   guest::Write8(0x9BFB0C, 0);
-  for (X86Function fn : {sub_00087E70, sub_00087E98}) {
+  for (X86Function fn : {sub_00087E70}) {
     Seen() = PageCalls{};
     guest::Write32(kChoiceUnlocks, 0);  // entries 7, 8 and 9 are not shown
     const uint32_t s = FullScreen(9, 9);

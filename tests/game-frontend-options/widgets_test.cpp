@@ -2,9 +2,6 @@
 #include "game/match_setup/setup_block.h"
 #include "tests/game-frontend-options/options_fixture.h"
 
-GUEST_DECLARE(00080A2A);
-GUEST_DECLARE(00080A9D);
-
 namespace options_test {
 namespace {
 
@@ -180,12 +177,12 @@ TEST_F(WidgetsTest, RowColoursMarkTheCursorRowWithinThePagesRange) {
   EXPECT_EQ(F(At(s, page::kRows + 32), field::kColour), 0u);
 
   const uint32_t empty = Screen(6, 0);
-  CallCdecl(sub_00080A2A, {}, {.eax = empty});
+  CallCdecl(sub_000809F0, {}, {.eax = empty});
   for (uint32_t o = page::kMenuRows; o < page::kLeftArrow; o += 4)
     EXPECT_EQ(F(At(empty, o), field::kColour), 0u);
 
   const uint32_t menu = PortMenu(10, 4);
-  CallCdecl(sub_00080A9D, {}, {.eax = 0, .ecx = menu});
+  CallCdecl(sub_000809F0, {}, {.eax = 0, .ecx = menu});
   EXPECT_EQ(F(At(menu, 4 * 10), field::kColour), kOrange);
   EXPECT_EQ(F(At(menu, 4 * 9), field::kColour), kOrange);
   EXPECT_EQ(F(At(menu, 4 * 4), field::kColour), kGrey);

@@ -127,8 +127,8 @@ TEST_F(Drum, BackFromTheOptionsTheDrumFadesIn) {
   EXPECT_EQ(Events().size(), events);
 }
 
-TEST_F(Drum, BackFromTheTwoRowPanelThroughEitherEntry) {
-  for (X86Function back : {sub_000850E0, sub_00085108}) {
+TEST_F(Drum, BackFromTheTwoRowPanel) {
+  for (X86Function back : {sub_000850E0}) {
     g_calls.clear();
     Place(0);
     Set(Text(2), field::kTargetColour, 0x12345678);

@@ -177,14 +177,5 @@ TEST_F(Menu, TheHeldButtonRouteStartsModeNineWithItsSubMode) {
   EXPECT_NE(guest::Read32(record_ + screen::kMenuFlags) & screen::kChosen, 0u);
 }
 
-TEST_F(Menu, TheSecondEntryIsTheSameStep) {
-  Pads(0, frontend::kPadDown);
-  EXPECT_EQ(CallCdecl(sub_00088489, {record_, kArgument}), 5u);
-  EXPECT_EQ(Cursor(), 1u);
-  guest::Write32(record_ + screen::kDelay, 3);
-  EXPECT_EQ(CallCdecl(sub_00088489, {record_, kArgument}), 5u);
-  EXPECT_EQ(Delay(), 2u);
-}
-
 }  // namespace
 }  // namespace frontend_test

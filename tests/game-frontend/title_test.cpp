@@ -68,7 +68,7 @@ TEST_F(Title, FinishingTheIntroShowsPanelsAndTitlesAtOnce) {
     Set(t, field::kColour, 0x12345600);
   }
   guest::WriteF32(waiting_panel + field::kRect3, 1.0f);
-  for (X86Function finish : {sub_00083380, sub_00083397}) {
+  for (X86Function finish : {sub_00083380}) {
     EXPECT_EQ(Step(finish), 0u);
     EXPECT_EQ(Get(panel, field::kColour), 0x123456FFu);
     EXPECT_EQ(Get(panel, field::kChannels), 0x12u);

@@ -18,6 +18,9 @@ class InstanceViews : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
+    // The view owners' list, its count and the last view's item, as a new
+    // process has them.
+    guest::Fill(kViewOwners, 0, kLastItem + 4 - kViewOwners);
     s_calls.clear();
     at_ = Scratch();
     s_records = Alloc(0x1000);

@@ -25,6 +25,7 @@
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/fixtures/xbe_builder.h"
 #include "tests/game-modes/recorder.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 using modes_test::g_trace;
@@ -100,6 +101,15 @@ namespace {
 
 constexpr char kInitialiserName[] = "media player object";
 
+}  // namespace
+
+// The run-time library's first static initialiser.
+extern "C" void sub_000EAA60(X86Context& ctx, uint8_t* base) {
+  AddressFake<kInitialiserName, 0>(ctx, base);
+}
+
+namespace {
+
 constexpr uint32_t kSection = 0x11000, kSectionEnd = 0x140000, kImageEnd = 0x9D4000;
 
 std::vector<uint8_t> SectionBytes() {
@@ -116,54 +126,56 @@ std::vector<uint8_t> SectionBytes() {
 }
 
 TEST(BootToModeLoop, TheEntryRunsTheMainOnTheFirstThreadThroughTheModes) {
-  fixtures::ScratchFolder folder;
-  logx::Init(folder.path().string(), "boot-main", false);
-  fs::create_directories(folder / "hdd");
-  cpu::RegisterFunction(0xEAA60, AddressFake<kInitialiserName, 0>);
+  // A boot happens once in a process: its first thread parks in the stop.
+  harness::InFreshProcess([] {
+    fixtures::ScratchFolder folder;
+    logx::Init(folder.path().string(), "boot-main", false);
+    fs::create_directories(folder / "hdd");
 
-  fixtures::XbeOptions spec;
-  spec.sections = {{".text", SectionBytes(), fixtures::kXbePreload, kImageEnd - kSection}};
-  spec.entry_offset = X86EntryPoint - kSection;
-  spec.libraries = {{"XAPILIB"}};
-  const fixtures::Xbe xbe = fixtures::BuildXbe(spec);
-  const fs::path disc = folder / "game.iso";
-  fixtures::DiscBuilder().File("default.xbe", xbe.bytes).WritePlain(disc);
-  auto image = std::make_unique<kernel::Disc>();
-  std::string error;
-  ASSERT_TRUE(image->Open(disc, error)) << error;
-  kernel::MountDisc(std::move(image));
-  ASSERT_TRUE(kernel::Boot(xbe.bytes, "default.xbe", disc.string(), (folder / "hdd").string()));
+    fixtures::XbeOptions spec;
+    spec.sections = {{".text", SectionBytes(), fixtures::kXbePreload, kImageEnd - kSection}};
+    spec.entry_offset = X86EntryPoint - kSection;
+    spec.libraries = {{"XAPILIB"}};
+    const fixtures::Xbe xbe = fixtures::BuildXbe(spec);
+    const fs::path disc = folder / "game.iso";
+    fixtures::DiscBuilder().File("default.xbe", xbe.bytes).WritePlain(disc);
+    auto image = std::make_unique<kernel::Disc>();
+    std::string error;
+    ASSERT_TRUE(image->Open(disc, error)) << error;
+    kernel::MountDisc(std::move(image));
+    ASSERT_TRUE(kernel::Boot(xbe.bytes, "default.xbe", disc.string(), (folder / "hdd").string()));
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!g_stopped && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(g_stopped);
-  EXPECT_EQ(g_main_thread.load(), kernel::kFirstThreadId);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!g_stopped && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(g_stopped);
+    EXPECT_EQ(g_main_thread.load(), kernel::kFirstThreadId);
 
-  // Start-up up to the loader mode, in order.
-  const std::vector<std::string> start(g_trace.begin(), g_trace.begin() + 4);
-  EXPECT_EQ(start, (std::vector<std::string>{"media player object", "system", "pads",
-                                             "game heap 1200000"}));
-  // Both start-up movies were asked for and skipped; the script mode ran.
-  EXPECT_EQ(modes_test::Matching("movie"),
-            (std::vector<std::string>{"movie 17 4 0", "movie 0 4 0"}));
-  EXPECT_EQ(modes_test::Matching("script"), std::vector<std::string>{"script 14756C 5 0"});
-  // One loader frame and five script frames, each in the frame's order.
-  const std::vector<std::string> frame = {"loader step 0", "frame begin", "pad update",
-                                          "tasks 0 5",     "entry walk",  "tasks 5 19",
-                                          "present",       "message 8"};
-  EXPECT_EQ(modes_test::Matching("present").size(), 1u + kScriptFrames);
-  size_t frames = 0;
-  for (auto it = g_trace.begin(); it != g_trace.end(); ++it) {
-    if (*it != "loader step 0") continue;
-    ASSERT_LE(frame.size(), static_cast<size_t>(g_trace.end() - it));
-    EXPECT_EQ(std::vector<std::string>(it, it + frame.size()), frame);
-    ++frames;
-  }
-  EXPECT_EQ(frames, 1u + kScriptFrames);
-  EXPECT_EQ(g_trace.back(), "stop");
-  EXPECT_EQ(*(g_trace.end() - 2), "release FF 10000");
-  EXPECT_EQ(harness::LogText().find("trap"), std::string::npos);
+    // Start-up up to the loader mode, in order.
+    const std::vector<std::string> start(g_trace.begin(), g_trace.begin() + 4);
+    EXPECT_EQ(start, (std::vector<std::string>{"media player object", "system", "pads",
+                                               "game heap 1200000"}));
+    // Both start-up movies were asked for and skipped; the script mode ran.
+    EXPECT_EQ(modes_test::Matching("movie"),
+              (std::vector<std::string>{"movie 17 4 0", "movie 0 4 0"}));
+    EXPECT_EQ(modes_test::Matching("script"), std::vector<std::string>{"script 14756C 5 0"});
+    // One loader frame and five script frames, each in the frame's order.
+    const std::vector<std::string> frame = {"loader step 0", "frame begin", "pad update",
+                                            "tasks 0 5",     "entry walk",  "tasks 5 19",
+                                            "present",       "message 8"};
+    EXPECT_EQ(modes_test::Matching("present").size(), 1u + kScriptFrames);
+    size_t frames = 0;
+    for (auto it = g_trace.begin(); it != g_trace.end(); ++it) {
+      if (*it != "loader step 0") continue;
+      ASSERT_LE(frame.size(), static_cast<size_t>(g_trace.end() - it));
+      EXPECT_EQ(std::vector<std::string>(it, it + frame.size()), frame);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 1u + kScriptFrames);
+    EXPECT_EQ(g_trace.back(), "stop");
+    EXPECT_EQ(*(g_trace.end() - 2), "release FF 10000");
+    EXPECT_EQ(harness::LogText().find("trap"), std::string::npos);
+  });
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class MainTest : public harness::GuestTest {
     RegisterGuest(kOtherCode, OtherCode);
     guest::Write32(0x13FDFC, 0x9A7000);  // the seed source's pointer
     guest::Write32(0x9A7000, 0x1234);
+    guest::Write32(kMovieToggle, 0);  // which start-up movie is next, as a run leaves it
     // Every mode runs the script-program mode unless a test says otherwise,
     // and every sub-mode does nothing.
     for (uint32_t m = 0; m < 10; ++m) guest::Write32(kModeTable + 4 * m, 0x7D458);

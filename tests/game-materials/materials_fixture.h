@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/materials/materials.h"
+#include "runtime/hle/d3d8/guest_data.h"
 #include "tests/game-lights/light_tables.h"
 #include "tests/game-lights/lights_fixture.h"
 
@@ -43,6 +44,9 @@ class MaterialsTest : public lights_test::LightsTest {
     WriteFloats(0x140CA0, {2.0f});
     WriteFloats(kDefaultSampler + 4, {3.0f});
     WriteString(game::debug::kPrint2Format, "%s(%d)");
+    // The device's bound textures and palettes outlive a test: a palette
+    // bound again at the same address would not be referenced again.
+    guest::Fill(d3d::guest_data::kTextures, 0, 4 * 4 * 2);
   }
 
   // A MaterialDescription: next, flags, texture record, palette record,

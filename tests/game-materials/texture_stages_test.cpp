@@ -120,7 +120,9 @@ TEST_F(TextureStagesTest, PaletteSlotsByKeyRange) {
   EXPECT_EQ(d3d::g_state.palettes[0], guest::Read32(palettes[0] + kPalBlock));
   EXPECT_EQ(d3d::g_state.palettes[1], guest::Read32(palettes[1] + kPalBlock));
   EXPECT_EQ(d3d::g_state.palettes[2], 0x4444u) << "a repeated key keeps the stage's palette";
-  EXPECT_EQ(guest::Read32(guest::Read32(palettes[0] + kPalBlock)), 0x30001u);
+  // The palette header as set up (0x30001), plus the reference stage 0's
+  // binding holds on it.
+  EXPECT_EQ(guest::Read32(guest::Read32(palettes[0] + kPalBlock)), 0x30002u);
 }
 
 TEST_F(TextureStagesTest, MissingRecordsLeaveTheStageWithoutThem) {

@@ -59,6 +59,7 @@ class ClassRegistryTest : public testing_engine::EngineArenaTest {
     WriteTable(kClassA, {kRegisterA});
     WriteTable(kClassB, {kRegisterB});
     WriteTable(kFailing, {kRegisterFailing});
+    guest::Write32(game::classes::kFactory, 0);  // no factory, as a test may leave one
   }
   uint32_t InstanceAlloc(uint32_t size) { return CallCdecl(sub_000130E0, {size}); }
   SizeClass Record(uint32_t index) {

@@ -8,6 +8,7 @@
 #include "runtime/hle/crt/printf.h"
 #include "runtime/hle/xapi/debug_output.h"
 #include "runtime/kernel/guest_strings.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -113,22 +114,25 @@ TEST_F(DebugPrintTest, TextIsCutToTheBuffer) {
 // The debug output itself: stdcall, one argument, trailing line breaks
 // removed; a report repeated every frame cannot flood the log.
 TEST_F(DebugPrintTest, DebugOutputIsBoundedPerRun) {
-  const uint32_t text = Text(0, "every frame\r\n");
-  const uint32_t total = xapi::kLoggedDebugLines + 50;
-  for (uint32_t i = 0; i < total; ++i) CallStdcall(sub_000DDAE0, {text});
-  logx::WriteEndReports();
-  logx::WriteEndReports();  // written once
-  const std::string log = harness::LogText();
-  size_t lines = 0;
-  for (size_t at = log.find("debug output: every frame\n"); at != std::string::npos;
-       at = log.find("debug output: every frame\n", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, xapi::kLoggedDebugLines);
-  EXPECT_THAT(log, HasSubstr("debug output: further debug output is not logged\n"));
-  const auto first = log.find("50 further lines were not logged");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("further lines were not logged", first + 40), std::string::npos);
+  // The bound and the end report count from the process's start.
+  harness::InFreshProcess([this] {
+    const uint32_t text = Text(0, "every frame\r\n");
+    const uint32_t total = xapi::kLoggedDebugLines + 50;
+    for (uint32_t i = 0; i < total; ++i) CallStdcall(sub_000DDAE0, {text});
+    logx::WriteEndReports();
+    logx::WriteEndReports();  // written once
+    const std::string log = harness::LogText();
+    size_t lines = 0;
+    for (size_t at = log.find("debug output: every frame\n"); at != std::string::npos;
+         at = log.find("debug output: every frame\n", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, xapi::kLoggedDebugLines);
+    EXPECT_THAT(log, HasSubstr("debug output: further debug output is not logged\n"));
+    const auto first = log.find("50 further lines were not logged");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("further lines were not logged", first + 40), std::string::npos);
+  });
 }
 
 TEST_F(DebugPrintTest, SprintfAndVsprintfWriteTheTextAndItsLength) {

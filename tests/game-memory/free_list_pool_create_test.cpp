@@ -17,7 +17,13 @@ extern "C" void sub_00079FF0(X86Context& ctx, uint8_t* base) {
 
 namespace {
 
-class FreeListPoolCreateTest : public harness::GuestTest {};
+class FreeListPoolCreateTest : public harness::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    s_requests.clear();
+  }
+};
 
 TEST_F(FreeListPoolCreateTest, ThirtyElementsOf16BytesAskFor1096) {
   MapImage();

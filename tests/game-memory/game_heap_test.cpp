@@ -84,6 +84,7 @@ TEST_F(GameHeapTest, MemoryBlockIsReservedOnceAndTakenByBumping) {
 using GameHeapDeathTest = GameHeapTest;
 
 TEST_F(GameHeapDeathTest, WithoutContiguousMemoryTheRunStopsAtTheReservation) {
+  harness::ReleaseGameMemoryBlock();  // a repeated run reserved it before
   const uint32_t taken = mem::AllocContiguous(0x2000000, 0, 0xFFFFFFFF, 0);
   ASSERT_NE(taken, 0u);
   EXPECT_DEATH(CallCdecl(sub_00033AA0), "game memory block not reserved");
@@ -269,6 +270,8 @@ class GameHeapMapTest : public GameHeapTest {
  protected:
   void SetUp() override {
     GameHeapTest::SetUp();
+    s_lines.clear();
+    s_render_calls.clear();
     RegisterGuest(0x1C810, RecordCall<0x1C810>);
     RegisterGuest(0x135D0, RecordCall<0x135D0>);
     RegisterGuest(0x14600, RecordCall<0x14600>);
@@ -309,6 +312,7 @@ namespace {
 std::vector<uint32_t> s_handed;
 
 TEST_F(GameHeapTest, DiagnosticHandOffPassesValuePointerAndUsableSize) {
+  s_handed.clear();
   RegisterGuest(0x5A940, [](X86Context& ctx, uint8_t*) {
     for (int i = 0; i < 3; ++i) s_handed.push_back(guest::Arg(ctx, i));
     ctx.eax = 0;

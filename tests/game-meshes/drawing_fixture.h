@@ -86,6 +86,7 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     guest::Write32(game::classes::kRootClass, kRootInit);
     CallCdecl(sub_0001D870);
     CallCdecl(sub_00016730);  // the IdHashTable's node pool
+    CallCdecl(sub_00016750);  // and its default table, whose nodes were in the old pool
 
     using namespace game::meshes;
     harness::StandIn(0x5A1F0, &Recorder<game::kEmptyRoutine, 2>);

@@ -9,7 +9,6 @@ GUEST_DECLARE(00091940);
 GUEST_DECLARE(00090270);
 GUEST_DECLARE(00090410);
 GUEST_DECLARE(00090F20);
-GUEST_DECLARE(00090FD9);
 
 namespace objscript_test {
 namespace {
@@ -88,7 +87,6 @@ TEST_F(Sparks, ClosedGatesConsumeWhatOpenGatesConsume) {
       {"90F20 kind 0", sub_00090F20, {0, 1, 1}, 19, 19},
       {"90F20 kind 1", sub_00090F20, {1, 1, 1}, 19, 19},
       {"90F20 kind 2", sub_00090F20, {2}, 1, 1},
-      {"90FD9 kind 1", sub_00090FD9, {1, 1, 1}, 19, 19},
       {"91940 kind 0", sub_00091940, {0, 1}, 8, 12},
       {"91940 kind 1", sub_00091940, {1, 1, 0, 0, 0, 0, 0, 0, 1}, 12, 11},
       {"91940 kind 6", sub_00091940, {6, 1}, 11, 9},

@@ -58,6 +58,9 @@ void DrawingTest::SetUp() {
   Draws().clear();
   d3d::g_state = {};
   guest::Write32(kD3dDirty, 0);  // the device's dirty word outlives a test
+  // So do its bound textures and palettes: a page bound again would not be
+  // referenced again.
+  guest::Fill(d3d::guest_data::kTextures, 0, 4 * 4 * 2);
   MakePool();
   CallCdecl(sub_000B2DB0, {kRegistry, 16});
   WriteTable(kBlendCases,

@@ -27,6 +27,7 @@ class Fonts : public DrawingTest {
   void SetUp() override {
     DrawingTest::SetUp();
     for (uint32_t k = 0; k < 16; ++k) guest::Write32(kFontPages + 4 * k, 0x1000 + k);
+    guest::Write32(kFontPageBound, 0);  // no page bound yet, as a test may leave one
     SetEntry(kCode, Entry(100, 200, 2, 17));
     out_ = Scratch() + 0xE0000;
   }

@@ -25,6 +25,7 @@ constexpr uint32_t kSteps = 0x991A18;
 using ViewTable = OverlayTest;
 
 TEST_F(ViewTable, The129thViewIsMadeAndReturnedButNotRecorded) {
+  s_views = 0;  // the stand-in numbers this test's views from 1
   guest::Fill(kViewTable, 0x33, 4 * kViewTableWords + 12);
   CallCdecl(sub_000C0F80);
   EXPECT_EQ(ReadBytes(kViewTable, 4 * kViewTableWords), Bytes(4 * kViewTableWords, 0));

@@ -92,6 +92,7 @@ int& CreateCalls() {
 }
 
 TEST_F(SaveStorageTest, ACreateAnsweredCannotMakeClearsTheRootsFoldersAndTriesOnceMore) {
+  CreateCalls() = 0;
   WriteHost(Root() / "keep.txt", "root file");
   WriteHost(Root() / "A" / "x.bin", "x");
   WriteHost(Root() / "B" / "C" / "y.bin", "y");

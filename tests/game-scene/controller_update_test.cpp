@@ -36,6 +36,10 @@ class ControllerUpdate : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // The expression input buffer is made once, in the arena of its time:
+    // forget it and its capacity, as a fresh image has them.
+    guest::Write32(0x9A1F70, 0);
+    guest::Write32(0x9A1F74, 0);
     Saw() = Seen{};
     WritePropertySetterTables();
     guest::WriteF64(0x140B80, 1e-3);

@@ -149,6 +149,7 @@ void Hook(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(NodeDraw, EmitterEventsFireOnceAndWaitForAHook) {
+  s_fired.clear();
   const uint32_t n = NewNode(0, kEmitter | draw::kPass1);
   const uint32_t quiet = Alloc(8), pending = Alloc(8);
   guest::Write32(pending, quiet);

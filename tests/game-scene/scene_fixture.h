@@ -78,6 +78,10 @@ class SceneTest : public testing_engine::EngineArenaTest {
     // not keep nodes of an earlier test.
     CallCdecl(sub_00016730);
     CallCdecl(sub_00016750);
+    // The hooks other subsystems install stay in the image: none is set yet.
+    for (uint32_t hook :
+         {game::scene::kEmitterHook, game::scene::kSoundHook, game::scene::kEffectHook})
+      guest::Write32(hook, 0);
     CallCdecl(sub_0001BE60);
     CallCdecl(sub_0001BE90);
     CallCdecl(sub_00019010);

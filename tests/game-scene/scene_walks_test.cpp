@@ -39,6 +39,7 @@ void Visitor(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(SceneWalks, VisitGivesPositionsAndACallbackMayPrune) {
+  s_visited.clear();
   RegisterGuest(0x13B700, Visitor);
   const uint32_t r = NewNode();
   const uint32_t a = NewNode(r), b = NewNode(r), c = NewNode(r);
@@ -155,6 +156,7 @@ void EndHandlerB(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(SceneWalks, EndHandlersRunOnlyWhenEveryRunningValueNodeFinished) {
+  s_handlers.clear();
   RegisterGuest(0x13B710, EndHandlerA);
   RegisterGuest(0x13B720, EndHandlerB);
   const uint32_t second = Alloc(8), first = Alloc(8);
@@ -212,6 +214,7 @@ void EventHook(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(SceneWalks, DrawWalkFollowsPassFlagsSummariesAndSharedSubtrees) {
+  s_events.clear();
   const uint32_t r = NewNode(0, draw::kPass1 | 0x10000000);
   SetWorld(r, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   guest::Write32(r + kAttached, Item(0x2));

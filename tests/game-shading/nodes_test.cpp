@@ -155,13 +155,16 @@ TEST_F(NodesTest, TextureAndConstantNumbersSetOnlyWhileUnset) {
 }
 
 TEST_F(NodesTest, ColourSelectorSetTwiceToOneValueReportsAndGoesOn) {
+  // The log is the process's: only what this test adds counts.
+  const size_t start = harness::LogText().size();
+  const auto logged = [start] { return harness::LogText().substr(start); };
   const uint32_t s = Stage();
   Colour(s, {9, 0, 10, 0, 7, 0, 7, 0});
   const StageNode n{s};
   EXPECT_EQ(n.selector(kColour), 7);  // 9 first; 10 differs and leaves it
-  EXPECT_THAT(harness::LogText(), testing::Not(HasSubstr("selector set twice")));
+  EXPECT_THAT(logged(), testing::Not(HasSubstr("selector set twice")));
   Colour(s, {7, 0, 7, 0, 7, 0, 9, 0});
-  EXPECT_THAT(harness::LogText(), HasSubstr("selector set twice(509)"));
+  EXPECT_THAT(logged(), HasSubstr("selector set twice(509)"));
   EXPECT_EQ(n.operand(kColour, 3).kind(), kSelector);
   EXPECT_EQ(n.operand(kColour, 3).reg(), 14);
 }

@@ -19,6 +19,7 @@
 #include "game/tasks/tasks.h"
 #include "runtime/hle/d3d8/vertical_blank_callback.h"
 #include "runtime/hle/xapi/sync_objects.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/game_memory_block.h"
 #include "tests/harness/guest_test.h"
 
@@ -186,43 +187,48 @@ class FrameTest : public harness::GuestTest {
 };
 
 TEST_F(FrameTest, SystemInitPreparesTheDeviceAndContinuesIntoTheStartUpStretch) {
-  RegisterGuest(kServiceRoutine, &ServiceParks);
-  guest::Fill(kPresentParameters, 0xCC, kPresentParameterBytes);
-  CallCdecl(sub_00079500);
-  const uint32_t fields[][2] = {{0, 640}, {4, 480},   {8, 6},      {12, 2}, {16, 0}, {20, 1},
-                                {32, 1},  {36, 0x2A}, {40, 0x100}, {44, 0}, {48, 1}, {64, 0}};
-  for (const auto& f : fields)
-    EXPECT_EQ(guest::Read32(kPresentParameters + f[0]), f[1]) << "+" << f[0];
-  EXPECT_EQ(guest::Read32(kLibraryFlag), 1u);
-  EXPECT_EQ(guest::Read32(kBackBuffer), 0x80001000u);
-  EXPECT_EQ(guest::Read32(kRenderTarget), 0x80002000u);
-  EXPECT_EQ(guest::Read32(kDepthSurface), 0x80003000u);
-  EXPECT_NE(guest::Read32(game::memory_block::kReserved), 0u);
-  const std::vector<std::string> expected = {
-      "controller 0 0", "create device 0 1 0 40 9BF8E0 9BED70", "back buffer 0", "render target",
-      "depth", "clear 0 0 F3 0 3F800000 0", "present 0", "clear 0 0 F3 0 3F800000 0", "shaders",
-      "material", "state143 1", "method 40354 203", "method 4035C 1", "method 40310 0",
-      "state137 0", "state139 1B02", "state159 0",
-      // the start-up stretch
-      "method 40304 1", "method 40344 302", "method 40348 303"};
-  EXPECT_EQ(g_calls, expected);
-  for (uint32_t a : {0xFA400u, 0xFA410u, 0xFA480u, 0xFA490u, 0xFA500u, 0xFA510u})
-    EXPECT_EQ(guest::Read32(a), 1u) << std::hex << a;
-  EXPECT_EQ(guest::Read32(0xFA634), 0x203u);
-  EXPECT_EQ(guest::Read32(0xFA650), 1u);
-  EXPECT_EQ(guest::Read32(kStateFlags) & 0x3A01u, 0x3A01u);
-  EXPECT_NE(guest::Read32(kServiceEvent), 0u);
-  EXPECT_NE(guest::Read32(kServiceThread), 0u);
-  EXPECT_EQ(guest::Read32(d3d::kVerticalBlankCallback), kBlankCallback);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!g_service_runs && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(g_service_runs) << "the service thread starts its routine";
+  // The service thread it starts runs for the rest of the process, and the
+  // dispatch rebuilds of later tests' set-ups must not race its calls.
+  harness::InFreshProcess([this] {
+    RegisterGuest(kServiceRoutine, &ServiceParks);
+    guest::Fill(kPresentParameters, 0xCC, kPresentParameterBytes);
+    CallCdecl(sub_00079500);
+    const uint32_t fields[][2] = {{0, 640}, {4, 480},   {8, 6},      {12, 2}, {16, 0}, {20, 1},
+                                  {32, 1},  {36, 0x2A}, {40, 0x100}, {44, 0}, {48, 1}, {64, 0}};
+    for (const auto& f : fields)
+      EXPECT_EQ(guest::Read32(kPresentParameters + f[0]), f[1]) << "+" << f[0];
+    EXPECT_EQ(guest::Read32(kLibraryFlag), 1u);
+    EXPECT_EQ(guest::Read32(kBackBuffer), 0x80001000u);
+    EXPECT_EQ(guest::Read32(kRenderTarget), 0x80002000u);
+    EXPECT_EQ(guest::Read32(kDepthSurface), 0x80003000u);
+    EXPECT_NE(guest::Read32(game::memory_block::kReserved), 0u);
+    const std::vector<std::string> expected = {
+        "controller 0 0", "create device 0 1 0 40 9BF8E0 9BED70", "back buffer 0", "render target",
+        "depth", "clear 0 0 F3 0 3F800000 0", "present 0", "clear 0 0 F3 0 3F800000 0", "shaders",
+        "material", "state143 1", "method 40354 203", "method 4035C 1", "method 40310 0",
+        "state137 0", "state139 1B02", "state159 0",
+        // the start-up stretch
+        "method 40304 1", "method 40344 302", "method 40348 303"};
+    EXPECT_EQ(g_calls, expected);
+    for (uint32_t a : {0xFA400u, 0xFA410u, 0xFA480u, 0xFA490u, 0xFA500u, 0xFA510u})
+      EXPECT_EQ(guest::Read32(a), 1u) << std::hex << a;
+    EXPECT_EQ(guest::Read32(0xFA634), 0x203u);
+    EXPECT_EQ(guest::Read32(0xFA650), 1u);
+    EXPECT_EQ(guest::Read32(kStateFlags) & 0x3A01u, 0x3A01u);
+    EXPECT_NE(guest::Read32(kServiceEvent), 0u);
+    EXPECT_NE(guest::Read32(kServiceThread), 0u);
+    EXPECT_EQ(guest::Read32(d3d::kVerticalBlankCallback), kBlankCallback);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!g_service_runs && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(g_service_runs) << "the service thread starts its routine";
+  });
 }
 
 TEST_F(FrameTest, FrameBeginResetsTheOverlaysFrameState) {
   StartGameSide();
   const uint32_t list = Scratch() + 0x1000, start = Scratch() + 0x2000, record = Scratch() + 0x3000;
+  guest::Fill(list, 0, 64);  // scratch memory keeps what earlier tests wrote
   guest::Write32(kFramePoolBase, 0x123400);
   guest::Write32(kFramePoolCursor, 0x123480);
   guest::Write32(kFramePoolUsed, 0x80);

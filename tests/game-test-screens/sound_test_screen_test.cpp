@@ -40,6 +40,8 @@ class SoundTestScreen : public ScreensTest {
     guest::Write16(kStreamOptionWord, 80);
     guest::Write16(kEffectsOptionWord, 90);
     guest::Write32(kMirroredWord, 150);
+    guest::Write32(kPadHeld, 0);  // the pad words, as a test may leave them
+    guest::Write32(kPadPressed, 0);
     Screen();  // the set-up
   }
 

@@ -191,11 +191,12 @@ TEST_F(TreeVisit, FormTwelveIsReportedAndTheVisitGoesOn) {
 }
 
 TEST_F(TreeVisit, SelectorsOutsideTheTableAreReportedAndWalkNothing) {
+  const size_t start = harness::LogText().size();  // the log is the process's
   for (uint32_t selector : {1u, 13u, 12u}) {
     Visit(records_.at("N0"), selector, 0xFFF, 3);
   }
   EXPECT_TRUE(s_calls.empty());
-  const std::string log = harness::LogText();
+  const std::string log = harness::LogText().substr(start);
   size_t count = 0;
   for (size_t at = log.find("(867)"); at != std::string::npos; at = log.find("(867)", at + 1)) {
     ++count;

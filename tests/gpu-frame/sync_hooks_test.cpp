@@ -25,6 +25,7 @@ namespace {
 using SyncHooks = FrameTest;
 
 TEST_F(SyncHooks, LateLockReadsBackADrawnSurfaceThenRunsTheLibraryBody) {
+  g_lock_bodies = 0;
   CreateDevice();
   CallStdcall(&sub_000ECAD0, {5, 0, 3});
   const uint32_t back = d3d::g_buffers[1];

@@ -98,5 +98,13 @@ TEST_F(ResourceHooks, IndexBufferHeaderPastTheWindowIsRefused) {
   EXPECT_NE(harness::LogText().find("past 4 GB"), std::string::npos);
 }
 
+// The refused header is on no committed memory: binding another buffer
+// releases it without touching it.
+TEST_F(ResourceHooks, ARefusedIndexBufferIsReleasedWithoutBeingRead) {
+  CallStdcall(&sub_000EB5B0, {0xFFFFFFFC, 3});
+  CallStdcall(&sub_000EB5B0, {0, 0});
+  EXPECT_EQ(state().index_buffer, 0u);
+}
+
 }  // namespace
 }  // namespace d3dtest

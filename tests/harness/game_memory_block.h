@@ -6,6 +6,7 @@
 
 #include "game/heap/game_memory_block.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/memory.h"
 
 namespace harness {
 
@@ -16,6 +17,16 @@ inline void RewindGameMemoryBlock() {
   namespace block = game::memory_block;
   if (guest::Read32(block::kReserved) != 0)
     guest::Write32(block::kCursor, guest::Read32(block::kEnd) - block::kSize);
+}
+
+// Gives a reserved block back and forgets it, so that the next reservation
+// meets the contiguous memory a fresh process has (a test of a failed
+// reservation runs again under --gtest_repeat).
+inline void ReleaseGameMemoryBlock() {
+  namespace block = game::memory_block;
+  if (guest::Read32(block::kReserved) == 0) return;
+  mem::FreeContiguous(guest::Read32(block::kEnd) - block::kSize);
+  for (uint32_t word : {block::kReserved, block::kCursor, block::kEnd}) guest::Write32(word, 0);
 }
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/objects/handles.h"
+#include "runtime/kernel/threads/thread.h"
 #include "tests/kernel/kernel_test.h"
 
 namespace {
@@ -163,6 +164,8 @@ TEST_F(ExportStackTest, EveryExportPopsExactlyItsArguments) {
     }
     ctx().esp = before;
   }
+  // The threads it started end here, before another test registers routines.
+  EXPECT_TRUE(kerneltest::Eventually([] { return kernel::Threads().empty(); }));
 }
 
 }  // namespace

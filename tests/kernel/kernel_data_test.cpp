@@ -10,6 +10,7 @@
 #include "runtime/kernel/exports.h"
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/waits/dispatcher.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/kernel/kernel_test.h"
 
 namespace {
@@ -66,22 +67,25 @@ TEST_F(KernelDataTest, InitKernelDataWritesTheListedContents) {
 }
 
 TEST_F(KernelDataTest, ClockThreadKeepsTheTimeDataCurrent) {
-  kernel::InitKernelData();
-  const uint32_t tick = kernel::DataAddress(156);
-  const uint32_t system_time = kernel::DataAddress(154);
-  const uint32_t interrupt_time = kernel::DataAddress(120);
-  ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) > 0; }));
-  const uint32_t first = guest::Read32(tick);
-  const auto start = std::chrono::steady_clock::now();
-  // One millisecond per tick: 100 ticks take about 100 ms, never much less.
-  ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) - first >= 100; }));
-  const uint32_t later = guest::Read32(tick);
-  EXPECT_LT(later - first, kerneltest::MsSince(start) + 100);
-  const int64_t system = static_cast<int64_t>(guest::Read32(system_time) |
-                                              (uint64_t{guest::Read32(system_time + 4)} << 32));
-  EXPECT_LT(std::llabs(system - kernel::Now100ns()), 50000000LL);
-  EXPECT_EQ(guest::Read32(system_time + 4), guest::Read32(system_time + 8));
-  EXPECT_GT(guest::Read32(interrupt_time), 0u);
+  // The data is set up, and its clock thread started, once in a process.
+  harness::InFreshProcess([] {
+    kernel::InitKernelData();
+    const uint32_t tick = kernel::DataAddress(156);
+    const uint32_t system_time = kernel::DataAddress(154);
+    const uint32_t interrupt_time = kernel::DataAddress(120);
+    ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) > 0; }));
+    const uint32_t first = guest::Read32(tick);
+    const auto start = std::chrono::steady_clock::now();
+    // One millisecond per tick: 100 ticks take about 100 ms, never much less.
+    ASSERT_TRUE(kerneltest::Eventually([&] { return guest::Read32(tick) - first >= 100; }));
+    const uint32_t later = guest::Read32(tick);
+    EXPECT_LT(later - first, kerneltest::MsSince(start) + 100);
+    const int64_t system = static_cast<int64_t>(guest::Read32(system_time) |
+                                                (uint64_t{guest::Read32(system_time + 4)} << 32));
+    EXPECT_LT(std::llabs(system - kernel::Now100ns()), 50000000LL);
+    EXPECT_EQ(guest::Read32(system_time + 4), guest::Read32(system_time + 8));
+    EXPECT_GT(guest::Read32(interrupt_time), 0u);
+  });
 }
 
 TEST(OrdinalNames, TableCoversTheConsoleKernel) {

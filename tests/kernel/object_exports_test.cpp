@@ -71,11 +71,15 @@ TEST_F(ObjectExportsTest, NamedCreateSharesOneObject) {
   const uint32_t semaphore = Out();
   EXPECT_EQ(CallStdcall(Export(kNtCreateEvent), {out_, Attributes("Sem"), 0, 0}),
             kernel::kStatusObjectNameExists);
-  EXPECT_EQ(kernel::FromHandle(Out()), kernel::FromHandle(semaphore));
+  const uint32_t semaphore_again = Out();
+  EXPECT_EQ(kernel::FromHandle(semaphore_again), kernel::FromHandle(semaphore));
   // The name dies with the object's last handle.
   const uint32_t alone = NewEvent(1, 0, "Gone");
   EXPECT_EQ(CallStdcall(Export(kNtClose), {alone}), 0u);
   EXPECT_EQ(CallStdcall(Export(kNtCreateEvent), {out_, Attributes("Gone"), 1, 0}), 0u);
+  // Names are the process's: they go with their last handles, for the next test.
+  for (uint32_t handle : {Out(), first, second, semaphore, semaphore_again})
+    CallStdcall(Export(kNtClose), {handle});
 }
 
 TEST_F(ObjectExportsTest, CreatedObjectsHaveBoundGuestStructures) {

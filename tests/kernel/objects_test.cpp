@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/cpu/guest_memory.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -24,18 +25,21 @@ class ObjectsTest : public harness::GuestTest {
 };
 
 TEST_F(ObjectsTest, HandlesStartAt0x1000AndAreNeverReused) {
-  auto a = std::make_shared<Object>(kernel::kEvent);
-  EXPECT_EQ(kernel::NewHandle(a), 0x1000u);
-  EXPECT_EQ(kernel::NewHandle(a), 0x1004u);
-  EXPECT_TRUE(kernel::CloseHandle(0x1000));
-  EXPECT_FALSE(kernel::CloseHandle(0x1000));
-  EXPECT_EQ(kernel::FromHandle(0x1000), nullptr);
-  EXPECT_EQ(kernel::NewHandle(a), 0x1008u);
-  EXPECT_EQ(kernel::FromHandle(0x1004), a);
-  EXPECT_EQ(kernel::DuplicateHandle(0x1000), 0u);
-  const uint32_t dup = kernel::DuplicateHandle(0x1004);
-  EXPECT_EQ(dup, 0x100Cu);
-  EXPECT_EQ(kernel::FromHandle(dup), a);
+  // The handle counter counts from the process's start.
+  harness::InFreshProcess([] {
+    auto a = std::make_shared<Object>(kernel::kEvent);
+    EXPECT_EQ(kernel::NewHandle(a), 0x1000u);
+    EXPECT_EQ(kernel::NewHandle(a), 0x1004u);
+    EXPECT_TRUE(kernel::CloseHandle(0x1000));
+    EXPECT_FALSE(kernel::CloseHandle(0x1000));
+    EXPECT_EQ(kernel::FromHandle(0x1000), nullptr);
+    EXPECT_EQ(kernel::NewHandle(a), 0x1008u);
+    EXPECT_EQ(kernel::FromHandle(0x1004), a);
+    EXPECT_EQ(kernel::DuplicateHandle(0x1000), 0u);
+    const uint32_t dup = kernel::DuplicateHandle(0x1004);
+    EXPECT_EQ(dup, 0x100Cu);
+    EXPECT_EQ(kernel::FromHandle(dup), a);
+  });
 }
 
 TEST_F(ObjectsTest, LastHandleClosedDestroysAnUnboundObject) {

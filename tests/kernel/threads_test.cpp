@@ -46,6 +46,9 @@ void ExitingStart(X86Context& ctx, uint8_t*) {
   kernel::ExitThread(guest::Arg(ctx, 0));
 }
 
+// The APC and suspension tests' state, defined with them below.
+void ResetLoopAndApcState();
+
 uint32_t WaitForEnd(const std::shared_ptr<kernel::Thread>& thread) {
   return kernel::Wait({thread}, false, kerneltest::RelativeMs(5000), false);
 }
@@ -56,46 +59,50 @@ class ThreadsTest : public harness::GuestTest {
     GuestTest::SetUp();
     for (auto* value : {&g_entry_esp, &g_fs_thread, &g_fs_id, &g_arg0, &g_arg1}) *value = 0;
     g_runs = 0;
+    ResetLoopAndApcState();
   }
 };
 
 TEST_F(ThreadsTest, FirstThreadHasId0x10AndTheBlocksItsCodeExpects) {
-  const uint32_t start = Routine(RecordingStart);
-  auto thread = kernel::CreateThread(0x4000, 0, 0, start, 0xC0FFEE, false);
-  ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(thread->id, 0x10u);
-  EXPECT_EQ(thread->stack_size, 0x10000u);
-  EXPECT_EQ(thread->tls, thread->stack_top);
-  const uint32_t kpcr = thread->kpcr, kthread = thread->kthread, top = thread->stack_top;
-  EXPECT_EQ(guest::Read32(kpcr + 0x00), 0xFFFFFFFFu);
-  EXPECT_EQ(guest::Read32(kpcr + 0x04), top);
-  EXPECT_EQ(guest::Read32(kpcr + 0x08), top - 0x10000);
-  EXPECT_EQ(guest::Read32(kpcr + 0x18), kpcr);
-  EXPECT_EQ(guest::Read32(kpcr + 0x1C), kpcr);
-  EXPECT_EQ(guest::Read32(kpcr + 0x20), kpcr + 0x28);
-  EXPECT_EQ(guest::Read8(kpcr + 0x24), 0u);
-  EXPECT_EQ(guest::Read32(kpcr + 0x28), kthread);
-  EXPECT_EQ(guest::Read8(kthread + 0x00), 6u);
-  EXPECT_EQ(guest::Read8(kthread + 0x02), 0x80u);
-  EXPECT_EQ(guest::Read32(kthread + 0x1C), top);
-  EXPECT_EQ(guest::Read32(kthread + 0x20), top - 0x10000);
-  EXPECT_EQ(guest::Read32(kthread + 0x28), thread->tls);
-  EXPECT_EQ(kernel::FromPointer(kthread), thread);
+  // The ids count from the process's start.
+  harness::InFreshProcess([] {
+    const uint32_t start = Routine(RecordingStart);
+    auto thread = kernel::CreateThread(0x4000, 0, 0, start, 0xC0FFEE, false);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->id, 0x10u);
+    EXPECT_EQ(thread->stack_size, 0x10000u);
+    EXPECT_EQ(thread->tls, thread->stack_top);
+    const uint32_t kpcr = thread->kpcr, kthread = thread->kthread, top = thread->stack_top;
+    EXPECT_EQ(guest::Read32(kpcr + 0x00), 0xFFFFFFFFu);
+    EXPECT_EQ(guest::Read32(kpcr + 0x04), top);
+    EXPECT_EQ(guest::Read32(kpcr + 0x08), top - 0x10000);
+    EXPECT_EQ(guest::Read32(kpcr + 0x18), kpcr);
+    EXPECT_EQ(guest::Read32(kpcr + 0x1C), kpcr);
+    EXPECT_EQ(guest::Read32(kpcr + 0x20), kpcr + 0x28);
+    EXPECT_EQ(guest::Read8(kpcr + 0x24), 0u);
+    EXPECT_EQ(guest::Read32(kpcr + 0x28), kthread);
+    EXPECT_EQ(guest::Read8(kthread + 0x00), 6u);
+    EXPECT_EQ(guest::Read8(kthread + 0x02), 0x80u);
+    EXPECT_EQ(guest::Read32(kthread + 0x1C), top);
+    EXPECT_EQ(guest::Read32(kthread + 0x20), top - 0x10000);
+    EXPECT_EQ(guest::Read32(kthread + 0x28), thread->tls);
+    EXPECT_EQ(kernel::FromPointer(kthread), thread);
 
-  ASSERT_TRUE(kernel::StartThread(thread));
-  EXPECT_EQ(WaitForEnd(thread), 0u);
-  EXPECT_EQ(g_entry_esp.load(), top - 16);
-  EXPECT_EQ(g_fs_thread.load(), kthread);
-  EXPECT_EQ(g_fs_id.load(), 0x10u);
-  EXPECT_EQ(g_arg0.load(), 0xC0FFEEu);
-  EXPECT_EQ(thread->exit_code, 0x1234u);
-  EXPECT_EQ(thread->state, 1);
-  EXPECT_EQ(guest::Read32(kthread + 4), 1u);  // mirrored into the guest header
-  EXPECT_TRUE(Eventually([] { return kernel::Threads().empty(); }));
+    ASSERT_TRUE(kernel::StartThread(thread));
+    EXPECT_EQ(WaitForEnd(thread), 0u);
+    EXPECT_EQ(g_entry_esp.load(), top - 16);
+    EXPECT_EQ(g_fs_thread.load(), kthread);
+    EXPECT_EQ(g_fs_id.load(), 0x10u);
+    EXPECT_EQ(g_arg0.load(), 0xC0FFEEu);
+    EXPECT_EQ(thread->exit_code, 0x1234u);
+    EXPECT_EQ(thread->state, 1);
+    EXPECT_EQ(guest::Read32(kthread + 4), 1u);  // mirrored into the guest header
+    EXPECT_TRUE(Eventually([] { return kernel::Threads().empty(); }));
 
-  // The next thread of either kind takes the next id.
-  auto next = kernel::CreateThread(0, 0, 0, start, 0, false);
-  EXPECT_EQ(next->id, 0x14u);
+    // The next thread of either kind takes the next id.
+    auto next = kernel::CreateThread(0, 0, 0, start, 0, false);
+    EXPECT_EQ(next->id, 0x14u);
+  });
 }
 
 TEST_F(ThreadsTest, LargeStacksAndTlsAreLaidOutBelowTheTop) {
@@ -208,6 +215,15 @@ TEST_F(ThreadsTest, SuspensionStopsTheTargetAtItsNextWait) {
   EXPECT_TRUE(Eventually([&] { return g_loops > stopped_at; }));
   g_stop = true;
   EXPECT_EQ(WaitForEnd(thread), 0u);
+}
+
+void ResetLoopAndApcState() {
+  g_apc_log = 0;
+  g_first_wait = 0;
+  g_second_wait = 0;
+  g_gate.reset();
+  g_loops = 0;
+  g_stop = false;
 }
 
 TEST_F(ThreadsTest, HostThreadCarriesAContextButIsNotAGuestThread) {

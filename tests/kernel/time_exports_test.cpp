@@ -15,10 +15,14 @@ using kerneltest::Join;
 using kerneltest::MsSince;
 using kerneltest::Spawn;
 
+// APCs the tests' routine has run.
+std::atomic<int> g_apcs{0};
+
 class TimeExportsTest : public harness::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    g_apcs = 0;
     kpcr_ = Scratch() + 0x1000;
     guest::Fill(kpcr_, 0, 0x40);
     ctx().fs = kpcr_;
@@ -124,7 +128,6 @@ TEST_F(TimeExportsTest, DelaysAndStallsLastAtLeastWhatWasAsked) {
   EXPECT_GE(MsSince(start), 3.0);
 }
 
-std::atomic<int> g_apcs{0};
 void Apc(X86Context& ctx, uint8_t*) {
   ++g_apcs;
   guest::Return(ctx, 12);

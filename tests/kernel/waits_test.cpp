@@ -174,6 +174,7 @@ void CountingApc(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(WaitsTest, AlertableWaitRunsQueuedApcsButASignalledObjectWins) {
+  g_apcs = 0;
   const uint32_t apc = Routine(CountingApc);
   std::atomic<uint32_t> with_apc{0}, with_signal{0};
   Join(Spawn([&] {

@@ -5,6 +5,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/kernel/memory.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -58,12 +59,15 @@ TEST_F(AddressSpace, PhysicalAndVirtualAddressConversions) {
 }
 
 TEST_F(AddressSpace, CommitPastTheTopOfTheWindowFails) {
-  EXPECT_FALSE(Commit(0xFFFFF000, 0x2000));
-  EXPECT_FALSE(IsCommitted(0xFFFFF000));
-  EXPECT_NE(harness::LogText().find("error: memory: commit FFFFF000+2000 failed"),
-            std::string::npos);
-  EXPECT_TRUE(Commit(0xFFFFF000, 0x1000));  // the last page itself is fine
-  guest::Write8(0xFFFFFFFF, 1);
+  // The window's last page stays committed for the process.
+  harness::InFreshProcess([] {
+    EXPECT_FALSE(Commit(0xFFFFF000, 0x2000));
+    EXPECT_FALSE(IsCommitted(0xFFFFF000));
+    EXPECT_NE(harness::LogText().find("error: memory: commit FFFFF000+2000 failed"),
+              std::string::npos);
+    EXPECT_TRUE(Commit(0xFFFFF000, 0x1000));  // the last page itself is fine
+    guest::Write8(0xFFFFFFFF, 1);
+  });
 }
 
 TEST_F(AddressSpace, ReserveRoundsToWholeUnits) {

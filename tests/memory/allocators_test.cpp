@@ -1,5 +1,6 @@
 // The contiguous, system and stack allocators and the range maps under them.
 #include "runtime/kernel/memory.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -12,19 +13,22 @@ class Allocators : public ::testing::Test {
 };
 
 TEST_F(Allocators, FirstContiguousBlockIsTheHighestPageAndZeroed) {
-  guest::Fill(0x83FFF000, 0xEE, kPageSize);
-  const uint32_t a = AllocContiguous(1, 0, 0xFFFFFFFF, 0);
-  EXPECT_EQ(a, 0x83FFF000u);
-  EXPECT_EQ(guest::Read32(a), 0u);
-  EXPECT_EQ(guest::Read32(a + 0xFFC), 0u);
-  EXPECT_EQ(AllocationSize(a), kPageSize);
-  const uint32_t b = AllocContiguous(0x2000, 0, 0xFFFFFFFF, 0x4000);
-  EXPECT_EQ(b, 0x83FFC000u);  // 0x83FFD000 aligned down to 16 KB
-  EXPECT_EQ(Query().contiguous_pages, 3u);
-  FreeContiguous(b + 0x1000);  // not a block start: ignored
-  EXPECT_EQ(Query().contiguous_pages, 3u);
-  FreeContiguous(b);
-  EXPECT_EQ(Query().contiguous_pages, 1u);
+  // The allocators' first blocks are a fresh process's.
+  harness::InFreshProcess([] {
+    guest::Fill(0x83FFF000, 0xEE, kPageSize);
+    const uint32_t a = AllocContiguous(1, 0, 0xFFFFFFFF, 0);
+    EXPECT_EQ(a, 0x83FFF000u);
+    EXPECT_EQ(guest::Read32(a), 0u);
+    EXPECT_EQ(guest::Read32(a + 0xFFC), 0u);
+    EXPECT_EQ(AllocationSize(a), kPageSize);
+    const uint32_t b = AllocContiguous(0x2000, 0, 0xFFFFFFFF, 0x4000);
+    EXPECT_EQ(b, 0x83FFC000u);  // 0x83FFD000 aligned down to 16 KB
+    EXPECT_EQ(Query().contiguous_pages, 3u);
+    FreeContiguous(b + 0x1000);  // not a block start: ignored
+    EXPECT_EQ(Query().contiguous_pages, 3u);
+    FreeContiguous(b);
+    EXPECT_EQ(Query().contiguous_pages, 1u);
+  });
 }
 
 TEST_F(Allocators, ContiguousFailureReturnsZero) {
@@ -33,27 +37,33 @@ TEST_F(Allocators, ContiguousFailureReturnsZero) {
 }
 
 TEST_F(Allocators, SystemBlocksAreSixteenByteUnits) {
-  EXPECT_EQ(AllocSystem(0, 0), 0xB0000000u);
-  EXPECT_EQ(AllocSystem(1, 0), 0xB0000010u);
-  const uint32_t aligned = AllocSystem(4, 0x100);
-  EXPECT_EQ(aligned, 0xB0000100u);
-  EXPECT_EQ(guest::Read32(aligned), 0u);
-  FreeSystem(0xB0000010);
-  EXPECT_EQ(AllocSystem(16, 0), 0xB0000010u);  // the freed block is reused
-  EXPECT_EQ(Query().system_pages, 0u);         // 48 bytes round down to no page
+  // The allocators' first blocks are a fresh process's.
+  harness::InFreshProcess([] {
+    EXPECT_EQ(AllocSystem(0, 0), 0xB0000000u);
+    EXPECT_EQ(AllocSystem(1, 0), 0xB0000010u);
+    const uint32_t aligned = AllocSystem(4, 0x100);
+    EXPECT_EQ(aligned, 0xB0000100u);
+    EXPECT_EQ(guest::Read32(aligned), 0u);
+    FreeSystem(0xB0000010);
+    EXPECT_EQ(AllocSystem(16, 0), 0xB0000010u);  // the freed block is reused
+    EXPECT_EQ(Query().system_pages, 0u);         // 48 bytes round down to no page
+  });
 }
 
 TEST_F(Allocators, StacksKeepAnUncommittedGuardBelow) {
-  const uint32_t top = AllocStack(0x10000);
-  EXPECT_EQ(top, 0xD0020000u);
-  EXPECT_TRUE(IsCommitted(0xD0010000));
-  EXPECT_TRUE(IsCommitted(0xD001FFFF));
-  EXPECT_FALSE(IsCommitted(0xD0000000));
-  EXPECT_FALSE(IsCommitted(0xD000FFFF));
-  FreeStack(top);
-  EXPECT_FALSE(IsCommitted(0xD0010000));
-  EXPECT_EQ(AllocStack(0x10001), 0xD0030000u);  // rounded up to 128 KB, the range reused
-  FreeStack(0x12345);                           // unknown: ignored
+  // The allocators' first blocks are a fresh process's.
+  harness::InFreshProcess([] {
+    const uint32_t top = AllocStack(0x10000);
+    EXPECT_EQ(top, 0xD0020000u);
+    EXPECT_TRUE(IsCommitted(0xD0010000));
+    EXPECT_TRUE(IsCommitted(0xD001FFFF));
+    EXPECT_FALSE(IsCommitted(0xD0000000));
+    EXPECT_FALSE(IsCommitted(0xD000FFFF));
+    FreeStack(top);
+    EXPECT_FALSE(IsCommitted(0xD0010000));
+    EXPECT_EQ(AllocStack(0x10001), 0xD0030000u);  // rounded up to 128 KB, the range reused
+    FreeStack(0x12345);                           // unknown: ignored
+  });
 }
 
 TEST_F(Allocators, ReleasedNeighboursMergeInEitherOrder) {

@@ -189,6 +189,7 @@ TEST(JoinAddress, ResolvesOnlyWhenTheTrimmedSettingChanges) {
 }
 
 TEST_F(LayerTest, ADatagramLargerThanItsSpansIsCutAndCounted) {
+  xnet::g_cut_datagrams = 0;  // the count is the process's
   const int receiver = BoundUdp({xnet::LoopbackOf(3), 0});
   const int sender = BoundUdp({xnet::LoopbackOf(3), 0});
   ASSERT_GE(receiver, 0);

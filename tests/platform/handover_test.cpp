@@ -1,6 +1,7 @@
 // The hand-over between a predecessor and the successor it starts.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
@@ -36,6 +37,7 @@ TEST(Handover, TheSuccessorsSignalReleasesThePredecessor) {
   const auto t0 = Clock::now();
   EXPECT_TRUE(waiter->Wait(child, 15000));
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+  ::waitpid(child, nullptr, 0);  // the successor holds the name until it ends
 }
 
 TEST(Handover, ASuccessorThatEndsFirstStopsTheWait) {

@@ -45,8 +45,10 @@ TEST_F(ImageLaunchTest, PathsOffTheTitleDriveAreRefused) {
 }
 
 TEST_F(ImageLaunchTest, StorageManagementComesBackWithOneLogLine) {
+  // The log is the process's: only what this launch adds counts.
+  const size_t start = harness::LogText().size();
   EXPECT_EQ(Launch(0), 0u);
-  const std::string log = harness::LogText();
+  const std::string log = harness::LogText().substr(start);
   const auto first = log.find("image launch:");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("image launch:", first + 1), std::string::npos);

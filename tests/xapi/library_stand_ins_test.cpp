@@ -34,9 +34,11 @@ TEST_F(LibraryStandInsTest, MallocGivesSeparateAlignedBlocksAndFreeReturnsThem) 
 }
 
 TEST_F(LibraryStandInsTest, TheExitListOnlyRecords) {
+  std::vector<uint32_t> expected = crt::ExitRoutines();  // the process's list so far
   EXPECT_EQ(CallCdecl(sub_000E40CF, {0xEAAA0}), 0u);
   EXPECT_EQ(CallCdecl(sub_000E40CF, {0xEAAC0}), 0u);
-  EXPECT_EQ(crt::ExitRoutines(), (std::vector<uint32_t>{0xEAAA0, 0xEAAC0}));
+  expected.insert(expected.end(), {0xEAAA0, 0xEAAC0});
+  EXPECT_EQ(crt::ExitRoutines(), expected);
 }
 
 TEST_F(LibraryStandInsTest, ContiguousMemoryIsReleased) {

@@ -7,6 +7,7 @@
 
 #include "runtime/hle/xapi/last_error.h"
 #include "runtime/hle/xapi/sync_objects.h"
+#include "runtime/kernel/objects/handles.h"
 #include "tests/kernel/kernel_test.h"
 
 namespace {
@@ -90,6 +91,9 @@ TEST_F(SyncObjectsTest, NamedEventsAreSharedAndReportedAsExisting) {
   ASSERT_NE(first, 0u);
   ASSERT_NE(second, 0u);
   EXPECT_EQ(CallStdcall(sub_000DF759, {first}), 1u);
+  // Names are the process's: this one goes with its last handle.
+  kernel::CloseHandle(first);
+  kernel::CloseHandle(second);
 }
 
 TEST_F(SyncObjectsTest, AThreadRunsItsRoutineWithItsParameterAndKeepsItsPriority) {

@@ -123,25 +123,8 @@ GUEST_FUNCTION(00084700) {
   Finish(ctx);
 }
 
-// Two places inside the first row loop of the slide-in, entered with the
-// same argument: the whole page slides in.
-GUEST_FUNCTION(00084779) {
-  SlideIn(ctx, guest::Arg(ctx, 0));
-  Finish(ctx);
-}
-GUEST_FUNCTION(0008478A) {
-  SlideIn(ctx, guest::Arg(ctx, 0));
-  Finish(ctx);
-}
-
 // (PortMenuRecord) -> 0: every element leaves below the screen.
 GUEST_FUNCTION(00084C50) {
-  SlideOut(ctx, guest::Arg(ctx, 0));
-  Finish(ctx);
-}
-
-// The head of the slide-out's first loop, entered with the same argument.
-GUEST_FUNCTION(00084C69) {
   SlideOut(ctx, guest::Arg(ctx, 0));
   Finish(ctx);
 }

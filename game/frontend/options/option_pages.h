@@ -36,7 +36,6 @@ GUEST_DECLARE(00084E40);  // eax = action; esi = ScreenRecord: two-row panel
 GUEST_DECLARE(00087D50);  // eax = ScreenRecord: opens the unlock page
 GUEST_DECLARE(000880C0);  // (ScreenRecord, argument) -> 1 running, 0 closed: unlock page
 GUEST_DECLARE(00087E70);  // ecx = ScreenRecord: unlock page closed, main menu back
-GUEST_DECLARE(00087E98);
 GUEST_DECLARE(00087A50);  // eax = 1 show / 0 store and hide, esi = ScreenRecord: unlock list
 GUEST_DECLARE(00086510);  // eax = argument, ecx = ScreenRecord -> 1: general page
 GUEST_DECLARE(000867E0);  // eax = ScreenRecord, edi = argument -> 1: sound page
@@ -51,10 +50,7 @@ GUEST_DECLARE(000871B0);  // eax = 1 open / 0 close the controller settings; ecx
 GUEST_DECLARE(00087250);  // (PortMenuRecord, argument) -> 0: controller settings reset
 GUEST_DECLARE(000872D0);  // (PortMenuRecord, argument) -> 1, or 0 on the frame it ends
 GUEST_DECLARE(00084700);  // (PortMenuRecord) -> 0: the two-column button page slides in
-GUEST_DECLARE(00084779);  // the same, entered inside its first row loop
-GUEST_DECLARE(0008478A);
 GUEST_DECLARE(00084C50);  // (PortMenuRecord) -> 0: and out
-GUEST_DECLARE(00084C69);  // the same, entered at its first loop
 
 // The working copy, widgets, hub, slides and the records page that the pages drive.
 GUEST_DECLARE(0007DBF0);  // ax = value or index, ecx = direction -> ax

@@ -230,11 +230,6 @@ GUEST_FUNCTION(00087E70) {
   Close(ctx);
 }
 
-// The head of the menu layout loop, entered with the same registers.
-GUEST_FUNCTION(00087E98) {
-  Close(ctx);
-}
-
 // eax = 1 shows the list, 0 stores the page and slides the list away, any
 // other action only sets the delay; esi = ScreenRecord.
 GUEST_FUNCTION(00087A50) {

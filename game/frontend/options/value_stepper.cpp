@@ -376,18 +376,3 @@ void Step(X86Context& ctx) {
 GUEST_FUNCTION(00085770) {
   Step(ctx);
 }
-
-// The heads of the value searches of the records page's first item, the
-// music panel and the unlock page's first two choices: the same step.
-GUEST_FUNCTION(0008609D) {
-  Step(ctx);
-}
-GUEST_FUNCTION(0008618A) {
-  Step(ctx);
-}
-GUEST_FUNCTION(0008626D) {
-  Step(ctx);
-}
-GUEST_FUNCTION(000862DD) {
-  Step(ctx);
-}

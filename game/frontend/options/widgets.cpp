@@ -320,10 +320,3 @@ GUEST_FUNCTION(0007F960) {
 GUEST_FUNCTION(000809F0) {
   ColourRows(ctx);
 }
-// The same routine entered at its ScreenRecord loop and its two-column loop.
-GUEST_FUNCTION(00080A2A) {
-  ColourRows(ctx);
-}
-GUEST_FUNCTION(00080A9D) {
-  ColourRows(ctx);
-}

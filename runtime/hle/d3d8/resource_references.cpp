@@ -12,6 +12,7 @@
 #include "runtime/hle/d3d8/library_internals.h"
 #include "runtime/hle/d3d8/texture_standins.h"
 #include "runtime/kernel/args.h"
+#include "runtime/kernel/memory.h"
 
 namespace {
 
@@ -23,11 +24,19 @@ constexpr uint32_t kCommonWordBytes = 4;
 constexpr int kReportedOverReleases = 8;
 std::atomic<int> g_over_releases{0};
 
+// A header the count can live in: not null, inside the window and on
+// committed memory. A refused header (a binding hook bound it anyway, with
+// no data) holds no count.
+bool Counted(uint32_t resource) {
+  return resource != 0 && guest::CheckRange(resource, kCommonWordBytes, "d3d: resource header") &&
+         mem::IsCommitted(resource) && mem::IsCommitted(resource + kCommonWordBytes - 1);
+}
+
 }  // namespace
 
 GUEST_FUNCTION(000ECFC0) {
   const uint32_t resource = kernel::Args(ctx)[0];
-  if (resource != 0 && guest::CheckRange(resource, kCommonWordBytes, "d3d: resource header")) {
+  if (Counted(resource)) {
     const uint32_t common = guest::Read32(resource);
     // A full count stays full rather than carrying into the type bits.
     if ((common & kCountMask) != kCountMask) guest::Write32(resource, common + 1);
@@ -37,7 +46,7 @@ GUEST_FUNCTION(000ECFC0) {
 
 GUEST_FUNCTION(000ED0C0) {
   const uint32_t resource = kernel::Args(ctx)[0];
-  if (resource != 0 && guest::CheckRange(resource, kCommonWordBytes, "d3d: resource header")) {
+  if (Counted(resource)) {
     const uint32_t common = guest::Read32(resource);
     if ((common & kCountMask) == 0) {
       // More releases than references: borrowing from the type bits would

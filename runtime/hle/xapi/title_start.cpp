@@ -3,16 +3,13 @@
 // media player's global object, the stream file handle's closing at exit),
 // then the game's main, which never returns.
 #include "game/main/game_main.h"
+#include "game/movies/movies.h"
 #include "game/sound/music.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
-namespace {
-constexpr uint32_t kMediaPlayerInitialiser = 0xEAA60;
-}  // namespace
-
 GUEST_REPLACEMENT(000DFB81) {
-  guest::CallAddress(ctx, kMediaPlayerInitialiser);
+  guest::Call(ctx, sub_000EAA60);
   guest::Call(ctx, sub_000EAA80);
   guest::Call(ctx, sub_0007D2B0, {0, 0, 0});
   guest::Return(ctx);
