@@ -122,15 +122,7 @@ Bench& Guest() {
     namespace gd = d3d::guest_data;
     Access::RegisterGuest(kDrawVertices, &Fake<kDrawVertices, 3, true>);
     Access::RegisterGuest(kDrawIndexed, &Fake<kDrawIndexed, 3, true>);
-    Access::RegisterGuest(kRegisterResource, &Fake<kRegisterResource, 2, true>);
-    Access::RegisterGuest(kMaterialKindInChain, &Fake<kMaterialKindInChain, 2, false>);
     Access::RegisterGuest(game::kEmptyRoutine, &Fake<game::kEmptyRoutine, 2, false>);
-    Access::RegisterGuest(model::kColourConstants, &Fake<model::kColourConstants, 4, false>);
-    Access::RegisterGuest(model::kDrawValue, &Fake<model::kDrawValue, 1, false>);
-    Access::RegisterGuest(model::kDrawStateSetUp, &Fake<model::kDrawStateSetUp, 2, false>);
-    Access::RegisterGuest(model::kMaterialsBegin, &Fake<model::kMaterialsBegin, 1, false>);
-    Access::RegisterGuest(model::kMaterialsApply, &Fake<model::kMaterialsApply, 1, false>);
-    Access::RegisterGuest(model::kMaterialsTextures, &Fake<model::kMaterialsTextures, 2, false>);
     d3d::g_own_constants = false;
     guest::WriteF32(kOne, 1.0f);
     guest::WriteF32(0x13FC68, 0.0f);
@@ -258,3 +250,29 @@ void BM_HostReplay(benchmark::State& state) {
 BENCHMARK(BM_HostReplay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The neighbours the meshes and models call by name, as counting fakes.
+extern "C" void sub_000ED090(X86Context& ctx, uint8_t* base) {
+  Fake<0xED090, 2, true>(ctx, base);  // resource registration
+}
+extern "C" void sub_00023F40(X86Context& ctx, uint8_t* base) {
+  Fake<0x23F40, 2, false>(ctx, base);  // material kind in the chain
+}
+extern "C" void sub_0001FE00(X86Context& ctx, uint8_t* base) {
+  Fake<0x1FE00, 4, false>(ctx, base);  // colour constants
+}
+extern "C" void sub_0001F560(X86Context& ctx, uint8_t* base) {
+  Fake<0x1F560, 1, false>(ctx, base);  // draw value
+}
+extern "C" void sub_0001FD80(X86Context& ctx, uint8_t* base) {
+  Fake<0x1FD80, 2, false>(ctx, base);  // draw-state set-up
+}
+extern "C" void sub_00025BF0(X86Context& ctx, uint8_t* base) {
+  Fake<0x25BF0, 1, false>(ctx, base);  // materials begin
+}
+extern "C" void sub_000241A0(X86Context& ctx, uint8_t* base) {
+  Fake<0x241A0, 1, false>(ctx, base);  // materials apply
+}
+extern "C" void sub_000257F0(X86Context& ctx, uint8_t* base) {
+  Fake<0x257F0, 2, false>(ctx, base);  // materials textures
+}

@@ -59,7 +59,6 @@ Guest& Setup() {
   static Guest s_guest = [] {
     X86Context& ctx = benchsupport::NewGuestContext();
     cpu::RegisterFunction(game::kEmptyRoutine, Silent);
-    cpu::RegisterFunction(kVectorGet, VectorGet);
     dispatch::Init();
     WriteImageValues();
 
@@ -175,3 +174,8 @@ void BM_HostFourStagesOfWords(benchmark::State& state) {
 BENCHMARK(BM_HostFourStagesOfWords);
 
 }  // namespace
+
+// The vector object's read, which the lights call by name.
+extern "C" void sub_000270B0(X86Context& ctx, uint8_t* base) {
+  VectorGet(ctx, base);
+}

@@ -78,7 +78,6 @@ World& Guest() {
     guest::Write32(0x18544, 0x1825A);
     for (uint32_t id = 0; id <= 57; ++id) guest::Write8(0x18593 + id, id <= 3 ? id : 0);
     cpu::RegisterFunction(kSink, Sink);
-    cpu::RegisterFunction(walks::kControllersUpdate, Nothing);
     dispatch::Init();
     return w;
   }();
@@ -275,3 +274,8 @@ void BM_HostUpdatePerFrame(benchmark::State& state) {
 BENCHMARK(BM_HostUpdatePerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The controllers' update, which the walks call by name: nothing to do here.
+extern "C" void sub_0001DA70(X86Context& ctx, uint8_t* base) {
+  Nothing(ctx, base);
+}

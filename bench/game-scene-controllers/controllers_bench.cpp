@@ -104,8 +104,6 @@ Guest& Setup() {
       guest::Write32(node, s_free);
       s_free = node;
     }
-    cpu::RegisterFunction(ev::kLinkPush, LinkPush);
-    cpu::RegisterFunction(ev::kLinkPop, LinkPop);
     // The curve constants and one arc-length segment.
     guest::WriteF32(curve::kLow, 0.0f);
     guest::WriteF32(curve::kOne, 1.0f);
@@ -211,3 +209,11 @@ void BM_HostArcLengthSearch(benchmark::State& state) {
 BENCHMARK(BM_HostArcLengthSearch);
 
 }  // namespace
+
+// The link pool's take and give, which the evaluator calls by name.
+extern "C" void sub_00019130(X86Context& ctx, uint8_t* base) {
+  LinkPush(ctx, base);
+}
+extern "C" void sub_00019160(X86Context& ctx, uint8_t* base) {
+  LinkPop(ctx, base);
+}

@@ -6,10 +6,12 @@
 #include "game/actors/actor_motion.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/actors/scene_object.h"
 #include "game/angles/atan2_angle.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
@@ -18,7 +20,6 @@ namespace {
 
 using namespace game::actors;
 using guest::Arg;
-using guest::CallAddress;
 using guest::F;
 using guest::Read32;
 using guest::Write32;
@@ -43,8 +44,8 @@ constexpr uint32_t kTurnPending = 0x2, kTurnAnyway = 0x4;         // motion flag
 // The reference point without an opponent: the scene object's matrix
 // translation and height.
 Vec3 Reference(X86Context& ctx) {
-  const uint32_t matrix = CallAddress(ctx, neighbour::kSceneMatrix);
-  CallAddress(ctx, neighbour::kSceneHeight);
+  const uint32_t matrix = guest::Call(ctx, sub_00069FF0);
+  guest::Call(ctx, sub_00069FD0);
   const Real y(ctx, x87::Pop(ctx));
   return {Fld(ctx, matrix + 12), Real(ctx, y.f32()), Fld(ctx, matrix + 44)};
 }
@@ -117,8 +118,8 @@ GUEST_FUNCTION(00052910) {
   const uint32_t actor = Arg(ctx, 0);
   const uint32_t model = Read32(actor + kActorInstance);
   const Vec3 ref = Reference(ctx);
-  CallAddress(ctx, neighbour::kModelRootGet, {model, actor + kActorPosition});
-  const uint32_t facing = CallAddress(ctx, neighbour::kModelFacing, {model});
+  guest::Call(ctx, sub_0006EF30, {model, actor + kActorPosition});
+  const uint32_t facing = guest::Call(ctx, sub_0006EF00, {model});
   Write32(actor + kActorFacing, facing);
   Write32(actor + kActorNodeFacing,
           Angle16(facing - static_cast<uint32_t>(NodeAngle(ctx, actor, kNodeAngleScaleA))));

@@ -5,7 +5,12 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/actors/clash_helpers.h"
+#include "game/actors/command_matcher.h"
+#include "game/actors/debug_displays.h"
+#include "game/actors/meters.h"
 #include "game/camera/camera.h"
+#include "game/model/motion/motion.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -14,7 +19,6 @@ namespace {
 
 using namespace game::actors;
 using guest::Call;
-using guest::CallAddress;
 using guest::Read32;
 
 constexpr uint32_t kPageWords[] = {0x9BFA44, 0x9BFA46};  // 16-bit, actors 0 and 1
@@ -33,8 +37,8 @@ struct Line {
 };
 constexpr Line kLines[] = {{0x143F80, 0}, {0x143F58, 20}, {0x143F2C, 2072}};
 
-void Print(X86Context& ctx, uint32_t address, uint32_t actor) {
-  CallAddress(ctx, address, {actor, 0});
+void Print(X86Context& ctx, X86Function page, uint32_t actor) {
+  guest::Call(ctx, page, {actor, 0});
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ GUEST_FUNCTION(0005A270) {
   switch (kPageCases.Case(page - 1)) {
     case 0: {
       const uint32_t match = Read32(kMatchRecordPointer);
-      if (id == 0) CallAddress(ctx, neighbour::kPrintMatch, {match, 0});
+      if (id == 0) guest::Call(ctx, sub_00049FF0, {match, 0});
       if (id == 1) guest::Call(ctx, sub_0003F1B0, {match + kCameraRecord, 0});
       break;
     }
@@ -70,38 +74,38 @@ GUEST_FUNCTION(0005A270) {
       Call(ctx, sub_000699A0, {actor, 0});
       break;
     case 5:
-      Print(ctx, neighbour::kPrintA, actor);
+      Print(ctx, sub_0003F3A0, actor);
       break;
     case 6:
-      for (uint32_t k = 0; k < kForms; ++k) CallAddress(ctx, neighbour::kPrintForm, {actor, k});
+      for (uint32_t k = 0; k < kForms; ++k) guest::Call(ctx, sub_000375C0, {actor, k});
       Call(ctx, sub_00075ED0, {kFlagsFormat, Read32(actor + kActorFlags)});
-      CallAddress(ctx, neighbour::kPrintMotion, {Read32(actor + kActorMotionPlayer)});
+      guest::Call(ctx, sub_00072FD0, {Read32(actor + kActorMotionPlayer)});
       break;
     case 7: {
-      Print(ctx, neighbour::kPrintB, actor);
-      Print(ctx, neighbour::kPrintD, actor);
+      Print(ctx, sub_00037470, actor);
+      Print(ctx, sub_00037540, actor);
       const uint32_t saved_esi = ctx.esi;  // the lines take the actor in esi
       Call(ctx, sub_0005A200, {0}, {.esi = actor});
       ctx.esi = saved_esi;
       break;
     }
     case 8:
-      Print(ctx, neighbour::kPrintC, actor);
+      Print(ctx, sub_000374B0, actor);
       break;
     case 9:
-      Print(ctx, neighbour::kPrintG, actor);
+      Print(ctx, sub_0004EFD0, actor);
       break;
     case 10:
-      Print(ctx, neighbour::kPrintF, actor);
+      Print(ctx, sub_0004C930, actor);
       break;
     case 11:
       Call(ctx, sub_0005A1F0, {actor, 0});
       break;
     case 12:
-      CallAddress(ctx, neighbour::kPrintMotionState, {Read32(actor + kActorMotionPlayer)});
+      guest::Call(ctx, sub_00073BC0, {Read32(actor + kActorMotionPlayer)});
       break;
     case 13:
-      Print(ctx, neighbour::kPrintE, actor);
+      Print(ctx, sub_00038230, actor);
       break;
     case 14:
       Call(ctx, sub_00052EB0, {actor, 0});

@@ -3,8 +3,12 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/launch_helpers.h"
-#include "game/actors/neighbours.h"
+#include "game/effects/effect_events.h"
+#include "game/effects/node_effects.h"
 #include "game/pads/vibration.h"
+#include "game/slot_data/slot_data.h"
+#include "game/sound/requests.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -52,7 +56,7 @@ constexpr int kEmptyKind = 6;
 struct SpawnCase {
   uint32_t bytes;  // indexed by the sub-kind
   guest::JumpTable nodes;
-  uint32_t spawn;
+  X86Function spawn;
   int node_of[4];
 };
 constexpr uint32_t kNodes0[] = {0x36DF2, 0x36E07, 0x36E1C, 0x36E31, 0x37042};
@@ -62,12 +66,12 @@ constexpr uint32_t kNodes3[] = {0x36F3C, 0x36F51, 0x36F66, 0x36F7B, 0x37042};
 constexpr uint32_t kNodes4[] = {0x36FAA, 0x36FBF, 0x36FD1, 0x36FE3, 0x37042};
 constexpr uint32_t kNodes5[] = {0x3700B, 0x37017, 0x37023, 0x3702F, 0x37042};
 constexpr SpawnCase kSpawnCases[] = {
-    {0x3713E, {"effect nodes 0", 0x37134, kNodes0}, 0x458A0, {10, 14, 17, 20}},
-    {0x3715E, {"effect nodes 1", 0x37154, kNodes1}, 0x45A90, {10, 14, 45, 51}},
-    {0x3717E, {"effect nodes 2", 0x37174, kNodes2}, 0x45CA0, {10, 14, 45, 51}},
-    {0x3719E, {"effect nodes 3", 0x37194, kNodes3}, 0x45DF0, {10, 14, 45, 51}},
-    {0x371BE, {"effect nodes 4", 0x371B4, kNodes4}, 0x45FF0, {10, 14, 45, 51}},
-    {0x371DE, {"effect nodes 5", 0x371D4, kNodes5}, 0x45ED0, {10, 14, 45, 51}},
+    {0x3713E, {"effect nodes 0", 0x37134, kNodes0}, sub_000458A0, {10, 14, 17, 20}},
+    {0x3715E, {"effect nodes 1", 0x37154, kNodes1}, sub_00045A90, {10, 14, 45, 51}},
+    {0x3717E, {"effect nodes 2", 0x37174, kNodes2}, sub_00045CA0, {10, 14, 45, 51}},
+    {0x3719E, {"effect nodes 3", 0x37194, kNodes3}, sub_00045DF0, {10, 14, 45, 51}},
+    {0x371BE, {"effect nodes 4", 0x371B4, kNodes4}, sub_00045FF0, {10, 14, 45, 51}},
+    {0x371DE, {"effect nodes 5", 0x371D4, kNodes5}, sub_00045ED0, {10, 14, 45, 51}},
 };
 
 // Whole frames of an effect timing: a set word counts frames of the data; a
@@ -85,7 +89,7 @@ int32_t Frames(int32_t word, int32_t timer, int32_t extra, int32_t step) {
 GUEST_FUNCTION(00036320) {
   const uint32_t actor = guest::Arg(ctx, 0);
   const uint32_t pattern = guest::Arg(ctx, 1), length = guest::Arg(ctx, 2);
-  const uint32_t state = guest::CallAddress(ctx, neighbour::kSlotState, {0xFFFFFFFF});
+  const uint32_t state = guest::Call(ctx, sub_0005C400, {0xFFFFFFFF});
   if ((state >= 3 && state <= 5) || guest::Read32(actor + kActorNoVibration) != 0) {
     ctx.eax = state;
   } else {
@@ -140,10 +144,9 @@ GUEST_FUNCTION(00036D50) {
       const int n = spawn.nodes.Case(entry);
       if (n == guest::JumpTable::kUnknown) return spawn.nodes.Jump(ctx, entry);
       if (n < 4) {
-        guest::CallAddress(
-            ctx, spawn.spawn,
-            {actor, static_cast<uint32_t>(spawn.node_of[n]), static_cast<uint32_t>(start),
-             static_cast<uint32_t>(duration), static_cast<uint32_t>(fade), q});
+        guest::Call(ctx, spawn.spawn,
+                    {actor, static_cast<uint32_t>(spawn.node_of[n]), static_cast<uint32_t>(start),
+                     static_cast<uint32_t>(duration), static_cast<uint32_t>(fade), q});
       }
     }
   }
@@ -162,7 +165,7 @@ GUEST_FUNCTION(00036D50) {
   if ((guest::Read32(attack) & 0x20000) != 0 &&
       guest::Read32(actor + kActorMove) != kNoImpactMove &&
       (guest::Read32(actor + kActorLocks) & 0x80) == 0) {
-    guest::CallAddress(ctx, neighbour::kImpactEffect, {actor, k, 0, 0, 0});
+    guest::Call(ctx, sub_00045810, {actor, k, 0, 0, 0});
     const uint32_t word = guest::Read32(kImpactWord);
     if (word != guest::Read32(kLastImpactWord) || actor != guest::Read32(kLastImpactActor)) {
       PostSound(ctx, kSoundId, kImpactSound, 0);

@@ -9,6 +9,7 @@
 #include "game/angles/angle_tables.h"
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
@@ -17,7 +18,6 @@ namespace {
 
 using namespace game::actors;
 using guest::Arg;
-using guest::CallAddress;
 using guest::Read32;
 using guest::Write32;
 using maths::Fld;
@@ -71,8 +71,8 @@ void MoveRoot(X86Context& ctx, uint32_t model, Real x, Real y, Real z) {
   Fstp(v.at(0), x);
   Fstp(v.at(4), y);
   Fstp(v.at(8), z);
-  CallAddress(ctx, neighbour::kModelMove, {model, v.at()});
-  CallAddress(ctx, neighbour::kModelSettle, {model});
+  guest::Call(ctx, sub_0006EE60, {model, v.at()});
+  guest::Call(ctx, sub_0006F080, {model});
 }
 
 }  // namespace
@@ -180,11 +180,11 @@ GUEST_FUNCTION(00052210) {
   const uint32_t model = Read32(actor + kActorInstance);
   {
     game::render_device::Locals root(ctx, 12);
-    CallAddress(ctx, neighbour::kModelRootGet, {model, root.at()});
+    guest::Call(ctx, sub_0006EF30, {model, root.at()});
     guest::Write32(root.at(4), Read32(actor + kActorHeight));
-    CallAddress(ctx, neighbour::kModelRootSet, {model, root.at()});
+    guest::Call(ctx, sub_0006F120, {model, root.at()});
   }
-  CallAddress(ctx, neighbour::kModelSettle, {model});
+  guest::Call(ctx, sub_0006F080, {model});
   guest::Return(ctx);
 }
 
@@ -223,7 +223,7 @@ GUEST_FUNCTION(00052D80) {
 GUEST_FUNCTION(000528A0) {
   const uint32_t actor = Arg(ctx, 0);
   game::render_device::Locals root(ctx, 12);
-  CallAddress(ctx, neighbour::kModelRootGet, {Read32(actor + kActorInstance), root.at()});
+  guest::Call(ctx, sub_0006EF30, {Read32(actor + kActorInstance), root.at()});
   for (uint32_t i = 0; i < 3; ++i) {
     Fstp(actor + kRootOffset + 4 * i,
          Fld(ctx, root.at(4 * i)) - Fld(ctx, actor + kActorPosition + 4 * i));
@@ -234,8 +234,8 @@ GUEST_FUNCTION(000528A0) {
 GUEST_FUNCTION(00051CA0) {
   const uint32_t actor = Arg(ctx, 0);
   const uint32_t model = Read32(actor + kActorInstance);
-  CallAddress(ctx, neighbour::kModelMove, {model, actor + kDisplacement});
-  CallAddress(ctx, neighbour::kModelTurn, {model, Read32(actor + kTurn)});
+  guest::Call(ctx, sub_0006EE60, {model, actor + kDisplacement});
+  guest::Call(ctx, sub_0006EC50, {model, Read32(actor + kTurn)});
   guest::Return(ctx);
 }
 

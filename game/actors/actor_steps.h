@@ -10,7 +10,6 @@
 
 #include "game/actors/actor_motion.h"
 #include "game/actors/command_matching.h"
-#include "game/actors/neighbours.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 

@@ -2,7 +2,6 @@
 // is shared out in inverse proportion to their weights, along the line
 // between them or along each model's own sideways axis.
 #include "game/actors/actor_record.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
@@ -15,7 +14,7 @@ using namespace game::actors;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace {
 
@@ -107,10 +106,10 @@ void Separate(X86Context& ctx, uint32_t a) {
   }
   maths::StoreVec3(move_a, {axis_a.x * share_a, axis_a.y * share_a, axis_a.z * share_a});
   maths::StoreVec3(move_b, {axis_b.x * share_b, axis_b.y * share_b, axis_b.z * share_b});
-  guest::CallAddress(ctx, n::kModelMove, {R(a + kActorInstance), move_a});
-  guest::CallAddress(ctx, n::kModelMove, {R(b + kActorInstance), move_b});
-  guest::CallAddress(ctx, n::kModelSettle, {R(a + kActorInstance)});
-  guest::CallAddress(ctx, n::kModelSettle, {R(b + kActorInstance)});
+  guest::Call(ctx, sub_0006EE60, {R(a + kActorInstance), move_a});
+  guest::Call(ctx, sub_0006EE60, {R(b + kActorInstance), move_b});
+  guest::Call(ctx, sub_0006F080, {R(a + kActorInstance)});
+  guest::Call(ctx, sub_0006F080, {R(b + kActorInstance)});
 }
 
 }  // namespace

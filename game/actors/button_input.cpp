@@ -8,6 +8,7 @@
 #include "game/actors/actor_steps.h"
 #include "game/actors/button_input.h"
 #include "game/camera/camera.h"
+#include "game/slot_data/slot_data.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace {
@@ -99,7 +100,7 @@ GUEST_FUNCTION(000534C0) {
     if (flags296 & kButtonsOnly) w &= kButtonBitsMask;
     if (mirror) w |= kMirrored;
   }
-  uint32_t e = guest::CallAddress(ctx, neighbour::kSlotData, {port, w, 0});
+  uint32_t e = guest::Call(ctx, sub_0005C110, {port, w, 0});
   if (const uint32_t record = Read32(actor + kActorControl)) {
     const uint32_t word = Read32(record);
     if (word & kOverrideFilter) {

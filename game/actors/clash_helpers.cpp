@@ -3,10 +3,12 @@
 // probe contact depth and the attack-state printout.
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/rise.h"
+#include "game/actors/scene_object.h"
 #include "game/actors/shape_sets.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/x87.h"
 
 using namespace game::actors;
@@ -65,8 +67,7 @@ GUEST_FUNCTION(0004C6A0) {
 
 // (actor): every attack slot free.
 GUEST_FUNCTION(0004C790) {
-  ctx.eax = guest::CallAddress(ctx, neighbour::kShapeSwitch,
-                               {R(guest::Arg(ctx, 0) + kActorAttackShapes), 2});
+  ctx.eax = guest::Call(ctx, sub_0006F360, {R(guest::Arg(ctx, 0) + kActorAttackShapes), 2});
   guest::Return(ctx);
 }
 
@@ -81,16 +82,16 @@ GUEST_FUNCTION(0004C7B0) {
     guest::Write32(actor + kActorHurtShapes, 0);
     guest::Write32(actor + kActorBodyShapes, 0);
   }
-  guest::CallAddress(ctx, neighbour::kSceneHeight, {0});
+  guest::Call(ctx, sub_00069FD0, {0});
   guest::WriteF32(actor + kActorHeight, static_cast<float>(x87::Pop(ctx)));
-  guest::CallAddress(ctx, neighbour::kShapeSwitch, {R(actor + kActorAttackShapes), 2});
+  guest::Call(ctx, sub_0006F360, {R(actor + kActorAttackShapes), 2});
   guest::Return(ctx);
 }
 
 // (actor): the probe shapes on, the first five of them off again.
 GUEST_FUNCTION(0004C810) {
   const uint32_t set = R(guest::Arg(ctx, 0) + kActorBodyShapes);
-  guest::CallAddress(ctx, neighbour::kShapeSwitch, {set, 1});
+  guest::Call(ctx, sub_0006F360, {set, 1});
   for (uint32_t k = 0; k < 5; ++k) {
     const uint32_t shape = ShapeAt(set, k);
     guest::Write32(shape + kShapeFlags, R(shape + kShapeFlags) | kOff);
@@ -106,14 +107,14 @@ GUEST_FUNCTION(0004C880) {
   const uint32_t opponent = R(actor + kActorOpponent);
   double depth = 0.0;
   for (uint32_t k = 0; k < R(set + kSetCount); ++k) {
-    if (guest::CallAddress(ctx, neighbour::kShapeTest,
-                           {set, k, 64, ProbeClass(actor), neighbour::kProbeList}) == 0) {
+    if (guest::Call(ctx, sub_00072250,
+                    {set, k, 64, ProbeClass(actor), game::model::collision::kProbeList}) == 0) {
       continue;
     }
     for (const uint32_t side : {actor, opponent}) {
       guest::Write32(side + kActorStatus, R(side + kActorStatus) | 0x800000);
     }
-    guest::CallAddress(ctx, neighbour::kBestContact, {neighbour::kProbeList});
+    guest::Call(ctx, sub_0006F500, {game::model::collision::kProbeList});
     const double d = x87::Pop(ctx);
     if (d > depth) depth = d;
   }

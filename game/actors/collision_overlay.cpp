@@ -3,11 +3,11 @@
 // values at the model's root. It draws only; no game state changes.
 #include "game/actors/actor_record.h"
 #include "game/actors/launch_helpers.h"
-#include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
 #include "game/maths/rotation.h"
 #include "game/maths/vector_helpers.h"
+#include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/overlay/overlay.h"
 #include "game/render_device/locals.h"
@@ -17,7 +17,7 @@ GUEST_DECLARE(000C00C0);  // (m, out): out = m x the overlay's fixed matrix
 using namespace game::actors;
 using maths::Fld;
 using maths::Real;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace {
 
@@ -73,23 +73,22 @@ void Overlay(X86Context& ctx, uint32_t actor) {
     } shown[] = {{2, 0x408080C8}, {0x1000, 0x808040C8}, {4, 0x808080C8}};
     for (int i = 0; i < 3; ++i) {
       if ((groups >> i & 1) != 0) {
-        guest::CallAddress(ctx, n::kDrawGroups,
-                           {shown[i].group, 0, shown[i].colour, n::kWallProbeList});
+        guest::Call(ctx, sub_0006FA90, {shown[i].group, 0, shown[i].colour, n::kWallProbeList});
       }
     }
   }
   if (views == 0) return;
   if ((views & 1) != 0) {
     if (guest::Call(ctx, sub_0004B810, {actor, R(actor + kActorOpponent)}) != 0) {
-      guest::CallAddress(ctx, n::kDrawShapes, {R(actor + kActorAttackShapes), 0xFF4040C8});
+      guest::Call(ctx, sub_0006F7D0, {R(actor + kActorAttackShapes), 0xFF4040C8});
     }
     Indicator(ctx, actor);
   }
   if ((views & 2) != 0) {
-    guest::CallAddress(ctx, n::kDrawShapes, {R(actor + kActorHurtShapes), 0x4040FFC8});
+    guest::Call(ctx, sub_0006F7D0, {R(actor + kActorHurtShapes), 0x4040FFC8});
   }
   if ((views & 4) != 0) {
-    guest::CallAddress(ctx, n::kDrawShapes, {R(actor + kActorBodyShapes), 0x40FF40C8});
+    guest::Call(ctx, sub_0006F7D0, {R(actor + kActorBodyShapes), 0x40FF40C8});
   }
 }
 

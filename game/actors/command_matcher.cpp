@@ -6,8 +6,10 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
 #include "game/actors/meters.h"
-#include "game/actors/neighbours.h"
+#include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
+#include "game/script/runner.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 

@@ -8,6 +8,7 @@
 #include "game/actors/actor_steps.h"
 #include "game/actors/button_input.h"
 #include "game/actors/command_matching.h"
+#include "game/actors/meters.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -56,7 +57,7 @@ struct Matcher {
   int gauge = -1;  // asked once, when first needed
 
   bool GaugeFull() {
-    if (gauge < 0) gauge = guest::CallAddress(ctx, neighbour::kGaugeFull, {actor}) != 0;
+    if (gauge < 0) gauge = guest::Call(ctx, sub_0004EDA0, {actor}) != 0;
     return gauge != 0;
   }
 

@@ -14,6 +14,7 @@
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/model/motion/motion.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87.h"
@@ -78,7 +79,7 @@ Real Abs(Real v) {
 }
 
 void ToggleMotion(X86Context& ctx, uint32_t actor) {
-  guest::CallAddress(ctx, neighbour::kMotionToggle, {U(actor + kActorMotionPlayer)});
+  guest::Call(ctx, sub_00072CC0, {U(actor + kActorMotionPlayer)});
 }
 
 // The attacker's move landed on the defender.

@@ -3,7 +3,6 @@
 // bounces on the probe surfaces; a piece landing in a marked surface makes a
 // splash and an event; pieces blink after several bounces and disappear.
 #include "game/actors/actor_utility.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/piece_tasks.h"
 #include "game/angles/reflect.h"
 #include "game/camera/camera.h"
@@ -14,6 +13,7 @@
 #include "game/maths/matrix_basic.h"
 #include "game/maths/matrix_inverse.h"
 #include "game/maths/vector.h"
+#include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/image_table.h"
@@ -23,7 +23,7 @@ using game::render_device::Locals;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 namespace model = game::model;
 namespace scene = game::scene;
 
@@ -165,7 +165,7 @@ void Splash(X86Context& ctx, uint32_t sn, uint32_t k) {
 void Bounce(X86Context& ctx, uint32_t t, uint32_t node, uint32_t k) {
   Locals local(ctx, 96);
   const uint32_t m = local.at(), unit = local.at(48), normal = local.at(64), push = local.at(80);
-  guest::CallAddress(ctx, n::kContactPush, {n::kWallProbeList});
+  guest::Call(ctx, sub_0006FAE0, {n::kWallProbeList});
   const uint32_t root_scene = SceneOf(ModelNodeAt(R(t + kPieceModel), 0));
   guest::Call(ctx, sub_000329C0, {root_scene + scene::kWorld, m});
   guest::Call(ctx, sub_0003C400, {unit, n::kPushSum});
@@ -196,8 +196,8 @@ void Run(X86Context& ctx, uint32_t t) {
   ForEachPiece(t, [&](uint32_t node, uint32_t sn, uint32_t k) {
     guest::Call(ctx, sub_00017F80, {sn, scene::kHidden});
     const uint32_t counter = PieceWord(t, kPieceCounters, k);
-    if (frame > 2 && guest::CallAddress(ctx, n::kShapeTest,
-                                        {t + kPieceShapeSet, k, 4, 0, n::kWallProbeList}) != 0) {
+    if (frame > 2 &&
+        guest::Call(ctx, sub_00072250, {t + kPieceShapeSet, k, 4, 0, n::kWallProbeList}) != 0) {
       if ((SurfaceBits(ctx) & 0xC000) == 0x8000) {
         if (S32(counter) != kLanded) {
           guest::Write32(counter, kLanded);

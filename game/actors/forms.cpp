@@ -5,9 +5,12 @@
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/command_matcher.h"
+#include "game/actors/command_matching.h"
 #include "game/actors/meters.h"
-#include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
+#include "game/model/model_instance.h"
+#include "game/model/motion/motion.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -32,7 +35,7 @@ uint32_t FormRecord(uint32_t actor, uint32_t form) {
   return actor + kActorForms + kActorFormSize * form;
 }
 void SwitchShapes(X86Context& ctx, uint32_t set, uint32_t mode) {
-  if (set != 0) guest::CallAddress(ctx, neighbour::kShapeSwitch, {set, mode});
+  if (set != 0) guest::Call(ctx, sub_0006F360, {set, mode});
 }
 
 void SwitchForm(X86Context& ctx, uint32_t actor, int32_t wanted) {
@@ -107,8 +110,8 @@ void SwitchForm(X86Context& ctx, uint32_t actor, int32_t wanted) {
   SwitchShapes(ctx, R(actor + kActorHurtShapes), 1);
   SwitchShapes(ctx, R(actor + kActorBodyShapes), 1);
   if (old_model != 0) {
-    guest::CallAddress(ctx, neighbour::kCopyPose, {model, old_model, 4});
-    guest::CallAddress(ctx, neighbour::kCarryMotion, {motion, old_motion, 4, 8, 21});
+    guest::Call(ctx, sub_0006EF70, {model, old_model, 4});
+    guest::Call(ctx, sub_000741A0, {motion, old_motion, 4, 8, 21});
   }
 }
 
@@ -233,7 +236,7 @@ GUEST_FUNCTION(00038A50) {
   }
   const int16_t command = static_cast<int16_t>(guest::Read16(actor + kActorMatchedCommand));
   guest::Write16(actor + kActorMatchedCommand, 0xFFFF);
-  guest::CallAddress(ctx, neighbour::kClearHistory, {actor});
+  guest::Call(ctx, sub_000698C0, {actor});
   guest::Call(ctx, sub_0003F340, {actor});
   ctx.eax = static_cast<uint32_t>(command + 144);
   guest::Return(ctx);

@@ -6,8 +6,10 @@
 #include "game/actors/actor_steps.h"
 #include "game/actors/command_matcher.h"
 #include "game/actors/decisions.h"
+#include "game/actors/scene_object.h"
 #include "game/maths/guest_floats.h"
 #include "game/render_device/locals.h"
+#include "game/tasks/tasks.h"
 
 using namespace game::actors;
 using namespace game::actors::decision;
@@ -60,7 +62,7 @@ void Reset(X86Context& ctx, uint32_t actor) {
   W(actor + kActorAttackLock, kResetRecoveryLock);
   for (uint32_t field = kActorHitLock; field <= kActorInterceptCount; field += 4)
     W(actor + field, 0);
-  guest::CallAddress(ctx, neighbour::kSceneHeight, {0});
+  guest::Call(ctx, sub_00069FD0, {0});
   guest::WriteF32(actor + kActorHeight, static_cast<float>(x87::Pop(ctx)));
   W(actor + kActorAltTimeStep, 256);
   W(actor + kActorDamageFactor, 256);
@@ -107,7 +109,7 @@ void Countdowns(X86Context& ctx, uint32_t actor) {
 // memory): the probe's bits, with the height it found in `height`.
 uint32_t Probe(X86Context& ctx, uint32_t position, uint32_t result, uint32_t scan) {
   guest::WriteF32(result, 0.0f);
-  return guest::CallAddress(ctx, neighbour::kGroundProbe, {position, result, scan});
+  return guest::Call(ctx, sub_0006A1B0, {position, result, scan});
 }
 
 int32_t GroundCheck(X86Context& ctx, uint32_t actor) {
@@ -182,7 +184,7 @@ int32_t GroundCheck(X86Context& ctx, uint32_t actor) {
     left = 1;
   }
   Or(status, 0x80000);
-  guest::CallAddress(ctx, neighbour::kSceneHeight, {0});
+  guest::Call(ctx, sub_00069FD0, {0});
   const Real scene_height(ctx, x87::Pop(ctx));
   if ((R(actor + kActorControlFlags) & 0x80000) && (o & 0x60000) == 0x40000) {
     Call(ctx, sub_00036680, {actor, 64, 0});
@@ -267,7 +269,7 @@ void Timers(X86Context& ctx, uint32_t actor) {
   const int32_t s = TimeStep(actor);
   const uint32_t motion = R(actor + kActorPartMap), o = R(actor + kActorOpponent);
   maths::Fstp(motion + kMotionSpeed, Real(ctx, s) * Real(ctx, guest::ReadF64(kStepToSpeed)));
-  if (guest::ReadF32(actor + kActorWindowFactor) != guest::ReadF32(kImageZero)) {
+  if (guest::ReadF32(actor + kActorWindowFactor) != guest::ReadF32(decision::kImageZero)) {
     const Real now = Fld(ctx, motion + kMotionTime);
     if (Fld(ctx, actor + kActorWindowStart) - Fld(ctx, kWindowTolerance) <= now &&
         now <= Fld(ctx, actor + kActorWindowEnd)) {

@@ -6,12 +6,13 @@
 
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_utility.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/piece_tasks.h"
 #include "game/effects/neighbours.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
@@ -20,7 +21,7 @@ using game::render_device::Locals;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 namespace model = game::model;
 namespace scene = game::scene;
 
@@ -118,14 +119,14 @@ bool Fly(X86Context& ctx, uint32_t t, uint32_t node, uint32_t sn, uint32_t k, in
   const uint32_t v = PieceVelocity(t, k), offset = node + model::kModelNodePosition;
   if (frame < static_cast<int32_t>(kFlyingFrames)) {
     moving = true;
-  } else if (guest::CallAddress(ctx, n::kShapeTest,
-                                {t + kPieceShapeSet, k, 4, 0, n::kWallProbeList}) == 0) {
+  } else if (guest::Call(ctx, sub_00072250, {t + kPieceShapeSet, k, 4, 0, n::kWallProbeList}) ==
+             0) {
     moving = true;
   } else {
     if (k == 0) guest::Call(ctx, sub_000C2CF0, {kSoundId, kLandingSound, kSoundLevel, 0});
     guest::Write32(counter, R(counter) + 1);
     if (S32(counter) <= 2) moving = true;
-    guest::CallAddress(ctx, n::kContactPush, {n::kWallProbeList});
+    guest::Call(ctx, sub_0006FAE0, {n::kWallProbeList});
     for (uint32_t c = 0; c < 3; ++c) {
       maths::Fstp(offset + 4 * c, Fld(ctx, offset + 4 * c) + Fld(ctx, n::kPushSum + 4 * c));
     }

@@ -7,10 +7,11 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/rise.h"
 #include "game/camera/camera.h"
+#include "game/effects/effect_events.h"
 #include "game/maths/guest_floats.h"
+#include "game/system/empty_routine.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 using namespace game::actors;
@@ -146,9 +147,9 @@ class Hit {
     maths::Fstp(d_ + kActorRise,
                 Real(ctx_, base) * Fld(ctx_, kRiseScale) * Fld(ctx_, kGlobalScale));
   }
-  void Effect(uint32_t address) {
-    guest::CallAddress(
-        ctx_, address,
+  void Effect(X86Function effect) {
+    guest::Call(
+        ctx_, effect,
         {d_, point_, R(d_ + kActorLaunchAngle), R(a_ + kActorPitch), static_cast<uint32_t>(v_)});
   }
   void Transition(int32_t frames) {
@@ -193,7 +194,7 @@ class Hit {
       maths::Fstp(d_ + kActorSpeed, push);
     }
     old_ = (old_ & ~0x70u) | (v_ < 21 ? 0x10 : v_ < 26 ? 0x20 : 0x40);
-    Effect(Bit(old_, 19) ? neighbour::kNoEffect : neighbour::kGuardEffect);
+    Effect(Bit(old_, 19) ? sub_0005A1F0 : sub_000456A0);
     return Finish(old_, 32, 2);
   }
 
@@ -274,7 +275,7 @@ class Hit {
     const int32_t pending = S(d_ + kActorPendingHit);
     W(d_ + kActorPendingGauge,
       S(d_ + kActorPendingGauge) + (PhaseZero(d_) ? pending * 60 / 3 : pending * -120));
-    Effect(Bit(j, 20) ? neighbour::kGuardBreakEffect : neighbour::kHitEffect);
+    Effect(Bit(j, 20) ? sub_00045320 : sub_00045410);
     return Finish(j, 8, 3);
   }
 

@@ -6,13 +6,14 @@
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/launch_helpers.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
+#include "game/tasks/tasks.h"
 
 GUEST_DECLARE(000C1580);  // effect task (kind, a, b, duration, f, g)
 GUEST_DECLARE(0004B630);
@@ -26,7 +27,7 @@ using namespace game::actors;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace {
 
@@ -180,8 +181,8 @@ uint32_t HitTest(X86Context& ctx, uint32_t a, uint32_t d, uint32_t p) {
     const uint32_t flags = R(shape + kShapeFlags);
     if ((flags & 3) != 0) continue;
     if ((flags & 0x1000) != 0) {
-      if (guest::CallAddress(ctx, n::kShapeTest,
-                             {set, static_cast<uint32_t>(k), 0x1000, 0, n::kWallProbeList}) != 0) {
+      if (guest::Call(ctx, sub_00072250,
+                      {set, static_cast<uint32_t>(k), 0x1000, 0, n::kWallProbeList}) != 0) {
         const int32_t strength = static_cast<int32_t>(R(a + kActorWeight)) / 20;
         guest::Write32(kBroadcastParameter, 1);
         guest::Write32(kBroadcastValue, static_cast<uint32_t>(strength));
@@ -199,7 +200,7 @@ uint32_t HitTest(X86Context& ctx, uint32_t a, uint32_t d, uint32_t p) {
       continue;
     }
     const uint32_t hurt = R(d + kActorHurtShapes);
-    if (guest::CallAddress(ctx, n::kShapeContacts, {hurt, set, shape}) == 0) continue;
+    if (guest::Call(ctx, sub_00072070, {hurt, set, shape}) == 0) continue;
     Midpoint(ctx, shape + kShapeFirst, shape + kShapeSecond, p);
     game::render_device::Locals c(ctx, 16);
     guest::Call(ctx, sub_0004D170, {hurt, c.at()});

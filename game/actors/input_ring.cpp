@@ -6,6 +6,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
 #include "game/actors/button_input.h"
+#include "game/actors/command_matcher.h"
 #include "game/actors/command_matching.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
@@ -16,7 +17,6 @@ namespace {
 using namespace game::actors;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 using guest::Read16;
 using guest::Write16;
 
@@ -79,8 +79,8 @@ GUEST_FUNCTION(00053120) {
   Call(ctx, sub_000530E0, {actor});
   Call(ctx, sub_000530A0, {actor + kInputBlock});
   ClearRing(actor);
-  CallAddress(ctx, neighbour::kClearStateTables, {actor});
-  CallAddress(ctx, neighbour::kClearStateTable, {actor + 1288});
+  guest::Call(ctx, sub_0003F340, {actor});
+  guest::Call(ctx, sub_0003F310, {actor + 1288});
   Call(ctx, sub_000698C0, {actor});
   Call(ctx, sub_00069890, {actor + kProgressEntries});
   Call(ctx, sub_00069900, {actor});

@@ -7,8 +7,10 @@
 
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
-#include "game/actors/neighbours.h"
+#include "game/effects/effect_events.h"
 #include "game/maths/guest_floats.h"
+#include "game/scene/part_lookup.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -83,7 +85,7 @@ void GaugeEvent(X86Context& ctx, uint32_t actor, uint32_t which) {
   guest::Write32(kEventMatrix, guest::Call(ctx, sub_0009DA70,
                                            {guest::Read32(actor + kActorPartMap),
                                             guest::Read32(actor + kActorInstance), 5}));
-  guest::CallAddress(ctx, neighbour::kPostEvent, {0, 15, 0x800, 1});
+  guest::Call(ctx, sub_000452A0, {0, 15, 0x800, 1});
 }
 
 void GaugeGain(X86Context& ctx, uint32_t actor, int32_t given) {

@@ -8,6 +8,7 @@
 #include "game/actors/actor_motion.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/text_list/text_list.h"
@@ -75,7 +76,7 @@ GUEST_FUNCTION(000525E0) {
   PrintLine(ctx, 0x143104,
             Values(ctx, actor, {{380, Fl}, {384, Fl}, {388, Fl}, {396, A}, {400, A}}));
   std::vector<uint32_t> ground = Values(ctx, actor, {{kActorHeight, Fl}});
-  guest::CallAddress(ctx, neighbour::kSceneHeight);
+  guest::Call(ctx, sub_00069FD0);
   PushDouble(ground, x87::Pop(ctx));
   PrintLine(ctx, 0x1430E4, ground);
   PrintLine(ctx, 0x1430C0, Values(ctx, actor, {{412, A}, {416, A}, {420, Fl}, {424, Fl}}));

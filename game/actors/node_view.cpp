@@ -4,8 +4,8 @@
 // update publishes each frame.
 #include <optional>
 
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
@@ -16,7 +16,6 @@ using namespace game::actors;
 using game::render_device::Locals;
 using maths::Fld;
 using maths::Real;
-namespace n = game::actors::neighbour;
 namespace scene = game::scene;
 
 namespace {

@@ -1,12 +1,13 @@
 #include "game/actors/piece_tasks.h"
 
-#include "game/actors/neighbours.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
+#include "game/random/lcg_random.h"
 #include "game/scene/scene_node.h"
 
 using maths::Fld;
 using maths::Real;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace game::actors {
 
@@ -17,12 +18,12 @@ constexpr uint32_t kSetFlags = 0x2004;
 
 void PreparePieceShapes(X86Context& ctx, uint32_t task) {
   const uint32_t set = task + kPieceShapeSet;
-  guest::CallAddress(ctx, n::kShapeSetLink, {set, n::kWallProbeList});
-  guest::CallAddress(ctx, n::kShapeSetUnlink, {set, n::kWallProbeList});
+  guest::Call(ctx, sub_0006F750, {set, n::kWallProbeList});
+  guest::Call(ctx, sub_0006F7A0, {set, n::kWallProbeList});
   guest::Write32(task + kPieceSetShapes, task + kPieceShapes);
   guest::Write32(task + kPieceSetFlags, kSetFlags);
   guest::Write32(task + kPieceSetCount, kMaxPieces);
-  guest::CallAddress(ctx, n::kShapeSwitch, {set, 2});
+  guest::Call(ctx, sub_0006F360, {set, 2});
 }
 
 void ZeroPieceNode(uint32_t node) {

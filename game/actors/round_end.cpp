@@ -3,10 +3,11 @@
 // task about the round's end and moves the slot data on.
 #include "game/actors/actor_messages.h"
 #include "game/actors/decisions.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
+#include "game/effects/effect_events.h"
 #include "game/pads/pause.h"
+#include "game/slot_data/slot_data.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 
@@ -19,7 +20,6 @@ using game::actors::decision::S;
 using game::actors::decision::W;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 using guest::F;
 
 namespace {
@@ -46,16 +46,16 @@ void Ramp(X86Context& ctx, uint32_t channel, float from, float to, float frames)
 }
 
 uint32_t SequenceWord(X86Context& ctx) {
-  return CallAddress(ctx, neighbour::kSequenceWord, {0xFFFFFFFF});
+  return guest::Call(ctx, sub_0005C420, {0xFFFFFFFF});
 }
 void SetSequenceWord(X86Context& ctx, uint32_t word) {
-  CallAddress(ctx, neighbour::kSequenceWord, {word});
+  guest::Call(ctx, sub_0005C420, {word});
 }
 void NextStep(X86Context& ctx, uint32_t step) {
   SetSequenceWord(ctx, (SequenceWord(ctx) & ~0xFFu) | step);
 }
 bool SlotDataDone(X86Context& ctx) {
-  return CallAddress(ctx, neighbour::kSlotState, {0xFFFFFFFF}) == kSlotStateDone;
+  return guest::Call(ctx, sub_0005C400, {0xFFFFFFFF}) == kSlotStateDone;
 }
 
 void Broadcast(X86Context& ctx, uint32_t message) {
@@ -97,7 +97,7 @@ void CountDown(X86Context& ctx, uint32_t r) {
 uint32_t EndingKind(X86Context& ctx, uint32_t r, uint32_t actor) {
   uint32_t word = 0;
   SetSequenceWord(ctx, word);
-  if ((R(r + kFlags) & (kTimeOut | kRingOut)) || CallAddress(ctx, neighbour::kSlotsBusy) != 0) {
+  if ((R(r + kFlags) & (kTimeOut | kRingOut)) || guest::Call(ctx, sub_0005C450) != 0) {
     return word;
   }
   const uint32_t status = R(actor + kActorStatus);
@@ -127,8 +127,8 @@ uint32_t EndingKind(X86Context& ctx, uint32_t r, uint32_t actor) {
 void Finish(X86Context& ctx) {
   EndBroadcast(ctx);
   Call(ctx, sub_000C0680, {1});
-  CallAddress(ctx, neighbour::kSlotStepEnd, {0});
-  CallAddress(ctx, neighbour::kSlotStateTwo, {0});
+  guest::Call(ctx, sub_0005C3D0, {0});
+  guest::Call(ctx, sub_0005C260, {0});
   guest::Write32(kSequence, 0);
   Call(ctx, sub_0007BA50, {0});
   Pair(ctx, 4, 1552);
@@ -148,7 +148,7 @@ bool SequenceStep(X86Context& ctx, uint32_t r) {
       ScreenEffect(ctx, 4);
       W(kStartFrame, S(kFrameCounter));
       W(kStepFrames, 0);
-      CallAddress(ctx, neighbour::kSlotStateTwo, {0});
+      guest::Call(ctx, sub_0005C260, {0});
       NextStep(ctx, 2);
       break;
     case 1:
@@ -157,7 +157,7 @@ bool SequenceStep(X86Context& ctx, uint32_t r) {
         Call(ctx, sub_000C0680, {1});
         W(kStepFrames, 0);
         NextStep(ctx, 3);
-        CallAddress(ctx, neighbour::kRoundEndPhase);
+        guest::Call(ctx, sub_00045280);
         EndBroadcast(ctx);
       }
       break;
@@ -171,7 +171,7 @@ bool SequenceStep(X86Context& ctx, uint32_t r) {
         Pair(ctx, 3, 0x8290 + (flags & kSide1Lost));
         Scale(ctx, 1.0f);
         RoundMessage(ctx, r, 19);
-        CallAddress(ctx, neighbour::kSlotStep, {1, 0});
+        guest::Call(ctx, sub_0005C280, {1, 0});
       }
       if (frames() == 1) Call(ctx, sub_000C0680, {1});
       if (S(kStartFrame) == S(kFrameCounter)) {
@@ -183,7 +183,7 @@ bool SequenceStep(X86Context& ctx, uint32_t r) {
         Call(ctx, sub_000C0680, {1});
         W(kStepFrames, 0);
         NextStep(ctx, 4);
-        CallAddress(ctx, neighbour::kRoundEndPhase);
+        guest::Call(ctx, sub_00045280);
       }
       break;
     case 3:
@@ -194,7 +194,7 @@ bool SequenceStep(X86Context& ctx, uint32_t r) {
         Pair(ctx, 3, 0x8490 - (flags & kSide1Lost));
         Scale(ctx, 0.85f);
         RoundMessage(ctx, r, 19);
-        CallAddress(ctx, neighbour::kSlotStepBack, {1, 0});
+        guest::Call(ctx, sub_0005C330, {1, 0});
       }
       next_frame();
       if (frames() > static_cast<int32_t>(kStepFramesLimit)) {

@@ -4,11 +4,12 @@
 // the end of the match.
 #include "game/actors/actor_record.h"
 #include "game/actors/decisions.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/stage_sequences.h"
 #include "game/random/lcg_random.h"
+#include "game/slot_data/slot_data.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87_real.h"
 
@@ -21,7 +22,6 @@ using game::actors::decision::S;
 using game::actors::decision::W;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 
 GUEST_DECLARE(0004ABF0);  // carry-over, R in eax and the actor in edi
 GUEST_DECLARE(0004AE00);  // winner records (R, P, winner, loser, k)
@@ -97,12 +97,12 @@ int32_t RoundCheck(X86Context& ctx, uint32_t r, bool freeze) {
   }
   if (static_cast<int16_t>(guest::Read16(kDebugOption)) >= 3) {
     if (R(kSlotPad) & 0x8000) {
-      CallAddress(ctx, neighbour::kSlotStep, {2, 0});
-      CallAddress(ctx, neighbour::kSlotState, {5});
+      guest::Call(ctx, sub_0005C280, {2, 0});
+      guest::Call(ctx, sub_0005C400, {5});
     }
     if (R(kSlotPad) & 0x4000) {
-      CallAddress(ctx, neighbour::kSlotStep, {0xFFFFFFFF, 0});
-      CallAddress(ctx, neighbour::kSlotState, {5});
+      guest::Call(ctx, sub_0005C280, {0xFFFFFFFF, 0});
+      guest::Call(ctx, sub_0005C400, {5});
     }
   }
   const uint32_t flags = r + kFlags;
@@ -117,7 +117,7 @@ int32_t RoundCheck(X86Context& ctx, uint32_t r, bool freeze) {
   if ((R(s0 + kActorAttack) & 1) || (R(s1 + kActorAttack) & 1)) {
     decision::Clear(s0 + kActorAttack, 1);
     decision::Clear(s1 + kActorAttack, 1);
-    CallAddress(ctx, neighbour::kSlotState, {6});
+    guest::Call(ctx, sub_0005C400, {6});
   }
   int32_t result = kNothing;
   if (S(r + kTimer) == 0) {
@@ -239,10 +239,9 @@ void WinnerRecords(X86Context& ctx, uint32_t r, uint32_t p, uint32_t winner, uin
     if (S(p + kStreak) > S(p + kBestStreak)) W(p + kBestStreak, S(p + kStreak));
   }
   Add(p + kMatchesPlayed, 1);
-  CallAddress(ctx, neighbour::kMatchStatistics, {p, k});
+  guest::Call(ctx, sub_0003B8D0, {p, k});
   Call(ctx, sub_00040CE0, {p, 1});
-  CallAddress(ctx, (R(r + kFlags) & kStreakRules) == 0 ? neighbour::kPortSelection
-                                                       : neighbour::kStreakSelection);
+  guest::Call(ctx, (R(r + kFlags) & kStreakRules) == 0 ? sub_0005D5A0 : sub_0005C760);
 }
 
 void LoserRecords(X86Context& ctx, uint32_t p, uint32_t k) {
@@ -251,17 +250,17 @@ void LoserRecords(X86Context& ctx, uint32_t p, uint32_t k) {
   if (k != 0) {
     if (ModeIn({2, 6, 9})) {
       if (Call(ctx, sub_00040A40) != 0) {
-        CallAddress(ctx, neighbour::kPortSelection);
+        guest::Call(ctx, sub_0005D5A0);
       } else {
         Call(ctx, sub_00059A00, {p, 0});
       }
     }
-    CallAddress(ctx, neighbour::kRoundStatistics, {p, k});
+    guest::Call(ctx, sub_0003B960, {p, k});
     return;
   }
   if (Mode() == 2) Call(ctx, sub_00059A00, {p, 0});
   W(p + kStreak, 0);
-  CallAddress(ctx, neighbour::kRoundStatistics, {p, 0});
+  guest::Call(ctx, sub_0003B960, {p, 0});
 }
 
 int32_t MatchDecision(X86Context& ctx, uint32_t r) {

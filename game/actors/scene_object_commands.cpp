@@ -2,13 +2,14 @@
 // status record: release, reset, gauge, accessors, broadcasts, matrix copy.
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_steps.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/maths/matrix_basic.h"
+#include "game/model/collision/shape_records.h"
+#include "game/tasks/tasks.h"
 #include "runtime/cpu/x87.h"
 
 using namespace game::actors;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace game::actors {
 
@@ -39,7 +40,7 @@ void Release(X86Context& ctx, uint32_t object) {
   }
   for (const uint32_t offset : kShapeSlots) {
     if (const uint32_t set = guest::Read32(object + offset); set != 0) {
-      guest::CallAddress(ctx, n::kShapeSetFree, {set, n::kWallProbeList});
+      guest::Call(ctx, sub_0006F710, {set, n::kWallProbeList});
       guest::Write32(object + offset, 0);
     }
   }

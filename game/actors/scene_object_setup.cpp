@@ -1,10 +1,10 @@
 // The ground probe under a point, and the scene object's starting state.
 #include "game/actors/actor_steps.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/actors/shape_sets.h"
 #include "game/item_marks/item_marks.h"
 #include "game/maths/guest_floats.h"
+#include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/image_table.h"
 
@@ -12,7 +12,7 @@ using namespace game::actors;
 using game::render_device::Locals;
 using maths::Fld;
 using maths::Real;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace {
 
@@ -45,7 +45,7 @@ bool Touched(X86Context& ctx, uint32_t shape) {
 
 // The surface value under `point` when the nearest surface lies above zero.
 void Nearest(X86Context& ctx, uint32_t point, float limit, uint32_t out, bool& found) {
-  guest::CallAddress(ctx, n::kNearestSurface, {point, n::kWallProbeList, guest::F(limit)});
+  guest::Call(ctx, sub_0006FE40, {point, n::kWallProbeList, guest::F(limit)});
   const Real h(ctx, x87::Pop(ctx));
   found = h > Fld(ctx, kImageZero);
   if (found) guest::Write32(out, R(R(n::kContactShape) + kSurfaceValue));
@@ -64,9 +64,9 @@ uint32_t Probe(X86Context& ctx, uint32_t point, uint32_t out, uint32_t collect) 
   guest::Write32(out, 0);
   uint32_t result = 0;
   bool found = false;
-  if (guest::CallAddress(ctx, n::kSegmentTest, {shape, 2, 0, n::kWallProbeList}) != 0) {
+  if (guest::Call(ctx, sub_00072310, {shape, 2, 0, n::kWallProbeList}) != 0) {
     Nearest(ctx, point, 1000.0f, out, found);
-  } else if (guest::CallAddress(ctx, n::kSegmentTest, {shape, 4, 0, n::kWallProbeList}) != 0) {
+  } else if (guest::Call(ctx, sub_00072310, {shape, 4, 0, n::kWallProbeList}) != 0) {
     Nearest(ctx, point, guest::ReadF32(point + 4), out, found);
     if (found) result = 1;
   }
@@ -108,7 +108,7 @@ bool ObjectMode(X86Context& ctx, uint32_t object, uint32_t mode) {
       return true;
     case 4: {
       const uint32_t set = R(object + kObjectBurstShapes);
-      guest::CallAddress(ctx, n::kShapeSwitch, {set, 0});
+      guest::Call(ctx, sub_0006F360, {set, 0});
       const uint32_t count = R(set + kSetCount);
       for (uint32_t k = 0; k < count; ++k) Or(ShapeAt(set, k), kOff | kUnbound);
       return true;

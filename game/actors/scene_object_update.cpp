@@ -4,9 +4,9 @@
 // the gauge is full, and probe the ground below the object.
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/actors/shape_sets.h"
+#include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
@@ -19,7 +19,7 @@ using namespace game::actors;
 using game::render_device::Locals;
 using maths::Fld;
 using maths::Real;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 namespace model = game::model;
 namespace scene = game::scene;
 

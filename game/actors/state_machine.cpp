@@ -8,6 +8,7 @@
 #include "game/actors/decisions.h"
 #include "game/actors/forms.h"
 #include "game/actors/meters.h"
+#include "game/effects/effect_events.h"
 #include "game/maths/guest_floats.h"
 
 using namespace game::actors;
@@ -205,7 +206,7 @@ void ChangeState(X86Context& ctx, uint32_t actor, int32_t mode, uint32_t sound) 
     PostSound(ctx, kSoundId, sound == 0 ? kPhaseEndSound : kForcedPhaseEndSound, 0);
   }
   if ((bits & 0x1) == 0 && !SubStateZero(actor)) {
-    guest::CallAddress(ctx, neighbour::kPhaseEndEffect, {actor, 0});
+    guest::Call(ctx, sub_000452D0, {actor, 0});
   }
   W(actor + kActorPermanentDamage, S(actor + kActorDamage));
   if ((bits & 0x4) == 0) W(actor + kActorGauge, 0);

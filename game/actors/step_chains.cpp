@@ -5,9 +5,22 @@
 // skeleton of a fighter: each reads what the one before it wrote.
 #include <cstdint>
 
+#include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
+#include "game/actors/body_separation.h"
+#include "game/actors/clash_helpers.h"
+#include "game/actors/command_matcher.h"
+#include "game/actors/decisions.h"
+#include "game/actors/forms.h"
+#include "game/actors/frame_steps.h"
+#include "game/actors/hit_exchange.h"
+#include "game/actors/meters.h"
+#include "game/actors/wall_contact.h"
 #include "game/heap/game_heap.h"
+#include "game/model/collision/shape_records.h"
+#include "game/model/model_instance.h"
+#include "game/nodeprog/state_array.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -16,7 +29,6 @@ namespace {
 using namespace game::actors;
 using guest::Arg;
 using guest::Call;
-using guest::CallAddress;
 using guest::Read32;
 using guest::Write32;
 
@@ -43,8 +55,8 @@ int32_t Phase(uint32_t actor) {
   return static_cast<int32_t>(Read32(actor + kActorState)) / 16;
 }
 
-void Step(X86Context& ctx, uint32_t address, uint32_t actor) {
-  CallAddress(ctx, address, {actor, 0});
+void Step(X86Context& ctx, X86Function step, uint32_t actor) {
+  guest::Call(ctx, step, {actor, 0});
 }
 
 void Or(uint32_t address, uint32_t bits) {
@@ -62,7 +74,7 @@ GUEST_FUNCTION(00059DC0) {
     Write32(actor + kActorState, 0);
   } else if (Read32(actor + kActorControlFlags) & kKeepState) {
     if (Phase(actor) == kStatePhase3) {
-      CallAddress(ctx, neighbour::kStateChange, {actor, kRestartState, 0});
+      guest::Call(ctx, sub_00038F60, {actor, kRestartState, 0});
     } else {
       Write32(actor + kActorPendingGauge, 0);
       Write32(actor + kActorGauge, 0);
@@ -71,12 +83,12 @@ GUEST_FUNCTION(00059DC0) {
   }
   Write32(actor + kActorFlags, Read32(actor + kActorFlags) & kKeptFlags);
   Call(ctx, sub_00053120, {actor, keep});
-  CallAddress(ctx, neighbour::kResetDefaults, {actor, keep});
-  CallAddress(ctx, neighbour::kResetGauge, {actor, keep});
-  CallAddress(ctx, neighbour::kResetShapes, {actor, keep});
-  CallAddress(ctx, neighbour::kResetProgram, {actor, keep});
+  guest::Call(ctx, sub_000379F0, {actor, keep});
+  guest::Call(ctx, sub_0004ED70, {actor, keep});
+  guest::Call(ctx, sub_0004C7B0, {actor, keep});
+  guest::Call(ctx, sub_0003F9A0, {actor, keep});
   if ((Read32(actor + kActorFlags) & kResetDone) == 0) {
-    CallAddress(ctx, neighbour::kStoreValue, {actor, 0});
+    guest::Call(ctx, sub_0003F390, {actor, 0});
     Call(ctx, sub_00069960, {actor, 0});
     Write32(actor + kActorWins, 0);
     const uint32_t mode = Read32(kSetupMode);
@@ -87,9 +99,9 @@ GUEST_FUNCTION(00059DC0) {
   }
   Call(ctx, sub_00052800, {actor, keep});
   if (Phase(actor) == kStatePhase3) {
-    CallAddress(ctx, neighbour::kStateChange, {actor, kRestartState, 0});
+    guest::Call(ctx, sub_00038F60, {actor, kRestartState, 0});
   } else {
-    CallAddress(ctx, neighbour::kStateSetup, {actor, 0xFFFFFFFF});
+    guest::Call(ctx, sub_00038CA0, {actor, 0xFFFFFFFF});
   }
   const int32_t wins = static_cast<int32_t>(Read32(actor + kActorWins));
   if (static_cast<int64_t>(wins) + 1 >= static_cast<int32_t>(Read32(kWinsThreshold))) {
@@ -108,14 +120,14 @@ GUEST_FUNCTION(00059F10) {
     if (model != 0) guest::Write8(model, guest::Read8(model) | 1);
   }
   Call(ctx, sub_00052AA0, {actor, 0});
-  const uint32_t raw = CallAddress(ctx, neighbour::kPadWord, {actor});
+  const uint32_t raw = guest::Call(ctx, sub_0003FA30, {actor});
   Call(ctx, sub_000534C0, {actor, raw});
   Call(ctx, sub_00053270, {actor, 0});
   Call(ctx, sub_000533A0, {actor, 0});
-  Step(ctx, neighbour::kResultLifetimes, actor);
-  Step(ctx, neighbour::kGaugeStep, actor);
+  Step(ctx, sub_00036350, actor);
+  Step(ctx, sub_0003F450, actor);
   Call(ctx, sub_00069A00, {actor, 0});
-  Step(ctx, neighbour::kMessagesStep, actor);
+  Step(ctx, sub_00037B20, actor);
   Clear(actor + kActorFlags, kPairSettled);
   guest::Return(ctx);
 }
@@ -123,20 +135,20 @@ GUEST_FUNCTION(00059F10) {
 GUEST_FUNCTION(00059FA0) {
   const uint32_t actor = Arg(ctx, 0);
   const uint32_t old_situation = Read32(actor + kActorStatus);
-  Step(ctx, neighbour::kPushBackStart, actor);
+  Step(ctx, sub_00036460, actor);
   Call(ctx, sub_0006CFB0, {actor, 0});
-  const uint32_t hit = CallAddress(ctx, neighbour::kHitTest, {actor, 0});
+  const uint32_t hit = guest::Call(ctx, sub_0004F220, {actor, 0});
   Call(ctx, sub_00051D30, {actor, 0});
-  Step(ctx, neighbour::kOpponentFlags, actor);
-  Step(ctx, neighbour::kStateMachine, actor);
-  CallAddress(ctx, neighbour::kFlagSounds, {actor, old_situation, hit});
+  Step(ctx, sub_000364F0, actor);
+  Step(ctx, sub_00036580, actor);
+  guest::Call(ctx, sub_00037200, {actor, old_situation, hit});
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(00059FF0) {
   const uint32_t actor = Arg(ctx, 0);
-  Step(ctx, neighbour::kResultReset, actor);
-  Step(ctx, neighbour::kGaugeTimer, actor);
+  Step(ctx, sub_000367B0, actor);
+  Step(ctx, sub_0004EE30, actor);
   Call(ctx, sub_00052360, {actor, 0});
   Call(ctx, sub_00051F70, {actor, 0});
   Call(ctx, sub_00051CA0, {actor, 0});
@@ -148,9 +160,9 @@ GUEST_FUNCTION(0005A030) {
   const uint32_t actor = Arg(ctx, 0), show = Arg(ctx, 1);
   const uint32_t model = Read32(actor + kActorInstance);
   if (show == 0) {
-    CallAddress(ctx, neighbour::kModelWorld, {model});
+    guest::Call(ctx, sub_0006E900, {model});
     Call(ctx, sub_000528A0, {actor, 0});
-    Step(ctx, neighbour::kShapeFlags, actor);
+    Step(ctx, sub_0004C810, actor);
     guest::Return(ctx);
     return;
   }
@@ -189,9 +201,9 @@ GUEST_FUNCTION(0005A0F0) {
     Call(ctx, sub_00052210, {opponent, 0});
     Call(ctx, sub_00052D80, {actor, 0});
     Call(ctx, sub_00052D80, {opponent, 0});
-    Step(ctx, neighbour::kPairMoveA, actor);
-    Step(ctx, neighbour::kPairMoveB, actor);
-    Step(ctx, neighbour::kPairMoveC, actor);
+    Step(ctx, sub_0004D460, actor);
+    Step(ctx, sub_0004D7B0, actor);
+    Step(ctx, sub_0004E7B0, actor);
     for (uint32_t a : {actor, opponent}) {
       if (Read32(a + kActorMoveFlags) & kPairMirror) {
         Or(a + kActorHitFlags, 0x80000000u);
@@ -201,7 +213,7 @@ GUEST_FUNCTION(0005A0F0) {
     }
   }
   Call(ctx, sub_00052910, {actor, 0});
-  CallAddress(ctx, neighbour::kOpponentLink, {actor});
+  guest::Call(ctx, sub_000389C0, {actor});
   guest::Return(ctx);
 }
 
@@ -217,24 +229,24 @@ GUEST_FUNCTION(0005A440) {
   for (uint32_t i = 0; i < kActorPartCount; ++i) {
     const uint32_t part = first + kActorFormSize * i;
     if (const uint32_t model = Read32(part + kPartModel)) {
-      CallAddress(ctx, neighbour::kNodePrograms, {model});
-      CallAddress(ctx, neighbour::kModelRelease, {model});
+      guest::Call(ctx, sub_000ABE90, {model});
+      guest::Call(ctx, sub_00072B00, {model});
     }
     if (const uint32_t block = Read32(part + kPartBlock)) {
       Call(ctx, sub_00079FA0, {game::heap::kGameHeap, block});
     }
     for (uint32_t offset : {kPartBodySetA, kPartBodySetB}) {
       if (const uint32_t set = Read32(part + offset)) {
-        CallAddress(ctx, neighbour::kShapeSetFree, {set, kBodyList});
+        guest::Call(ctx, sub_0006F710, {set, kBodyList});
       }
     }
     if (const uint32_t set = Read32(part + kPartHitSet)) {
-      CallAddress(ctx, neighbour::kShapeSetFree, {set, kHitList});
+      guest::Call(ctx, sub_0006F710, {set, kHitList});
     }
   }
   Call(ctx, sub_0005A1F0, {actor});
   if (const uint32_t set = Read32(actor + kActorAttackShapes)) {
-    CallAddress(ctx, neighbour::kShapeSetFree, {set, kBodyList});
+    guest::Call(ctx, sub_0006F710, {set, kBodyList});
   }
   if (const uint32_t record = Read32(actor + kActorPortRecord)) Write32(record + 40, 0);
   // Only the four ports have a table slot; another id must not clear the

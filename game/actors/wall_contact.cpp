@@ -5,11 +5,14 @@
 
 #include "game/actors/actor_messages.h"
 #include "game/actors/actor_record.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
+#include "game/angles/angle_vectors.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
+#include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
+#include "game/tasks/tasks.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(0004B540);
@@ -20,7 +23,7 @@ using namespace game::actors;
 using maths::Fld;
 using maths::Real;
 using maths::Vec3;
-namespace n = game::actors::neighbour;
+namespace n = game::model::collision;
 
 namespace {
 
@@ -48,7 +51,7 @@ uint32_t StatusRecord() {
 }
 
 uint32_t ShapeTest(X86Context& ctx, uint32_t set, uint32_t k, uint32_t groups) {
-  return guest::CallAddress(ctx, n::kShapeTest, {set, k, groups, 0, n::kWallProbeList});
+  return guest::Call(ctx, sub_00072250, {set, k, groups, 0, n::kWallProbeList});
 }
 void Enable(uint32_t set, uint32_t k) {
   const uint32_t shape = ShapeAt(set, k);
@@ -62,7 +65,7 @@ Real Length(X86Context& ctx, uint32_t v) {
 
 // The contact push (x, 0, z), or nothing when both are below ε.
 bool HorizontalPush(X86Context& ctx) {
-  guest::CallAddress(ctx, n::kContactPush, {n::kWallProbeList});
+  guest::Call(ctx, sub_0006FAE0, {n::kWallProbeList});
   const Real eps = Fld(ctx, kEpsilon);
   const Real x = maths::Abs(Fld(ctx, n::kPushSum)), z = maths::Abs(Fld(ctx, n::kPushSum + 8));
   return !(x < eps && z < eps);
@@ -70,8 +73,8 @@ bool HorizontalPush(X86Context& ctx) {
 
 void MoveModel(X86Context& ctx, uint32_t actor, uint32_t vector) {
   const uint32_t model = R(actor + kActorInstance);
-  guest::CallAddress(ctx, n::kModelMove, {model, vector});
-  guest::CallAddress(ctx, n::kModelSettle, {model});
+  guest::Call(ctx, sub_0006EE60, {model, vector});
+  guest::Call(ctx, sub_0006F080, {model});
 }
 
 // Wall normal, contact point and incidence of a correction.
@@ -152,8 +155,8 @@ uint32_t WallContact(X86Context& ctx, uint32_t actor, uint32_t correction) {
   const uint32_t set72 = R(record + kStatusRecordSets), set76 = R(record + kStatusRecordSets + 4);
   const auto tagged = [&](uint32_t on, uint32_t off) {
     for (const uint32_t set : {set72, set76}) {
-      guest::CallAddress(ctx, n::kShapeOperation, {set, 3, on});
-      guest::CallAddress(ctx, n::kShapeOperation, {set, 2, off});
+      guest::Call(ctx, sub_0006F490, {set, 3, on});
+      guest::Call(ctx, sub_0006F490, {set, 2, off});
     }
   };
   if (Bit(R(actor + kActorFlags), 15)) tagged(0x4000, 0x8000);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::billboard {
 
@@ -20,3 +21,5 @@ constexpr uint32_t kColourWord = 0x9A7454;
 constexpr uint32_t kVertexStride = 24;
 
 }  // namespace game::effects::billboard
+
+GUEST_DECLARE(000A77A0);  // (flags, texture holder, matrix) -> the record, or 0

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::glow {
 
@@ -40,3 +41,5 @@ constexpr uint32_t kCapSweep = 0x147BD8;     // ca, degrees the cap's rim spans
 constexpr uint32_t kDegreeUnits = 0x143098;  // cs, angle units per degree
 
 }  // namespace game::effects::glow
+
+GUEST_DECLARE(000A81C0);  // (owner, matrix, flags, length, steps per frame) -> the record, or 0

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::flare {
 
@@ -38,3 +39,5 @@ constexpr uint32_t kSlant = 0x142B2C, kMargin = 0x1446F0, kEdgeFall = 0x141AAC,
 constexpr int32_t kOccluderGap = 1000;
 
 }  // namespace game::effects::flare
+
+GUEST_DECLARE(000A80D0);  // (texture holder, flags, element count) -> the record, or 0

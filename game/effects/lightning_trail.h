@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::lightning {
 
@@ -34,3 +35,6 @@ constexpr uint32_t kUStepLimit = 0x1447C0;    // g2
 constexpr uint32_t kVertexStride = 24;
 
 }  // namespace game::effects::lightning
+
+// (flags, texture holder, owner, strands, points, steps) -> the record, or 0.
+GUEST_DECLARE(000A7C60);

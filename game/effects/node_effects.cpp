@@ -7,6 +7,8 @@
 #include "game/effects/effect_attachment.h"
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_object.h"
+#include "game/effects/glow_ribbon.h"
+#include "game/effects/lightning_trail.h"
 #include "game/effects/neighbours.h"
 #include "game/effects/node_trail.h"
 #include "game/files/files.h"
@@ -16,10 +18,8 @@
 #include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
-GUEST_DECLARE(000A7C60);  // lightning trail creator
 GUEST_DECLARE(000A79E0);  // blade trail creator
 GUEST_DECLARE(000A7B10);  // streak trail creator
-GUEST_DECLARE(000A82B0);  // effect trail creator
 
 namespace game::effects::node_effects {
 
@@ -28,9 +28,6 @@ namespace {
 namespace ob = object;
 namespace nt = node_trail;
 using object::W16;
-
-// The glow ribbon's creator is reached by its address.
-constexpr uint32_t kGlowRibbonCreator = 0xA81C0;
 
 // Per-character tables (row c).
 constexpr uint32_t kFirstSet = 0x95FDF0, kSecondSet = 0x960080, kGlowSet = 0x960310;
@@ -97,7 +94,7 @@ uint32_t Texture(X86Context& ctx, uint32_t name) {
 bool GlowAndLightning(X86Context& ctx, uint32_t actor, uint32_t part, uint32_t delay, uint32_t life,
                       uint32_t fade) {
   const uint32_t m = PartMatrix(ctx, actor, part), c = Character(actor);
-  const uint32_t g = guest::CallAddress(ctx, kGlowRibbonCreator, {actor, m, 9, 8, 5});
+  const uint32_t g = guest::Call(ctx, sub_000A81C0, {actor, m, 9, 8, 5});
   if (g != 0) {
     for (const auto& [at, v] : {std::pair{76u, 0x8CFF508Cu}, std::pair{80u, 0x00D71E6Eu}})
       guest::Write32(g + at, v);
@@ -207,7 +204,7 @@ bool Lightning(X86Context& ctx, uint32_t actor, uint32_t part, uint32_t delay, u
 bool Glow(X86Context& ctx, uint32_t actor, uint32_t part, uint32_t delay, uint32_t life,
           uint32_t fade) {
   const uint32_t m = PartMatrix(ctx, actor, part), c = Character(actor);
-  const uint32_t g = guest::CallAddress(ctx, kGlowRibbonCreator, {actor, m, 9, 12, 6});
+  const uint32_t g = guest::Call(ctx, sub_000A81C0, {actor, m, 9, 12, 6});
   if (g == 0) return true;
   const uint32_t colours = guest::Read32(kGlowColours + 4 * c);
   guest::Write32(g + 76, colours);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::node_trail {
 
@@ -24,3 +25,5 @@ constexpr uint32_t kDefaultSubSteps = 8;
 constexpr uint32_t kHandler = 0xA7DB0;
 
 }  // namespace game::effects::node_trail
+
+GUEST_DECLARE(000A82B0);  // (owner, group, bank, template index) -> the trail, or 0

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include "runtime/cpu/guest_function.h"
 
 namespace game::effects::ribbon {
 
@@ -31,3 +32,5 @@ constexpr uint32_t kTaperBase = 0x13FD38;  // f64, d
 constexpr uint32_t kPlainStride = 16, kScreenStride = 24;
 
 }  // namespace game::effects::ribbon
+
+GUEST_DECLARE(000A78B0);  // (owner, flags, count, reference, rows, per-frame) -> the record, or 0

@@ -6,6 +6,7 @@
 
 #include "game/effects/effect_attachment.h"
 #include "game/effects/effect_emitter.h"
+#include "game/effects/effect_system.h"
 #include "game/effects/particle_create.h"
 #include "game/floatcmds/float_family.h"
 #include "runtime/app/log.h"
@@ -14,9 +15,6 @@
 
 namespace game::floatcmds {
 namespace {
-
-// The particle release is reached by address until its owner is built.
-constexpr uint32_t kParticlesFree = 0xAB3A0;  // (lo, hi)
 
 constexpr uint32_t kEmitterValues = 0x960E64;  // image table of emitter floats
 constexpr uint32_t kImageBegin = 0x10000, kImageEnd = 0x9D3360;
@@ -98,7 +96,7 @@ uint32_t Body(Command& c, uint32_t body) {
       guest::Call(ctx, sub_0002B5E0);
       return c.ip + 4;
     case 0x94545:
-      guest::CallAddress(ctx, kParticlesFree, {guest::Read32(c.ip + 4), guest::Read32(c.ip + 8)});
+      guest::Call(ctx, sub_000AB3A0, {guest::Read32(c.ip + 4), guest::Read32(c.ip + 8)});
       return c.ip + 12;
   }
   return 0;

@@ -2,6 +2,7 @@
 // root position of the group's models, and the addresses of their node
 // matrices and scene nodes. The item commands are in pose_items.cpp.
 #include "game/floatcmds/pose_family.h"
+#include "game/actors/scene_object.h"
 #include "game/floatcmds/group_models.h"
 #include "game/model/model_instance.h"
 #include "game/scene/model_refresh.h"
@@ -13,9 +14,6 @@
 namespace game::floatcmds {
 namespace {
 
-// Runs the value-restart walk over the instance's node tree; by address
-// until the model library's owner writes it.
-constexpr uint32_t kRestartValues = 0x6D650;  // (instance, value as a float)
 constexpr uint32_t kUnsignedBias = 0x13FD28;  // 2^32: the unsigned-conversion bias
 
 constexpr uint32_t kActorInstance = 264, kActorPartMap = 268;
@@ -83,7 +81,7 @@ uint32_t Body(Command& c, uint32_t body) {
         case 0x95AE7: {
           const float f = UnsignedToFloat(ctx, w);
           ForMembers(c.env, n, [&](uint32_t m) {
-            guest::CallAddress(ctx, kRestartValues, {Attached(m), guest::F(f)});
+            guest::Call(ctx, sub_0006D650, {Attached(m), guest::F(f)});
           });
           return o.end() + 4;
         }

@@ -8,6 +8,8 @@
 #include "game/debug/debug_print.h"
 #include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
+#include "game/scene/animated_points.h"
+#include "game/scene/animated_values.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -82,7 +84,7 @@ GUEST_FUNCTION(0001A6A0) {
 // parent's release.
 GUEST_FUNCTION(0001A610) {
   const uint32_t light = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(light + kValueNode)});
+  guest::Call(ctx, sub_000119C0, {guest::Read32(light + kValueNode)});
   guest::Write32(light + kValueNode, 0);
   game::classes::ReleaseHolder(ctx, guest::Read32(light + kPosition));
   game::classes::ReleaseHolder(ctx, guest::Read32(light + kTarget));
@@ -108,7 +110,7 @@ GUEST_FUNCTION(0001A4C0) {
   l.flags() = l.flags() | tpl_flags;
   const uint32_t p = guest::Read32(t + kTplParams);
   const auto position = [&] {
-    const uint32_t o = guest::CallAddress(ctx, kVectorFromId, {guest::Read32(t + kTplPosition)});
+    const uint32_t o = guest::Call(ctx, sub_00026EB0, {guest::Read32(t + kTplPosition)});
     guest::Call(ctx, sub_0001A420, {light, o});
   };
   switch (kTemplateTypeTable.CaseOrTrap(ctx, tpl_flags & kTypeMask)) {
@@ -128,7 +130,7 @@ GUEST_FUNCTION(0001A4C0) {
       break;
     case kSetSpot: {
       position();
-      const uint32_t o = guest::CallAddress(ctx, kVectorFromId, {guest::Read32(t + kTplTarget)});
+      const uint32_t o = guest::Call(ctx, sub_00026EB0, {guest::Read32(t + kTplTarget)});
       guest::Call(ctx, sub_0001A470, {light, o});
       if (guest::Read16(t + kTplRaw) != 0) {
         l.flags() = l.flags() | kRaw;
@@ -227,11 +229,11 @@ GUEST_FUNCTION(00019740) {
   uint32_t r = guest::Arg(ctx, 1);
   for (uint32_t l = guest::Arg(ctx, 0); l != 0 && r != 0; l = guest::Read32(l + kNext)) {
     if (const uint32_t node = guest::Read32(l + kValueNode)) {
-      guest::CallAddress(ctx, kValueNodeFree, {node});
+      guest::Call(ctx, sub_000119C0, {node});
     }
-    guest::Write32(l + kValueNode, guest::CallAddress(ctx, kValueNodeMake, {guest::Read32(r + 4)}));
-    guest::CallAddress(ctx, kVectorAnimate, {guest::Read32(l + kPosition), guest::Read32(r + 8)});
-    guest::CallAddress(ctx, kVectorAnimate, {guest::Read32(l + kTarget), guest::Read32(r + 12)});
+    guest::Write32(l + kValueNode, guest::Call(ctx, sub_00011900, {guest::Read32(r + 4)}));
+    guest::Call(ctx, sub_00026DF0, {guest::Read32(l + kPosition), guest::Read32(r + 8)});
+    guest::Call(ctx, sub_00026DF0, {guest::Read32(l + kTarget), guest::Read32(r + 12)});
     r = guest::Read32(r);
   }
   guest::Return(ctx);
@@ -239,9 +241,9 @@ GUEST_FUNCTION(00019740) {
 
 GUEST_FUNCTION(00019850) {
   for (uint32_t l = guest::Arg(ctx, 0); l != 0; l = guest::Read32(l + kNext)) {
-    guest::CallAddress(ctx, kValueNodeUpdate, {guest::Read32(l + kValueNode), l, 0x19230});
-    guest::CallAddress(ctx, kVectorUpdate, {guest::Read32(l + kPosition)});
-    guest::CallAddress(ctx, kVectorUpdate, {guest::Read32(l + kTarget)});
+    guest::Call(ctx, sub_000110D0, {guest::Read32(l + kValueNode), l, 0x19230});
+    guest::Call(ctx, sub_000271C0, {guest::Read32(l + kPosition)});
+    guest::Call(ctx, sub_000271C0, {guest::Read32(l + kTarget)});
   }
   guest::Return(ctx);
 }
@@ -250,9 +252,9 @@ GUEST_FUNCTION(00019890) {
   const uint32_t target = guest::Arg(ctx, 1);
   if ((guest::Arg(ctx, 2) & 0x20) == 0) return guest::Return(ctx);
   for (uint32_t l = guest::Arg(ctx, 0); l != 0; l = guest::Read32(l + kNext)) {
-    guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(l + kValueNode), target});
-    guest::CallAddress(ctx, kVectorRestart, {guest::Read32(l + kPosition), target});
-    guest::CallAddress(ctx, kVectorRestart, {guest::Read32(l + kTarget), target});
+    guest::Call(ctx, sub_00011070, {guest::Read32(l + kValueNode), target});
+    guest::Call(ctx, sub_00026DC0, {guest::Read32(l + kPosition), target});
+    guest::Call(ctx, sub_00026DC0, {guest::Read32(l + kTarget), target});
   }
   guest::Return(ctx);
 }
@@ -326,9 +328,9 @@ namespace {
 void SetVector(X86Context& ctx, uint32_t field) {
   const uint32_t light = guest::Arg(ctx, 0), source = guest::Arg(ctx, 1);
   if (guest::Read32(light + field) == 0) {
-    guest::Write32(light + field, guest::CallAddress(ctx, kVectorCreate));
+    guest::Write32(light + field, guest::Call(ctx, sub_00026E30));
   }
-  guest::CallAddress(ctx, kVectorSet, {guest::Read32(light + field), source});
+  guest::Call(ctx, sub_00026F50, {guest::Read32(light + field), source});
 }
 
 }  // namespace
@@ -347,7 +349,7 @@ GUEST_FUNCTION(00019660) {
   const uint32_t light = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
   ctx.eax = 0;
   if (light != 0 && guest::Read32(light + kPosition) != 0) {
-    guest::CallAddress(ctx, kVectorGet, {guest::Read32(light + kPosition), out});
+    guest::Call(ctx, sub_000270B0, {guest::Read32(light + kPosition), out});
     ctx.eax = 1;
   }
   guest::Return(ctx);

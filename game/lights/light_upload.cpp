@@ -6,6 +6,7 @@
 #include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_points.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -78,7 +79,7 @@ const guest::JumpTable kUploadTypeTable =
 void PositionOf(X86Context& ctx, uint32_t light, uint32_t out) {
   guest::Fill(out, 0, 12);
   if (const uint32_t object = guest::Read32(light + kPosition)) {
-    guest::CallAddress(ctx, kVectorGet, {object, out});
+    guest::Call(ctx, sub_000270B0, {object, out});
   }
 }
 
@@ -190,7 +191,7 @@ GUEST_FUNCTION(00019990) {
       l.word(kConvertedColour) = colour;
     }
     if (l.flags() & kColourChanged) {
-      guest::CallAddress(ctx, game::kEmptyRoutine, {l.at + kDiffuseBlock, l.word(kSlotBit)});
+      guest::Call(ctx, sub_0005A1F0, {l.at + kDiffuseBlock, l.word(kSlotBit)});
       l.flags() = l.flags() & ~kColourChanged;
     }
   }
@@ -204,7 +205,7 @@ GUEST_FUNCTION(00019990) {
       l.flags() = l.flags() | kConstantsChanged;
     }
     if (l.flags() & kConstantsChanged) {
-      guest::CallAddress(ctx, game::kEmptyRoutine, {l.at + kUploadBlock, l.word(kSpecularBit)});
+      guest::Call(ctx, sub_0005A1F0, {l.at + kUploadBlock, l.word(kSpecularBit)});
       l.flags() = l.flags() & ~kConstantsChanged;
     }
   }
@@ -251,7 +252,7 @@ GUEST_FUNCTION(00019900) {
   PositionOf(ctx, light, l.at());
   guest::Fill(out, 0, 12);
   if (const uint32_t target = guest::Read32(light + kTarget)) {
-    guest::CallAddress(ctx, kVectorGet, {target, out});
+    guest::Call(ctx, sub_000270B0, {target, out});
   }
   guest::Call(ctx, sub_000337D0, {out, l.at(), out});
   guest::Call(ctx, sub_00033830, {out, out});
@@ -368,7 +369,7 @@ GUEST_FUNCTION(00019C10) {
     EyeDirection(ctx, l.at, m, l.at + kEyeVector);
   } else if (type != kAmbient) {
     if (const uint32_t object = l.word(kPosition)) {
-      guest::CallAddress(ctx, kVectorGet, {object, l.at + kEyeVector});
+      guest::Call(ctx, sub_000270B0, {object, l.at + kEyeVector});
     }
     guest::Call(ctx, sub_000336C0, {m, l.at + kEyeVector, l.at + kEyeVector});
   }

@@ -63,7 +63,7 @@ uint32_t Record(uint32_t r) {
 }
 
 void Report(X86Context& ctx, std::initializer_list<uint32_t> args) {
-  guest::CallAddress(ctx, game::kEmptyRoutine, args);
+  guest::Call(ctx, sub_0005A1F0, args);
 }
 
 // The part of a colour a mode compares: bytes 0..2, byte 3, or all four.

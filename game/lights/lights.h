@@ -114,20 +114,6 @@ constexpr uint32_t kDirectionScale = 0x140AC8;  // float
 constexpr uint32_t kZero = 0x13FC68, kHalf = 0x13FD00, kOne = 0x13FD18;
 constexpr float kPreparedSpecular = 50.0f;
 
-// Routines of the scene tree (value nodes and vector objects), reached by
-// address until their module exists.
-constexpr uint32_t kValueNodeUpdate = 0x110D0;   // (node, owner, callback)
-constexpr uint32_t kValueNodeRestart = 0x11070;  // (node, target)
-constexpr uint32_t kValueNodeMake = 0x11900;     // (source) -> node
-constexpr uint32_t kValueNodeFree = 0x119C0;     // (node or 0)
-constexpr uint32_t kVectorCreate = 0x26E30;      // () -> object
-constexpr uint32_t kVectorFromId = 0x26EB0;      // (class id) -> object
-constexpr uint32_t kVectorSet = 0x26F50;         // (object, source)
-constexpr uint32_t kVectorGet = 0x270B0;         // (object, out)
-constexpr uint32_t kVectorUpdate = 0x271C0;      // (object or 0)
-constexpr uint32_t kVectorRestart = 0x26DC0;     // (object or 0, target)
-constexpr uint32_t kVectorAnimate = 0x26DF0;     // (object, source)
-
 struct Light {
   uint32_t at;
   guest::Ref<uint16_t> refs() const { return guest::At<uint16_t>(at + kRefs); }

@@ -8,6 +8,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/render_device/locals.h"
 #include "game/resources/resource_cache.h"
+#include "game/script/runner.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace match_setup;

@@ -8,6 +8,7 @@
 #include "game/engine/engine_start.h"
 #include "game/heap/engine_heap.h"
 #include "game/materials/materials.h"
+#include "game/scene/animated_values.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -165,8 +166,8 @@ GUEST_FUNCTION(00026310) {
   while (e != 0 && guest::Read32(e + kEntryId) != id) e = guest::Read32(e + kEntryNext);
   if (e == 0) return guest::Return(ctx);
   const Material mat{m};
-  if (const uint32_t node = mat.word(kValueNode)) guest::CallAddress(ctx, kValueNodeFree, {node});
-  mat.word(kValueNode) = guest::CallAddress(ctx, kValueNodeMake, {guest::Read32(e + kEntrySource)});
+  if (const uint32_t node = mat.word(kValueNode)) guest::Call(ctx, sub_000119C0, {node});
+  mat.word(kValueNode) = guest::Call(ctx, sub_00011900, {guest::Read32(e + kEntrySource)});
   mat.word(kTextureFrames) = guest::Read32(e + kEntryFrames);
   FreePaletteArray(ctx, mat.word(kPalettes));
   mat.word(kPalettes) = 0;
@@ -234,8 +235,7 @@ GUEST_FUNCTION(000241A0) {
 
 GUEST_FUNCTION(00024120) {
   const uint32_t m = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, game::kEmptyRoutine,
-                     {guest::Read32(m + kTexture), guest::Read32(m + kStage)});
+  guest::Call(ctx, sub_0005A1F0, {guest::Read32(m + kTexture), guest::Read32(m + kStage)});
   guest::Return(ctx);
 }
 
@@ -255,7 +255,7 @@ GUEST_FUNCTION(00024E80) {
 // belong to the model data.
 GUEST_FUNCTION(00024EA0) {
   const Material m{guest::Arg(ctx, 0)};
-  guest::CallAddress(ctx, kValueNodeFree, {m.word(kValueNode)});
+  guest::Call(ctx, sub_000119C0, {m.word(kValueNode)});
   FreeBlock(ctx, m.word(kPalette), kPaletteRecordBytes);
   FreeBlock(ctx, m.word(kCombiner), kCombinerBytes);
   FreePaletteArray(ctx, m.word(kPalettes));

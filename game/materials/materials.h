@@ -132,10 +132,6 @@ enum StageState : uint32_t {
 // Game-image values.
 constexpr uint32_t kFactorScale = 0x1409C4;  // float: unit to byte
 
-// Neighbours not built yet, reached by address.
-constexpr uint32_t kValueNodeMake = 0x11900;  // (source) -> node
-constexpr uint32_t kValueNodeFree = 0x119C0;  // (node or 0)
-
 // The image's case tables the material routines switch on: property ids
 // 1..24 (an entry past the last body, before the table, is the routine's
 // end), the stage numbers and constant bases of counters 0..7, and the

@@ -334,7 +334,7 @@ GUEST_FUNCTION(000257F0) {
         guest::Write32(kCounterRecord + 8, guest::Call(ctx, sub_000205B0));
         guest::Write32(kCounterRecord + 12, guest::Read32(c + kCoordinateSet));
         guest::Write32(kCounterRecord + 16, guest::Read32(c + kStage));
-        guest::CallAddress(ctx, game::kEmptyRoutine, {kCounterRecord});
+        guest::Call(ctx, sub_0005A1F0, {kCounterRecord});
       }
       break;
     }

@@ -77,17 +77,13 @@ constexpr uint32_t kAssertSource = 0x140B28, kAssertText = 0x140B54, kAssertLine
 // Bone matrices loaded at most.
 constexpr uint32_t kMaxBones = 10;
 
-// Routines of modules not yet written, reached by guest address.
-constexpr uint32_t kDrawVertices = 0xECAD0;         // stdcall (type, start, count)
-constexpr uint32_t kDrawIndexed = 0xECB70;          // stdcall (type, count, indices)
-constexpr uint32_t kRegisterResource = 0xED090;     // stdcall (header, data)
-constexpr uint32_t kLinkTake = 0x190D0;             // () -> zeroed link node
-constexpr uint32_t kLinkGive = 0x19160;             // (node) -> its next
-constexpr uint32_t kValueNodeCreate = 0x11900;      // (source) -> ValueNode
-constexpr uint32_t kValueNodeFree = 0x119C0;        // (ValueNode or 0)
-constexpr uint32_t kValueNodeRestart = 0x11070;     // (ValueNode, value)
-constexpr uint32_t kValueNodeUpdate = 0x110D0;      // (ValueNode, owner, sink)
-constexpr uint32_t kMaterialKindInChain = 0x23F40;  // (0, kind) -> non-zero when present
+// The console library's draw routines, reached at the library's addresses
+// where the runtime's stand-ins are registered.
+constexpr uint32_t kDrawVertices = 0xECAD0;  // stdcall (type, start, count)
+constexpr uint32_t kDrawIndexed = 0xECB70;   // stdcall (type, count, indices)
+// The value-node release (sub_000119C0), the address its callers' tests
+// record it under.
+constexpr uint32_t kValueNodeFree = 0x119C0;
 
 }  // namespace game::meshes
 

@@ -3,6 +3,7 @@
 // gives the old one back first.
 #include "game/engine/engine_start.h"
 #include "game/meshes/mesh.h"
+#include "game/scene/animated_values.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -68,9 +69,8 @@ GUEST_FUNCTION(0001C5A0) {
   uint32_t mesh = guest::Arg(ctx, 0), entry = guest::Arg(ctx, 1);
   for (; mesh != 0 && entry != 0;
        mesh = guest::Read32(mesh + kNext), entry = guest::Read32(entry)) {
-    guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(mesh + kValueNode)});
-    guest::Write32(mesh + kValueNode,
-                   guest::CallAddress(ctx, kValueNodeCreate, {guest::Read32(entry + 4)}));
+    guest::Call(ctx, sub_000119C0, {guest::Read32(mesh + kValueNode)});
+    guest::Write32(mesh + kValueNode, guest::Call(ctx, sub_00011900, {guest::Read32(entry + 4)}));
   }
   guest::Return(ctx);
 }
@@ -80,7 +80,7 @@ GUEST_FUNCTION(0001C5F0) {
   const uint32_t value = guest::Arg(ctx, 1);
   if ((guest::Arg(ctx, 2) & 8) != 0) {
     for (uint32_t mesh = guest::Arg(ctx, 0); mesh != 0; mesh = guest::Read32(mesh + kNext)) {
-      guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(mesh + kValueNode), value});
+      guest::Call(ctx, sub_00011070, {guest::Read32(mesh + kValueNode), value});
     }
   }
   guest::Return(ctx);
@@ -89,7 +89,7 @@ GUEST_FUNCTION(0001C5F0) {
 // (first mesh)
 GUEST_FUNCTION(0001C660) {
   for (uint32_t mesh = guest::Arg(ctx, 0); mesh != 0; mesh = guest::Read32(mesh + kNext)) {
-    guest::CallAddress(ctx, kValueNodeUpdate, {guest::Read32(mesh + kValueNode), mesh, 0x1C620});
+    guest::Call(ctx, sub_000110D0, {guest::Read32(mesh + kValueNode), mesh, 0x1C620});
   }
   guest::Return(ctx);
 }

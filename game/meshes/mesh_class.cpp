@@ -12,7 +12,9 @@
 #include "game/debug/debug_print.h"
 #include "game/engine/engine_start.h"
 #include "game/heap/engine_heap.h"
+#include "game/lights/lights.h"
 #include "game/meshes/mesh.h"
+#include "game/scene/animated_values.h"
 #include "game/scene/scene_node.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -118,7 +120,7 @@ uint32_t BuildBones(X86Context& ctx, uint32_t bones) {
   uint32_t first = 0, tail = 0;
   for (uint32_t b = bones; guest::Read32(b) != 0; b += 4) {
     const uint32_t weights = BuildWeights(ctx, guest::Read32(b));
-    const uint32_t link = guest::CallAddress(ctx, kLinkTake);
+    const uint32_t link = guest::Call(ctx, sub_000190D0);
     if (link == 0) {
       NoteOutOfMemory("a bone link");
       FreeWeights(ctx, weights);
@@ -139,7 +141,7 @@ uint32_t BuildBones(X86Context& ctx, uint32_t bones) {
 void FreeBones(X86Context& ctx, uint32_t first) {
   for (uint32_t link = first; link != 0;) {
     FreeWeights(ctx, guest::Read32(link + kLinkWeights));
-    link = guest::CallAddress(ctx, kLinkGive, {link});
+    link = guest::Call(ctx, sub_00019160, {link});
   }
 }
 
@@ -230,7 +232,7 @@ GUEST_FUNCTION(0001C770) {
 GUEST_FUNCTION(0001CDC0) {
   const uint32_t mesh = guest::Arg(ctx, 0);
   const uint32_t value_node = guest::Read32(mesh + kValueNode);
-  if (value_node != 0) guest::CallAddress(ctx, kValueNodeFree, {value_node});
+  if (value_node != 0) guest::Call(ctx, sub_000119C0, {value_node});
   const uint32_t data = guest::Read32(mesh + kKindData);
   switch (KindOf(mesh)) {
     case kMorph:

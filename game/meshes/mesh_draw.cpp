@@ -11,6 +11,7 @@
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/x87_real.h"
 #include "runtime/hle/crt/float_to_int.h"
+#include "runtime/hle/d3d8/resource_registration.h"
 #include "runtime/hle/xgraphics/resource_headers.h"
 
 using namespace game::meshes;
@@ -66,8 +67,7 @@ void PrepareBlock(X86Context& ctx, uint32_t block) {
   guest::Fill(block, 0, kHeaderBytes);
   guest::Write32(block + kBlockMark, block);
   guest::Call(ctx, sub_000FCAD0, {block}, {}, guest::Convention::kStdcall);
-  guest::CallAddress(ctx, kRegisterResource, {block, block + kBlockVertices}, {},
-                     guest::Convention::kStdcall);
+  guest::Call(ctx, sub_000ED090, {block, block + kBlockVertices}, {}, guest::Convention::kStdcall);
 }
 
 uint32_t VertexCount(uint32_t prim) {

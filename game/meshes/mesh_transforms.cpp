@@ -2,6 +2,7 @@
 // bound node's matrix beside it, or up to ten bone matrices for skinned
 // meshes, each followed on request by its normal matrix. The two upload pairs
 // {node, state} are the loaders' only memory of what is loaded.
+#include "game/materials/materials.h"
 #include "game/maths/matrix_basic.h"
 #include "game/maths/matrix_product.h"
 #include "game/meshes/mesh.h"
@@ -40,8 +41,8 @@ uint32_t CurrentNode(X86Context& ctx) {
 // generate texture coordinates from normals (kinds 1 and 2).
 bool NormalsRequested(X86Context& ctx, uint32_t node) {
   bool request = node != 0 && (guest::Read8(node + game::scene::kFlags) & kNormalsRequest) != 0;
-  request |= guest::CallAddress(ctx, kMaterialKindInChain, {0, 1}) != 0;
-  request |= guest::CallAddress(ctx, kMaterialKindInChain, {0, 2}) != 0;
+  request |= guest::Call(ctx, sub_00023F40, {0, 1}) != 0;
+  request |= guest::Call(ctx, sub_00023F40, {0, 2}) != 0;
   return request;
 }
 

@@ -62,22 +62,8 @@ constexpr uint32_t kScalarFormats = 0x2191C;
 constexpr uint32_t kBroadcastMask = 16;
 constexpr uint32_t kRecordBytes = 120;
 
-// Routines of modules not yet written, reached by guest address.
-constexpr uint32_t kValueNodeCreate = 0x11900;    // (source) -> ValueNode
-constexpr uint32_t kValueNodeFree = 0x119C0;      // (ValueNode or 0)
-constexpr uint32_t kValueNodeRestart = 0x11070;   // (ValueNode, target)
-constexpr uint32_t kValueNodeUpdate = 0x110D0;    // (ValueNode, owner, sink)
-constexpr uint32_t kMaterialsCreate = 0x24F60;    // (first description) -> chain
-constexpr uint32_t kMaterialsDestroy = 0x262E0;   // (chain)
-constexpr uint32_t kMaterialsBind = 0x26440;      // (chain, animation source)
-constexpr uint32_t kMaterialSink = 0x23C00;       // value sink of a material
-constexpr uint32_t kMaterialsStages = 0x25830;    // (chain): texture stages assigned
-constexpr uint32_t kMaterialsBegin = 0x25BF0;     // (chain or 0)
-constexpr uint32_t kMaterialsApply = 0x241A0;     // (chain)
-constexpr uint32_t kMaterialsTextures = 0x257F0;  // (chain, flags)
-constexpr uint32_t kColourConstants = 0x1FE00;    // (colour 0, 1, 2, value)
-constexpr uint32_t kDrawValue = 0x1F560;          // (value)
-constexpr uint32_t kDrawStateSetUp = 0x1FD80;     // (flags, DrawStateRecord or 0)
+// The value sink a material hands its value node.
+constexpr uint32_t kMaterialSink = 0x23C00;
 
 // A model's material chain for one build or draw: the shared list behind the
 // last material when the flags ask for it, the shared front material in

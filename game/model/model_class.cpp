@@ -6,7 +6,9 @@
 #include "game/classes/class_for_key.h"
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
+#include "game/materials/materials.h"
 #include "game/model/model.h"
+#include "game/scene/animated_values.h"
 #include "game/shading/nodes.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -116,8 +118,8 @@ GUEST_FUNCTION(0001B480) {
 GUEST_FUNCTION(0001B3A0) {
   const uint32_t model = guest::Arg(ctx, 0), source = guest::Arg(ctx, 1);
   guest::Write32(model + kFlags, guest::Read32(source + kSrcFlags));
-  guest::Write32(model + kMaterials, guest::CallAddress(ctx, kMaterialsCreate,
-                                                        {guest::Read32(source + kSrcMaterials)}));
+  guest::Write32(model + kMaterials,
+                 guest::Call(ctx, sub_00024F60, {guest::Read32(source + kSrcMaterials)}));
   guest::Write32(model + kColours,
                  CopyBlock(ctx, guest::Read32(source + kSrcColours), kColourBytes, "colours"));
   guest::At<uint32_t>(model + kFlags) |= kSharedFront;
@@ -134,11 +136,11 @@ GUEST_FUNCTION(0001B3A0) {
 // Slot 2 (model)
 GUEST_FUNCTION(0001B2F0) {
   const uint32_t model = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(model + kValueNode)});
+  guest::Call(ctx, sub_000119C0, {guest::Read32(model + kValueNode)});
   if (const uint32_t colours = guest::Read32(model + kColours)) {
     guest::Call(ctx, sub_00012DA0, {colours, kColourBytes});
   }
-  guest::CallAddress(ctx, kMaterialsDestroy, {guest::Read32(model + kMaterials)});
+  guest::Call(ctx, sub_000262E0, {guest::Read32(model + kMaterials)});
   if (const uint32_t records = guest::Read32(model + kRecords)) {
     guest::Call(ctx, sub_00021B20, {records});
   }
@@ -196,11 +198,9 @@ GUEST_FUNCTION(0001A810) {
 GUEST_FUNCTION(0001A820) {
   const uint32_t model = guest::Arg(ctx, 0), entry = guest::Arg(ctx, 1);
   if (model != 0 && entry != 0) {
-    guest::CallAddress(ctx, kValueNodeFree, {guest::Read32(model + kValueNode)});
-    guest::Write32(model + kValueNode,
-                   guest::CallAddress(ctx, kValueNodeCreate, {guest::Read32(entry + 4)}));
-    guest::CallAddress(ctx, kMaterialsBind,
-                       {guest::Read32(model + kMaterials), guest::Read32(entry + 8)});
+    guest::Call(ctx, sub_000119C0, {guest::Read32(model + kValueNode)});
+    guest::Write32(model + kValueNode, guest::Call(ctx, sub_00011900, {guest::Read32(entry + 4)}));
+    guest::Call(ctx, sub_00026440, {guest::Read32(model + kMaterials), guest::Read32(entry + 8)});
   }
   guest::Return(ctx);
 }
@@ -211,7 +211,7 @@ GUEST_FUNCTION(0001A870) {
   const uint32_t options = guest::Arg(ctx, 2);
   if (model != 0) {
     if ((options & 4) != 0) {
-      guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(model + kValueNode), value});
+      guest::Call(ctx, sub_00011070, {guest::Read32(model + kValueNode), value});
     }
     guest::Call(ctx, sub_00023BD0, {guest::Read32(model + kMaterials), value, options});
   }
@@ -222,10 +222,9 @@ GUEST_FUNCTION(0001A870) {
 GUEST_FUNCTION(0001AA60) {
   const uint32_t model = guest::Arg(ctx, 0);
   if (model != 0) {
-    guest::CallAddress(ctx, kValueNodeUpdate, {guest::Read32(model + kValueNode), model, 0x1A8B0});
+    guest::Call(ctx, sub_000110D0, {guest::Read32(model + kValueNode), model, 0x1A8B0});
     for (uint32_t m = guest::Read32(model + kMaterials); m != 0; m = guest::Read32(m + kMatNext)) {
-      guest::CallAddress(ctx, kValueNodeUpdate,
-                         {guest::Read32(m + kMatValueNode), m, kMaterialSink});
+      guest::Call(ctx, sub_000110D0, {guest::Read32(m + kMatValueNode), m, kMaterialSink});
     }
   }
   guest::Return(ctx);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/classes/class_registry.h"
+#include "game/materials/materials.h"
 #include "game/model/model.h"
 #include "game/render_device/locals.h"
 #include "game/shading/compiler.h"
@@ -198,7 +199,7 @@ GUEST_FUNCTION(0001B0B0) {
   guest::Call(ctx, sub_000206E0, {guest::Read32(model + kNodes), game::shading::kAnyType, 1});
   guest::Write32(model + kNodes, 0);
   MaterialChain chain(model, guest::Read32(model + kFlags));
-  guest::CallAddress(ctx, kMaterialsStages, {chain.first()});
+  guest::Call(ctx, sub_00025830, {chain.first()});
   const game::classes::Descriptor d{guest::Read32(model)};
   const uint32_t root =
       guest::CallAddress(ctx, d.slot(kSlotGraph), {model, chain.first(), model + kNodes});

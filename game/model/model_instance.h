@@ -124,7 +124,7 @@ constexpr uint32_t kRollToAngle = 0x143098;
 constexpr uint32_t kResourceFlags = 0, kResourceName = 20, kResourceLists = 40, kResourceMaps = 44;
 constexpr uint32_t kListsModels = 0, kListsLights = 8, kListsRenderSetting = 12;
 
-// Routines of neighbours not built yet, reached by guest address.
+// Walk callbacks and the node transform, handed over by guest address.
 constexpr uint32_t kSetUpWalk = 0x6DEE0;      // (node, argument, kind): numbers nodes and items
 constexpr uint32_t kCarryOverWalk = 0x6DF50;  // (node, ...): moves nodes after the start node
 constexpr uint32_t kModelNodeTransform = 0x6E2B0;

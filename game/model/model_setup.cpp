@@ -1,5 +1,7 @@
 // A model's draw set-up: colour constants, draw state, materials and the
 // compiled stages, over its material chain with the shared materials added.
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
 #include "game/model/model.h"
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
@@ -39,7 +41,7 @@ namespace {
 
 void ApplyStages(X86Context& ctx, uint32_t model, uint32_t chain, uint32_t flags) {
   guest::Call(ctx, sub_00021930, {guest::Read32(model + kRecords), guest::Read32(model + kNodes)});
-  guest::CallAddress(ctx, kMaterialsTextures, {chain, flags});
+  guest::Call(ctx, sub_000257F0, {chain, flags});
 }
 
 }  // namespace
@@ -50,14 +52,14 @@ GUEST_FUNCTION(0001B1B0) {
   const uint32_t flags = guest::Read32(model + kFlags);
   const uint32_t r = guest::Read32(model + kColours);
   guest::Call(ctx, sub_000203F0);
-  guest::CallAddress(
-      ctx, kColourConstants,
+  guest::Call(
+      ctx, sub_0001FE00,
       {guest::Read32(r), guest::Read32(r + 4), guest::Read32(r + 8), guest::Read32(r + 12)});
-  if ((flags & kSecondColour) != 0) guest::CallAddress(ctx, kDrawValue, {guest::Read32(r + 16)});
+  if ((flags & kSecondColour) != 0) guest::Call(ctx, sub_0001F560, {guest::Read32(r + 16)});
   MaterialChain chain(model, flags);
-  guest::CallAddress(ctx, kDrawStateSetUp, {flags, guest::Read32(model + kDrawState)});
-  guest::CallAddress(ctx, kMaterialsBegin, {chain.first()});
-  guest::CallAddress(ctx, kMaterialsApply, {chain.first()});
+  guest::Call(ctx, sub_0001FD80, {flags, guest::Read32(model + kDrawState)});
+  guest::Call(ctx, sub_00025BF0, {chain.first()});
+  guest::Call(ctx, sub_000241A0, {chain.first()});
   ApplyStages(ctx, model, chain.first(), flags);
   chain.Undo();
   guest::Return(ctx);
@@ -71,6 +73,6 @@ GUEST_FUNCTION(0001B180) {
 
 // Slot 10 (model).
 GUEST_FUNCTION(0001B280) {
-  guest::CallAddress(ctx, kMaterialsBegin, {0});
+  guest::Call(ctx, sub_00025BF0, {0});
   guest::Return(ctx);
 }

@@ -8,6 +8,7 @@
 #include "game/classes/instance_alloc.h"
 #include "game/model/model.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_values.h"
 #include "game/shading/nodes.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -112,20 +113,18 @@ void HandOffConstants(X86Context& ctx, uint32_t first) {
   const auto word = [](const std::array<uint8_t, 4>& b) {
     return static_cast<uint32_t>(b[0]) | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
   };
-  guest::CallAddress(ctx, game::kEmptyRoutine);
+  guest::Call(ctx, sub_0005A1F0);
   for (uint32_t r = 0; r < 4; ++r) {
     if ((written & (1u << r)) == 0) continue;
     std::swap(regs[r][1], regs[r][2]);
-    guest::CallAddress(ctx, game::kEmptyRoutine,
-                       {guest::Read32(kRegisterIds + 4 * r), word(regs[r])});
+    guest::Call(ctx, sub_0005A1F0, {guest::Read32(kRegisterIds + 4 * r), word(regs[r])});
   }
   for (uint32_t r = 4; r < kRegisters; ++r) {
     if ((written & (1u << r)) == 0) continue;
-    guest::CallAddress(ctx, game::kEmptyRoutine,
-                       {guest::Read32(kTempRegisterIds + 4 * (r - 4)), word(regs[r])});
+    guest::Call(ctx, sub_0005A1F0, {guest::Read32(kTempRegisterIds + 4 * (r - 4)), word(regs[r])});
   }
   guest::Call(ctx, sub_0001F860, {kBroadcastMask});
-  guest::CallAddress(ctx, game::kEmptyRoutine);
+  guest::Call(ctx, sub_0005A1F0);
 }
 
 }  // namespace
@@ -141,7 +140,7 @@ GUEST_FUNCTION(00021930) {
       guest::Write32(r + kRecordStage, guest::Read32(bound + kBoundStage));
     }
     guest::Call(ctx, sub_000205B0);
-    guest::CallAddress(ctx, game::kEmptyRoutine, {r});
+    guest::Call(ctx, sub_0005A1F0, {r});
   }
   guest::Return(ctx);
 }
@@ -168,8 +167,7 @@ GUEST_FUNCTION(00023BD0) {
   const uint32_t first = guest::Arg(ctx, 0), target = guest::Arg(ctx, 1);
   const bool restart = (guest::Arg(ctx, 2) & 0x10) != 0;
   for (uint32_t p = first; p != 0; p = guest::Read32(p + kMatNext)) {
-    if (restart)
-      guest::CallAddress(ctx, kValueNodeRestart, {guest::Read32(p + kMatValueNode), target});
+    if (restart) guest::Call(ctx, sub_00011070, {guest::Read32(p + kMatValueNode), target});
   }
   guest::Return(ctx);
 }

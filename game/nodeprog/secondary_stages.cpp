@@ -13,6 +13,7 @@
 #include "game/maths/matrix_product.h"
 #include "game/maths/vector.h"
 #include "game/maths/vector_helpers.h"
+#include "game/model/collision/shape_records.h"
 #include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
 #include "game/render_device/locals.h"
@@ -153,10 +154,10 @@ void CollisionPush(X86Context& ctx, uint32_t instance, uint32_t s, uint32_t push
   for (uint32_t k = 0; k < kLinkCount; ++k) {
     const int16_t link = Link(s, k);
     if (link < 0) break;
-    const uint32_t hits = guest::CallAddress(
-        ctx, kSetContacts, {set, static_cast<uint32_t>(link), 0x4000, 0, kShapeSetList});
+    const uint32_t hits = guest::Call(ctx, sub_00072250,
+                                      {set, static_cast<uint32_t>(link), 0x4000, 0, kShapeSetList});
     if (hits == 0) continue;
-    guest::CallAddress(ctx, kContactPush, {kShapeSetList});
+    guest::Call(ctx, sub_0006FAE0, {kShapeSetList});
     const Real length(ctx, guest::CallFloat(ctx, sub_000338C0, {kContactVector}));
     const Real l = length * Fld(ctx, kInertiaScale);
     Locals locals(ctx, 48);

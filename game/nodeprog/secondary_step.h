@@ -59,10 +59,6 @@ constexpr uint32_t kHalfTurn = 0x147BD8;
 constexpr uint32_t kFullTurn = 0x144734;
 constexpr uint32_t kLengthScale = 0x1419DC;
 
-// Neighbours reached by guest address until they are built.
-constexpr uint32_t kSetContacts = 0x72250;  // (set, shape, share, exclude, list) -> sets hit
-constexpr uint32_t kContactPush = 0x6FAE0;  // (list): summed push into kContactVector
-
 inline uint32_t DescriptionOf(uint32_t state) {
   return guest::Read32(state + kDescription);
 }

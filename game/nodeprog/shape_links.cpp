@@ -25,8 +25,6 @@ using maths::Fld;
 using maths::Fstp;
 using maths::Real;
 
-constexpr uint32_t kCreateShapeSet = 0x6F5A0;  // (count, list) -> set
-
 constexpr uint32_t kLengthScale = 0x1419DC;  // s1
 constexpr uint32_t kSizeScale = 0x141AA0;    // s2
 
@@ -202,7 +200,7 @@ GUEST_FUNCTION(000AE5B0) {
   uint32_t n = 1;
   for (uint32_t item = list; ItemNode(item + ItemSize(item)) >= 0; item += ItemSize(item)) ++n;
 
-  const uint32_t set = guest::CallAddress(ctx, kCreateShapeSet, {n, kShapeSetList});
+  const uint32_t set = guest::Call(ctx, sub_0006F5A0, {n, kShapeSetList});
   guest::At<uint32_t>(set + kSetCategories) |= options & 0xFFFF;
   if (options & kSelfTest) guest::At<uint32_t>(set + kSetFlags) |= 0x40000000;
   guest::Write32(slot, set);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "game/heap/game_heap.h"
+#include "game/model/collision/shape_records.h"
 #include "game/nodeprog/node_program_state.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -15,8 +16,6 @@ namespace game::nodeprog {
 namespace {
 
 std::atomic<uint32_t> s_allocation_reports{0};
-
-constexpr uint32_t kFreeShapeSet = 0x6F710;  // (set, list): unlink and free
 
 void ClearShapeSlots(uint32_t instance) {
   guest::Write32(instance + model::kInstanceShapes2, 0);
@@ -76,7 +75,7 @@ GUEST_FUNCTION(000ABE90) {
     for (uint32_t slot : {model::kInstanceShapes, model::kInstanceShapes2}) {
       const uint32_t set = guest::Read32(instance + slot);
       if (set == 0) continue;
-      guest::CallAddress(ctx, kFreeShapeSet, {set, kShapeSetList});
+      guest::Call(ctx, sub_0006F710, {set, kShapeSetList});
       guest::Write32(instance + slot, 0);
     }
     guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, states});

@@ -6,7 +6,13 @@
 //
 // Element lists of an EffectObject: cells from the one at word +16, each
 // {+0 element, +8 next cell}, ending at a cell whose word +0 is 1.
+#include "game/effects/glow_ribbon.h"
+#include "game/effects/lens_flare.h"
+#include "game/effects/lightning_trail.h"
+#include "game/effects/node_trail.h"
+#include "game/effects/swept_ribbon.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/resources/resource_cache.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -47,8 +53,8 @@ void NodeEffectSettings(uint32_t e, uint32_t data) {
 }
 
 void NodeEffect(X86Context& ctx, uint32_t object, uint32_t matrix, uint32_t data) {
-  const uint32_t e = guest::CallAddress(ctx, kNodeEffectObject,
-                                        {object, matrix, D(data, 1), D(data, 2), D(data, 3)});
+  const uint32_t e =
+      guest::Call(ctx, sub_000A81C0, {object, matrix, D(data, 1), D(data, 2), D(data, 3)});
   if (e != 0) NodeEffectSettings(e, data);
 }
 
@@ -76,15 +82,15 @@ GUEST_FUNCTION(00090B00) {
   const uint32_t env = guest::Arg(ctx, 0), data = guest::Arg(ctx, 2);
   if (!EffectsOn()) return Done(ctx, data, 4);
   const uint32_t name = ScriptBase(env) + D(data, 0);
-  const uint32_t resource = guest::CallAddress(ctx, kResourceLoad, {name, 0});
+  const uint32_t resource = guest::Call(ctx, sub_000759B0, {name, 0});
   uint32_t q = name;
   for (;; q += 4) {
     const uint32_t w = guest::Read32(q);
     if ((w & 0xFF) == 0 || (w & 0xFF00) == 0 || (w & 0xFF0000) == 0 || (w >> 24) == 0) break;
   }
   q += 4;
-  const uint32_t e = guest::CallAddress(ctx, kNamedEffectObject,
-                                        {resource, guest::Read32(q), guest::Read32(q + 4)});
+  const uint32_t e =
+      guest::Call(ctx, sub_000A80D0, {resource, guest::Read32(q), guest::Read32(q + 4)});
   if (e == 0) return Done(ctx, data, 4);
   for (uint32_t i = 0; i < 3; ++i) guest::Write32(e + 36 + 4 * i, D(data, 1 + i));
   guest::Write32(e + 60, guest::Read32(q + 8));
@@ -109,8 +115,7 @@ GUEST_FUNCTION(00090BE0) {
   const uint32_t offset = kind == 1 && Facing(object) ? D(data, 2) : D(data, 1);
   const uint32_t r = ScriptBase(env) + offset;
   auto R = [r](uint32_t i) { return guest::Read32(r + 4 * i); };
-  const uint32_t e =
-      guest::CallAddress(ctx, kRecordEffectObject, {object, R(0), R(1), R(2), R(3), R(4)});
+  const uint32_t e = guest::Call(ctx, sub_000A78B0, {object, R(0), R(1), R(2), R(3), R(4)});
   if (e == 0) return Done(ctx, data, kWords[kind]);
   guest::Write32(e + 44, R(5));
   guest::Write16(e + 36, static_cast<uint16_t>(kind == 2 ? D(data, 2) : R(6)));
@@ -139,8 +144,8 @@ GUEST_FUNCTION(000911A0) {
   if (!EffectsOn()) return Done(ctx, data, words);
   const uint32_t p = kind == 0 ? data + 4 : ScriptBase(env) + D(data, 1);
   auto P = [p](uint32_t i) { return guest::Read32(p + 4 * i); };
-  const uint32_t e = guest::CallAddress(ctx, kListEffectObject,
-                                        {P(0), NodeEffectResource(ctx), object, P(1), P(2), P(3)});
+  const uint32_t e =
+      guest::Call(ctx, sub_000A7C60, {P(0), NodeEffectResource(ctx), object, P(1), P(2), P(3)});
   if (e == 0) return Done(ctx, data, words);
   WriteDrawClass(ctx, e + 24, P(4));
   guest::Write16(e + 60, static_cast<uint16_t>(P(5)));
@@ -162,8 +167,7 @@ GUEST_FUNCTION(00091F00) {
   if (kind > 1) return Done(ctx, data, 1);
   const uint32_t words = kind == 0 ? 9 : 12;
   if (!EffectsOn() || !SparksOn()) return Done(ctx, data, words);
-  const uint32_t e =
-      guest::CallAddress(ctx, kPartEffectObject, {object, 0, D(data, 3), D(data, 4)});
+  const uint32_t e = guest::Call(ctx, sub_000A82B0, {object, 0, D(data, 3), D(data, 4)});
   if (e == 0) return Done(ctx, data, words);
   guest::Write32(e + 20, NodeMatrix(ctx, object, D(data, 1)));
   if (D(data, 2) == 0) guest::Write32(e, 0x10008);

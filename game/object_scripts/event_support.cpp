@@ -3,6 +3,7 @@
 #include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/resources/resource_cache.h"
 #include "game/scene/directions.h"
 #include "game/scene/part_lookup.h"
 #include "game/scene/scene_node.h"
@@ -61,7 +62,7 @@ void FacingDirection(X86Context& ctx, uint32_t out, uint32_t actor) {
 
 uint32_t NodeEffectResource(X86Context& ctx) {
   constexpr uint32_t kName = 0x142694;
-  return guest::CallAddress(ctx, kResourceLoad, {kName, 0});
+  return guest::Call(ctx, sub_000759B0, {kName, 0});
 }
 
 void WriteDrawClass(X86Context& ctx, uint32_t record, uint32_t t) {

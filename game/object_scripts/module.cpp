@@ -4,10 +4,13 @@
 // Stop acts only on what start obtained: a pool or block that start could not
 // get stays 0 and is never freed, and the globals of what stop frees are
 // cleared, so a second stop finds nothing to free.
+#include "game/draw_lists/draw_list.h"
+#include "game/effects/effect_system.h"
 #include "game/entries/entry_lists.h"
 #include "game/heap/free_list_pool.h"
 #include "game/heap/game_heap.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/render_device/camera_view.h"
 #include "game/render_device/render_device.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -69,9 +72,9 @@ GUEST_FUNCTION(0008FA00) {
 // ObjectScriptStart.
 GUEST_FUNCTION(0008FF80) {
   guest::Call(ctx, sub_0008F8F0);
-  guest::CallAddress(ctx, kEffectSystemStart, {1200, 120, 120});
+  guest::Call(ctx, sub_000AB940, {1200, 120, 120});
   const uint32_t entry = guest::Call(ctx, sub_00027E60, {kEntryId, kEntryList, 0});
-  const uint32_t view = guest::CallAddress(ctx, kCameraViewFor, {kViewOwner});
+  const uint32_t view = guest::Call(ctx, sub_00013600, {kViewOwner});
   if (entry != 0) {
     guest::Call(ctx, sub_00027CF0, {entry, guest::Read8(kLayerByte), view});
     guest::Call(ctx, sub_000277B0, {entry, kSceneDrawHandler, kDrawOrder});
@@ -100,7 +103,7 @@ GUEST_FUNCTION(0008FDF0) {
     // Destroying the entry runs its release, which frees the block.
     guest::Call(ctx, sub_00028000, {guest::Read32(block + 4)});
   }
-  guest::CallAddress(ctx, kEffectSystemStop);
+  guest::Call(ctx, sub_000AB540);
   guest::Call(ctx, sub_0008FA00);
   guest::Return(ctx);
 }
@@ -109,9 +112,9 @@ GUEST_FUNCTION(0008FDF0) {
 GUEST_FUNCTION(0008FE10) {
   const uint32_t entry = guest::Arg(ctx, 0);
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
-  if (guest::CallAddress(ctx, kCameraViewApply, {guest::Read32(entry + 40)}) != 0) {
+  if (guest::Call(ctx, sub_000143F0, {guest::Read32(entry + 40)}) != 0) {
     guest::Call(ctx, sub_000273A0, {entry, 7});
-    guest::CallAddress(ctx, kSceneClassesDraw);
+    guest::Call(ctx, sub_00013320);
   }
   guest::Return(ctx);
 }

@@ -49,30 +49,12 @@ constexpr uint32_t kEffectsOn = 0x8, kSparksOn = 0x10;
 using namespace game::actors;
 constexpr uint8_t kFacing = 4;
 
-// Neighbours not built yet, reached by address.
-constexpr uint32_t kEffectSystemStart = 0xAB940;  // (particles, emitters, attachments)
-constexpr uint32_t kEffectSystemStop = 0xAB540;
+// The GameHeap release, handed to the entry lists as a cleanup.
 constexpr uint32_t kHeapRelease = 0x8C180;  // (block): back to the GameHeap
-constexpr uint32_t kSceneClassesDraw = 0x13320;
-// Camera views belong to the renderer's class system; reached by address.
-constexpr uint32_t kCameraViewFor = 0x13600;     // (owner) -> view
-constexpr uint32_t kCameraViewApply = 0x143F0;   // (view) -> 0 without a view
-constexpr uint32_t kCameraViewMatrix = 0x14600;  // (view, out 12 floats)
-// (x, y, z, view matrix, parameters, rectangle, out x, out y, out z)
-constexpr uint32_t kProjectPoint = 0x351B0;
-constexpr uint32_t kResourceLoad = 0x759B0;         // (name, flags) -> data or 0
-constexpr uint32_t kEmitterStart = 0xAB160;         // (owner, resource, count, a, b)
-constexpr uint32_t kParticleEffectStart = 0xAB280;  // (flags, owner, resource, m1, m2)
-// EffectObject creators, each -> the new record or 0.
-constexpr uint32_t kNodeEffectObject = 0xA81C0;    // (object or 0, matrix, a, b, c)
-constexpr uint32_t kNamedEffectObject = 0xA80D0;   // (resource, a, b)
-constexpr uint32_t kRecordEffectObject = 0xA78B0;  // (object, r0, r1, r2, r3, r4)
-constexpr uint32_t kListEffectObject = 0xA7C60;    // (p0, resource, object, p1, p2, p3)
-constexpr uint32_t kPartEffectObject = 0xA82B0;    // (object, 0, a, b)
-constexpr uint32_t kValueEffectObject = 0xA77A0;   // (id, value, float)
-constexpr uint32_t kDepthRead = 0x35940;           // (x, y, out): the stored depth >> 8
-constexpr uint32_t kSetTexture = 0xEB370;          // stdcall (stage, texture)
-constexpr uint32_t kSetPalette = 0xEB520;          // stdcall (stage, palette)
+// The console library's texture routines, reached at the library's addresses
+// where the runtime's stand-ins are registered.
+constexpr uint32_t kSetTexture = 0xEB370;  // stdcall (stage, texture)
+constexpr uint32_t kSetPalette = 0xEB520;  // stdcall (stage, palette)
 
 // The effect gates of the game options.
 inline bool EffectsOn() {

@@ -3,6 +3,7 @@
 // consumes the same words; an emitter or entry the effect system cannot
 // supply ends the creation.
 #include "game/angles/angle_tables.h"
+#include "game/effects/cloud_creators.h"
 #include "game/maths/guest_floats.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/random/lcg_random.h"
@@ -64,8 +65,7 @@ void Ring(X86Context& ctx, uint32_t object, uint32_t data) {
   uint32_t a = 2, b = 0x18000;
   const Real low = Fld(ctx, data + 16), high = Fld(ctx, data + 20);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e =
-        guest::CallAddress(ctx, kParticleEffectStart, {0x480001, object, resource, 0, 0});
+    const uint32_t e = guest::Call(ctx, sub_000AB280, {0x480001, object, resource, 0, 0});
     if (e == 0) return;
     const uint32_t r16 = guest::Call(ctx, sub_0001D8D0) & 0xFFFF;
     const Real r =
@@ -111,8 +111,8 @@ GUEST_FUNCTION(00090270) {
   const uint32_t resource = NodeEffectResource(ctx);
   uint32_t at = guest::Read32(kParticleSets + 4 * (marked ? effect - 100 : effect));
   while (true) {
-    const uint32_t e = guest::CallAddress(
-        ctx, kEmitterStart,
+    const uint32_t e = guest::Call(
+        ctx, sub_000AB160,
         {object, resource, static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(at))),
          D(data, 3), D(data, 4)});
     if (e == 0) break;
@@ -145,8 +145,8 @@ GUEST_FUNCTION(00090410) {
   if (!EffectsOn()) return Done(ctx, data, words);
   const uint32_t resource = NodeEffectResource(ctx);
   const uint32_t m1 = NodeMatrix(ctx, object, D(data, 1)), m2 = NodeMatrix(ctx, object, D(data, 2));
-  const uint32_t e = guest::CallAddress(ctx, kParticleEffectStart,
-                                        {kind <= 1 ? 0x120001u : kind, object, resource, m1, m2});
+  const uint32_t e =
+      guest::Call(ctx, sub_000AB280, {kind <= 1 ? 0x120001u : kind, object, resource, m1, m2});
   if (e != 0 && kind <= 1) {
     if (kind == 1) guest::Write16(e + 42, static_cast<uint16_t>(D(data, 18)));
     guest::Call(ctx, sub_0009D930,

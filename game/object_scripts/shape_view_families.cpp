@@ -11,11 +11,16 @@
 // is the thread's slot block; results go to slot 22 (a flag) and 23.
 #include "game/actors/actor_utility.h"
 #include "game/actors/hit_exchange.h"
+#include "game/actors/scene_object.h"
 #include "game/angles/angle_vectors.h"
 #include "game/camera/camera.h"
+#include "game/effects/billboard_effect.h"
+#include "game/effects/cloud_creators.h"
+#include "game/effects/glow_ribbon.h"
 #include "game/entries/entry_lists.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
 #include "game/scene/scene_node.h"
@@ -34,12 +39,6 @@ using maths::Fstp;
 using maths::Real;
 
 namespace {
-
-// Collision helpers, by address.
-constexpr uint32_t kContactCount = 0x72310;  // (shape, include, exclude, list) -> n
-constexpr uint32_t kContactSum = 0x6FAE0;    // (list) -> x87, discarded
-constexpr uint32_t kShapeTouches = 0x72070;  // (set, shape set, shape) -> n
-constexpr uint32_t kMatrixCopy = 0x6B8A0;    // (src, dst)
 
 constexpr uint32_t kShapePool = 0x9BF9F8;
 constexpr uint32_t kShapeLists = 0x9C12E0;
@@ -134,8 +133,8 @@ uint32_t ContactQuery(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t ins
   const uint32_t e = guest::Read32(ModelSlot(env, o.B()) + kSlotShape);
   if (e == 0) return next;
   const uint32_t list = kShapeLists + 24 * o.W(3);
-  if (guest::CallAddress(ctx, kContactCount, {e, o.W(1), o.W(2), list}) == 0) return next;
-  guest::CallAddress(ctx, kContactSum, {list});
+  if (guest::Call(ctx, sub_00072310, {e, o.W(1), o.W(2), list}) == 0) return next;
+  guest::Call(ctx, sub_0006FAE0, {list});
   x87::Pop(ctx);
   const float len = static_cast<float>(guest::CallFloat(ctx, sub_000338C0, {kPushSum}));
   if (o.W(4) != 0 && (o.W(4) & guest::Read32(guest::Read32(kLastContact))) == 0) return next;
@@ -176,7 +175,7 @@ uint32_t HitTest(X86Context& ctx, uint32_t bank, uint32_t instruction) {
   for (uint32_t i = 0; i < guest::Read32(set + 52); ++i) {
     const uint32_t h = guest::Read32(set + 60) + 64 * i;
     if ((guest::Read32(h) & 3) != 0) continue;
-    if (guest::CallAddress(ctx, kShapeTouches, {contacts, set, h}) == 0) continue;
+    if (guest::Call(ctx, sub_00072070, {contacts, set, h}) == 0) continue;
     ctx.esp -= 16;
     const uint32_t m0 = ctx.esp;
     guest::Call(ctx, sub_0004D170, {contacts, m0});
@@ -229,7 +228,7 @@ uint32_t ViewMatrix(X86Context& ctx, uint32_t bank, uint32_t ip, uint32_t view) 
   const Operands o = Two(ctx, bank, ip);
   switch (o.B()) {
     case 0:
-      guest::CallAddress(ctx, kMatrixCopy, {o.A(), view + kViewMatrix});
+      guest::Call(ctx, sub_0006B8A0, {o.A(), view + kViewMatrix});
       break;
     case 1:
       guest::Call(ctx, sub_0003C5A0, {view + kViewMatrix, o.A()});
@@ -273,8 +272,8 @@ uint32_t NodeEffects(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t ip, 
   uint32_t last = o.a;
   for (uint32_t i = range.first; i < range.end; ++i) {
     const uint32_t instance = guest::Read32(ModelSlot(env, i) + kSlotInstance);
-    const uint32_t x = guest::CallAddress(ctx, kNodeEffectObject,
-                                          {0, NodeWorld(instance, o.W(0)), o.W(1), o.W(2), o.W(3)});
+    const uint32_t x =
+        guest::Call(ctx, sub_000A81C0, {0, NodeWorld(instance, o.W(0)), o.W(1), o.W(2), o.W(3)});
     last = x;
     if (x == 0) continue;
     WriteBigEndian(x + 76, o.W(4));
@@ -295,8 +294,8 @@ uint32_t ParticleEffect(X86Context& ctx, uint32_t env, uint32_t bank, uint32_t i
   const Operands o = Two(ctx, bank, ip);
   const uint32_t resource = NodeEffectResource(ctx);
   const uint32_t instance = guest::Read32(ModelSlot(env, o.A()) + kSlotInstance);
-  const uint32_t x = guest::CallAddress(ctx, kParticleEffectStart,
-                                        {0x420001, 0, resource, NodeWorld(instance, o.W(0)), 0});
+  const uint32_t x =
+      guest::Call(ctx, sub_000AB280, {0x420001, 0, resource, NodeWorld(instance, o.W(0)), 0});
   if (x != 0) {
     const uint32_t k = o.W(1);
     guest::Write32(x + 20, crt::TruncateToInt(ctx, guest::ReadF32(0x960730 + 4 * k)));
@@ -343,8 +342,7 @@ GUEST_FUNCTION(0009CDB0) {
       break;
     case 4: {
       const Operands o = Two(ctx, bank, ip);
-      guest::Write32(bank + kSlotValue,
-                     guest::CallAddress(ctx, kValueEffectObject, {o.W(0), o.A(), o.B()}));
+      guest::Write32(bank + kSlotValue, guest::Call(ctx, sub_000A77A0, {o.W(0), o.A(), o.B()}));
       ctx.eax = o.pos + 4;
       break;
     }

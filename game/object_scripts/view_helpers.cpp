@@ -12,6 +12,8 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/projection.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 
@@ -41,7 +43,7 @@ void Project(X86Context& ctx, uint32_t cam, uint32_t point, uint32_t out) {
   ctx.esp -= 176;
   const uint32_t view = ctx.esp, projection = view + 48, params = projection + 64,
                  rect = params + 28;
-  guest::CallAddress(ctx, kCameraViewMatrix, {cam, view});
+  guest::Call(ctx, sub_00014600, {cam, view});
   const uint32_t flag = guest::Call(ctx, sub_0008FBA0, {cam, projection});
   guest::Call(ctx, sub_0008FC40, {params, projection, flag});
   for (uint32_t i = 0; i < 4; ++i) {
@@ -50,9 +52,9 @@ void Project(X86Context& ctx, uint32_t cam, uint32_t point, uint32_t out) {
   }
   guest::WriteF32(rect + 16, -1.0f);
   guest::WriteF32(rect + 20, 0.0f);
-  guest::CallAddress(ctx, kProjectPoint,
-                     {guest::Read32(point), guest::Read32(point + 4), guest::Read32(point + 8),
-                      view, params, rect, out, out + 4, out + 8});
+  guest::Call(ctx, sub_000351B0,
+              {guest::Read32(point), guest::Read32(point + 4), guest::Read32(point + 8), view,
+               params, rect, out, out + 4, out + 8});
   ctx.esp += 176;
 }
 
@@ -135,9 +137,8 @@ GUEST_FUNCTION(0008FCB0) {
   bool hidden = sx < maths::Fld(ctx, cam + kLeft) || sx > maths::Fld(ctx, cam + kRight) ||
                 sy < maths::Fld(ctx, cam + kTop) || sy > maths::Fld(ctx, cam + kBottom);
   if (!hidden) {
-    guest::CallAddress(
-        ctx, kDepthRead,
-        {crt::TruncateToInt(ctx, sx.value()), crt::TruncateToInt(ctx, sy.value()), depth});
+    guest::Call(ctx, sub_00035940,
+                {crt::TruncateToInt(ctx, sx.value()), crt::TruncateToInt(ctx, sy.value()), depth});
     const uint32_t b = guest::Read32(depth);
     const uint32_t q = crt::TruncateToInt(
         ctx, (maths::Fld(ctx, screen + 8) * maths::Fld(ctx, kDepthScale)).value());

@@ -9,6 +9,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_basic.h"
 #include "game/maths/vector.h"
+#include "game/render_device/render_device.h"
 #include "game/scene/controller_update.h"
 #include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
@@ -19,7 +20,6 @@
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87.h"
 
-GUEST_DECLARE(0001E5C0);  // ControllerStep(chain, node, setter)
 GUEST_DECLARE(0001DF30);  // eax node, edi chain; (setter): aim
 GUEST_DECLARE(0001DB60);  // eax direction, ebx up, esi scale; (node, setter): frame
 GUEST_DECLARE(0001E050);  // ecx chain, edi node; (setter): orientation copy
@@ -42,7 +42,6 @@ namespace {
 constexpr uint32_t kOne = 0x13FD18, kEpsilon = 0x13FDA8, kParallel = 0x140B80;
 constexpr uint32_t kRotationInput = 0x140AA0, kOrientationIds = 0x14C1F8;
 constexpr uint32_t kExprBuffer = 0x9A1F70, kExprCapacity = 0x9A1F74, kDefaultCapacity = 100;
-constexpr uint32_t kBitCount = 0x266C0;  // (mask) -> set bits
 constexpr uint32_t kCapacityLine = 1053, kCapacityText = 0x13FCD8;
 enum Property : uint32_t {
   kColumn0 = 50,
@@ -208,7 +207,7 @@ void Evaluate(X86Context& ctx) {
   if (static_cast<int32_t>(guest::Read32(block + 8)) == -1) {
     uint32_t count = 0;
     for (uint32_t s = sources; s != 0; s = guest::Read32(s + kSourceNext)) {
-      count += guest::CallAddress(ctx, kBitCount, {guest::Read32(s + kSourceMask)});
+      count += guest::Call(ctx, sub_000266C0, {guest::Read32(s + kSourceMask)});
     }
     guest::Write32(block + 8, count);
   }

@@ -10,3 +10,4 @@ GUEST_DECLARE(0009D930);  // (out, a, b): the same, other arrangement
 GUEST_DECLARE(0009DE40);  // (out, v): a frame whose second column is v
 GUEST_DECLARE(0009E000);  // (matrix, direction): rotation part from the direction
 GUEST_DECLARE(0009E1F0);  // (m, axis word, v): the chosen axis of m follows v
+GUEST_DECLARE(0009D9A0);  // (out, src): two float angles already in angle units into a direction

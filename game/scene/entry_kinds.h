@@ -14,11 +14,6 @@ constexpr uint32_t kPassMasks = 0x14C828;
 constexpr uint32_t kKinds = 0x9C3B58;  // four bytes: base + 3, base, base + 1, base + 2
 constexpr uint32_t kEntryObject = 40;  // EntryRecord +40
 
-// Neighbours reached by guest address.
-constexpr uint32_t kKindRegistryAppend = 0x27A90;  // (registry, node) -> al base
-constexpr uint32_t kOwnerLightsUpdate = 0x1A7A0;   // (owner)
-constexpr uint32_t kLightsUpload = 0x19FC0;        // (view)
-
 }  // namespace game::scene::entry_kinds
 
 GUEST_DECLARE(000272D0);  // (registry) -> base + 3

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "game/debug/debug_print.h"
+#include "game/lights/lights.h"
 #include "game/maths/guest_floats.h"
 #include "game/random/lcg_random.h"
 #include "runtime/app/log.h"
@@ -112,12 +113,12 @@ class Machine {
 
  private:
   void Push(uint32_t v) {
-    top_ = guest::CallAddress(ctx_, kLinkPush, {top_, v});
+    top_ = guest::Call(ctx_, sub_00019130, {top_, v});
     ++depth_;
   }
   void Pop() {
     if (top_ == 0) return;
-    top_ = guest::CallAddress(ctx_, kLinkPop, {top_});
+    top_ = guest::Call(ctx_, sub_00019160, {top_});
     --depth_;
   }
   void Clear() {

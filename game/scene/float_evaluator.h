@@ -22,8 +22,6 @@ constexpr uint32_t kBelowAngle = 0x13FC60;   // f32: atan2 with x = 0 and y belo
 constexpr uint32_t kAboveAngle = 0x13FC64;   // f32: atan2 with x = 0 otherwise
 constexpr uint32_t kReportFile = 0x13FCA8;
 constexpr uint32_t kOperandText = 0x13FC78, kWidthText = 0x13FC90, kOpcodeText = 0x13FCD8;
-constexpr uint32_t kLinkPush = 0x19130;  // (old top, value) -> new top
-constexpr uint32_t kLinkPop = 0x19160;   // (top) -> node below, the top returned to its pool
 constexpr uint32_t kLastOpcode = 60, kOperandOpcode = 255;
 
 // The step bodies, in the order of the operation table; opcodes pick them

@@ -7,6 +7,8 @@
 
 #include "game/classes/class_registry.h"
 #include "game/debug/debug_print.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
@@ -37,9 +39,9 @@ void PassPlacement(X86Context& ctx, uint32_t placement) {
   const uint32_t saved = ctx.esp;
   ctx.esp = (ctx.esp - kViewportBytes - kProjectionBytes - 4) & ~15u;
   const uint32_t viewport = ctx.esp, projection = ctx.esp + kViewportBytes;
-  guest::CallAddress(ctx, kViewportFloats, {viewport});
-  guest::CallAddress(ctx, kProjectionCopy, {projection});
-  guest::CallAddress(ctx, kPlacementHandler, {placement, viewport, projection});
+  guest::Call(ctx, sub_00034D80, {viewport});
+  guest::Call(ctx, sub_00034D60, {projection});
+  guest::Call(ctx, sub_0005A1F0, {placement, viewport, projection});
   ctx.esp = saved;
 }
 
@@ -93,7 +95,7 @@ GUEST_FUNCTION(000160A0) {
   const uint32_t saved = ctx.esp;
   ctx.esp = (ctx.esp - kViewportBytes) & ~15u;
   const uint32_t viewport = ctx.esp;
-  guest::CallAddress(ctx, kViewportFloats, {viewport});
+  guest::Call(ctx, sub_00034D80, {viewport});
   guest::Write32(fog + kMode, kDefaultMode);
   guest::Write32(fog + kFirst, guest::Read32(viewport + 16));
   guest::Write32(fog + kSecond, guest::Read32(viewport + 20));
@@ -181,14 +183,14 @@ GUEST_FUNCTION(00016520) {
 GUEST_FUNCTION(000161F0) {
   const uint32_t fog = guest::Arg(ctx, 0);
   if (fog == 0) {
-    guest::CallAddress(ctx, kFogWrapper, {0, 0, 0, 0, 0, 0});
+    guest::Call(ctx, sub_00035540, {0, 0, 0, 0, 0, 0});
     return guest::Return(ctx);
   }
-  if (const uint32_t view = guest::CallAddress(ctx, kCurrentView)) {
-    guest::CallAddress(ctx, kFogWrapper,
-                       {guest::Read32(fog + kMode), guest::Read32(fog + kFirst),
-                        guest::Read32(fog + kSecond), guest::Read32(view + kViewDepthA),
-                        guest::Read32(view + kViewDepthB), guest::Read32(fog + kColour)});
+  if (const uint32_t view = guest::Call(ctx, sub_000135D0)) {
+    guest::Call(ctx, sub_00035540,
+                {guest::Read32(fog + kMode), guest::Read32(fog + kFirst),
+                 guest::Read32(fog + kSecond), guest::Read32(view + kViewDepthA),
+                 guest::Read32(view + kViewDepthB), guest::Read32(fog + kColour)});
   } else {
     guest::Call(ctx, sub_000147D0, {kAssertFile, kNoViewLine, kNoViewText});
   }

@@ -48,12 +48,6 @@ constexpr uint32_t kTplMode = 0, kTplPlacement = 4, kTplFirst = 8, kTplSecond = 
 constexpr uint32_t kTplPlaceFlags = 0, kTplPlaceX = 4, kTplPlaceY = 6, kTplPlaceBlock = 8;
 constexpr uint32_t kBlockBytes = 64;
 
-// The renderer's routines, reached by guest address.
-constexpr uint32_t kFogWrapper = 0x35540;      // (mode, p1, p2, depth a, depth b, colour)
-constexpr uint32_t kViewportFloats = 0x34D80;  // (out): x, y, width, height, min, max depth
-constexpr uint32_t kProjectionCopy = 0x34D60;  // (out): the 28-byte projection record
-constexpr uint32_t kCurrentView = 0x135D0;     // () -> CameraView or 0
-constexpr uint32_t kPlacementHandler = game::kEmptyRoutine;  // the empty routine
 constexpr uint32_t kViewDepthA = 56, kViewDepthB = 60;
 
 }  // namespace game::scene::fog

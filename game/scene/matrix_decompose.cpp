@@ -1,6 +1,7 @@
 // A matrix back into Euler angles (the convention of the builders) and into
 // the scale of its columns.
 #include "game/maths/guest_floats.h"
+#include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
@@ -20,7 +21,7 @@ Real ClampedAsin(X86Context& ctx, Real x) {
 }
 
 Real Atan2(X86Context& ctx, Real y, Real x) {
-  guest::CallAddress(ctx, kAtan2, {guest::F(y.f32()), guest::F(x.f32())});
+  guest::Call(ctx, sub_00012260, {guest::F(y.f32()), guest::F(x.f32())});
   return Real(ctx, x87::Pop(ctx));
 }
 

@@ -5,6 +5,7 @@
 #include "game/scene/node_controllers.h"
 
 #include "game/debug/debug_print.h"
+#include "game/engine/engine_start.h"
 #include "game/pools/fixed_pool.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/scene_node.h"
@@ -19,7 +20,7 @@ constexpr uint32_t kNoFunction = 0x1DE00;
 constexpr uint32_t kActivationCallback = 0x1DA30;
 
 uint32_t Lookup(X86Context& ctx, uint32_t key) {
-  return guest::CallAddress(ctx, kIdHashLookup, {0, key, 0});
+  return guest::Call(ctx, sub_00016770, {0, key, 0});
 }
 void Unlock(X86Context& ctx, uint32_t node) {
   if (node != 0) guest::Call(ctx, sub_00017560, {node});

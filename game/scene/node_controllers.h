@@ -29,7 +29,6 @@ constexpr uint32_t kLimitFactor = 0x13FD04;  // f32: scales the limits of ids 1 
 constexpr uint32_t kThreshold = 0x13FD10;    // f64: activation threshold
 constexpr uint32_t kNoFunctionValue = 0x13FC68;
 constexpr uint32_t kReportFile = 0x140B88, kReportText = 0x140BB4, kBadKindLine = 895;
-constexpr uint32_t kIdHashLookup = 0x16770;  // (table or 0, key, found out or 0) -> value
 constexpr uint32_t kRecordSize = 28, kSourceSize = 12;
 
 constexpr uint32_t kNext = 0, kControl = 4, kData = 8, kValueNode = 24;

@@ -3,8 +3,13 @@
 // node's draw lists for one pass with its lights.
 #include "game/scene/node_draw.h"
 
+#include "game/draw_lists/draw_list.h"
+#include "game/lights/lights.h"
 #include "game/maths/matrix_basic.h"
+#include "game/meshes/mesh.h"
 #include "game/pools/fixed_pool.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
@@ -72,7 +77,7 @@ void Passes(X86Context& ctx, uint32_t node, uint32_t mask, uint32_t view, uint32
   if (Pending(node)) guest::Call(ctx, sub_00018CA0, {node});
   if (view == 0) {
     // Without a camera there is no view to draw in.
-    const uint32_t current = guest::CallAddress(ctx, walks::kCurrentView);
+    const uint32_t current = guest::Call(ctx, sub_000135D0);
     if (current == 0) return;
     view = current + walks::kViewMatrix;
   }
@@ -117,15 +122,15 @@ GUEST_FUNCTION(00014910) {
   const uint32_t pass = guest::Arg(ctx, 3), param = guest::Arg(ctx, 4);
   guest::Call(ctx, sub_00017660, {node});
   if ((param & kSkipLights) == 0 && (guest::Read32(node + kFlags) & kLit)) {
-    guest::CallAddress(ctx, kLightsForNode, {mv});
+    guest::Call(ctx, sub_00019A90, {mv});
   }
-  guest::CallAddress(ctx, kMeshGlobalsSet, {0, 0});
+  guest::Call(ctx, sub_0001CD00, {0, 0});
   for (uint32_t item = guest::Read32(node + kAttached); item != 0;
        item = guest::Read32(item + kDrawListNext)) {
     const uint32_t item_flags = guest::Read32(item + kDrawListFlags);
     if ((item_flags & 1) == 0 && (item_flags & (pass * 2)) != 0) {
       guest::Write32(kDrawItem, item);
-      guest::CallAddress(ctx, kDrawListDraw, {item, view, mv, param});
+      guest::Call(ctx, sub_000155D0, {item, view, mv, param});
     }
   }
   guest::Write32(kDrawItem, 0);
@@ -152,10 +157,9 @@ GUEST_FUNCTION(00015470) {
 // (ignored, state): the camera program's render states; its other calls
 // reach an empty routine.
 GUEST_FUNCTION(00014810) {
-  constexpr uint32_t kRenderCacheClear = 0x1C810, kRenderGlobalClear = 0x203F0,
-                     kMaterialState = 0x1FDF0, kStateBits = 0x28000000;
-  guest::CallAddress(ctx, kRenderCacheClear);
-  guest::CallAddress(ctx, kRenderGlobalClear);
-  guest::CallAddress(ctx, kMaterialState, {guest::Arg(ctx, 1) | kStateBits});
+  constexpr uint32_t kStateBits = 0x28000000;
+  guest::Call(ctx, sub_0001C810);
+  guest::Call(ctx, sub_000203F0);
+  guest::Call(ctx, sub_0001FDF0, {guest::Arg(ctx, 1) | kStateBits});
   guest::Return(ctx);
 }

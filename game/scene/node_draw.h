@@ -46,10 +46,7 @@ constexpr uint32_t kFullReference = 0x14B700, kAboutYReference = 0x14B6E0,
                    kAboutXReference = 0x14B6F0;
 constexpr uint32_t kReportSource = 0x13FDAC, kReportText = 0x13FDE0, kReportLine = 358;
 
-// Neighbours reached by guest address.
-constexpr uint32_t kLightsForNode = 0x19A90;   // (model-view)
-constexpr uint32_t kMeshGlobalsSet = 0x1CD00;  // (a, b)
-constexpr uint32_t kDrawListDraw = 0x155D0;    // (item, view, model-view, parameter)
+// DrawList fields.
 constexpr uint32_t kDrawListNext = 4, kDrawListFlags = 20;
 
 // Class slots of the node family used here.

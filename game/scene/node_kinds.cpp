@@ -7,6 +7,7 @@
 #include "game/maths/vector.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/node_axes.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/maths.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kLowerLimitId = 5, kUpperLimitId = 6, kTargetId = 1;
 constexpr uint32_t kSignBit = 0x4;
 
 uint32_t FindController(X86Context& ctx, uint32_t node, uint32_t kind, uint32_t id) {
-  return guest::CallAddress(ctx, kControllerFind, {guest::Read32(node + kControllers), kind, id});
+  return guest::Call(ctx, sub_0001D9F0, {guest::Read32(node + kControllers), kind, id});
 }
 
 Real WorldScaleX(const X86Context& ctx, uint32_t node) {

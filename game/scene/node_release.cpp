@@ -6,7 +6,10 @@
 // (slot 9) and the unlock that brings locks to 0 destroys it (slots 2, 3).
 #include "game/classes/class_registry.h"
 #include "game/engine/engine_start.h"
+#include "game/meshes/mesh.h"
+#include "game/scene/animated_values.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -66,12 +69,12 @@ GUEST_FUNCTION(00017B90) {
   n.first_child() = 0;
   if (n.parent() != 0) guest::Call(ctx, sub_00017600, {n.at, 0});
   if ((guest::Read16(n.at + kFlags) & kSharedAttached) == 0) {
-    if (const uint32_t attached = n.attached()) guest::CallAddress(ctx, kDrawListFree, {attached});
+    if (const uint32_t attached = n.attached()) guest::Call(ctx, sub_0001D030, {attached});
     n.attached() = 0;
   }
-  guest::CallAddress(ctx, kControllersFree, {n.controllers()});
+  guest::Call(ctx, sub_0001E7F0, {n.controllers()});
   n.controllers() = 0;
-  guest::CallAddress(ctx, kValueNodeFree, {n.value_node()});
+  guest::Call(ctx, sub_000119C0, {n.value_node()});
   n.value_node() = 0;
   guest::Return(ctx);
 }

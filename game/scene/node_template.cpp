@@ -3,9 +3,11 @@
 // template in the default IdHashTable; binding then borrows shared subtrees
 // from those newest nodes.
 #include "game/classes/class_registry.h"
+#include "game/draw_lists/draw_list.h"
 #include "game/engine/engine_start.h"
 #include "game/maths/matrix_basic.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "game/traversal/tree_visit.h"
 #include "runtime/cpu/guest_call.h"
@@ -86,10 +88,9 @@ GUEST_FUNCTION(00017380) {
     n.attached() = description;
     MarkEventsPending(description);
   } else {
-    n.attached() = guest::CallAddress(ctx, kDrawListCreate, {description});
+    n.attached() = guest::Call(ctx, sub_000156B0, {description});
   }
-  n.controllers() =
-      guest::CallAddress(ctx, kControllersClone, {guest::Read32(t + kTplControllers)});
+  n.controllers() = guest::Call(ctx, sub_0001E6C0, {guest::Read32(t + kTplControllers)});
   guest::WriteBytes(n.at + kRotation, guest::Host(t + kTplRotation), 12);
   guest::WriteBytes(n.at + kScale, guest::Host(t + kTplScale), 12);
   guest::WriteBytes(n.at + kTranslation, guest::Host(t + kTplTranslation), 12);
@@ -114,8 +115,7 @@ GUEST_FUNCTION(00017E40) {
   uint32_t node = guest::Arg(ctx, 0), t = guest::Arg(ctx, 1);
   for (; node != 0 && t != 0; node = guest::Read32(node + kNext), t = guest::Read32(t + kTplNext)) {
     const Node n{node};
-    guest::CallAddress(ctx, kControllersRebind,
-                       {n.controllers(), guest::Read32(t + kTplControllers)});
+    guest::Call(ctx, sub_0001E650, {n.controllers(), guest::Read32(t + kTplControllers)});
     const uint32_t flags = n.flags();
     if (flags & kSharedChildren) {
       if (const uint32_t old = n.first_child()) guest::Call(ctx, sub_000174E0, {old});
@@ -125,7 +125,7 @@ GUEST_FUNCTION(00017E40) {
       if (borrowed != 0) guest::At<uint16_t>(borrowed + kRefs) += 1;
     }
     if ((flags & kSharedAttached) == 0) {
-      guest::CallAddress(ctx, kDrawListBind, {guest::Read32(t + kTplAttached), n.attached()});
+      guest::Call(ctx, sub_00015590, {guest::Read32(t + kTplAttached), n.attached()});
     }
     if ((flags & kSharedChildren) == 0) {
       guest::Call(ctx, sub_00017E40, {n.first_child(), guest::Read32(t + kTplFirstChild)});

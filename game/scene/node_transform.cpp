@@ -5,6 +5,7 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
 #include "game/maths/vector.h"
+#include "game/scene/controller_update.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "game/traversal/tree_visit.h"
@@ -112,7 +113,7 @@ GUEST_FUNCTION(00018D30) {
 GUEST_FUNCTION(00018710) {
   const Node n{guest::Arg(ctx, 0)};
   if (const uint32_t chain = n.controllers()) {
-    guest::CallAddress(ctx, kControllersRun, {chain, n.at, kPropertySetter});
+    guest::Call(ctx, sub_0001E5C0, {chain, n.at, kPropertySetter});
     if (Pending(n.at)) {
       guest::CallAddress(ctx, SlotOf(n.at, kLocalTransform), {n.at});
       n.flags() = n.flags() & ~kDirty;

@@ -1,10 +1,13 @@
 // Slot 10, the node property setter: the one road by which animation tracks
 // and controllers write nodes. Which id does what is the image's data: a byte
 // table folds ids 1..57 onto the entries of a table of case addresses.
+#include "game/floatcmds/vector_helpers.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_basic.h"
+#include "game/maths/vector_helpers.h"
 #include "game/scene/curves.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/cpu/x87.h"
@@ -119,7 +122,7 @@ void Decompose(X86Context& ctx, uint32_t node, uint32_t id) {
   }
   if (have) {
     if (id == kDecomposeTranslation || id == kDecomposeAll) {
-      guest::CallAddress(ctx, kTranslationOf, {local, node + kTranslation});
+      guest::Call(ctx, sub_000C0030, {local, node + kTranslation});
     }
     if (id == kDecomposeRotation || id == kDecomposeAll) {
       guest::Call(ctx, sub_0001BEF0, {local, node + kRotation});
@@ -146,8 +149,8 @@ GUEST_FUNCTION(00018160) {
     case kRotationX:
       // Aim and offset kinds keep the twist in their first kind-4 record.
       if (guest::Read32(node + kFlags) & kAimKind) {
-        const uint32_t r = guest::CallAddress(
-            ctx, kControllerFind, {guest::Read32(node + kControllers), kControllerKind4, 0});
+        const uint32_t r = guest::Call(ctx, sub_0001D9F0,
+                                       {guest::Read32(node + kControllers), kControllerKind4, 0});
         if (r != 0) guest::Write32(r + 12, guest::Read32(value));
       }
       [[fallthrough]];
@@ -192,8 +195,7 @@ GUEST_FUNCTION(00018160) {
     case kColumn1:
     case kColumn2:
     case kColumn3:
-      guest::CallAddress(ctx, kMatrixColumnWrite,
-                         {node + kWorld, static_cast<uint32_t>(c - kColumn0), value});
+      guest::Call(ctx, sub_00092340, {node + kWorld, static_cast<uint32_t>(c - kColumn0), value});
       break;
     case kDecompose:
       Decompose(ctx, node, id);

@@ -64,20 +64,7 @@ enum NodeSlot : uint32_t {
   kSetProperty = 10
 };
 
-// Routines of neighbours not built yet, reached by guest address.
-constexpr uint32_t kDrawListCreate = 0x156B0;     // (description) -> DrawList
-constexpr uint32_t kDrawListBind = 0x15590;       // (description, DrawList)
-constexpr uint32_t kDrawListFree = 0x1D030;       // (DrawList)
-constexpr uint32_t kControllersClone = 0x1E6C0;   // (templates) -> chain
-constexpr uint32_t kControllersRebind = 0x1E650;  // (chain, templates)
-constexpr uint32_t kControllersFree = 0x1E7F0;    // (chain)
-constexpr uint32_t kControllerFind = 0x1D9F0;     // (chain, kind bits, id) -> record or 0
-constexpr uint32_t kControllersRun = 0x1E5C0;     // (chain, node, setter)
-constexpr uint32_t kValueNodeFree = 0x119C0;      // (value node)
-constexpr uint32_t kMatrixColumnWrite = 0x92340;  // (matrix, column, three floats)
-constexpr uint32_t kTranslationOf = 0xC0030;      // (matrix, out three floats)
-constexpr uint32_t kAtan2 = 0x12260;              // (y, x) floats -> x87
-constexpr uint32_t kValueNodeHeld = 24;           // ValueNode +24: the node it holds
+constexpr uint32_t kValueNodeHeld = 24;  // ValueNode +24: the node it holds
 
 // NodeController control word.
 constexpr uint32_t kControllerKind1 = 0x10000000, kControllerKind2 = 0x20000000,

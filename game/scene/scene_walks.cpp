@@ -3,10 +3,15 @@
 // descends below it (the draw walk draws the borrowed subtree in place).
 #include "game/scene/scene_walks.h"
 
+#include "game/draw_lists/draw_list.h"
 #include "game/maths/matrix_inverse.h"
 #include "game/maths/matrix_product.h"
+#include "game/meshes/mesh.h"
+#include "game/model/model.h"
+#include "game/render_device/camera_view.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
@@ -48,9 +53,9 @@ void RestartNode(X86Context& ctx, uint32_t node, uint32_t t, uint32_t mask) {
   if (mask & kRestartValueNode)
     guest::Call(ctx, sub_00011070, {guest::Read32(node + kValueNode), t});
   if (OwnsAttached(node)) {
-    guest::CallAddress(ctx, kDrawListRestart, {guest::Read32(node + kAttached), t, mask});
+    guest::Call(ctx, sub_00015520, {guest::Read32(node + kAttached), t, mask});
   }
-  guest::CallAddress(ctx, kControllersRestart, {guest::Read32(node + kControllers), t, mask});
+  guest::Call(ctx, sub_0001DAA0, {guest::Read32(node + kControllers), t, mask});
 }
 
 void Restart(X86Context& ctx, uint32_t node, uint32_t t, uint32_t mask) {
@@ -83,15 +88,14 @@ void ApplyNode(X86Context& ctx, uint32_t node, uint32_t s, uint32_t d1, uint32_t
     const uint32_t value_node = guest::Call(ctx, sub_00011900, {guest::Read32(s + kRecordData)});
     guest::Write32(node + kValueNode, value_node);
     TrackToHead(value_node);
-    guest::CallAddress(ctx, kControllersBind,
-                       {guest::Read32(node + kControllers), guest::Read32(s + kRecordControllers)});
+    guest::Call(ctx, sub_0001DB10,
+                {guest::Read32(node + kControllers), guest::Read32(s + kRecordControllers)});
     const bool inherit = (guest::Read8(s + kRecordOptions) & 1) != 0;
     guest::Call(ctx, inherit ? sub_00017EE0 : sub_00017F80, {node, kInheritScale});
   }
   if (OwnsAttached(node)) {
-    guest::CallAddress(
-        ctx, kDrawListBindData,
-        {guest::Read32(node + kAttached), Word(d1, kRecordData), Word(d2, kRecordData)});
+    guest::Call(ctx, sub_000154C0,
+                {guest::Read32(node + kAttached), Word(d1, kRecordData), Word(d2, kRecordData)});
   }
 }
 
@@ -112,11 +116,11 @@ void Apply(X86Context& ctx, uint32_t node, uint32_t s, uint32_t d1, uint32_t d2)
 void UpdateNode(X86Context& ctx, uint32_t node) {
   guest::Call(ctx, sub_00017270, {node});
   guest::Call(ctx, sub_000110D0, {guest::Read32(node + kValueNode), node, kPropertySetter});
-  guest::CallAddress(ctx, kControllersUpdate, {guest::Read32(node + kControllers)});
+  guest::Call(ctx, sub_0001DA70, {guest::Read32(node + kControllers)});
   if (!OwnsAttached(node)) return;
   for (uint32_t m = guest::Read32(node + kAttached); m != 0; m = guest::Read32(m + 4)) {
-    guest::CallAddress(ctx, kMeshesUpdate, {guest::Read32(m + kDrawListMeshes)});
-    guest::CallAddress(ctx, kModelUpdate, {guest::Read32(m + kDrawListModel)});
+    guest::Call(ctx, sub_0001C660, {guest::Read32(m + kDrawListMeshes)});
+    guest::Call(ctx, sub_0001AA60, {guest::Read32(m + kDrawListModel)});
   }
 }
 
@@ -138,7 +142,7 @@ void Placement(X86Context& ctx, uint32_t node, uint32_t view, uint32_t out) {
   guest::Call(ctx, sub_000329C0, {first + kWorld, out});
   guest::Call(ctx, sub_00032870, {node + kWorld, out, out});
   if (view == 0) {
-    const uint32_t current = guest::CallAddress(ctx, kCurrentView);
+    const uint32_t current = guest::Call(ctx, sub_000135D0);
     if (current != 0) view = current + kViewMatrix;
   }
   if (view != 0) guest::Call(ctx, sub_00032870, {view, out, out});

@@ -20,16 +20,7 @@ constexpr uint32_t kTrackChannelRoot = 12;  // moved to the head of a new node's
 constexpr uint32_t kRestartAll = 2047;
 constexpr uint32_t kRestartValueNode = 0x1, kRestartControllers = 0x80;
 
-// Neighbours reached by guest address.
-constexpr uint32_t kDrawListBindData = 0x154C0;    // (draw list, a, b)
-constexpr uint32_t kDrawListRestart = 0x15520;     // (draw list, time, mask)
-constexpr uint32_t kMeshesUpdate = 0x1C660;        // (first mesh)
-constexpr uint32_t kModelUpdate = 0x1AA60;         // (model)
-constexpr uint32_t kControllersBind = 0x1DB10;     // (chain, values)
-constexpr uint32_t kControllersUpdate = 0x1DA70;   // (chain)
-constexpr uint32_t kControllersRestart = 0x1DAA0;  // (chain, time, mask)
-constexpr uint32_t kCurrentView = 0x135D0;         // () -> CameraView or 0
-constexpr uint32_t kViewMatrix = 84;               // CameraView +84
+constexpr uint32_t kViewMatrix = 84;  // CameraView +84
 constexpr uint32_t kDrawListModel = 8, kDrawListMeshes = 12;
 
 }  // namespace game::scene::walks

@@ -3,7 +3,11 @@
 #include "game/scene/texture_views.h"
 
 #include "game/heap/engine_heap.h"
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
+#include "game/model/model.h"
 #include "game/pools/fixed_pool.h"
+#include "game/render_device/camera_view.h"
 #include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -13,13 +17,13 @@ using namespace game::scene::texture_view;
 namespace {
 
 uint32_t NewMaterial(X86Context& ctx) {
-  const uint32_t material = guest::CallAddress(ctx, kMaterialCreate);
+  const uint32_t material = guest::Call(ctx, sub_00024E10);
   if (material == 0) return 0;
   guest::Write32(material + kMaterialWord16, 0);
   guest::Write32(material + kMaterialWord64, 3);
   guest::Write32(material + kMaterialWord68, 3);
   guest::Write32(material + kMaterialWord76, kMaterialState);
-  const uint32_t block = guest::CallAddress(ctx, kTextureBlockNew);
+  const uint32_t block = guest::Call(ctx, sub_00024E50);
   guest::Write32(material + kMaterialTexture, block);
   if (block != 0) {
     guest::Write16(block + 4, kSide);
@@ -33,9 +37,9 @@ void FreeMaterial(X86Context& ctx, uint32_t material) {
   if (material == 0) return;
   if (const uint32_t block = guest::Read32(material + kMaterialTexture)) {
     if (const uint32_t memory = guest::Read32(block)) guest::Call(ctx, sub_0001A7D0, {memory});
-    guest::CallAddress(ctx, kTextureBlockFree, {block});
+    guest::Call(ctx, sub_00024E70, {block});
   }
-  guest::CallAddress(ctx, kMaterialDelete, {material});
+  guest::Call(ctx, sub_00024E30, {material});
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ GUEST_FUNCTION(0001EAF0) {
   ctx.eax = record;
   if (record == 0) return guest::Return(ctx);
   guest::Fill(record, 0, kSize);
-  const uint32_t view = guest::CallAddress(ctx, kViewCreate);
+  const uint32_t view = guest::Call(ctx, sub_000135E0);
   guest::Write32(record + kView, view);
   guest::Write32(record + kMaterial, NewMaterial(ctx));
   guest::WriteF32(record + kScaleX, 0.5f);
@@ -65,8 +69,8 @@ GUEST_FUNCTION(0001EAF0) {
   guest::Write8(record + kByte, 0);
   const uint32_t side = guest::F(static_cast<float>(kSide)), zero = guest::F(0.0f);
   if (view != 0) {
-    guest::CallAddress(ctx, kViewRectangle, {view, zero, side, zero, side});
-    guest::CallAddress(ctx, kViewClip, {view, 0, kSide, 0, kSide});
+    guest::Call(ctx, sub_00013520, {view, zero, side, zero, side});
+    guest::Call(ctx, sub_00013470, {view, 0, kSide, 0, kSide});
   }
   ctx.eax = record;
   guest::Return(ctx);
@@ -78,11 +82,11 @@ GUEST_FUNCTION(0001EBB0) {
   DropReference(ctx, guest::Read32(record + kView));
   while (const uint32_t link = guest::Read32(record + kChain)) {
     guest::Call(ctx, sub_000174E0, {guest::Read32(link + 4)});
-    guest::Write32(record + kChain, guest::CallAddress(ctx, kLinkFree, {link}));
+    guest::Write32(record + kChain, guest::Call(ctx, sub_00019160, {link}));
   }
   const uint32_t material = guest::Read32(record + kMaterial);
   if (guest::Read32(record + kModelListed) != 0) {
-    guest::CallAddress(ctx, kModelListRemove, {material});
+    guest::Call(ctx, sub_0001B290, {material});
   }
   FreeMaterial(ctx, material);
   guest::Call(ctx, sub_0001C500, {kPool, record});

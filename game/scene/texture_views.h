@@ -24,17 +24,6 @@ constexpr uint32_t kMaterialWord16 = 16, kMaterialWord64 = 64, kMaterialWord68 =
                    kMaterialWord76 = 76, kMaterialTexture = 88;
 constexpr uint32_t kMaterialState = 0x540103;
 
-// Neighbours reached by guest address.
-constexpr uint32_t kViewCreate = 0x135E0;        // () -> CameraView
-constexpr uint32_t kViewRectangle = 0x13520;     // (view, four floats)
-constexpr uint32_t kViewClip = 0x13470;          // (view, four words)
-constexpr uint32_t kMaterialCreate = 0x24E10;    // () -> Material
-constexpr uint32_t kTextureBlockNew = 0x24E50;   // () -> zeroed 24-byte block
-constexpr uint32_t kTextureBlockFree = 0x24E70;  // (block)
-constexpr uint32_t kMaterialDelete = 0x24E30;    // (instance)
-constexpr uint32_t kLinkFree = 0x19160;          // (link) -> next
-constexpr uint32_t kModelListRemove = 0x1B290;   // (material)
-
 }  // namespace game::scene::texture_view
 
 GUEST_DECLARE(0001EAD0);  // registers the pool

@@ -17,8 +17,6 @@ using maths::Real;
 
 namespace {
 
-constexpr uint32_t kIdHashTable = 0x16770;  // (table or 0, key, found out or 0) -> value
-
 struct ValueNode {
   uint32_t at;
   guest::Ref<uint32_t> flags() const { return guest::At<uint32_t>(at + kNodeFlags); }
@@ -79,7 +77,7 @@ uint32_t Create(X86Context& ctx, uint32_t tpl) {
   guest::WriteF32(node + kStep, 1.0f);
   guest::Write32(node + kTracks, guest::Call(ctx, sub_00016030, {guest::Read32(tpl + kTplTracks)}));
   if (const uint32_t key = guest::Read32(tpl + kTplHeldKey)) {
-    uint32_t held = guest::CallAddress(ctx, kIdHashTable, {0, key, 0});
+    uint32_t held = guest::Call(ctx, sub_00016770, {0, key, 0});
     if (held != 0) {
       guest::At<uint16_t>(held + game::scene::kRefs) += 1;
     } else {

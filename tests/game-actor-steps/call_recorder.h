@@ -28,13 +28,6 @@ void Recorder(X86Context& ctx, uint8_t*) {
   Log(A, N, ctx);
 }
 
-// Puts a recorder at each address (for routines reached by guest address).
-template <uint32_t A, int N>
-struct At {
-  static constexpr uint32_t address = A;
-  static constexpr X86Function fn = &Recorder<A, N>;
-};
-
 }  // namespace steps_test
 
 // A strong stand-in for a routine this binary calls directly.

@@ -41,10 +41,48 @@ STEPS_RECORD(00069970, 2)
 STEPS_RECORD(000699A0, 2)
 STEPS_RECORD(000699D0, 2)
 STEPS_RECORD(00075ED0, 2)
+// The neighbours the chains call by name, recorded.
+STEPS_RECORD(00038F60, 3)
+STEPS_RECORD(00038CA0, 2)
+STEPS_RECORD(000379F0, 2)
+STEPS_RECORD(0004ED70, 2)
+STEPS_RECORD(0004C7B0, 2)
+STEPS_RECORD(0003F9A0, 2)
+STEPS_RECORD(0003F390, 2)
+STEPS_RECORD(0003FA30, 1)
+STEPS_RECORD(00036350, 2)
+STEPS_RECORD(0003F450, 2)
+STEPS_RECORD(00037B20, 2)
+STEPS_RECORD(00036460, 2)
+STEPS_RECORD(0004F220, 2)
+STEPS_RECORD(000364F0, 2)
+STEPS_RECORD(00036580, 2)
+STEPS_RECORD(00037200, 3)
+STEPS_RECORD(000367B0, 2)
+STEPS_RECORD(0004EE30, 2)
+STEPS_RECORD(0004D460, 2)
+STEPS_RECORD(0004D7B0, 2)
+STEPS_RECORD(0004E7B0, 2)
+STEPS_RECORD(000389C0, 1)
+STEPS_RECORD(0004C810, 2)
+STEPS_RECORD(0006E900, 1)
+STEPS_RECORD(00072B00, 1)
+STEPS_RECORD(0006F710, 2)
+STEPS_RECORD(000ABE90, 1)
+STEPS_RECORD(00049FF0, 2)
+STEPS_RECORD(0003F3A0, 2)
+STEPS_RECORD(00037470, 2)
+STEPS_RECORD(000374B0, 2)
+STEPS_RECORD(00037540, 2)
+STEPS_RECORD(000375C0, 2)
+STEPS_RECORD(00038230, 2)
+STEPS_RECORD(0004C930, 2)
+STEPS_RECORD(0004EFD0, 2)
+STEPS_RECORD(00072FD0, 1)
+STEPS_RECORD(00073BC0, 1)
 
 namespace {
 
-using steps_test::At;
 using steps_test::Calls;
 using steps_test::Line;
 
@@ -57,14 +95,6 @@ class ChainsTest : public harness::GuestTest {
     MapImage();
     Calls().clear();
     steps_test::Results().clear();
-    Register<At<0x38F60, 3>, At<0x38CA0, 2>, At<0x379F0, 2>, At<0x4ED70, 2>, At<0x4C7B0, 2>,
-             At<0x3F9A0, 2>, At<0x3F390, 2>, At<0x3FA30, 1>, At<0x36350, 2>, At<0x3F450, 2>,
-             At<0x37B20, 2>, At<0x36460, 2>, At<0x4F220, 2>, At<0x364F0, 2>, At<0x36580, 2>,
-             At<0x37200, 3>, At<0x367B0, 2>, At<0x4EE30, 2>, At<0x4D460, 2>, At<0x4D7B0, 2>,
-             At<0x4E7B0, 2>, At<0x389C0, 1>, At<0x4C810, 2>, At<0x6E900, 1>, At<0x72B00, 1>,
-             At<0x6F710, 2>, At<0xABE90, 1>, At<0x49FF0, 2>, At<0x3F3A0, 2>, At<0x37470, 2>,
-             At<0x374B0, 2>, At<0x37540, 2>, At<0x375C0, 2>, At<0x38230, 2>, At<0x4C930, 2>,
-             At<0x4EFD0, 2>, At<0x72FD0, 1>, At<0x73BC0, 1>>();
     // The pages' and the visibility's jump tables in their code order.
     WriteTable(0x5A3FC, {0x5A2A2, 0x5A2DA, 0x5A2E7, 0x5A2FC, 0x5A309, 0x5A326, 0x5A333, 0x5A381,
                          0x5A39D, 0x5A3AA, 0x5A3B7, 0x5A3C4, 0x5A3D1, 0x5A3E2, 0x5A3EF});
@@ -73,11 +103,6 @@ class ChainsTest : public harness::GuestTest {
     opponent_ = actor_ + 0x1000;
     guest::Fill(actor_, 0, 0x2000);
     for (uint32_t i = 0; i < 4; ++i) guest::Write32(kTable + 4 * i, 0);
-  }
-
-  template <typename... Fakes>
-  static void Register() {
-    (RegisterGuest(Fakes::address, Fakes::fn), ...);
   }
 
   uint32_t actor_ = 0, opponent_ = 0;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "game/actors/actor_steps.h"
+#include "game/model/motion/motion.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ class ContactTest : public harness::GuestTest {
     GuestTest::SetUp();
     MapImage();
     Calls().clear();
-    RegisterGuest(0x72CC0, steps_test::Recorder<0x72CC0, 1>);
+    harness::StandIn(0x72CC0, steps_test::Recorder<0x72CC0, 1>);
     WriteFloats(0x13FC68, {0.0f});
     WriteFloats(0x13FD18, {1.0f});
     WriteFloats(0x140BE0, {2.0f});

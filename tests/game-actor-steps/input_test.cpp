@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "game/actors/actor_steps.h"
+#include "game/actors/command_matcher.h"
+#include "game/slot_data/slot_data.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -40,12 +43,12 @@ class InputTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    RegisterGuest(0x5C110, [](X86Context& ctx, uint8_t*) {  // slot data: the word as given
+    harness::StandIn(0x5C110, [](X86Context& ctx, uint8_t*) {  // slot data: the word as given
       ctx.eax = guest::Arg(ctx, 1);
       guest::Return(ctx);
     });
-    RegisterGuest(0x3F340, steps_test::Recorder<0x3F340, 1>);
-    RegisterGuest(0x3F310, steps_test::Recorder<0x3F310, 1>);
+    harness::StandIn(0x3F340, steps_test::Recorder<0x3F340, 1>);
+    harness::StandIn(0x3F310, steps_test::Recorder<0x3F310, 1>);
     // Default assignment: each button its own mask bit.
     const uint16_t defaults[8] = {0x10, 0x20, 0x40, 0x80, 0x400, 0x800, 0x1000, 0};
     guest::WriteBytes(0x14D4D4, defaults, sizeof defaults);

@@ -6,8 +6,10 @@
 #include <initializer_list>
 
 #include "game/actors/actor_steps.h"
+#include "game/actors/meters.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ class MatchingTest : public harness::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     MapImage();
-    RegisterGuest(0x4EDA0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x4EDA0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_gauge_full;
       guest::Return(ctx);
     });

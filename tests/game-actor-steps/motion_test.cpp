@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "game/actors/actor_steps.h"
+#include "game/actors/scene_object.h"
+#include "game/model/model_instance.h"
 #include "runtime/cpu/x87.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -65,24 +68,24 @@ class MotionTest : public harness::GuestTest {
     guest::Write32(actor_ + 264, model_);
     guest::Write32(actor_ + 536, 256);
 
-    RegisterGuest(0x6EF30, [](X86Context& ctx, uint8_t*) {  // root query
+    harness::StandIn(0x6EF30, [](X86Context& ctx, uint8_t*) {  // root query
       Calls().push_back(Line(0x6EF30, {guest::Arg(ctx, 0)}));
       for (int i = 0; i < 3; ++i) guest::WriteF32(guest::Arg(ctx, 1) + 4 * i, kGroundRoot[i]);
       guest::Return(ctx);
     });
-    RegisterGuest(0x6F120, [](X86Context& ctx, uint8_t*) {  // root placement
+    harness::StandIn(0x6F120, [](X86Context& ctx, uint8_t*) {  // root placement
       const uint32_t p = guest::Arg(ctx, 1);
       Calls().push_back(Line(0x6F120, {guest::Arg(ctx, 0), static_cast<int64_t>(guest::ReadF32(p)),
                                        static_cast<int64_t>(guest::ReadF32(p + 4)),
                                        static_cast<int64_t>(guest::ReadF32(p + 8))}));
       guest::Return(ctx);
     });
-    RegisterGuest(0x6F080, steps_test::Recorder<0x6F080, 1>);
-    RegisterGuest(0x69FF0, [](X86Context& ctx, uint8_t*) {  // the scene object's matrix
+    harness::StandIn(0x6F080, steps_test::Recorder<0x6F080, 1>);
+    harness::StandIn(0x69FF0, [](X86Context& ctx, uint8_t*) {  // the scene object's matrix
       ctx.eax = kSceneMatrix;
       guest::Return(ctx);
     });
-    RegisterGuest(0x69FD0, [](X86Context& ctx, uint8_t*) {  // its height
+    harness::StandIn(0x69FD0, [](X86Context& ctx, uint8_t*) {  // its height
       x87::Push(ctx, 2.0);
       guest::Return(ctx);
     });

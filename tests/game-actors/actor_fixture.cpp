@@ -1,10 +1,19 @@
 #include "tests/game-actors/actor_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "game/actors/command_matching.h"
+#include "game/actors/scene_object.h"
 #include "game/angles/angle_tables.h"
+#include "game/effects/effect_events.h"
+#include "game/effects/node_effects.h"
 #include "game/match_setup/setup_block.h"
+#include "game/model/model_instance.h"
+#include "game/model/motion/motion.h"
+#include "game/slot_data/slot_data.h"
+#include "game/system/empty_routine.h"
 #include "runtime/cpu/x87.h"
 
 namespace actors_test {
@@ -110,37 +119,18 @@ void ActorTest::SetUp() {
   // the first impact sound of the next one.
   for (const uint32_t word : {0x9BFB74u, 0x9A53F0u, 0x9A53F8u}) guest::Write32(word, 0);
 
-  namespace n = game::actors::neighbour;
   const std::pair<uint32_t, X86Function> fakes[] = {
-      {n::kShapeSwitch, ShapeSwitch},
-      {n::kShapeOperation, ShapeOperation},
-      {n::kBestContact, BestContact},
-      {n::kContactPush, ContactPush},
-      {n::kShapeTest, ShapeTest},
-      {n::kShapeContacts, ShapeContacts},
-      {n::kDrawShapes, DrawShapes},
-      {n::kDrawGroups, DrawGroups},
-      {n::kModelMove, ModelMove},
-      {n::kModelSettle, ModelSettle},
-      {n::kCopyPose, CopyPose},
-      {n::kCarryMotion, CarryMotion},
-      {n::kClearHistory, ClearHistory},
-      {n::kSceneHeight, SideGround},
-      {n::kNoEffect, NoEffect},
-      {n::kPostEvent, PostEvent},
-      {n::kImpactEffect, ImpactEffect},
-      {n::kGuardBreakEffect, GuardBreakEffect},
-      {n::kHitEffect, HitEffect},
-      {n::kGuardEffect, GuardEffect},
-      {n::kSlotState, SlotState},
-      {0x458A0, Spawn0},
-      {0x45A90, Spawn1},
-      {0x45CA0, Spawn2},
-      {0x45DF0, Spawn3},
-      {0x45FF0, Spawn4},
-      {0x45ED0, Spawn5},
+      {0x6F360, ShapeSwitch},  {0x6F490, ShapeOperation}, {0x6F500, BestContact},
+      {0x6FAE0, ContactPush},  {0x72250, ShapeTest},      {0x72070, ShapeContacts},
+      {0x6F7D0, DrawShapes},   {0x6FA90, DrawGroups},     {0x6EE60, ModelMove},
+      {0x6F080, ModelSettle},  {0x6EF70, CopyPose},       {0x741A0, CarryMotion},
+      {0x698C0, ClearHistory}, {0x69FD0, SideGround},     {0x5A1F0, NoEffect},
+      {0x452A0, PostEvent},    {0x45810, ImpactEffect},   {0x45320, GuardBreakEffect},
+      {0x45410, HitEffect},    {0x456A0, GuardEffect},    {0x5C400, SlotState},
+      {0x458A0, Spawn0},       {0x45A90, Spawn1},         {0x45CA0, Spawn2},
+      {0x45DF0, Spawn3},       {0x45FF0, Spawn4},         {0x45ED0, Spawn5},
   };
-  for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+  for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
   FloatAnswers()["ground"] = 0.0;
   FloatAnswers()["best"] = 0.0;
 

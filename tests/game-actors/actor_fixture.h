@@ -13,7 +13,6 @@
 #include <gmock/gmock.h>
 
 #include "game/actors/actor_record.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/shape_sets.h"
 #include "tests/harness/guest_test.h"
 

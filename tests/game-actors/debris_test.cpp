@@ -129,8 +129,8 @@ class DebrisFlightTest : public DebrisTest {
     // One touched shape in the hit chain, with surface bits `surface_`.
     hit_set_ = NewShapeSet(1);
     SetF(Shape(hit_set_, 0) + kShapeDepth, 1.0f);
-    guest::Write32(game::actors::neighbour::kWallProbeList + 12, hit_set_);
-    SetF3(game::actors::neighbour::kPushSum, 0, 1, 0);
+    guest::Write32(game::model::collision::kWallProbeList + 12, hit_set_);
+    SetF3(game::model::collision::kPushSum, 0, 1, 0);
     Calls().clear();
   }
   void Surface(uint32_t bits) { Set(Shape(hit_set_, 0), static_cast<int32_t>(bits)); }

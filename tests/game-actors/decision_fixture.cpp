@@ -1,4 +1,7 @@
 #include "tests/game-actors/decision_fixture.h"
+#include "game/actors/command_matching.h"
+#include "game/effects/effect_events.h"
+#include "tests/harness/stand_ins.h"
 
 namespace actors_test {
 
@@ -13,7 +16,9 @@ void PhaseEndEffect(X86Context& ctx, uint8_t*) {
 
 void DecisionTest::SetUp() {
   ActorTest::SetUp();
-  RegisterGuest(neighbour::kPhaseEndEffect, PhaseEndEffect);
+  harness::StandIn(0x452D0, PhaseEndEffect);
+  // The decisions clear the input history through the real routine.
+  harness::StandIn(0x698C0, nullptr);
   for (uint32_t actor : {a_, b_}) {
     const uint32_t link = Alloc(32), control = Alloc(128);
     Set(actor + kActorModelLink, static_cast<int32_t>(link));

@@ -1,5 +1,7 @@
 // The fighter's own steps of the per-frame chains.
+#include "game/actors/scene_object.h"
 #include "tests/game-actors/decision_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(000379F0);
 GUEST_DECLARE(00036350);
@@ -27,7 +29,7 @@ class FrameSteps : public DecisionTest {
  protected:
   void SetUp() override {
     DecisionTest::SetUp();
-    RegisterGuest(neighbour::kGroundProbe, GroundProbe);
+    harness::StandIn(0x6A1B0, GroundProbe);
     g_probe_bits = {0};
     g_probes = 0;
     motion_ = Alloc(64);

@@ -1,4 +1,5 @@
 // The node view tests: behind the camera plane, and the heading sectors.
+#include "game/angles/angle_vectors.h"
 #include "tests/game-actors/scene_fixture.h"
 
 namespace actors_test {

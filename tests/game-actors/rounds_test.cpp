@@ -1,7 +1,12 @@
 // Round results, the end-of-round sequence and the debug displays, with the
 // screen and set-up neighbours recording their calls.
 #include "game/actors/round_record.h"
+#include "game/effects/effect_events.h"
+#include "game/match_setup/neighbours.h"
+#include "game/match_setup/stage_sequences.h"
+#include "game/slot_data/slot_data.h"
 #include "tests/game-actors/actor_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0004B190);
 GUEST_DECLARE(0004AAE0);
@@ -56,21 +61,13 @@ class Rounds : public ActorTest {
  protected:
   void SetUp() override {
     ActorTest::SetUp();
-    namespace n = game::actors::neighbour;
     const std::pair<uint32_t, X86Function> fakes[] = {
-        {n::kSlotStep, SlotStep},
-        {n::kSlotStepBack, SlotStepBack},
-        {n::kSlotStepEnd, SlotStepEnd},
-        {n::kSlotStateTwo, SlotStateTwo},
-        {n::kSlotsBusy, SlotsBusy},
-        {n::kRoundEndPhase, RoundEndPhase},
-        {n::kPortSelection, PortSelection},
-        {n::kStreakSelection, StreakSelection},
-        {n::kMatchStatistics, MatchStatistics},
-        {n::kRoundStatistics, RoundStatistics},
-        {n::kSequenceWord, SequenceWord},
+        {0x5C280, SlotStep},        {0x5C330, SlotStepBack},    {0x5C3D0, SlotStepEnd},
+        {0x5C260, SlotStateTwo},    {0x5C450, SlotsBusy},       {0x45280, RoundEndPhase},
+        {0x5D5A0, PortSelection},   {0x5C760, StreakSelection}, {0x3B8D0, MatchStatistics},
+        {0x3B960, RoundStatistics}, {0x5C420, SequenceWord},
     };
-    for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+    for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
     r_ = Alloc(64);
     for (uint32_t side : {a_, b_}) {
       Set(side + kActorFlags, 1);

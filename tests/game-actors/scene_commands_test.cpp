@@ -61,11 +61,11 @@ TEST_F(SceneCommandsTest, ResetKeepsWordTwelveAndTheHoldings) {
 
 TEST_F(SceneCommandsTest, StatusRecordAccessors) {
   WriteFloats(kImageZero, {0.0f});
-  EXPECT_EQ(CallFloat(sub_00069FD0), 0.0);
+  EXPECT_EQ(CallFloat(__imp__sub_00069FD0), 0.0);
   EXPECT_EQ(CallCdecl(sub_00069FF0), kIdentityBlock);
   Set(message_ + 44, static_cast<int32_t>(object_));
   SetF(object_ + kObjectGround, 12.5f);
-  EXPECT_EQ(CallFloat(sub_00069FD0), 12.5);
+  EXPECT_EQ(CallFloat(__imp__sub_00069FD0), 12.5);
   EXPECT_EQ(CallCdecl(sub_00069FF0), object_ + kObjectMatrix);
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/angles/angle_tables.h"
 #include "runtime/cpu/x87.h"
+#include "tests/harness/stand_ins.h"
 
 namespace actors_test {
 
@@ -41,15 +42,14 @@ void SceneObjectTest::SetUp() {
   guest::Write32(kEventTarget, 0);
   guest::Write32(kEventCode, 0);
   guest::Fill(kObjectView, 0, kObjectViewHeading + 4 - kObjectView);
-  guest::Fill(game::actors::neighbour::kWallProbeList, 0, 16);
-  guest::Fill(game::actors::neighbour::kPushSum, 0, 12);
-  guest::Fill(game::actors::neighbour::kContactSet, 0, 8);
-  namespace n = game::actors::neighbour;
+  guest::Fill(game::model::collision::kWallProbeList, 0, 16);
+  guest::Fill(game::model::collision::kPushSum, 0, 12);
+  guest::Fill(game::model::collision::kContactSet, 0, 8);
   const std::pair<uint32_t, X86Function> fakes[] = {
-      {n::kSegmentTest, SegmentTest},  {n::kNearestSurface, Nearest}, {n::kShapeSetLink, SetLink},
-      {n::kShapeSetUnlink, SetUnlink}, {n::kShapeSetFree, SetFree},
+      {0x72310, SegmentTest}, {0x6FE40, Nearest}, {0x6F750, SetLink},
+      {0x6F7A0, SetUnlink},   {0x6F710, SetFree},
   };
-  for (const auto& [address, fn] : fakes) RegisterGuest(address, fn);
+  for (const auto& [routine, fn] : fakes) harness::StandIn(routine, fn);
 
   // A view looking down -z: the view matrix is the identity.
   view_ = Alloc(0x100);

@@ -15,7 +15,7 @@ class ProbeTest : public SceneObjectTest {
     Set(out_, 77);
     surface_ = Alloc(64);
     Set(surface_ + 20, 1234);
-    guest::Write32(game::actors::neighbour::kContactShape, surface_);
+    guest::Write32(game::model::collision::kContactShape, surface_);
   }
   // The segment test answers `first` for the bit-2 sets and `second` for bit 4.
   void Contacts(uint32_t first, uint32_t second) {
@@ -23,7 +23,9 @@ class ProbeTest : public SceneObjectTest {
       Answers()["segment"] = guest::Arg(ctx, 1) == 2 ? first : second;
     };
   }
-  uint32_t Probe(uint32_t collect = 0) { return CallCdecl(sub_0006A1B0, {point_, out_, collect}); }
+  uint32_t Probe(uint32_t collect = 0) {
+    return CallCdecl(__imp__sub_0006A1B0, {point_, out_, collect});
+  }
 
   uint32_t point_ = 0, out_ = 0, surface_ = 0;
 };
@@ -71,7 +73,7 @@ TEST_F(ProbeTest, CollectOrsTheTouchedShapesSurfaceBits) {
   FloatAnswers()["nearest"] = 1.0;
   const uint32_t set1 = NewShapeSet(3), set2 = NewShapeSet(1);
   Set(set1 + 12, static_cast<int32_t>(set2));
-  guest::Write32(game::actors::neighbour::kWallProbeList + 12, set1);
+  guest::Write32(game::model::collision::kWallProbeList + 12, set1);
   const struct {
     uint32_t set, k, flags;
     float depth;

@@ -1,6 +1,7 @@
 // The scene object's frame: the shown node per damage stage, the damping,
 // the pause, the burst trigger, the ground probe and the occlusion test.
 #include "game/actors/actor_steps.h"
+#include "game/angles/angle_vectors.h"
 #include "tests/game-actors/scene_fixture.h"
 
 namespace actors_test {

@@ -44,7 +44,7 @@ class Walls : public ActorTest {
       if (it != contacts_.end()) push_ = it->second;
     };
     Hooks()["push"] = [this](X86Context&) {
-      WriteFloats(neighbour::kPushSum, {push_[0], push_[1], push_[2]});
+      WriteFloats(game::model::collision::kPushSum, {push_[0], push_[1], push_[2]});
     };
   }
   void Contact(uint32_t actor, uint32_t group, std::array<float, 3> push = {0, 0, 0}) {
@@ -172,7 +172,7 @@ TEST_F(Walls, NoStatusRecordStopsEverything) {
 TEST_F(Walls, Landing) {
   const uint32_t shape = Alloc(64);
   Set(shape, 0x4);
-  guest::Write32(neighbour::kContactShape, shape);
+  guest::Write32(game::model::collision::kContactShape, shape);
   Contact(a_, 4, {0.0f, 3.0f, 0.5f});
   Set(a_ + kActorHitFlags, 8);
   Set(a_ + kActorStatus, 0x80000);  // in the air: the pair step lands it

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "game/effects/effect_system.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/game-floatcmds/float_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(00094250);
 GUEST_DECLARE(00094310);
@@ -46,7 +48,7 @@ class AddressesAndEffects : public FloatTest {
     Cases(0x942FC, {0x9426D, 0x94282, 0x942B3, 0x942D7});
     Cases(0x945B4, {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F, 0x944C4, 0x94500, 0x94535, 0x94545,
                     0x94563});
-    RegisterGuest(0xAB3A0, RecordCall<0xAB3A0, 2>);
+    harness::StandIn(0xAB3A0, RecordCall<0xAB3A0, 2>);
     for (uint32_t k = 1; k <= 4; ++k) SetW(k, 10 * k);
   }
   uint32_t Address(uint32_t ip) { return Run(sub_00094250, ip); }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/actors/scene_object.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
 #include "tests/game-floatcmds/group_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(000923D0);
 GUEST_DECLARE(00095970);
@@ -132,7 +134,7 @@ class PoseFamily : public GroupTest {
     Cases(0x96BC0, {0x95994, 0x95A06, 0x95AE7, 0x95B59, 0x95BB4, 0x95D49, 0x95F2D,
                     0x95F8D, 0x95FC8, 0x96003, 0x9608D, 0x960D7, 0x96172, 0x961DC,
                     0x96268, 0x96336, 0x96549, 0x969F9, 0x96A98, 0x96B45});
-    RegisterGuest(0x6D650, RecordCall<0x6D650, 2>);
+    harness::StandIn(0x6D650, RecordCall<0x6D650, 2>);
   }
   uint32_t Pose(uint32_t ip) { return Run(sub_00095970, ip); }
 };

@@ -1,7 +1,7 @@
 // Lights and materials on the scene's test engine (a real arena, pools and
 // class registry under a recording NodeBaseClass), with the captured
 // Direct3D state fresh for each test, the image's constants at plain values,
-// and fakes for the neighbours not built yet: vector objects (+4 count, +12
+// and stand-ins for the neighbours: vector objects (+4 count, +12
 // value) and value nodes (node = 0x50000000 + source), each call written
 // down by name.
 #pragma once
@@ -13,9 +13,12 @@
 
 #include "game/lights/lights.h"
 #include "game/materials/materials.h"
+#include "game/scene/animated_points.h"
+#include "game/scene/animated_values.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
 #include "tests/game-scene/scene_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace lights_test {
 
@@ -56,7 +59,7 @@ class LightsTest : public scene_test::SceneTest {
 
     InstallVectors();
     InstallValueNodes();
-    RegisterGuest(game::kEmptyRoutine, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x5A1F0, [](X86Context& ctx, uint8_t*) {
       Saw("noop", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
@@ -83,50 +86,50 @@ class LightsTest : public scene_test::SceneTest {
       Saw("delete vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26E30, [](X86Context& ctx, uint8_t*) {
       ctx.eax = MakeVector(0, 0, 0);
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorFromId, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26EB0, [](X86Context& ctx, uint8_t*) {
       Saw("vector from", guest::Arg(ctx, 0));
       ctx.eax = MakeVector(0, 0, 0);
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorSet, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26F50, [](X86Context& ctx, uint8_t*) {
       const uint32_t o = guest::Arg(ctx, 0), in = guest::Arg(ctx, 1);
       if (o != 0 && in != 0) guest::WriteBytes(o + 12, guest::Host(in), 12);
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorGet, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x270B0, [](X86Context& ctx, uint8_t*) {
       const uint32_t o = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
       if (o != 0 && out != 0) guest::WriteBytes(out, guest::Host(o + 12), 12);
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorUpdate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x271C0, [](X86Context& ctx, uint8_t*) {
       Saw("update vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorRestart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26DC0, [](X86Context& ctx, uint8_t*) {
       Saw("restart vector", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kVectorAnimate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x26DF0, [](X86Context& ctx, uint8_t*) {
       Saw("animate vector", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
   }
 
   static void InstallValueNodes() {
-    RegisterGuest(game::lights::kValueNodeMake, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x11900, [](X86Context& ctx, uint8_t*) {
       Saw("make value node", guest::Arg(ctx, 0));
       ctx.eax = kValueNodeTag + guest::Arg(ctx, 0);
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kValueNodeUpdate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x110D0, [](X86Context& ctx, uint8_t*) {
       Saw("update value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(game::lights::kValueNodeRestart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x11070, [](X86Context& ctx, uint8_t*) {
       Saw("restart value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

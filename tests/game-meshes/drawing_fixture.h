@@ -1,7 +1,7 @@
 // Meshes, models and draw lists over a real engine arena and class registry,
 // the real device layer and Direct3D replacement underneath (constants,
-// streams, indices, the cull cache), and recording fakes at the addresses of
-// the routines not built here: the draws, resource registration, value
+// streams, indices, the cull cache), and recording stand-ins for
+// the draws (at the library's addresses), resource registration, value
 // nodes, material queries and the link-node pool. The image's constants get
 // the values each test names.
 #pragma once
@@ -15,13 +15,18 @@
 #include "game/classes/instance_alloc.h"
 #include "game/debug/debug_print.h"
 #include "game/engine/engine_start.h"
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
 #include "game/meshes/mesh.h"
 #include "game/render_device/render_device.h"
+#include "game/scene/animated_values.h"
 #include "game/scene/scene_node.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "runtime/hle/d3d8/resource_registration.h"
 #include "tests/game-memory/engine_arena.h"
 #include "tests/game-render-device/render_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace drawing_test {
 
@@ -35,6 +40,11 @@ using render_test::Recorder;
 constexpr uint32_t kTriangleList = 5, kTriangleStrip = 6;
 constexpr uint32_t kRootInit = 0x13230;
 constexpr uint32_t kZeroRoutine = 0x5A940;
+// The addresses the recorders file the stand-ins' calls under.
+constexpr uint32_t kRegisterResource = 0xED090;  // sub_000ED090
+constexpr uint32_t kValueNodeFree = 0x119C0;     // sub_000119C0
+constexpr uint32_t kValueNodeRestart = 0x11070;  // sub_00011070
+constexpr uint32_t kValueNodeUpdate = 0x110D0;   // sub_000110D0
 
 // Link nodes taken and given back by the fake pool.
 inline int& LiveLinks() {
@@ -79,30 +89,30 @@ class DrawingTest : public testing_engine::EngineArenaTest {
     CallCdecl(sub_00016750);  // and its default table, whose nodes were in the old pool
 
     using namespace game::meshes;
-    RegisterGuest(game::kEmptyRoutine, &Recorder<game::kEmptyRoutine, 2>);
+    harness::StandIn(0x5A1F0, &Recorder<game::kEmptyRoutine, 2>);
     RegisterGuest(kZeroRoutine, &Recorder<kZeroRoutine, 0>);
     RegisterGuest(kDrawVertices, &Recorder<kDrawVertices, 3, true>);
     RegisterGuest(kDrawIndexed, &Recorder<kDrawIndexed, 3, true>);
-    RegisterGuest(kRegisterResource, &Recorder<kRegisterResource, 2, true>);
-    RegisterGuest(kValueNodeFree, &Recorder<kValueNodeFree, 1>);
-    RegisterGuest(kValueNodeRestart, &Recorder<kValueNodeRestart, 2>);
-    RegisterGuest(kValueNodeUpdate, &Recorder<kValueNodeUpdate, 3>);
-    RegisterGuest(kValueNodeCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xED090, &Recorder<kRegisterResource, 2, true>);
+    harness::StandIn(0x119C0, &Recorder<kValueNodeFree, 1>);
+    harness::StandIn(0x11070, &Recorder<kValueNodeRestart, 2>);
+    harness::StandIn(0x110D0, &Recorder<kValueNodeUpdate, 3>);
+    harness::StandIn(0x11900, [](X86Context& ctx, uint8_t*) {
       ctx.eax = 0x7000000 + guest::Arg(ctx, 0);  // a recognisable node per source
       guest::Return(ctx);
     });
-    RegisterGuest(kMaterialKindInChain, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x23F40, [](X86Context& ctx, uint8_t*) {
       ctx.eax = MaterialKinds()[guest::Arg(ctx, 1) % 3];
       guest::Return(ctx);
     });
-    RegisterGuest(kLinkTake, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x190D0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = guest::Call(ctx, sub_000130E0, {8});
       guest::Write32(ctx.eax, 0);
       guest::Write32(ctx.eax + 4, 0);
       ++LiveLinks();
       guest::Return(ctx);
     });
-    RegisterGuest(kLinkGive, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       const uint32_t node = guest::Arg(ctx, 0);
       const uint32_t next = node != 0 ? guest::Read32(node) : 0;
       if (node != 0) {

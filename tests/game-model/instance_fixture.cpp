@@ -3,8 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/draw_lists/draw_list.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
+#include "tests/harness/stand_ins.h"
 
 namespace model_test {
 
@@ -74,7 +76,7 @@ void InstanceTest::SetUp() {
   RegisterGuest(kSetUpWalk, &SetUpWalk);
   RegisterGuest(kCarryOverWalk, &CarryOverWalk);
   // Attached objects are the descriptions themselves: the items below.
-  RegisterGuest(game::scene::kDrawListCreate, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0x156B0, [](X86Context& ctx, uint8_t*) {
     ctx.eax = guest::Arg(ctx, 0);
     guest::Return(ctx);
   });

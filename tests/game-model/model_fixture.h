@@ -1,9 +1,11 @@
 // Models over the drawing fixture, with the real shading graph and stage
 // compiler (their image tables written as the shading tests give them), a
-// stage-slot fake, and recording fakes at the material, draw-state and
-// colour-constant routines of the modules not built here.
+// stage-slot fake, and recording stand-ins for the material, draw-state
+// and colour-constant routines.
 #pragma once
 
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
 #include "game/model/model.h"
 #include "game/shading/nodes.h"
 #include "tests/game-meshes/drawing_fixture.h"
@@ -20,6 +22,16 @@ constexpr uint32_t kMaterialClass = 0x13C000;
 constexpr uint32_t kMaterialGraph = 0x13C100;
 // The broadcast the constant hand-off ends with, recorded by this binary.
 constexpr uint32_t kBroadcast = 0x1F860;
+// The addresses the recorders file the stand-ins' calls under.
+constexpr uint32_t kMaterialsDestroy = 0x262E0;   // sub_000262E0
+constexpr uint32_t kMaterialsBind = 0x26440;      // sub_00026440
+constexpr uint32_t kMaterialsStages = 0x25830;    // sub_00025830
+constexpr uint32_t kMaterialsBegin = 0x25BF0;     // sub_00025BF0
+constexpr uint32_t kMaterialsApply = 0x241A0;     // sub_000241A0
+constexpr uint32_t kMaterialsTextures = 0x257F0;  // sub_000257F0
+constexpr uint32_t kColourConstants = 0x1FE00;    // sub_0001FE00
+constexpr uint32_t kDrawValue = 0x1F560;          // sub_0001F560
+constexpr uint32_t kDrawStateSetUp = 0x1FD80;     // sub_0001FD80
 
 class ModelTest : public DrawingTest {
  protected:
@@ -49,20 +61,20 @@ class ModelTest : public DrawingTest {
       if (replacement != 0) guest::Write32(guest::Arg(ctx, 3), replacement);
       guest::Return(ctx);
     });
-    RegisterGuest(kMaterialsCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24F60, [](X86Context& ctx, uint8_t*) {
       ctx.eax = guest::Arg(ctx, 0);  // the tests hand over ready materials
       guest::Return(ctx);
     });
-    RegisterGuest(kMaterialsDestroy, &Recorder<kMaterialsDestroy, 1>);
-    RegisterGuest(kMaterialsBind, &Recorder<kMaterialsBind, 2>);
-    RegisterGuest(kMaterialsStages, &Recorder<kMaterialsStages, 1>);
-    RegisterGuest(kMaterialsApply, &Recorder<kMaterialsApply, 1>);
-    RegisterGuest(kMaterialsTextures, &Recorder<kMaterialsTextures, 2>);
-    RegisterGuest(kColourConstants, &Recorder<kColourConstants, 4>);
-    RegisterGuest(kDrawValue, &Recorder<kDrawValue, 1>);
-    RegisterGuest(kDrawStateSetUp, &Recorder<kDrawStateSetUp, 2>);
+    harness::StandIn(0x262E0, &Recorder<kMaterialsDestroy, 1>);
+    harness::StandIn(0x26440, &Recorder<kMaterialsBind, 2>);
+    harness::StandIn(0x25830, &Recorder<kMaterialsStages, 1>);
+    harness::StandIn(0x241A0, &Recorder<kMaterialsApply, 1>);
+    harness::StandIn(0x257F0, &Recorder<kMaterialsTextures, 2>);
+    harness::StandIn(0x1FE00, &Recorder<kColourConstants, 4>);
+    harness::StandIn(0x1F560, &Recorder<kDrawValue, 1>);
+    harness::StandIn(0x1FD80, &Recorder<kDrawStateSetUp, 2>);
     // The chain the material set-up sees, as the walk through +8 finds it.
-    RegisterGuest(kMaterialsBegin, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x25BF0, [](X86Context& ctx, uint8_t*) {
       Call c{kMaterialsBegin, {}, 0, 0};
       for (uint32_t m = guest::Arg(ctx, 0); m != 0 && c.args.size() < 8; m = guest::Read32(m + 8)) {
         c.args.push_back(m);

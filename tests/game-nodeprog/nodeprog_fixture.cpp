@@ -1,7 +1,9 @@
 #include "tests/game-nodeprog/nodeprog_fixture.h"
 
 #include "game/heap/game_heap.h"
+#include "game/model/collision/shape_records.h"
 #include "runtime/cpu/guest_function.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(00079F50);  // (heap, memory, size)
 GUEST_DECLARE(000ABE30);
@@ -81,8 +83,8 @@ void NodeProgTest::SetUp() {
   WriteFloats(0x1419DC, {1.0f});
   WriteFloats(0x141AA0, {1.0f});
   guest::Write32(0x9A7500, 0);  // the option mask
-  RegisterGuest(0x6F5A0, FakeCreateSet);
-  RegisterGuest(0x6F710, FakeFreeSet);
+  harness::StandIn(0x6F5A0, FakeCreateSet);
+  harness::StandIn(0x6F710, FakeFreeSet);
   Seed(12345);
   SinglePrecision(false);
 }

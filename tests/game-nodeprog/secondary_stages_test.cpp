@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "game/maths/constants.h"
+#include "game/model/collision/shape_records.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/game-nodeprog/nodeprog_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(000AC6E0);
 GUEST_DECLARE(000AC8E0);
@@ -43,8 +45,8 @@ class Stages : public SecondaryTest {
     SecondaryTest::SetUp();
     s_tested_shapes.clear();
     s_shape_with_contacts = 0xFFFF;
-    RegisterGuest(0x72250, FakeSetContacts);
-    RegisterGuest(0x6FAE0, FakeContactPush);
+    harness::StandIn(0x72250, FakeSetContacts);
+    harness::StandIn(0x6FAE0, FakeContactPush);
     // The camera's normalise is the real one; it reads these image floats.
     guest::WriteF32(maths::kZero, 0.0f);
     guest::WriteF32(maths::kUnit, 1.0f);

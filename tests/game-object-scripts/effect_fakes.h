@@ -1,10 +1,13 @@
 // Recording fakes of the effect system's starters: each hands out a fresh
 // zeroed record and can be told to fail from its n-th call on. The spark
 // routines are replaced in the whole test program (effect_fakes.cpp); the
-// effect-object starters, still reached by address, are registered here.
+// effect-object starters are stood in for here.
 #pragma once
 
+#include "game/effects/cloud_creators.h"
+#include "game/resources/resource_cache.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace objscript_test {
 
@@ -41,24 +44,25 @@ class EffectTest : public ObjectScriptTest {
     WriteTable(0x14C1F4, {Alloc(4)});
     guest::Write32(kOptionsA, kEffectsOn | kSparksOn);
     guest::Write16(kOptionsB, 0);
-    RegisterGuest(kResourceLoad, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x759B0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = kResource;
       guest::Return(ctx);
     });
-    RegisterGuest(kEmitterStart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB160, [](X86Context& ctx, uint8_t*) {
       ctx.eax = FakeRecord();
       Calls().push_back("emitter(" + std::to_string(guest::Arg(ctx, 2)) + ")");
       guest::Return(ctx);
     });
-    RegisterGuest(kParticleEffectStart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB280, [](X86Context& ctx, uint8_t*) {
       ctx.eax = FakeRecord();
       Saw("entry", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
     RegisterGuest(kEventRecorder, [](X86Context& ctx, uint8_t*) {
       if (guest::Arg(ctx, 1) == kEventMessage) {
-        Calls().push_back("event " + std::to_string(guest::Read32(kEventTarget)) + ":" +
-                          std::to_string(guest::Read32(kEventCode)));
+        Calls().push_back("event " +
+                          std::to_string(guest::Read32(game::object_scripts::kEventTarget)) + ":" +
+                          std::to_string(guest::Read32(game::object_scripts::kEventCode)));
       }
       guest::Return(ctx);
     });

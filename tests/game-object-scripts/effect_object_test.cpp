@@ -1,6 +1,12 @@
 // The effect-object handlers: words consumed, the creator each calls, and the
 // settings written into what it made.
+#include "game/effects/glow_ribbon.h"
+#include "game/effects/lens_flare.h"
+#include "game/effects/lightning_trail.h"
+#include "game/effects/node_trail.h"
+#include "game/effects/swept_ribbon.h"
 #include "tests/game-object-scripts/effect_fakes.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(00090A30);
 GUEST_DECLARE(00091870);
@@ -38,12 +44,11 @@ class EffectObjects : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    RegisterGuest(kNodeEffectObject, [](X86Context& ctx, uint8_t*) { Creator("node", ctx, 5); });
-    RegisterGuest(kNamedEffectObject, [](X86Context& ctx, uint8_t*) { Creator("named", ctx, 3); });
-    RegisterGuest(kRecordEffectObject,
-                  [](X86Context& ctx, uint8_t*) { Creator("record", ctx, 6); });
-    RegisterGuest(kListEffectObject, [](X86Context& ctx, uint8_t*) { Creator("list", ctx, 6); });
-    RegisterGuest(kPartEffectObject, [](X86Context& ctx, uint8_t*) { Creator("part", ctx, 4); });
+    harness::StandIn(0xA81C0, [](X86Context& ctx, uint8_t*) { Creator("node", ctx, 5); });
+    harness::StandIn(0xA80D0, [](X86Context& ctx, uint8_t*) { Creator("named", ctx, 3); });
+    harness::StandIn(0xA78B0, [](X86Context& ctx, uint8_t*) { Creator("record", ctx, 6); });
+    harness::StandIn(0xA7C60, [](X86Context& ctx, uint8_t*) { Creator("list", ctx, 6); });
+    harness::StandIn(0xA82B0, [](X86Context& ctx, uint8_t*) { Creator("part", ctx, 4); });
     // The calling group: its first thread's register 23 is the script base.
     image_ = Alloc(0x1000);
     const uint32_t thread = Alloc(112);

@@ -3,9 +3,13 @@
 // Operand kinds name thread slots directly (kind k: bank + 4k).
 #include <cmath>
 
+#include "game/actors/scene_object.h"
+#include "game/effects/glow_ribbon.h"
 #include "game/heap/free_list_pool.h"
 #include "game/maths/constants.h"
+#include "game/model/collision/shape_records.h"
 #include "tests/game-object-scripts/effect_fakes.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0009C970);
 GUEST_DECLARE(0009CDB0);
@@ -60,11 +64,11 @@ class Families : public EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     g_contacts = 0;
-    RegisterGuest(kContactCount, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x72310, [](X86Context& ctx, uint8_t*) {
       ctx.eax = g_contacts;
       guest::Return(ctx);
     });
-    RegisterGuest(kContactSum, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6FAE0, [](X86Context& ctx, uint8_t*) {
       // A push of (3, 0, 4) against a shape whose flags are 0x5.
       guest::WriteF32(kPushSum, 3);
       guest::WriteF32(kPushSum + 4, 0);
@@ -72,7 +76,7 @@ class Families : public EffectTest {
       x87::Push(ctx, 99.0);
       guest::Return(ctx);
     });
-    RegisterGuest(kMatrixCopy, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6B8A0, [](X86Context& ctx, uint8_t*) {
       for (uint32_t i = 0; i < 12; ++i) {
         guest::Write32(guest::Arg(ctx, 1) + 4 * i, guest::Read32(guest::Arg(ctx, 0) + 4 * i));
       }
@@ -255,7 +259,7 @@ TEST_F(Families, ViewMatrixReadBackAndWrittenAgainStaysTheSame) {
 
 TEST_F(Families, NodeEffectsStoreTheirColoursMostSignificantByteFirst) {
   WriteTable(0x9D184, {0x9CDD3, 0x9CE56, 0x9CF0A, 0x9CF0A, 0x9D021, 0x9D118, 0x9D158});
-  RegisterGuest(kNodeEffectObject, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0xA81C0, [](X86Context& ctx, uint8_t*) {
     Saw("node", guest::Arg(ctx, 1));
     ctx.eax = FakeRecord();
     guest::Return(ctx);

@@ -1,8 +1,11 @@
 // Module start and stop, the scene entry it keeps, call dispatch and the
 // event signal to the script groups.
+#include "game/draw_lists/draw_list.h"
 #include "game/heap/free_list_pool.h"
+#include "game/render_device/camera_view.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
 GUEST_DECLARE(00090020);
@@ -100,12 +103,12 @@ TEST_F(Module, PoolsTheHeapCouldNotSupplyAreNeverFreed) {
 TEST_F(Module, SceneDrawAppliesTheViewAndDrawsOnlyWithOne) {
   for (const uint32_t view : {0u, kView}) {
     Calls().clear();
-    RegisterGuest(kCameraViewApply, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x143F0, [](X86Context& ctx, uint8_t*) {
       Saw("apply", guest::Arg(ctx, 0));
       ctx.eax = guest::Arg(ctx, 0) != 0;
       guest::Return(ctx);
     });
-    RegisterGuest(kSceneClassesDraw, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13320, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("classes draw");
       guest::Return(ctx);
     });

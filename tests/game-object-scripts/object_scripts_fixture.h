@@ -1,6 +1,6 @@
 // The object-script module on the real entry lists, task manager and
-// GameHeap, with recording fakes at the addresses of the effect system, the
-// camera views and the heap release handler, and helpers that build
+// GameHeap, with recording stand-ins for the effect system, the camera
+// views and the heap release handler, and helpers that build
 // ActorRecords, part maps and ModelInstances in guest memory.
 #pragma once
 
@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "game/angles/angle_tables.h"
+#include "game/effects/effect_system.h"
 #include "game/heap/game_heap.h"
 #include "game/model/model_instance.h"
 #include "game/object_scripts/object_scripts.h"
+#include "game/render_device/camera_view.h"
 #include "game/scene/scene_node.h"
 #include "game/tasks/task_ring.h"
 #include "game/tasks/tasks.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(00079F50);
@@ -49,8 +52,8 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
     Calls().clear();
     // The event words outlive a test in the process: a message posted
     // without setting them would carry an earlier test's target and code.
-    guest::Write32(kEventTarget, 0);
-    guest::Write32(kEventCode, 0);
+    guest::Write32(game::object_scripts::kEventTarget, 0);
+    guest::Write32(game::object_scripts::kEventCode, 0);
     uint32_t base = 0, size = 0x400000;
     mem::AllocateVirtual(base, size, mem::MEM_RESERVE | mem::MEM_COMMIT | mem::MEM_TOP_DOWN,
                          mem::PAGE_READWRITE);
@@ -58,13 +61,13 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
     next_ = base + kHeapBytes;
     CallCdecl(sub_00079F50, {game::heap::kGameHeap, heap_memory_, kHeapBytes});
     CallCdecl(sub_0007BE30);
-    RegisterGuest(kEffectSystemStart, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB940, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("effects start(" + std::to_string(guest::Arg(ctx, 0)) + "," +
                         std::to_string(guest::Arg(ctx, 1)) + "," +
                         std::to_string(guest::Arg(ctx, 2)) + ")");
       guest::Return(ctx);
     });
-    RegisterGuest(kEffectSystemStop, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xAB540, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("effects stop");
       guest::Return(ctx);
     });
@@ -73,7 +76,7 @@ class ObjectScriptTest : public testing_entries::EntryListsTest {
       guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, guest::Arg(ctx, 0)});
       guest::Return(ctx);
     });
-    RegisterGuest(kCameraViewFor, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13600, [](X86Context& ctx, uint8_t*) {
       Saw("view for", guest::Arg(ctx, 0));
       ctx.eax = kView;
       guest::Return(ctx);

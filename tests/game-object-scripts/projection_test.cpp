@@ -1,7 +1,10 @@
 // Projection parameters, point projection and the hidden-point test, with
 // the camera's view matrix, the projection routine and the depth read as
 // fakes that hand back what each case sets.
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
 #include "tests/game-object-scripts/object_scripts_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0008FB30);
 GUEST_DECLARE(0008FBA0);
@@ -41,17 +44,17 @@ class Projection : public harness::GuestTest {
     WriteFloats(kDepthScale, {256.0f});
     WriteFloats(0x13FD18, {1.0f});
     WriteFloats(0x13FD00, {0.5f});
-    RegisterGuest(kCameraViewMatrix, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x14600, [](X86Context& ctx, uint8_t*) {
       for (uint32_t i = 0; i < 12; ++i) guest::WriteF32(guest::Arg(ctx, 1) + 4 * i, 1.0f + i);
       guest::Return(ctx);
     });
-    RegisterGuest(kProjectPoint, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x351B0, [](X86Context& ctx, uint8_t*) {
       guest::WriteF32(guest::Arg(ctx, 6), Answer().x);
       guest::WriteF32(guest::Arg(ctx, 7), Answer().y);
       guest::WriteF32(guest::Arg(ctx, 8), Answer().z);
       guest::Return(ctx);
     });
-    RegisterGuest(kDepthRead, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x35940, [](X86Context& ctx, uint8_t*) {
       ++Answer().depth_reads;
       guest::Write32(guest::Arg(ctx, 2), Answer().depth);
       guest::Return(ctx);

@@ -19,6 +19,7 @@ class AnimatedPoints : public AnimationTest {
  protected:
   void SetUp() override {
     AnimationTest::SetUp();
+    RealControllers();
     CallCdecl(sub_0001D960);
     CallCdecl(sub_00027280);
     // Channels 4..7: path, x, y, z.

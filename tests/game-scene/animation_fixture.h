@@ -1,8 +1,8 @@
 // Animated scene trees on the scene fixture: the value-node, value-track,
 // deferred-draw and texture-view pools registered as the engine does, the
 // image tables of the tracks written in the routines' order, a recording
-// value callback, and recording fakes at the addresses of the neighbours not
-// built yet (controllers, draw lists, lights, camera views). Every pool this
+// value callback, and recording stand-ins for the neighbours (controllers,
+// draw lists, lights, camera views). Every pool this
 // layer owns must be empty again when a test ends.
 #pragma once
 
@@ -12,12 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
+#include "game/model/model.h"
 #include "game/pools/fixed_pool.h"
+#include "game/render_device/camera_view.h"
 #include "game/scene/animated_values.h"
 #include "game/scene/node_draw.h"
 #include "game/scene/scene_walks.h"
 #include "game/scene/texture_views.h"
 #include "tests/game-scene/scene_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 
@@ -48,32 +53,35 @@ constexpr uint32_t kNoCurrentView = 0xFFFFFFFF;
 // only, 6 key with deferred mode.
 constexpr uint32_t kStepTable[] = {0x15F60, 0x15EC3, 0x15EE7, 0x15EC3, 0x15ECE, 0x15EE7, 0x15F2E};
 
-// Neighbours whose calls are written down as "name(arguments)".
+// Neighbours whose calls are written down as "name(arguments)": routines
+// stood in for by name, and class slots the tests place at their own
+// addresses.
 struct Fake {
+  uint32_t routine;  // 0 for a slot at `address`
   uint32_t address;
   const char* name;
   int args;
 };
 inline constexpr Fake kFakes[] = {
-    {walks::kDrawListBindData, "bind data", 3},
-    {walks::kDrawListRestart, "restart list", 3},
-    {walks::kMeshesUpdate, "meshes", 1},
-    {walks::kModelUpdate, "model", 1},
-    {walks::kControllersBind, "bind controllers", 2},
-    {walks::kControllersUpdate, "controllers", 1},
-    {walks::kControllersRestart, "restart controllers", 3},
-    {draw::kLightsForNode, "lights", 1},
-    {draw::kMeshGlobalsSet, "mesh globals", 2},
-    {draw::kDrawListDraw, "draw", 4},
-    {0x1A7A0, "owner lights", 1},
-    {0x19FC0, "upload lights", 1},
-    {0x13520, "view rectangle", 5},
-    {0x13470, "view clip", 5},
-    {0x24E70, "free block", 1},
-    {0x24E30, "delete material", 1},
-    {0x1B290, "model list", 1},
-    {0x13B810, "release view", 1},
-    {0x13B814, "delete view", 1},
+    {0x154C0, 0, "bind data", 3},
+    {0x15520, 0, "restart list", 3},
+    {0x1C660, 0, "meshes", 1},
+    {0x1AA60, 0, "model", 1},
+    {0x1DB10, 0, "bind controllers", 2},
+    {0x1DA70, 0, "controllers", 1},
+    {0x1DAA0, 0, "restart controllers", 3},
+    {0x19A90, 0, "lights", 1},
+    {0x1CD00, 0, "mesh globals", 2},
+    {0x155D0, 0, "draw", 4},
+    {0x1A7A0, 0, "owner lights", 1},
+    {0x19FC0, 0, "upload lights", 1},
+    {0x13520, 0, "view rectangle", 5},
+    {0x13470, 0, "view clip", 5},
+    {0x24E70, 0, "free block", 1},
+    {0x24E30, 0, "delete material", 1},
+    {0x1B290, 0, "model list", 1},
+    {0, 0x13B810, "release view", 1},
+    {0, 0x13B814, "delete view", 1},
 };
 template <size_t I>
 void Record(X86Context& ctx, uint8_t*) {
@@ -97,7 +105,7 @@ class AnimationTest : public SceneTest {
     ResetQueue();
     InstallRecorders();
     // Value nodes go back to their pool with the scene nodes that own them.
-    RegisterGuest(kValueNodeFree, sub_000119C0);
+    harness::StandIn(0x119C0, nullptr);
     WriteFloats(kFakeView + walks::kViewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
   }
 
@@ -145,13 +153,22 @@ class AnimationTest : public SceneTest {
     return s_view;
   }
 
+  // For tests of code that runs the real controllers: the controller
+  // routines run their own bodies again.
+  static void RealControllers() {
+    for (const uint32_t routine :
+         {0x1DB10u, 0x1DA70u, 0x1DAA0u, 0x1E6C0u, 0x1E650u, 0x1E7F0u, 0x1D9F0u}) {
+      harness::StandIn(routine, nullptr);
+    }
+  }
+
   static void InstallRecorders() {
     RegisterGuest(kRecorder, [](X86Context& ctx, uint8_t*) {
       Emits().push_back(
           {guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::ReadF32(guest::Arg(ctx, 2))});
       guest::Return(ctx);
     });
-    RegisterGuest(walks::kCurrentView, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x135D0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = CurrentView() == kNoCurrentView ? 0 : (CurrentView() ? CurrentView() : kFakeView);
       guest::Return(ctx);
     });
@@ -160,7 +177,9 @@ class AnimationTest : public SceneTest {
 
   template <size_t... I>
   static void RegisterFakes(std::index_sequence<I...>) {
-    (RegisterGuest(kFakes[I].address, &Record<I>), ...);
+    ((kFakes[I].routine != 0 ? harness::StandIn(kFakes[I].routine, &Record<I>)
+                             : RegisterGuest(kFakes[I].address, &Record<I>)),
+     ...);
   }
 
   // A key stream in guest memory.

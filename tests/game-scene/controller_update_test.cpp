@@ -3,8 +3,10 @@
 #include <numbers>
 #include <vector>
 
+#include "game/render_device/render_device.h"
 #include "game/scene/node_controllers.h"
 #include "tests/game-scene/scene_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 GUEST_DECLARE(0001E5C0);
 
@@ -51,7 +53,7 @@ class ControllerUpdate : public SceneTest {
     for (const auto& [index, entry] : {std::pair{0, 0}, {1, 1}, {3, 2}, {7, 3}, {15, 4}}) {
       guest::Write8(0x1E4A4 + index, entry);
     }
-    RegisterGuest(0x266C0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x266C0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = std::popcount(guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
@@ -97,24 +99,25 @@ TEST_F(ControllerUpdate, PlacesTheNodeAtTheAverageOfItsActiveSources) {
   const uint32_t node = At(9, 9, 9);
   // An unbound reference is not averaged.
   const uint32_t chain = Reference(Reference(Reference(0, 1, 0), 1, b), 1, a);
-  CallCdecl(sub_0001E5C0, {chain, node, kSetter});
+  CallCdecl(__imp__sub_0001E5C0, {chain, node, kSetter});
   CallCdecl(sub_00018CA0, {node});
   EXPECT_THAT(Column(node, 3), ElementsAre(1, 2, 3));
   const uint32_t idle = At(9, 9, 9);
-  CallCdecl(sub_0001E5C0, {Reference(Reference(0, 1, b, false), 1, a, false), idle, kSetter});
+  CallCdecl(__imp__sub_0001E5C0,
+            {Reference(Reference(0, 1, b, false), 1, a, false), idle, kSetter});
   EXPECT_THAT(Column(idle, 3), ElementsAre(9, 9, 9));
 }
 
 TEST_F(ControllerUpdate, AimsTheXAxisAtTheTarget) {
   const uint32_t target = At(0, 0, 5), node = At(0, 0, 0);
-  CallCdecl(sub_0001E5C0, {Reference(0, 2, target), node, kSetter});
+  CallCdecl(__imp__sub_0001E5C0, {Reference(0, 2, target), node, kSetter});
   CallCdecl(sub_00018CA0, {node});
   EXPECT_THAT(Column(node, 0), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 0, 1}));
   EXPECT_THAT(Column(node, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 1, 0}));
   EXPECT_THAT(Column(node, 2), Pointwise(FloatNear(1e-6f), std::vector<float>{-1, 0, 0}));
   // Straight up the default up vector is parallel: (0, 0, 1) stands in.
   const uint32_t above = At(0, 1, 0), other = At(0, 0, 0);
-  CallCdecl(sub_0001E5C0, {Reference(0, 2, above), other, kSetter});
+  CallCdecl(__imp__sub_0001E5C0, {Reference(0, 2, above), other, kSetter});
   CallCdecl(sub_00018CA0, {other});
   EXPECT_THAT(Column(other, 0), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 1, 0}));
   EXPECT_THAT(Column(other, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 0, 1}));
@@ -134,7 +137,7 @@ TEST_F(ControllerUpdate, CopiesTheSourcesOrientationKeepingItsOwnScale) {
   const uint32_t other = At(0, 0, 0);
   const uint32_t chain =
       Reference(Reference(Reference(0, 4, other), 4, source), 4, other, /*active=*/false);
-  CallCdecl(sub_0001E5C0, {chain, node, kSetter});
+  CallCdecl(__imp__sub_0001E5C0, {chain, node, kSetter});
   CallCdecl(sub_00018CA0, {node});
   EXPECT_THAT(Column(node, 0), Pointwise(FloatNear(1e-6f), std::vector<float>{0, 2, 0}));
   EXPECT_THAT(Column(node, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{-3, 0, 0}));
@@ -142,7 +145,7 @@ TEST_F(ControllerUpdate, CopiesTheSourcesOrientationKeepingItsOwnScale) {
   EXPECT_THAT(Column(node, 3), Pointwise(FloatNear(1e-6f), std::vector<float>{1, 2, 3}));
   // A reference bound to no node copies nothing.
   const uint32_t plain = At(0, 0, 0);
-  CallCdecl(sub_0001E5C0, {Reference(0, 4, 0), plain, kSetter});
+  CallCdecl(__imp__sub_0001E5C0, {Reference(0, 4, 0), plain, kSetter});
   CallCdecl(sub_00018CA0, {plain});
   EXPECT_THAT(Column(plain, 0), ElementsAre(1, 0, 0));
 }
@@ -151,7 +154,7 @@ TEST_F(ControllerUpdate, LowerLimitsLiftRotationOnly) {
   for (const auto& [before, after] : {std::pair{0.2f, 0.5f}, {0.7f, 0.7f}}) {
     const uint32_t node = At(0, 0, 0);
     guest::WriteF32(node + kRotation, before);
-    CallCdecl(sub_0001E5C0, {Controller(0, 0x20000000, 1, 0.5f), node, kSetter});
+    CallCdecl(__imp__sub_0001E5C0, {Controller(0, 0x20000000, 1, 0.5f), node, kSetter});
     EXPECT_EQ(guest::ReadF32(node + kRotation), after);
   }
 }
@@ -160,7 +163,7 @@ TEST_F(ControllerUpdate, ExpressionsGatherTheMaskedComponents) {
   const uint32_t source = At(0, 7, 0);
   WriteFloats(source + kScale, {2, 3, 4});
   const uint32_t both = Expression(9, source, 0x80 | 0x100);
-  CallCdecl(sub_0001E5C0, {both, At(0, 0, 0), kRecordingSetter});
+  CallCdecl(__imp__sub_0001E5C0, {both, At(0, 0, 0), kRecordingSetter});
   EXPECT_EQ(guest::Read32(both + ctl::kCount), 2u);
   EXPECT_EQ(Saw().inputs[0], 2);
   EXPECT_EQ(Saw().inputs[1], 3);
@@ -168,7 +171,7 @@ TEST_F(ControllerUpdate, ExpressionsGatherTheMaskedComponents) {
   EXPECT_EQ(Saw().writes[0], (std::pair<uint32_t, float>{9, 0.75f}));
   Saw() = Seen{};
   const uint32_t one = Expression(9, source, 0x400 | 0x20);
-  CallCdecl(sub_0001E5C0, {one, At(0, 0, 0), kRecordingSetter});
+  CallCdecl(__imp__sub_0001E5C0, {one, At(0, 0, 0), kRecordingSetter});
   EXPECT_EQ(guest::Read32(one + ctl::kCount), 2u);
   EXPECT_EQ(Saw().inputs[0], 7);
 }
@@ -177,10 +180,11 @@ TEST_F(ControllerUpdate, ExpressionsSkippedWithoutFunctionOrRoom) {
   const uint32_t source = At(0, 0, 0);
   const uint32_t none = Expression(9, source, 0x80);
   guest::Write32(none + ctl::kFunction, 0);
-  CallCdecl(sub_0001E5C0, {none, At(0, 0, 0), kRecordingSetter});
+  CallCdecl(__imp__sub_0001E5C0, {none, At(0, 0, 0), kRecordingSetter});
   EXPECT_TRUE(Saw().writes.empty());
   guest::Write32(0x9A1F74, 1);  // room for one input
-  CallCdecl(sub_0001E5C0, {Expression(9, source, 0x80 | 0x100), At(0, 0, 0), kRecordingSetter});
+  CallCdecl(__imp__sub_0001E5C0,
+            {Expression(9, source, 0x80 | 0x100), At(0, 0, 0), kRecordingSetter});
   EXPECT_TRUE(Saw().inputs.empty());
   EXPECT_TRUE(Saw().writes.empty());
   EXPECT_THAT(harness::LogText(), HasSubstr("controllers.cpp(1053)"));

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "game/debug/debug_print.h"
+#include "game/lights/lights.h"
 #include "game/random/lcg_random.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ class FloatEvaluator : public testing_engine::EngineArenaTest {
     EngineArenaTest::SetUp();
     Nodes() = Pool{Scratch() + 0xA0000};
     ForeignCalls() = 0;
-    RegisterGuest(ev::kLinkPush, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19130, [](X86Context& ctx, uint8_t*) {
       Pool& p = Nodes();
       uint32_t node = p.next_free;
       if (!p.free.empty()) {
@@ -99,7 +101,7 @@ class FloatEvaluator : public testing_engine::EngineArenaTest {
       ctx.eax = node;
       guest::Return(ctx);
     });
-    RegisterGuest(ev::kLinkPop, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       const uint32_t node = guest::Arg(ctx, 0);
       ctx.eax = guest::Read32(node);
       Nodes().free.push_back(node);
@@ -287,7 +289,7 @@ TEST_F(FloatEvaluator, ArcTangentOfTwoTakesTheConstantsOnTheYAxis) {
   };
   for (const Case c :
        {Case{-2, 0, -1.5}, Case{2, 0, 1.5}, Case{0, 0, 1.5}, Case{1, -1, std::atan2(1.0, -1.0)}}) {
-    EXPECT_EQ(CallFloat(sub_00012260, {W(c.y), W(c.x)}), c.result);
+    EXPECT_EQ(CallFloat(__imp__sub_00012260, {W(c.y), W(c.x)}), c.result);
   }
 }
 

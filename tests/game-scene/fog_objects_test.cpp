@@ -3,7 +3,9 @@
 // empty placement handler.
 #include "game/scene/fog_objects.h"
 
+#include "game/render_device/render_device.h"
 #include "tests/game-scene/animation_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 namespace {
@@ -28,19 +30,19 @@ class FogObjects : public AnimationTest {
     }
     WriteString(0x140978, "fog.cpp");
     WriteFloats(kFakeView + fog::kViewDepthA, {10, 500});
-    RegisterGuest(fog::kFogWrapper, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x35540, [](X86Context& ctx, uint8_t*) {
       std::string line = "fog(";
       for (int i = 0; i < 6; ++i) line += (i ? "," : "") + Hex(guest::Arg(ctx, i));
       Calls().push_back(line + ")");
       guest::Return(ctx);
     });
-    RegisterGuest(fog::kViewportFloats, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x34D80, [](X86Context& ctx, uint8_t*) {
       WriteFloats(guest::Arg(ctx, 0), {0, 0, 640, 480, 0.25f, 0.75f});
       ctx.eax = guest::Arg(ctx, 0);
       guest::Return(ctx);
     });
-    RegisterGuest(fog::kProjectionCopy, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
-    RegisterGuest(fog::kPlacementHandler, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x34D60, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    harness::StandIn(0x5A1F0, [](X86Context& ctx, uint8_t*) {
       Saw("placement", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });

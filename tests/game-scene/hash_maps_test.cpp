@@ -8,7 +8,9 @@
 
 #include "game/classes/class_registry.h"
 #include "game/classes/instance_alloc.h"
+#include "game/system/empty_routine.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/stand_ins.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ class HashMaps : public testing_engine::EngineArenaTest {
       ctx.eax = 0;
       guest::Return(ctx);
     });
-    RegisterGuest(0x5A1F0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
+    harness::StandIn(0x5A1F0, [](X86Context& ctx, uint8_t*) { guest::Return(ctx); });
     WriteTable(game::classes::kRootClass, {0x13230});
     // A descriptor stays registered for the process, with the slots an
     // earlier test swapped: both maps are registered afresh each test.

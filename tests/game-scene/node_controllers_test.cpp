@@ -16,6 +16,10 @@ class NodeControllers : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // The controllers under test, not the scene fixture's stand-ins.
+    for (const uint32_t routine : {0x1E6C0u, 0x1E650u, 0x1E7F0u, 0x1D9F0u}) {
+      harness::StandIn(routine, nullptr);
+    }
     CallCdecl(sub_0001D960);
     WriteFloats(ctl::kLimitFactor, {0.5f});
     guest::WriteF64(ctl::kThreshold, 0.5);
@@ -191,6 +195,7 @@ class ControllerValues : public AnimationTest {
  protected:
   void SetUp() override {
     AnimationTest::SetUp();
+    RealControllers();
     CallCdecl(sub_0001D960);
     guest::WriteF64(ctl::kThreshold, 0.5);
   }

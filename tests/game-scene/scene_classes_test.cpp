@@ -1,9 +1,13 @@
 // The scene's entry kinds and handlers, the reference drop without locks,
 // and texture view records.
 #include "game/heap/engine_heap.h"
+#include "game/lights/lights.h"
+#include "game/materials/materials.h"
+#include "game/render_device/camera_view.h"
 #include "game/scene/entry_kinds.h"
 #include "game/scene/texture_views.h"
 #include "tests/game-scene/animation_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 namespace {
@@ -83,19 +87,19 @@ class TextureViews : public AnimationTest {
     guest::Write32(s_view, view_class_);
     s_material = Alloc(96);
     s_block = Alloc(24);
-    RegisterGuest(tv::kViewCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x135E0, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_view;
       guest::Return(ctx);
     });
-    RegisterGuest(tv::kMaterialCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24E10, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_material;
       guest::Return(ctx);
     });
-    RegisterGuest(tv::kTextureBlockNew, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x24E50, [](X86Context& ctx, uint8_t*) {
       ctx.eax = s_block;
       guest::Return(ctx);
     });
-    RegisterGuest(tv::kLinkFree, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x19160, [](X86Context& ctx, uint8_t*) {
       Saw("free link", guest::Arg(ctx, 0));
       ctx.eax = guest::Read32(guest::Arg(ctx, 0));
       guest::Return(ctx);

@@ -1,9 +1,8 @@
 // Scene nodes on a real engine arena: the pools, the default IdHashTable and
 // SceneNodeClass registered as the engine does, below a NodeBaseClass whose
-// construct, release and delete record what happens, and recording fakes at
-// the addresses of the neighbours not built yet (draw lists, controllers,
-// value nodes). The image constants are written with the values each test
-// names.
+// construct, release and delete record what happens, and recording stand-ins
+// for the neighbours (draw lists, controllers, value nodes). The image constants are written with
+// the values each test names.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -15,12 +14,20 @@
 
 #include "game/classes/class_registry.h"
 #include "game/debug/debug_print.h"
+#include "game/draw_lists/draw_list.h"
 #include "game/engine/engine_start.h"
+#include "game/floatcmds/vector_helpers.h"
+#include "game/maths/vector_helpers.h"
+#include "game/meshes/mesh.h"
+#include "game/scene/animated_values.h"
 #include "game/scene/curves.h"
+#include "game/scene/float_evaluator.h"
 #include "game/scene/matrix_builders.h"
+#include "game/scene/node_controllers.h"
 #include "game/scene/scene_node.h"
 #include "tests/game-core/maths_image.h"
 #include "tests/game-memory/engine_arena.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 namespace scene_test {
@@ -134,39 +141,39 @@ class SceneTest : public testing_engine::EngineArenaTest {
   }
 
   static void InstallNeighbours() {
-    RegisterGuest(kDrawListCreate, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x156B0, [](X86Context& ctx, uint8_t*) {
       Saw("draw list", guest::Arg(ctx, 0));
       ctx.eax = kDrawListTag + guest::Arg(ctx, 0);
       guest::Return(ctx);
     });
-    RegisterGuest(kDrawListBind, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x15590, [](X86Context& ctx, uint8_t*) {
       Saw("bind draw list", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
-    RegisterGuest(kDrawListFree, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1D030, [](X86Context& ctx, uint8_t*) {
       Saw("free draw list", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(kControllersClone, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E6C0, [](X86Context& ctx, uint8_t*) {
       const uint32_t t = guest::Arg(ctx, 0);
       ctx.eax = t != 0 ? kChainTag + t : 0;
       guest::Return(ctx);
     });
-    RegisterGuest(kControllersRebind, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E650, [](X86Context& ctx, uint8_t*) {
       Saw("rebind", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(kControllersFree, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1E7F0, [](X86Context& ctx, uint8_t*) {
       Saw("free controllers", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
-    RegisterGuest(kValueNodeFree, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x119C0, [](X86Context& ctx, uint8_t*) {
       Saw("free value node", guest::Arg(ctx, 0));
       guest::Return(ctx);
     });
     // The controller lookup as its owner describes it: the first active
     // record of the kind, with the id unless it is 0.
-    RegisterGuest(kControllerFind, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x1D9F0, [](X86Context& ctx, uint8_t*) {
       const uint32_t kind = guest::Arg(ctx, 1), id = guest::Arg(ctx, 2);
       ctx.eax = 0;
       for (uint32_t r = guest::Arg(ctx, 0); r != 0; r = guest::Read32(r)) {
@@ -179,17 +186,17 @@ class SceneTest : public testing_engine::EngineArenaTest {
       }
       guest::Return(ctx);
     });
-    RegisterGuest(kMatrixColumnWrite, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x92340, [](X86Context& ctx, uint8_t*) {
       const uint32_t m = guest::Arg(ctx, 0), k = guest::Arg(ctx, 1), v = guest::Arg(ctx, 2);
       for (uint32_t i = 0; i < 3; ++i) guest::Write32(m + 4 * k + 16 * i, guest::Read32(v + 4 * i));
       guest::Return(ctx);
     });
-    RegisterGuest(kTranslationOf, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xC0030, [](X86Context& ctx, uint8_t*) {
       const uint32_t m = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
       for (uint32_t i = 0; i < 3; ++i) guest::Write32(out + 4 * i, guest::Read32(m + 12 + 16 * i));
       guest::Return(ctx);
     });
-    RegisterGuest(kAtan2, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x12260, [](X86Context& ctx, uint8_t*) {
       x87::Push(ctx, std::atan2(guest::ArgF32(ctx, 0), guest::ArgF32(ctx, 1)));
       guest::Return(ctx);
     });

@@ -2,6 +2,7 @@
 // over parallel record trees, the update walk's end-of-animation handlers
 // and the draw walk's passes through shared subtrees.
 #include "tests/game-scene/animation_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 namespace {
@@ -257,7 +258,7 @@ void KeepModelView(X86Context& ctx, uint8_t*) {
 }
 
 TEST_F(SceneWalks, SharedSubtreeIsDrawnWhereItsOwnerStands) {
-  RegisterGuest(draw::kDrawListDraw, KeepModelView);
+  harness::StandIn(0x155D0, KeepModelView);
   const uint32_t owner = NewNode(0, kSharedChildren | draw::kPass1);
   SetWorld(owner, {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0});
   const uint32_t root = NewNode(0, draw::kPass1);  // the borrowed subtree's root

@@ -1,8 +1,10 @@
 // Lazy world matrices, counted by the builder calls they cost: marking,
 // the setters, rebuilding parent first, world scale, and the offset and hinge
 // kinds and the controller step.
+#include "game/scene/controller_update.h"
 #include "tests/game-scene/counting_builders.h"
 #include "tests/game-scene/scene_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace scene_test {
 namespace {
@@ -145,7 +147,7 @@ TEST_F(Transforms, PrePassMarksKindsControllersAndDirtyParents) {
 
 // A controller chain that moves its node marks it; slot 6 alone runs again.
 TEST_F(Transforms, ControllerStepRebuildsAMarkedNodeOnce) {
-  RegisterGuest(kControllersRun, [](X86Context& ctx, uint8_t*) {
+  harness::StandIn(0x1E5C0, [](X86Context& ctx, uint8_t*) {
     const uint32_t node = guest::Arg(ctx, 1);
     Saw("run", guest::Arg(ctx, 2));
     if (guest::Read32(guest::Arg(ctx, 0)) != 0) guest::Call(ctx, sub_00017DB0, {node, guest::F(4)});

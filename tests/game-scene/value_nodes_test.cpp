@@ -46,12 +46,12 @@ TEST_F(ValueNodes, CreationTakesOnlyLoopAndSilentAndStartsIdle) {
   Update(n);
   EXPECT_THAT(Emits(), IsEmpty());
   EXPECT_EQ(Running() + Finished(), 0u);
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
   // Null nodes and templates are ignored.
   EXPECT_EQ(CallCdecl(sub_00011900, {0}), 0u);
   Update(0);
   Restart(0, 1);
-  CallCdecl(sub_000119C0, {0});
+  CallCdecl(__imp__sub_000119C0, {0});
 }
 
 TEST_F(ValueNodes, HeldObjectIsCountedOrMadeFromItsTemplateAndReleasedWithTheNode) {
@@ -62,7 +62,7 @@ TEST_F(ValueNodes, HeldObjectIsCountedOrMadeFromItsTemplateAndReleasedWithTheNod
   const uint32_t a = Node(0, 5, 0, key);
   EXPECT_EQ(guest::Read32(a + values::kHeld), known);
   EXPECT_EQ(guest::Read16(known + kRefs), 1);
-  CallCdecl(sub_000119C0, {a});
+  CallCdecl(__imp__sub_000119C0, {a});
   EXPECT_EQ(guest::Read16(known + kRefs), 0);
   EXPECT_FALSE(Deleted(known));
 
@@ -72,7 +72,7 @@ TEST_F(ValueNodes, HeldObjectIsCountedOrMadeFromItsTemplateAndReleasedWithTheNod
   const uint32_t made = guest::Read32(b + values::kHeld);
   ASSERT_NE(made, 0u);
   EXPECT_EQ(guest::Read32(made + kTemplate), other);
-  CallCdecl(sub_000119C0, {b});
+  CallCdecl(__imp__sub_000119C0, {b});
   EXPECT_TRUE(Deleted(made));
   CallCdecl(sub_000174E0, {known});
 }
@@ -90,7 +90,7 @@ TEST_F(ValueNodes, FirstUpdateAfterARestartDoesNotStep) {
   EXPECT_EQ(Time(n), 3.5f);
   EXPECT_EQ(guest::ReadF32(track + values::kTime), 3.5f);
   EXPECT_THAT(Emits(), ElementsAre(Emitted{0xC0, 7, 3.0f}, Emitted{0xC0, 7, 3.0f}));
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 TEST_F(ValueNodes, NodeFinishesOnceInTheUpdateThatReachesItsEnd) {
@@ -115,7 +115,7 @@ TEST_F(ValueNodes, NodeFinishesOnceInTheUpdateThatReachesItsEnd) {
   EXPECT_EQ(Time(n), 10.0f);
   // The finish pass left the tracks idle.
   EXPECT_EQ(guest::Read8(guest::Read32(n + values::kTracks) + values::kState) & 0x0F, 0);
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 TEST_F(ValueNodes, LoopWrapsByTheRemainderAndRestartsItsTracks) {
@@ -134,7 +134,7 @@ TEST_F(ValueNodes, LoopWrapsByTheRemainderAndRestartsItsTracks) {
   Update(n);
   EXPECT_EQ(Time(n), 7.0f);
   EXPECT_EQ(Flags(n), values::kLoop);  // wrapped for that update only
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 TEST_F(ValueNodes, LoopWithoutRoomSticksAtItsEnd) {
@@ -148,7 +148,7 @@ TEST_F(ValueNodes, LoopWithoutRoomSticksAtItsEnd) {
   }
   EXPECT_EQ(Time(n), 4.0f);
   EXPECT_EQ(Flags(n) & values::kIdle, 0u);
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 TEST_F(ValueNodes, SilentNodeSpeaksOnlyThroughItsFinishPass) {
@@ -163,7 +163,7 @@ TEST_F(ValueNodes, SilentNodeSpeaksOnlyThroughItsFinishPass) {
   Update(n);  // reaches 3: the finish pass hands over the real callback
   EXPECT_THAT(Emits(), ElementsAre(Emitted{0xC0, 7, 2.0f}));
   EXPECT_EQ(Flags(n) & values::kIdle, values::kIdle);
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 TEST_F(ValueNodes, FloatRemainderKeepsTheSignOfTheDividend) {
@@ -209,7 +209,7 @@ TEST_P(ValueNodePrecision, WrappedTimeFollowsThePrecisionControl) {
     expected = static_cast<float>(static_cast<double>(start) + r);
   }
   EXPECT_EQ(Time(n), expected);
-  CallCdecl(sub_000119C0, {n});
+  CallCdecl(__imp__sub_000119C0, {n});
 }
 
 INSTANTIATE_TEST_SUITE_P(Precision, ValueNodePrecision,

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/effects/effect_system.h"
+#include "game/render_device/camera_view.h"
 #include "tests/game-viewer/viewer_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace viewer_test {
 namespace {
@@ -31,20 +34,20 @@ class Camera : public ViewerTest {
     guest::WriteF64(0x148B00, 0.0);
     guest::WriteF64(0x140960, std::numbers::pi / 2);
     WriteString(kCameraName, "camera");
-    RegisterGuest(kCameraViewFor, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13600, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "view for", 1));
       ctx.eax = kView;
       guest::Return(ctx);
     });
-    for (const auto& [address, name] : {std::pair{kViewEye, "eye"}, {kViewTarget, "target"}}) {
-      (void)name;
-      RegisterGuest(address, [](X86Context& ctx, uint8_t*) {
-        const bool eye = ctx.last_target == kViewEye;
-        Calls().push_back(Seen(ctx, eye ? "eye" : "target", 2));
-        guest::Return(ctx);
-      });
-    }
-    RegisterGuest(kHoldView, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x13360, [](X86Context& ctx, uint8_t*) {
+      Calls().push_back(Seen(ctx, "eye", 2));
+      guest::Return(ctx);
+    });
+    harness::StandIn(0x13340, [](X86Context& ctx, uint8_t*) {
+      Calls().push_back(Seen(ctx, "target", 2));
+      guest::Return(ctx);
+    });
+    harness::StandIn(0x2B0B0, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "hold", 1));
       guest::Return(ctx);
     });

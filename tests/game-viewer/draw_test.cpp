@@ -1,5 +1,12 @@
 // The viewer's draw handlers, as the call sequences they make of the render
 // wrappers, the view and the walks, and the viewer's set-up of its scene.
+#include "game/draw_lists/draw_list.h"
+#include "game/effects/effect_system.h"
+#include "game/lights/lights.h"
+#include "game/render_device/camera_view.h"
+#include "game/render_device/render_device.h"
+#include "game/scene/entry_kinds.h"
+#include "game/scene/scene_walks.h"
 #include "tests/game-viewer/viewer_fixture.h"
 
 namespace viewer_test {
@@ -8,35 +15,35 @@ namespace {
 using testing::ElementsAre;
 
 struct Fake {
-  uint32_t address;
+  uint32_t routine;
   const char* name;
   int args;
   uint32_t result;
 };
 constexpr Fake kFakes[] = {
-    {kStateBroadcast, "broadcast", 1, 0},
-    {kViewApply, "apply", 1, 1},
-    {kLayerWalkMasked, "layers", 2, 0},
-    {kRegistrationLists, "registrations", 0, 0},
-    {kEffectLayers, "effects", 1, 0},
-    {kDepthState, "depth", 3, 0},
-    {kBlendState, "blend", 4, 0},
-    {kPassMask, "mask", 1, 0x30},
-    {kNodeDrawWalk, "draw walk", 4, 0},
-    {kCurrentView, "view", 0, 0x7770},
-    {kCullState, "cull", 1, 0},
-    {kStageState, "stage", 2, 0},
-    {kViewMatrix, "matrix", 1, 0},
-    {kShaderConstants, "constants", 0, 0},
-    {kVertexShader, "vs", 2, 0},
-    {kPixelShader, "ps", 2, 0},
-    {game::kEmptyRoutine, "empty", 0, 0},
-    {kCameraViewFor, "view for", 1, 0x7770},
-    {kViewEye, "eye", 1, 0},
-    {kViewTarget, "target", 1, 0},
-    {kHoldView, "hold", 1, 0},
-    {kLightsCreate, "lights", 1, 0x1170},
-    {kLightsUpdate, "lights update", 1, 0},
+    {0x1F860, "broadcast", 1, 0},
+    {0x143F0, "apply", 1, 1},
+    {0x273A0, "layers", 2, 0},
+    {0x13320, "registrations", 0, 0},
+    {0xAB350, "effects", 1, 0},
+    {0x354A0, "depth", 3, 0},
+    {0x35410, "blend", 4, 0},
+    {0x27390, "mask", 1, 0x30},
+    {0x18F70, "draw walk", 4, 0},
+    {0x135D0, "view", 0, 0x7770},
+    {0x35380, "cull", 1, 0},
+    {0x35750, "stage", 2, 0},
+    {0x14600, "matrix", 1, 0},
+    {0x35360, "constants", 0, 0},
+    {0x356C0, "vs", 2, 0},
+    {0x356F0, "ps", 2, 0},
+    {0x5A1F0, "empty", 0, 0},
+    {0x13600, "view for", 1, 0x7770},
+    {0x13360, "eye", 1, 0},
+    {0x13340, "target", 1, 0},
+    {0x2B0B0, "hold", 1, 0},
+    {0x196E0, "lights", 1, 0x1170},
+    {0x1A790, "lights update", 1, 0},
 };
 
 uint32_t& ApplyResult() {
@@ -44,20 +51,25 @@ uint32_t& ApplyResult() {
   return s_result;
 }
 
+// Fake I records its call and answers its result (the view's apply answers
+// ApplyResult()).
+template <size_t I>
+void Record(X86Context& ctx, uint8_t*) {
+  const Fake& f = kFakes[I];
+  Calls().push_back(Seen(ctx, f.name, f.args));
+  ctx.eax = f.routine == 0x143F0 ? ApplyResult() : f.result;
+  guest::Return(ctx);
+}
+template <size_t... I>
+void StandIns(std::index_sequence<I...>) {
+  (harness::StandIn(kFakes[I].routine, &Record<I>), ...);
+}
+
 class Draw : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    for (const Fake& f : kFakes) {
-      RegisterGuest(f.address, [](X86Context& ctx, uint8_t*) {
-        for (const Fake& g : kFakes) {
-          if (g.address != ctx.last_target) continue;
-          Calls().push_back(Seen(ctx, g.name, g.args));
-          ctx.eax = g.address == kViewApply ? ApplyResult() : g.result;
-        }
-        guest::Return(ctx);
-      });
-    }
+    StandIns(std::make_index_sequence<std::size(kFakes)>());
   }
   static std::vector<std::string> Without(const std::string& name) {
     std::vector<std::string> out;
@@ -111,7 +123,7 @@ TEST_F(Draw, OverlayAndGridOnlySetState) {
 
 TEST_F(Draw, SetupBuildsTheMenuTheCameraTheLightsAndTheGrid) {
   guest::Write8(0x9C3B5A, 3);
-  CallCdecl(sub_0009FF30);
+  CallCdecl(__imp__sub_0009FF30);
   const std::vector<uint32_t> lights = List(kLightsList);
   ASSERT_EQ(lights.size(), 1u);
   EXPECT_EQ(Entry{lights[0]}.id(), kLightsEntryId);

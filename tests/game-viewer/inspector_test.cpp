@@ -4,7 +4,9 @@
 #include "game/scene/viewer/inspector.h"
 #include <functional>
 
+#include "game/actors/scene_object.h"
 #include "game/model/model_instance.h"
+#include "game/scene/directions.h"
 #include "game/scene/viewer/browser.h"
 #include "tests/game-viewer/viewer_fixture.h"
 
@@ -15,6 +17,13 @@ using namespace game::model;
 using testing::ElementsAre;
 
 using namespace game::scene::viewer::buttons;
+
+// A stand-in that records its call under the routine's address.
+template <uint32_t kAddress>
+void RecordAs(X86Context& ctx, uint8_t*) {
+  Calls().push_back(Seen(ctx, Hex(kAddress), 1));
+  guest::Return(ctx);
+}
 
 class Inspector : public ViewerTest {
  protected:
@@ -32,12 +41,10 @@ class Inspector : public ViewerTest {
     WriteFloats(0x1447C0, {0.5f});
     WriteFloats(0x1489F8, {-0.5f});
     WriteString(0x148D90, "no nodes");
-    for (const uint32_t a : {0x6E900u, 0x6D650u, 0x72B00u, 0x9D9A0u}) {
-      RegisterGuest(a, [](X86Context& ctx, uint8_t*) {
-        Calls().push_back(Seen(ctx, Hex(ctx.last_target), 1));
-        guest::Return(ctx);
-      });
-    }
+    harness::StandIn(0x6E900, &RecordAs<0x6E900>);
+    harness::StandIn(0x6D650, &RecordAs<0x6D650>);
+    harness::StandIn(0x72B00, &RecordAs<0x72B00>);
+    harness::StandIn(0x9D9A0, &RecordAs<0x9D9A0>);
     CallCdecl(sub_000A0390);
     instance_ = Alloc(288);
     guest::Write32(instance_ + kInstanceNodeCount, 3);

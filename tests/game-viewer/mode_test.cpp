@@ -1,6 +1,16 @@
 // The viewer mode's frame loop with its catch-up steps, its start and
 // tear-down, and the set-up of the viewer's scene.
+#include "game/effects/effect_system.h"
+#include "game/object_scripts/object_scripts.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
+#include "game/render_device/camera_view.h"
+#include "game/resources/resource_cache.h"
+#include "game/sound/sound_layer.h"
+#include "game/system/frame.h"
+#include "game/tasks/tasks.h"
 #include "tests/game-viewer/viewer_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace viewer_test {
 namespace {
@@ -20,58 +30,51 @@ Script& Plan() {
   return s_plan;
 }
 
+// The frame services and tools, each recording "name(arguments)".
+struct Fake {
+  uint32_t routine;
+  const char* name;
+  int args;
+};
+constexpr Fake kFakes[] = {
+    {0x8FF80, "scripts start", 0}, {0x8FDF0, "scripts stop", 0}, {0x7BA80, "recorder start", 1},
+    {0x7BAE0, "recorder stop", 0}, {0x79440, "layer start", 1},  {0x79480, "layer stop", 0},
+    {0x791B0, "mode step", 0},     {0x7B7E0, "pads", 0},         {0x7BF50, "broadcast", 1},
+    {0x7BE80, "tasks", 2},         {0x274B0, "walk", 0},         {0x7BE50, "final pass", 0},
+    {0x5A1F0, "empty", 0},         {0x751D0, "resources", 2},    {0x9FF30, "setup", 0},
+    {0x2B0B0, "hold", 1},
+};
+template <size_t I>
+void Record(X86Context& ctx, uint8_t*) {
+  Calls().push_back(Seen(ctx, kFakes[I].name, kFakes[I].args));
+  guest::Return(ctx);
+}
+template <size_t... I>
+void StandIns(std::index_sequence<I...>) {
+  (harness::StandIn(kFakes[I].routine, &Record<I>), ...);
+}
+
 class Mode : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
     Plan() = Script{};
-    struct Fake {
-      uint32_t address;
-      const char* name;
-      int args;
-    };
-    static constexpr Fake kFakes[] = {
-        {0x8FF80, "scripts start", 0},
-        {0x8FDF0, "scripts stop", 0},
-        {0x7BA80, "recorder start", 1},
-        {0x7BAE0, "recorder stop", 0},
-        {0x79440, "layer start", 1},
-        {0x79480, "layer stop", 0},
-        {0x791B0, "mode step", 0},
-        {0x7B7E0, "pads", 0},
-        {0x7BF50, "broadcast", 1},
-        {0x7BE80, "tasks", 2},
-        {0x274B0, "walk", 0},
-        {0x7BE50, "final pass", 0},
-        {game::kEmptyRoutine, "empty", 0},
-        {0x751D0, "resources", 2},
-        {0x9FF30, "setup", 0},
-        {kHoldView, "hold", 1},
-    };
-    for (const Fake& f : kFakes) {
-      static std::map<uint32_t, std::pair<const char*, int>> s_names;
-      s_names[f.address] = {f.name, f.args};
-      RegisterGuest(f.address, [](X86Context& ctx, uint8_t*) {
-        const auto& [name, args] = s_names.at(ctx.last_target);
-        Calls().push_back(Seen(ctx, name, args));
-        guest::Return(ctx);
-      });
-    }
-    RegisterGuest(0x14620, [](X86Context& ctx, uint8_t*) {
+    StandIns(std::make_index_sequence<std::size(kFakes)>());
+    harness::StandIn(0x14620, [](X86Context& ctx, uint8_t*) {
       ctx.eax = Plan().catch_up;
       guest::Return(ctx);
     });
-    RegisterGuest(kReturnsOne, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0xC20E0, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("one");
       ctx.eax = 1;
       guest::Return(ctx);
     });
-    RegisterGuest(0x7BB10, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x7BB10, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("step(" + std::to_string(guest::Read32(kSuppress)) + ")");
       ctx.eax = Plan().steps++ == Plan().negative_at_step ? 0xFFFFFFFF : 0;
       guest::Return(ctx);
     });
-    RegisterGuest(0x79220, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x79220, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("frame");
       if (--Plan().frames_before_leaving == 0) guest::Write32(kLeaveWord, 0xFFFFFFFB);
       guest::Return(ctx);

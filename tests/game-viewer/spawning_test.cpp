@@ -1,9 +1,12 @@
 // The browser's actions and the model picker: the spawn menu's fields, model
 // sets placed at the spawn position, opened resources and picked models, and
 // the close handlers that release them.
+#include "game/actors/scene_object.h"
 #include "game/model/model_instance.h"
+#include "game/resources/resource_cache.h"
 #include "game/scene/viewer/browser.h"
 #include "tests/game-viewer/viewer_fixture.h"
+#include "tests/harness/stand_ins.h"
 
 namespace viewer_test {
 namespace {
@@ -38,35 +41,35 @@ class Spawning : public ViewerTest {
     WriteFloats(0x1419DC, {0.5f});
     WriteString(0x148AF4, "model %s");
     WriteString(0x148AD0, "picked");
-    RegisterGuest(0x72920, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x72920, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("instance(" + kernel::ReadCString(guest::Arg(ctx, 0), 120) + "," +
                         Hex(guest::Arg(ctx, 1)) + "," + Hex(guest::Arg(ctx, 2)) + ")");
       ctx.eax = TheModels().set;
       guest::Return(ctx);
     });
-    RegisterGuest(0x72C10, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x72C10, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "make", 3));
       ctx.eax = TheModels().made;
       guest::Return(ctx);
     });
-    RegisterGuest(0x72890, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x72890, [](X86Context& ctx, uint8_t*) {
       auto& m = TheModels();
       ctx.eax = m.next < m.items.size() ? m.items[m.next++] : 0;
       guest::Return(ctx);
     });
-    RegisterGuest(0x72B00, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x72B00, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "release", 1));
       guest::Return(ctx);
     });
-    RegisterGuest(0x6D520, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6D520, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "tree", 2));
       guest::Return(ctx);
     });
-    RegisterGuest(0x6E900, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x6E900, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "matrices", 1));
       guest::Return(ctx);
     });
-    RegisterGuest(0x759B0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x759B0, [](X86Context& ctx, uint8_t*) {
       Calls().push_back("load(" + kernel::ReadCString(guest::Arg(ctx, 0), 120) + ")");
       ctx.eax = TheModels().resource;
       guest::Return(ctx);

@@ -1,6 +1,6 @@
 // The viewer on the real entry lists and GameHeap, a recording text list that
 // formats each printed line with the guest's own formatter, and recording
-// fakes for the neighbours the viewer reaches by address.
+// stand-ins for the neighbours the viewer calls.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -12,10 +12,12 @@
 #include "game/heap/free_list_pool.h"
 #include "game/heap/game_heap.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/hle/crt/printf.h"
 #include "runtime/kernel/guest_strings.h"
 #include "runtime/kernel/memory.h"
 #include "tests/game-entries/entry_fixture.h"
+#include "tests/harness/stand_ins.h"
 #include "tests/harness/trace_text.h"
 
 GUEST_DECLARE(0007A200);  // GameHeapCountUsed(heap)
@@ -70,16 +72,16 @@ class ViewerTest : public testing_entries::EntryListsTest {
     guest::Fill(kPad, 0, 0x140);
     WriteString(kSuffixFormat, "%c%d%c");
     WriteString(kMenuLineFormat, "%s%s");
-    RegisterGuest(kTextCursor, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75E60, [](X86Context& ctx, uint8_t*) {
       Calls().push_back(Seen(ctx, "cursor", 2));
       guest::Return(ctx);
     });
-    RegisterGuest(kTextPrint, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75ED0, [](X86Context& ctx, uint8_t*) {
       Lines().push_back(Format(ctx, 0));
       ctx.eax = 0;
       guest::Return(ctx);
     });
-    RegisterGuest(0x75FB0, [](X86Context& ctx, uint8_t*) {
+    harness::StandIn(0x75FB0, [](X86Context& ctx, uint8_t*) {
       Lines().push_back("[" + Hex(guest::Arg(ctx, 0)) + "]" + Format(ctx, 1));
       ctx.eax = 0;
       guest::Return(ctx);

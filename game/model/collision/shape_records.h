@@ -29,6 +29,8 @@ namespace game::model::collision {
 
 // List records.
 constexpr uint32_t kListRecords = 0x9C12E0, kListRecordSize = 24, kListRecordCount = 8;
+// The fighters' probe list and wall probe list: the first two records.
+constexpr uint32_t kProbeList = kListRecords, kWallProbeList = kListRecords + kListRecordSize;
 constexpr uint32_t kListMarker = 0, kListPrevious = 4, kListNext = 8, kListHits = 12,
                    kListHitCount = 16, kListSetCount = 20;
 constexpr uint32_t kSentinel = 1;
@@ -72,6 +74,7 @@ constexpr uint32_t Hit(uint32_t face) {
 // Guest globals.
 constexpr uint32_t kFixedMatrix = 0x9BFB40;   // a matrix of game globals scripts write
 constexpr uint32_t kContactBlock = 0x9C0AA0;  // push sum or contact output, four words
+constexpr uint32_t kPushSum = kContactBlock;
 constexpr uint32_t kContactSet = 0x9C03A0;
 constexpr uint32_t kContactShape = 0x9C03A4;
 constexpr uint32_t kContactIndex = 0x9BFBA0;

@@ -77,7 +77,7 @@ constexpr uint32_t kSubSize = 48;
 constexpr uint32_t kSubWasDriven = 0x1, kSubBlendIn = 0x2;
 enum Sub : uint32_t { kPositionSub = 0, kScaleSub = 1, kDirectionSub = 2 };
 
-// Interpolation functions by guest address.
+// Interpolation functions, stored by guest address in the motion records.
 constexpr uint32_t kShortKeyInterpolation = 0x736F0;
 constexpr uint32_t kLongKeyInterpolation = game::kEmptyRoutine;  // the empty function
 

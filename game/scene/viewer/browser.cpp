@@ -8,6 +8,7 @@
 #include "game/render_device/locals.h"
 #include "game/scene/viewer/browser.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/float_to_int.h"
 #include "runtime/hle/crt/power.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kSeparator = 0x148E44, kScrollGain = 0x148E48, kExponent = 0x
 constexpr uint32_t kCategoryFormat = 0x148E50, kPathFormat = 0x148E2C, kRootLine = 0x148E1C,
                    kParentLine = 0x148E24, kDirectoryFormat = 0x148E14, kFileFormat = 0x148E0C;
 constexpr uint32_t kTitleColour = 0xFFFF00FF, kCursorColour = 0xFF4040FF, kRowColour = 0xFFFFFFFF;
-constexpr uint32_t kColourPrint = 0x75FB0;
 using namespace game::scene::viewer::buttons;
 constexpr uint32_t kCategories = 3;
 
@@ -64,7 +64,7 @@ void Scroll(X86Context& ctx, uint32_t b) {
 }
 
 void ColourPrint(X86Context& ctx, uint32_t colour, uint32_t format, uint32_t value = 0) {
-  guest::CallAddress(ctx, kColourPrint, {colour, format, value});
+  guest::Call(ctx, sub_00075FB0, {colour, format, value});
 }
 
 int32_t Wrap(int32_t v, int32_t last) {
@@ -82,18 +82,17 @@ GUEST_FUNCTION(0009FB60) {
     guest::CallAddress(ctx, guest::Read32(kActions + 4 * category), {b});
     return guest::Return(ctx);
   }
-  guest::CallAddress(ctx, kTextCursor, {320, 48});
+  guest::Call(ctx, sub_00075E60, {320, 48});
   ColourPrint(ctx, kTitleColour, kCategoryFormat,
               kCategoryNames + kCategoryNameSize * guest::Read32(b + kBrowserCategory));
   Scroll(ctx, b);
-  guest::CallAddress(ctx, kTextCursor,
-                     {30, crt::TruncateToInt(ctx, guest::ReadF32(b + kBrowserScroll))});
+  guest::Call(ctx, sub_00075E60, {30, crt::TruncateToInt(ctx, guest::ReadF32(b + kBrowserScroll))});
 
   const std::string path = Path(b);
   const game::render_device::Locals p(ctx, kPathSize);
   guest::Fill(p.at(), 0, kPathSize);
   guest::WriteBytes(p.at(), path.data(), std::min<size_t>(path.size(), kPathSize - 1));
-  guest::CallAddress(ctx, kTextPrint, {kPathFormat, p.at()});
+  guest::Call(ctx, sub_00075ED0, {kPathFormat, p.at()});
   if (!game::scene::viewer::ListingStart(ctx, p.at())) return guest::Return(ctx);
 
   const uint32_t pressed = guest::Read32(kPadPressed);

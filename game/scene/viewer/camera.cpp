@@ -2,9 +2,15 @@
 // fixed eye or, while the reverse button is held, an orbit camera that moves
 // the eye around a fixed target. Pad responses are curved by the run-time
 // library's power; the direction uses the host's cosine and sine.
+#include "game/effects/effect_system.h"
+#include "game/entries/entry_lists.h"
+#include "game/heap/game_heap.h"
 #include "game/maths/guest_floats.h"
+#include "game/maths/vector.h"
+#include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/power.h"
 
@@ -23,7 +29,6 @@ constexpr uint32_t kZero = 0x13FC68, kExponent = 0x148A38, kUpperDistance = 0x14
                    kSetupPitch = 0x148B00, kSetupYaw = 0x140960, kCameraOwner = 0x96078C,
                    kViewEntryKind = 0x9C3B59;
 constexpr uint32_t kCameraLayers = 0x40107C00;
-constexpr uint32_t kVectorScale = 0x33800, kVectorAdd = 0x337A0;
 
 Real Power(X86Context& ctx, Real x, Real y) {
   x87::Push(ctx, x.value());
@@ -40,13 +45,13 @@ Real Exponent(const X86Context& ctx) {
 void Place(X86Context& ctx, const maths::Vec3& d, uint32_t camera, uint32_t base, uint32_t out) {
   const game::render_device::Locals v(ctx, 12);
   maths::StoreVec3(v.at(), d);
-  guest::CallAddress(ctx, kVectorScale, {v.at(), v.at(), guest::Read32(camera + kCamDistance)});
-  guest::CallAddress(ctx, kVectorAdd, {base, v.at(), out});
+  guest::Call(ctx, sub_00033800, {v.at(), v.at(), guest::Read32(camera + kCamDistance)});
+  guest::Call(ctx, sub_000337A0, {base, v.at(), out});
 }
 
 void Aim(X86Context& ctx, uint32_t view, uint32_t camera) {
-  guest::CallAddress(ctx, kViewEye, {view, camera + kCamEye});
-  guest::CallAddress(ctx, kViewTarget, {view, camera + kCamTarget});
+  guest::Call(ctx, sub_00013360, {view, camera + kCamEye});
+  guest::Call(ctx, sub_00013340, {view, camera + kCamTarget});
 }
 
 // One angle input: a push beyond the positive dead zone moves by `sign`, one
@@ -69,13 +74,13 @@ Real Wrap(const X86Context& ctx, Real a) {
 }  // namespace
 
 GUEST_FUNCTION(0009EF70) {
-  const uint32_t entry = guest::CallAddress(ctx, kEntryCreate, {kCameraEntryId, kCameraList, 0});
-  const uint32_t view = guest::CallAddress(ctx, kCameraViewFor, {kCameraOwner});
-  guest::CallAddress(ctx, kEntrySetRelease, {entry, guest::Read8(kViewEntryKind), view});
-  guest::CallAddress(ctx, kOrderLinkTop, {entry, 0x9E910, 0});
-  const uint32_t camera = guest::CallAddress(ctx, kHeapAlloc, {kGameHeap, kCameraSize});
-  guest::CallAddress(ctx, kEntrySetCleanup, {entry, 4, kHeapRelease, camera});
-  guest::CallAddress(ctx, 0xA0130, {kHomeItem, kCameraName, entry, 0x9E5E0, 0});
+  const uint32_t entry = guest::Call(ctx, sub_00027E60, {kCameraEntryId, kCameraList, 0});
+  const uint32_t view = guest::Call(ctx, sub_00013600, {kCameraOwner});
+  guest::Call(ctx, sub_00027CF0, {entry, guest::Read8(kViewEntryKind), view});
+  guest::Call(ctx, sub_000277B0, {entry, 0x9E910, 0});
+  const uint32_t camera = guest::Call(ctx, sub_00079FF0, {kGameHeap, kCameraSize});
+  guest::Call(ctx, sub_00028510, {entry, 4, kHeapRelease, camera});
+  guest::Call(ctx, sub_000A0130, {kHomeItem, kCameraName, entry, 0x9E5E0, 0});
   guest::Write32(entry + 32, kCameraLayers);
   guest::Write32(entry + 36, 0);
   if (camera != 0) {
@@ -91,9 +96,9 @@ GUEST_FUNCTION(0009EF70) {
           camera + kCamTarget);
     Aim(ctx, view, camera);
   }
-  const uint32_t overlay = guest::CallAddress(ctx, kEntryCreate, {kCameraEntryId, kCameraList, 0});
-  guest::CallAddress(ctx, kOrderLink, {overlay, 0x9E950, 12, 0});
-  guest::CallAddress(ctx, kHoldView, {view});
+  const uint32_t overlay = guest::Call(ctx, sub_00027E60, {kCameraEntryId, kCameraList, 0});
+  guest::Call(ctx, sub_00027710, {overlay, 0x9E950, 12, 0});
+  guest::Call(ctx, sub_0002B0B0, {view});
   guest::Return(ctx);
 }
 
@@ -135,6 +140,6 @@ GUEST_FUNCTION(0009E5E0) {
           camera + kCamTarget, camera + kCamEye);
   }
   Aim(ctx, view, camera);
-  guest::CallAddress(ctx, kTextCursor, {20, 36});
+  guest::Call(ctx, sub_00075E60, {20, 36});
   guest::Return(ctx);
 }

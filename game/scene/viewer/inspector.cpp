@@ -6,11 +6,14 @@
 #include <bit>
 #include <vector>
 
+#include "game/actors/scene_object.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
+#include "game/scene/directions.h"
 #include "game/scene/viewer/inspector.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
@@ -28,8 +31,6 @@ constexpr uint32_t kScrollGain = 0x148DA0, kExponent = 0x148A38, kGlobalScale = 
                    kFineStep = 0x141AE8, kStep = 0x140BE0, kToRadians = 0x13FD04,
                    kColourStep = 0x141AA0, kColourUp = 0x1447C0, kColourDown = 0x1489F8;
 constexpr uint32_t kPauseWord = 0x9C10A0, kChannelNames = 0x960858;
-constexpr uint32_t kAngleToDirection = 0x9D9A0, kRestartAnimation = 0x6D650,
-                   kInstanceMatrices = 0x6E900;
 constexpr uint32_t kChanged = 0x1C0, kHold = 0x2;
 
 using namespace game::scene::viewer::inspector_tables;
@@ -56,7 +57,7 @@ void PushDouble(std::vector<uint32_t>& words, uint32_t address) {
 void Line(X86Context& ctx, uint32_t format, const std::vector<uint32_t>& values = {},
           uint32_t counter = 0) {
   for (auto v = values.rbegin(); v != values.rend(); ++v) guest::Push(ctx, *v);
-  guest::CallAddress(ctx, kTextPrint, {format});
+  guest::Call(ctx, sub_00075ED0, {format});
   ctx.esp += 4 * static_cast<uint32_t>(values.size());
   if (counter != 0) guest::Write32(counter, guest::Read32(counter) + 1);
 }
@@ -98,7 +99,7 @@ bool EditChannel(X86Context& ctx, uint32_t v, uint32_t node, uint32_t target, in
   }
   if (kind == 1) {
     Nudge(ctx, at, kStep);
-    guest::CallAddress(ctx, kAngleToDirection, {v + 40, target});
+    guest::Call(ctx, sub_0009D9A0, {v + 40, target});
     for (uint32_t k = 0; k < 3; ++k)
       guest::Write32(node + 36 + 4 * k, guest::Read32(v + 40 + 4 * k));
   }
@@ -141,9 +142,9 @@ uint32_t Target(int32_t channel, uint32_t v, uint32_t node) {
 void Page(X86Context& ctx, uint32_t v, uint32_t node, uint32_t target, uint32_t counter) {
   const int32_t s = Signed(v + 20), f = Signed(v + 8);
   const int32_t channel = Signed(v + 16);
-  guest::CallAddress(ctx, kTextCursor, {20, static_cast<uint32_t>(36 + 12 * f + s)});
+  guest::Call(ctx, sub_00075E60, {20, static_cast<uint32_t>(36 + 12 * f + s)});
   Line(ctx, 0x143DD8);
-  guest::CallAddress(ctx, kTextCursor, {40, static_cast<uint32_t>(36 + s)});
+  guest::Call(ctx, sub_00075E60, {40, static_cast<uint32_t>(36 + s)});
   Line(ctx, 0x148D80, {guest::Read32(v + 12)});
   Line(ctx, 0x148D70, {kChannelNames + 12 * static_cast<uint32_t>(channel)});
   constexpr uint32_t kPoseFormats[] = {0x148D60, 0x148D50, 0x148D40, 0x148D30};
@@ -237,14 +238,14 @@ GUEST_FUNCTION(0009F210) {
                      flags | ((Pressed() & (kLess | kMore)) ? kChanged : kHold));
     }
   }
-  if (guest::Read8(kPadPressed + 1) & 1) guest::CallAddress(ctx, kRestartAnimation, {instance, 0});
+  if (guest::Read8(kPadPressed + 1) & 1) guest::Call(ctx, sub_0006D650, {instance, 0});
   const uint32_t flags = guest::Read32(instance + kInstanceFlags) & ~kUpdateWalkRoot;
   guest::Write32(instance + kInstanceFlags,
                  flags | (guest::Read16(kPauseWord) == 0 ? kUpdateWalkRoot : 0));
-  guest::CallAddress(ctx, kInstanceMatrices, {instance});
+  guest::Call(ctx, sub_0006E900, {instance});
 
   if (node == 0) {
-    guest::CallAddress(ctx, kTextCursor, {40, static_cast<uint32_t>(36 + Signed(v + 20))});
+    guest::Call(ctx, sub_00075E60, {40, static_cast<uint32_t>(36 + Signed(v + 20))});
     Line(ctx, 0x148D90);
     return guest::Return(ctx);
   }

@@ -4,7 +4,11 @@
 // the selection instead and no tool runs.
 #include <string>
 
+#include "game/entries/entry_lists.h"
+#include "game/heap/free_list_pool.h"
+#include "game/heap/game_heap.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/printf.h"
 #include "runtime/kernel/guest_strings.h"
@@ -14,7 +18,7 @@ using namespace game::scene::viewer;
 namespace {
 
 uint32_t MenuEntry(X86Context& ctx) {
-  return guest::CallAddress(ctx, kEntryFindInList, {kMenuEntryId, kMenuList});
+  return guest::Call(ctx, sub_00028490, {kMenuEntryId, kMenuList});
 }
 
 uint32_t Sentinel(uint32_t head) {
@@ -66,11 +70,11 @@ uint32_t SameNames(uint32_t head, uint32_t link) {
 }  // namespace
 
 GUEST_FUNCTION(000A0390) {
-  guest::Write32(kMenuPool, guest::CallAddress(ctx, kPoolCreate, {kMenuPoolItems, kItemSize}));
-  const uint32_t entry = guest::CallAddress(ctx, kEntryCreate, {kMenuEntryId, kMenuList, 0});
-  guest::CallAddress(ctx, kFrameHandlerRegister, {entry, 0xA02A0, 0});
-  const uint32_t head = guest::CallAddress(ctx, kHeapAlloc, {kGameHeap, kHeadSize});
-  guest::CallAddress(ctx, kEntrySetCleanup, {entry, 5, 0xA00D0, head});
+  guest::Write32(kMenuPool, guest::Call(ctx, sub_0007A410, {kMenuPoolItems, kItemSize}));
+  const uint32_t entry = guest::Call(ctx, sub_00027E60, {kMenuEntryId, kMenuList, 0});
+  guest::Call(ctx, sub_000283B0, {entry, 0xA02A0, 0});
+  const uint32_t head = guest::Call(ctx, sub_00079FF0, {kGameHeap, kHeadSize});
+  guest::Call(ctx, sub_00028510, {entry, 5, 0xA00D0, head});
   if (head != 0) {
     const uint32_t sentinel = Sentinel(head);
     guest::Write32(head, 128);
@@ -177,8 +181,8 @@ GUEST_FUNCTION(000A02A0) {
   uint32_t link = Newest(head);
   for (int32_t k = 0; k < Selected(head); ++k) link = Older(link);
   const uint32_t item = guest::Read32(link + kLinkOwner);
-  guest::CallAddress(ctx, kTextCursor, {20, 12});
-  guest::CallAddress(ctx, kTextPrint, {kMenuLineFormat, item + kItemName, item + kItemSuffix});
+  guest::Call(ctx, sub_00075E60, {20, 12});
+  guest::Call(ctx, sub_00075ED0, {kMenuLineFormat, item + kItemName, item + kItemSuffix});
   if ((held & kHeldSelector) == 0) {
     guest::CallAddress(ctx, guest::Read32(item + kItemUpdate), {guest::Read32(item + kItemData)});
   }
@@ -194,8 +198,8 @@ GUEST_FUNCTION(000A00D0) {
       Close(ctx, guest::Read32(l + kLinkOwner));
       l = older;
     }
-    guest::CallAddress(ctx, kHeapFree, {kGameHeap, guest::Read32(kMenuPool)});
-    guest::CallAddress(ctx, kHeapFree, {kGameHeap, head});
+    guest::Call(ctx, sub_00079FA0, {kGameHeap, guest::Read32(kMenuPool)});
+    guest::Call(ctx, sub_00079FA0, {kGameHeap, head});
   }
   guest::Return(ctx);
 }

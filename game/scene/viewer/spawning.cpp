@@ -3,10 +3,15 @@
 // list, and the close handlers that release what they made.
 #include <bit>
 
+#include "game/actors/scene_object.h"
+#include "game/entries/entry_lists.h"
+#include "game/heap/game_heap.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
+#include "game/resources/resource_cache.h"
 #include "game/scene/viewer/browser.h"
 #include "game/scene/viewer/viewer.h"
+#include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace game::scene::viewer;
@@ -18,9 +23,7 @@ namespace {
 
 using namespace game::scene::viewer::buttons;
 constexpr uint32_t kGlobalScale = 0x1419DC;
-constexpr uint32_t kInstanceFor = 0x72920, kInstanceRelease = 0x72B00, kSetMake = 0x72C10,
-                   kSetNext = 0x72890, kRecordTreeApply = 0x6D520, kInstanceMatrices = 0x6E900,
-                   kResourceLoad = 0x759B0, kSceneEntryDraw = 0x27360;
+constexpr uint32_t kSceneEntryDraw = 0x27360;
 constexpr uint32_t kModelEntryKind = 0x9C3B5B;
 constexpr uint32_t kNodeInspector = 0x9F210;
 constexpr uint32_t kResourceRecordSize = 44, kPickedSize = 36, kInspectorSize = 56;
@@ -34,30 +37,30 @@ bool Confirmed() {
 void Print(X86Context& ctx, uint32_t format, std::initializer_list<uint32_t> values = {}) {
   switch (values.size()) {
     case 0:
-      guest::CallAddress(ctx, kTextPrint, {format});
+      guest::Call(ctx, sub_00075ED0, {format});
       break;
     case 1:
-      guest::CallAddress(ctx, kTextPrint, {format, *values.begin()});
+      guest::Call(ctx, sub_00075ED0, {format, *values.begin()});
       break;
     default:
-      guest::CallAddress(ctx, kTextPrint, {format, values.begin()[0], values.begin()[1]});
+      guest::Call(ctx, sub_00075ED0, {format, values.begin()[0], values.begin()[1]});
       break;
   }
 }
 void Cursor(X86Context& ctx, uint32_t x, uint32_t y) {
-  guest::CallAddress(ctx, kTextCursor, {x, y});
+  guest::Call(ctx, sub_00075E60, {x, y});
 }
 uint32_t Zeroed(X86Context& ctx, uint32_t bytes) {
-  const uint32_t at = guest::CallAddress(ctx, kHeapAlloc, {kGameHeap, bytes});
+  const uint32_t at = guest::Call(ctx, sub_00079FF0, {kGameHeap, bytes});
   if (at != 0) guest::Fill(at, 0, bytes);
   return at;
 }
 // An entry of the model list drawing `instance` with `handler`.
 void ModelEntry(X86Context& ctx, uint32_t instance, uint32_t handler) {
-  const uint32_t e = guest::CallAddress(ctx, kEntryCreate, {kModelEntryId, kModelList, 0});
+  const uint32_t e = guest::Call(ctx, sub_00027E60, {kModelEntryId, kModelList, 0});
   guest::Write32(instance + 44, e);
-  guest::CallAddress(ctx, kEntrySetRelease, {e, guest::Read8(kModelEntryKind), instance + 48});
-  guest::CallAddress(ctx, kOrderLink, {e, handler, 11, 0});
+  guest::Call(ctx, sub_00027CF0, {e, guest::Read8(kModelEntryKind), instance + 48});
+  guest::Call(ctx, sub_00027710, {e, handler, 11, 0});
 }
 int32_t Signed(uint32_t address) {
   return static_cast<int32_t>(guest::Read32(address));
@@ -83,15 +86,14 @@ GUEST_FUNCTION(0009F1A0) {
   Print(ctx, 0x148BB8);
   if (Confirmed()) {
     guest::Write32(b + kBrowserBusy, 0);
-    const uint32_t resource = guest::CallAddress(ctx, kResourceLoad, {b + kBrowserChosen, 0});
+    const uint32_t resource = guest::Call(ctx, sub_000759B0, {b + kBrowserChosen, 0});
     if (resource != 0) {
       const uint32_t q = Zeroed(ctx, kResourceRecordSize);
       if (q != 0) {
         guest::Write32(q, resource);
-        const uint32_t e =
-            guest::CallAddress(ctx, kEntryCreate, {kResourceEntryId, kResourceList, 0});
+        const uint32_t e = guest::Call(ctx, sub_00027E60, {kResourceEntryId, kResourceList, 0});
         guest::Write32(q + 4, e);
-        guest::CallAddress(ctx, kOrderLink, {e, game::kEmptyRoutine, 12, 0});
+        guest::Call(ctx, sub_00027710, {e, game::kEmptyRoutine, 12, 0});
         guest::Write32(q + 8, guest::Call(ctx, sub_000A0130,
                                           {kSelectMe, b + kBrowserChosen, q, game::kEmptyRoutine,
                                            kHeapRelease}));
@@ -158,14 +160,14 @@ GUEST_FUNCTION(0009F970) {
 
 GUEST_FUNCTION(0009F810) {
   const uint32_t b = ctx.eax, n = ctx.ecx, position = guest::Arg(ctx, 0);
-  const uint32_t set = guest::CallAddress(ctx, kInstanceFor, {b + kBrowserChosen, 0, 0});
+  const uint32_t set = guest::Call(ctx, sub_00072920, {b + kBrowserChosen, 0, 0});
   if (set == 0) return guest::Return(ctx);
-  if (guest::CallAddress(ctx, kSetMake, {set, n, 0}) == 0) {
-    guest::CallAddress(ctx, kInstanceRelease, {set});
+  if (guest::Call(ctx, sub_00072C10, {set, n, 0}) == 0) {
+    guest::Call(ctx, sub_00072B00, {set});
     return guest::Return(ctx);
   }
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = guest::CallAddress(ctx, kSetNext, {set, 0xFFFFFFFF});
+    const uint32_t j = guest::Call(ctx, sub_00072890, {set, 0xFFFFFFFF});
     if (j == 0) break;  // the set ran out early
     guest::Write32(j + kInstanceFlags, (guest::Read32(j + kInstanceFlags) | 0x20000) & ~1u);
     ModelEntry(ctx, j, 0x9ECB0);
@@ -177,7 +179,7 @@ GUEST_FUNCTION(0009F810) {
                                  {kSelectMe, b + kBrowserChosen, r, kNodeInspector, 0x9DDB0}));
     }
     guest::Write32(j + kInstanceFlags, guest::Read32(j + kInstanceFlags) | 0x40);
-    guest::CallAddress(ctx, kRecordTreeApply, {j, 0});
+    guest::Call(ctx, sub_0006D520, {j, 0});
     const int32_t nodes = static_cast<int32_t>(guest::Read32(j + kInstanceNodeCount));
     const uint32_t array = guest::Read32(j + kInstanceNodes);
     for (int32_t k = 0; k < nodes; ++k) {
@@ -208,16 +210,16 @@ GUEST_FUNCTION(0009ED90) {
   Cursor(ctx, 20, 36);
   Print(ctx, 0x148AF4, {name});
   if (Confirmed()) {
-    if (const uint32_t instance = guest::CallAddress(ctx, kInstanceFor, {name, 0, 1})) {
+    if (const uint32_t instance = guest::Call(ctx, sub_00072920, {name, 0, 1})) {
       ModelEntry(ctx, instance, kSceneEntryDraw);
       if (const uint32_t m = Zeroed(ctx, kPickedSize)) {
         guest::Write32(m + 12, instance);
-        guest::Write32(m + 16, guest::CallAddress(ctx, kResourceLoad, {0x148AE0, 0}));
+        guest::Write32(m + 16, guest::Call(ctx, sub_000759B0, {0x148AE0, 0}));
         guest::Write32(
             m + 8, guest::Call(ctx, sub_000A0130, {0, 0x148AD0, m, game::kEmptyRoutine, 0x9DE20}));
         guest::WriteF32(m + 32, 1.0f);
       }
-      guest::CallAddress(ctx, kInstanceMatrices, {instance});
+      guest::Call(ctx, sub_0006E900, {instance});
     }
   }
   guest::Return(ctx);
@@ -225,14 +227,14 @@ GUEST_FUNCTION(0009ED90) {
 
 GUEST_FUNCTION(0009DDB0) {
   const uint32_t r = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kInstanceRelease, {guest::Read32(r)});
-  guest::CallAddress(ctx, kHeapFree, {kGameHeap, r});
+  guest::Call(ctx, sub_00072B00, {guest::Read32(r)});
+  guest::Call(ctx, sub_00079FA0, {kGameHeap, r});
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0009DE20) {
   const uint32_t m = guest::Arg(ctx, 0);
-  guest::CallAddress(ctx, kInstanceRelease, {guest::Read32(m + 12)});
-  guest::CallAddress(ctx, kHeapFree, {kGameHeap, m});
+  guest::Call(ctx, sub_00072B00, {guest::Read32(m + 12)});
+  guest::Call(ctx, sub_00079FA0, {kGameHeap, m});
   guest::Return(ctx);
 }

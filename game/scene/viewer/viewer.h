@@ -1,7 +1,6 @@
 // The model viewer: a game mode with its own frame loop, a menu of tools
 // driven by pad 0, a free-look and orbit camera and the draw handlers of its
-// scene. Its records live in guest memory (layouts below); the neighbours it
-// drives are reached by guest address until their modules call them directly.
+// scene. Its records live in guest memory (layouts below).
 #pragma once
 
 #include <cstdint>
@@ -60,24 +59,9 @@ constexpr uint32_t kGameHeap = 0x9C1240;
 constexpr uint32_t kSuffixFormat = 0x148E6C, kMenuLineFormat = 0x148E74, kCameraName = 0x148B08,
                    kBrowserName = 0x148E60, kPickerName = 0x148BE0;
 
-// Neighbours reached by guest address.
-constexpr uint32_t kEntryCreate = 0x27E60, kEntryDestroy = 0x28000, kEntryFindInList = 0x28490,
-                   kEntrySetRelease = 0x27CF0, kEntrySetCleanup = 0x28510, kOrderLink = 0x27710,
-                   kOrderLinkTop = 0x277B0, kFrameHandlerRegister = 0x283B0,
-                   kLayerWalkMasked = 0x273A0, kEntryWalk = 0x274B0, kPassMask = 0x27390;
-constexpr uint32_t kPoolCreate = 0x7A410, kHeapAlloc = 0x79FF0, kHeapFree = 0x79FA0,
-                   kHeapRelease = 0x8C180;
-constexpr uint32_t kTextCursor = 0x75E60, kTextPrint = 0x75ED0;
-constexpr uint32_t kReturnsOne = 0xC20E0;
-constexpr uint32_t kCameraViewFor = 0x13600, kViewEye = 0x13360, kViewTarget = 0x13340,
-                   kViewApply = 0x143F0, kCurrentView = 0x135D0, kViewMatrix = 0x14600,
-                   kRegistrationLists = 0x13320, kCatchUpRead = 0x14620;
-constexpr uint32_t kHoldView = 0x2B0B0, kEffectLayers = 0xAB350;
-constexpr uint32_t kStateBroadcast = 0x1F860, kDepthState = 0x354A0, kBlendState = 0x35410,
-                   kShaderConstants = 0x35360, kCullState = 0x35380, kStageState = 0x35750,
-                   kVertexShader = 0x356C0, kPixelShader = 0x356F0;
-constexpr uint32_t kNodeDrawWalk = 0x18F70;
-constexpr uint32_t kLightsCreate = 0x196E0, kLightsUpdate = 0x1A790, kLightHandler = 0x27340;
+// Routines the viewer hands to the entry lists and the browser to call back.
+constexpr uint32_t kHeapRelease = 0x8C180;   // (block): back to the GameHeap
+constexpr uint32_t kLightHandler = 0x27340;  // (entry): light set-up
 
 }  // namespace game::scene::viewer
 

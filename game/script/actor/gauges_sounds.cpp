@@ -4,7 +4,6 @@
 #include "game/actors/actor_messages.h"
 #include "game/actors/decisions.h"
 #include "game/actors/meters.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/camera/camera.h"
 #include "game/model/collision/shape_records.h"
@@ -238,7 +237,8 @@ uint32_t Transitions(ActorCommand& a) {
       const uint32_t set = U32(act, kActorBodyShapes);
       const uint32_t shape = U32(set, 60);
       guest::Write32(shape, guest::Read32(shape) & ~1u);
-      if (guest::Call(ctx, sub_00072250, {set, 0, 0x1000, 0, neighbour::kWallProbeList}) != 0) {
+      if (guest::Call(ctx, sub_00072250,
+                      {set, 0, 0x1000, 0, game::model::collision::kWallProbeList}) != 0) {
         guest::Write32(kEventKind, 1);
         const int32_t n = length / 50;
         guest::Write32(kEventArgument, static_cast<uint32_t>(n));

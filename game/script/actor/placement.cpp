@@ -7,7 +7,6 @@
 // A case that needs node 3 on a model of fewer than four nodes skips its
 // setter (logged once); the cache refresh still runs.
 #include "game/actors/actor_motion.h"
-#include "game/actors/neighbours.h"
 #include "game/actors/scene_object.h"
 #include "game/angles/angle_tables.h"
 #include "game/angles/angle_vectors.h"
