@@ -58,6 +58,10 @@ constexpr Exception kExceptions[] = {
     {0xDF50B, kLibrary},   // the image launch
     {0xFD591, kLibrary},   // the sound stream's pause hook
     {0xFD674, kLibrary},   // the sound stream's volume hook
+    {0xECAD0, kLibrary},   // DrawIndexedVertices (the mesh draw)
+    {0xECB70, kLibrary},   // DrawVertices (the mesh draw)
+    {0xEB370, kLibrary},   // SetTexture
+    {0xEB520, kLibrary},   // SetPalette
     {0x16C50, "the screen clear, which the runtime wraps strongly around the game's own body"},
     {0xFFFF0003, "a synthetic id of the video-player library, which this title never links"},
 };
