@@ -124,16 +124,28 @@ Guest& Setup() {
     WriteFloat(0x991A1C + 8 * i, 1e-4f);
   }
   guest::Write32(0x14C1F4, 0x14C1EC);  // the random seed
-  cpu::RegisterFunction(0x6F5A0, CreateSet);
-  cpu::RegisterFunction(0x6F710, FreeSet);
-  cpu::RegisterFunction(0x72250, NoContacts);
-  cpu::RegisterFunction(0x6FAE0, NoContacts);
-  cpu::RegisterFunction(0x270B0, EyePosition);
-  dispatch::Init();
   return s_guest;
 }
 
 }  // namespace
+
+// The shape sets, contacts and eye position the programs reach, by name:
+// sets from the harness's own memory, no contacts, a fixed eye.
+extern "C" void sub_0006F5A0(X86Context& c, uint8_t* base) {
+  CreateSet(c, base);
+}
+extern "C" void sub_0006F710(X86Context& c, uint8_t* base) {
+  FreeSet(c, base);
+}
+extern "C" void sub_00072250(X86Context& c, uint8_t* base) {
+  NoContacts(c, base);
+}
+extern "C" void sub_0006FAE0(X86Context& c, uint8_t* base) {
+  NoContacts(c, base);
+}
+extern "C" void sub_000270B0(X86Context& c, uint8_t* base) {
+  EyePosition(c, base);
+}
 
 // The scene's view: the one the harness made.
 extern "C" void sub_0003E210(X86Context& c, uint8_t*) {
