@@ -7,7 +7,6 @@
 #include "fuzz/fuzz_support.h"
 #include "game/heap/game_heap.h"
 #include "runtime/cpu/context.h"
-#include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/function_map.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -38,31 +37,8 @@ constexpr uint32_t kShapeCases[7] = {0xAE71E, 0xAE7C3, 0xAE7E3, 0xAE80C, 0xAE849
 
 uint32_t s_sets = 0, s_sets_live = 0, s_view = 0;
 
-void CreateSet(X86Context& c, uint8_t*) {
-  const uint32_t n = guest::Arg(c, 0);
-  const uint32_t set = s_sets;
-  s_sets += 64 + 64 * n;
-  guest::Fill(set, 0, 64 + 64 * n);
-  guest::Write32(set + 52, n);
-  guest::Write32(set + 60, set + 64);
-  for (uint32_t i = 0; i < n; ++i) guest::Write32(set + 64 + 64 * i, 1);
-  ++s_sets_live;
-  c.eax = set;
-  guest::Return(c);
-}
-void FreeSet(X86Context& c, uint8_t*) {
-  --s_sets_live;
-  guest::Return(c);
-}
-void NoContacts(X86Context& c, uint8_t*) {
+void NoContacts(X86Context& c) {
   c.eax = 0;
-  guest::Return(c);
-}
-void EyePosition(X86Context& c, uint8_t*) {
-  const uint32_t out = guest::Arg(c, 1);
-  guest::WriteF32(out, 0.0f);
-  guest::WriteF32(out + 4, 2.0f);
-  guest::WriteF32(out + 8, 10.0f);
   guest::Return(c);
 }
 
@@ -131,20 +107,34 @@ Guest& Setup() {
 
 // The shape sets, contacts and eye position the programs reach, by name:
 // sets from the harness's own memory, no contacts, a fixed eye.
-extern "C" void sub_0006F5A0(X86Context& c, uint8_t* base) {
-  CreateSet(c, base);
+extern "C" void sub_0006F5A0(X86Context& c, uint8_t*) {
+  const uint32_t n = guest::Arg(c, 0);
+  const uint32_t set = s_sets;
+  s_sets += 64 + 64 * n;
+  guest::Fill(set, 0, 64 + 64 * n);
+  guest::Write32(set + 52, n);
+  guest::Write32(set + 60, set + 64);
+  for (uint32_t i = 0; i < n; ++i) guest::Write32(set + 64 + 64 * i, 1);
+  ++s_sets_live;
+  c.eax = set;
+  guest::Return(c);
 }
-extern "C" void sub_0006F710(X86Context& c, uint8_t* base) {
-  FreeSet(c, base);
+extern "C" void sub_0006F710(X86Context& c, uint8_t*) {
+  --s_sets_live;
+  guest::Return(c);
 }
-extern "C" void sub_00072250(X86Context& c, uint8_t* base) {
-  NoContacts(c, base);
+extern "C" void sub_00072250(X86Context& c, uint8_t*) {
+  NoContacts(c);
 }
-extern "C" void sub_0006FAE0(X86Context& c, uint8_t* base) {
-  NoContacts(c, base);
+extern "C" void sub_0006FAE0(X86Context& c, uint8_t*) {
+  NoContacts(c);
 }
-extern "C" void sub_000270B0(X86Context& c, uint8_t* base) {
-  EyePosition(c, base);
+extern "C" void sub_000270B0(X86Context& c, uint8_t*) {
+  const uint32_t out = guest::Arg(c, 1);
+  guest::WriteF32(out, 0.0f);
+  guest::WriteF32(out + 4, 2.0f);
+  guest::WriteF32(out + 8, 10.0f);
+  guest::Return(c);
 }
 
 // The scene's view: the one the harness made.
