@@ -86,15 +86,18 @@ void UpdatePads() {
   const uint64_t now = SDL_GetTicks64();
   if (now == s_last_pump) return;
   s_last_pump = now;
+  // With a window, its loop waits on the queue and hands the hot-plug
+  // events over (TakeDeviceEvent); without one this layer is the queue's
+  // only consumer.
+  if (app::Window() != nullptr) return;
+  SDL_PumpEvents();
   SDL_Event e;
-  if (app::Window() == nullptr) {
-    // No window loop: this layer is the queue's only consumer.
-    SDL_PumpEvents();
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
-  } else {
-    // The window loop pumps and leaves the joystick and controller range here.
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_JOYAXISMOTION, 0x6FF) > 0) HandleEvent(e);
-  }
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
+}
+
+void TakeDeviceEvent(const SDL_Event& e) {
+  std::lock_guard lock(g_lock);
+  if (g_sdl) HandleEvent(e);
 }
 
 }  // namespace input

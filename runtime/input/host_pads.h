@@ -29,7 +29,10 @@ extern bool g_sdl;
 // With g_lock held.
 void AddPad(SDL_JoystickID id);
 void RemovePad(SDL_JoystickID id);
-// Takes the queued hot-plug events, at most once per millisecond.
+// Takes the queued hot-plug events, at most once per millisecond, when no
+// window loop consumes the queue.
 void UpdatePads();
+// A hot-plug event the window loop took from the queue; takes g_lock.
+void TakeDeviceEvent(const SDL_Event& e);
 
 }  // namespace input

@@ -8,6 +8,7 @@
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/game_info/messages.h"
 #include "runtime/app/game_info/title_hooks.h"
+#include "runtime/input/host_pads.h"
 #include "runtime/input/pad.h"
 #include "tests/harness/guest_test.h"
 #include "tests/input/virtual_pad.h"
@@ -212,6 +213,23 @@ TEST_F(HostPads, GuestPortOneRumblesHostSlotZero) {
   EXPECT_EQ(pad.rumbles().front().high, 0);
   input::Rumble(1, 0, 0);
   EXPECT_EQ(pad.rumbles().back().low, 0);
+}
+
+TEST_F(HostPads, HotPlugTakenByTheWindowLoopReachesTheSlots) {
+  // With a window, its loop waits on SDL's queue and so takes the hot-plug
+  // events before the pad layer could: it hands them over.
+  VirtualPad pad = VirtualPad::Controller("Handed");
+  pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+  SDL_PumpEvents();
+  SDL_Event e;
+  int handed = 0;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_JOYDEVICEADDED, SDL_CONTROLLERDEVICEREMOVED) > 0) {
+    input::TakeDeviceEvent(e);
+    ++handed;
+  }
+  EXPECT_GE(handed, 1);
+  EXPECT_EQ(Slot(0).buttons, input::kStart);
+  EXPECT_EQ(Count(Log(), "plugged in: Handed"), 1u);
 }
 
 TEST_F(HostPads, PortOutOfRangeReadsNothing) {

@@ -24,7 +24,7 @@ constexpr ModeCase kModeCases[] = {
     {3, 0x7D40C},  // set-up cleared, then the match
     {4, 0x7D42A},  // an attract movie, then the set-up
     {5, 0x7D478},  // the demo match
-    {6, 0x7D461},  // nothing
+    {6, 0x7D47B},  // the match the main menu has begun
     {7, 0x7D461},  // nothing
     {8, 0x7D461},  // nothing
     {9, 0x7D49D},  // the sub-mode dispatch

@@ -7,10 +7,14 @@
 //           while r21 != 0: intro
 //   start:  legend (r5); start wait (r5) -> r21; wait a frame
 //           while r21 != 0: start
+//   menu:   legend (r5); main menu (r5) -> r21; wait a frame
+//           while r21 != 0: menu
 //   leave the front end
 //
 // Without a press the start wait runs until its idle limit and then keeps
-// answering -1, so the title screen stays up.
+// answering -1, so the title screen stays up. The main menu answers 0 once
+// the set-up has begun a match (it has then chosen the match's main-loop
+// mode) or the held-button route chose another program.
 #include "tests/title/front_end_script.h"
 
 #include <stdexcept>
@@ -27,7 +31,7 @@ using namespace scriptbuild;
 
 constexpr uint32_t kUiFamily = 0xD1C10;
 constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD26AE;
-constexpr uint32_t kLegend = 0xD27F8, kLeave = 0xD283A;
+constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
 constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
 constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
 constexpr uint32_t kSharedArea = 20;                          // bank-0 register
@@ -63,13 +67,22 @@ Bytes FrontEndScript() {
   img.Target(intro);
 
   img.Bind(start);
-  const Label again = img.Here(), leave = img.NewLabel();
+  const Label again = img.Here(), menu = img.NewLabel(), leave = img.NewLabel();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kStartWait, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
   img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(leave);
+  img.Target(menu);
   img.Target(again);
+
+  img.Bind(menu);
+  const Label step = img.Here();
+  img.Op(kUiFamily, kLegend, screen, result);
+  img.Op(kUiFamily, kMainMenu, screen, result);
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(leave);
+  img.Target(step);
 
   img.Bind(leave);
   img.Op(kUiFamily, kLeave, screen, result);

@@ -31,6 +31,20 @@ void WriteSoundTables() {
     Put32(0xC1A20 + 4 * i,
           std::initializer_list<uint32_t>{0xC18A5, 0xC18C5, 0xC1900, 0xC194C}.begin()[i]);
 
+  // Sound requests. Music (category 2): number 0 starts a track and 3 stops
+  // the music, as the game posts them (0x203 then 0x200 for a new track);
+  // 1, 2 and 4 do nothing.
+  const uint32_t music[5] = {0xC2100, 0xC2120, 0xC2120, 0xC211B, 0xC2120};
+  for (uint32_t n = 0; n < 5; ++n) Put32(0xC2128 + 4 * n, music[n]);
+  // Effects (category 3): the six bodies in their listed order; number 0
+  // plays a code, 1 plays it in mode 1, 2 stops (all voices for -1), 3 and
+  // 4 play straight into a free voice, 5..10 do nothing.
+  const uint32_t effects[6] = {0xC262E, 0xC26A5, 0xC267D, 0xC26F4, 0xC27CF, 0xC288E};
+  for (uint32_t i = 0; i < 6; ++i) Put32(0xC2898 + 4 * i, effects[i]);
+  PutBytes(0xC28B0, Bytes{0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5});
+  // Stage music: stage n takes the n-th of the ten bodies, 7 bytes apart.
+  for (uint32_t n = 0; n < 10; ++n) Put32(0xC2EB0 + 4 * n, 0xC2E42 + 7 * n);
+
   // The text formatters' kinds take their bodies in address order.
   const uint32_t first[5] = {0x4FCE9, 0x4FD0B, 0x4FD2D, 0x4FD4E, 0x4FD77};
   const uint32_t twin[5] = {0x4FE3A, 0x4FE5C, 0x4FE7E, 0x4FE9F, 0x4FEC8};

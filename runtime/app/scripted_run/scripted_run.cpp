@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/app/log.h"
+#include "runtime/app/scripted_run/scripted_pads.h"
 #include "runtime/gpu/backend/backend.h"
 
 namespace app {
@@ -77,6 +78,7 @@ void BeforePresent(uint32_t number, gpu::Backend& backend) {
 }
 
 void AfterPresent(uint32_t number, gpu::Backend& backend) {
+  StepScriptedPads(number);
   const Script& script = Read();
   if (number == script.capture) WriteCapture(number, backend, script.capture_file);
   if (number != script.stop_after) return;

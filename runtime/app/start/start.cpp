@@ -15,6 +15,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/log_place.h"
 #include "runtime/app/message_box.h"
+#include "runtime/app/scripted_run/scripted_pads.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
@@ -144,6 +145,7 @@ int Start(int argc, char** argv) {
   }
   if (!StartUserInterface()) return BootFailed();
   input::Init();
+  StartScriptedPads();
   if (kGame.on_window) kGame.on_window(Window());
 
   const std::string hdd = (ExeDir() / HddFolder(instance)).string();

@@ -10,6 +10,7 @@
 #include "runtime/app/splash/splash.h"
 #include "runtime/app/window/window.h"
 #include "runtime/gpu/backend/create.h"
+#include "runtime/input/host_pads.h"
 #include "runtime/platform/stop_signals.h"
 
 namespace app {
@@ -95,6 +96,14 @@ bool HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       OnKey(event.key);
+      return true;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      // This wait takes every event of the queue: controllers plugged in
+      // or out while the game runs reach the pad layer from here.
+      input::TakeDeviceEvent(event);
       return true;
     default:
       return true;

@@ -1,0 +1,27 @@
+// Scripted pads, for whole-program tests: a switch the player never sets.
+//   TARNWICK_PAD_SCRIPT=<file>   attaches SDL virtual controllers and holds
+//                                their buttons as the file says, present by
+//                                present.
+// The file has one instruction a line; '#' starts a comment:
+//   pads N                       N controllers (1..4), attached at start in
+//                                port order
+//   <present> <port> [button ...]
+//                                from the frame after that present on (0: from
+//                                the start), the port holds exactly these
+//                                buttons: a b x y back start leftstick
+//                                rightstick black white up down left right
+//                                lefttrigger righttrigger; none releases all
+// Lines must come in order of present. A file that does not read is logged
+// and no pad is attached.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// After the pad layer has started, before the game boots.
+void StartScriptedPads();
+// Called after every present with its number (from 1).
+void StepScriptedPads(uint32_t present);
+
+}  // namespace app
