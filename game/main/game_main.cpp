@@ -27,6 +27,7 @@
 #include "game/system/frame.h"
 #include "game/tasks/tasks.h"
 #include "game/test_screens/test_screens.h"
+#include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -160,6 +161,12 @@ void SetMode(uint32_t mode) {
 
 // One pass of the mode loop.
 void RunMode(X86Context& ctx, uint32_t mode) {
+  // One line per change of mode: where a whole run has got to.
+  static uint32_t s_last_mode = ~0u;
+  if (mode != s_last_mode) {
+    logx::Write(logx::kInfo, "game: main-loop mode %u", mode);
+    s_last_mode = mode;
+  }
   switch (kModes.Case(mode)) {
     case 0:
       guest::Call(ctx, sub_00041B30, {1});

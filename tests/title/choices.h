@@ -131,6 +131,10 @@ constexpr ImageString kImageStrings[] = {
     {0x14756C, "title.seq"},
     {0x147578, "logo.txg"},
     {0x14469C, "legend.txg"},
+    // The selection screens' pictures and program.
+    {0x1446BC, "select.txg"},
+    {0x1446AC, "ring.txg"},
+    {0x14468C, "select.seq"},
 };
 
 }  // namespace title

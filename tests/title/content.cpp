@@ -1,5 +1,7 @@
 // The title's authored content: the start-up loader's banks and cached
 // files, the front end's textures and its script program.
+#include <vector>
+
 #include "tests/fixtures/bank_writer.h"
 #include "tests/title/front_end_script.h"
 #include "tests/title/textures.h"
@@ -24,22 +26,31 @@ void AddContent(DiscFiles& files) {
   files["system.bnk"] = Bank({{"readme", fixtures::Pattern(64, 1), {}}});
   files["sound.bnk"] = Bank({{"readme", fixtures::Pattern(64, 2), {}}});
   // Kept in the loaded-file cache for the whole game.
-  files["font.bnk"] = Bank({{"readme", fixtures::Pattern(64, 3), {}}});
+  files["font.bnk"] = Bank({{"readme", fixtures::Pattern(64, 3), {}},
+                            {"select.txg", TextureGroup({LegendTexture()}), {}}});
   files["front.bnk"] = Bank({{"logo.txg", TextureGroup({LogoTexture()}), {}},
-                             {"legend.txg", TextureGroup({LegendTexture()}), {}}});
+                             {"legend.txg", TextureGroup({LegendTexture()}), {}},
+                             {"ring.txg", TextureGroup({LogoTexture()}), {}}});
   files["menu.bnk"] = Bank({{"readme", fixtures::Pattern(64, 4), {}}});
   files["voice.bin"] = fixtures::Pattern(4096, 5);
   files["stage.bnk"] = Bank({{"readme", fixtures::Pattern(64, 6), {}}});
   // The standard sound banks (named by the sound layer's formats) and the
   // sound processor's effects image.
-  files["tmb3000.sbk"] = WaveBank({Tone(660, 120), Tone(880, 120)});
+  // The common bank holds the front end's sounds up to code 15: cursor
+  // steps and choices play its entry 6.
+  std::vector<Wave> common;
+  for (uint32_t i = 0; i < 16; ++i) common.push_back(Tone(440 + 40 * i, 80));
+  files["tmb3000.sbk"] = WaveBank(common);
   files["char_003001.sbk"] = WaveBank({Tone(440, 200)});
   files["char_003000.sbk"] = WaveBank({Tone(330, 200)});
   files["dsp.img"] = fixtures::Pattern(2048, 7);
+  // The streamed music: every track number picks one of its two entries.
+  files["music.sbk"] = WaveBank({Tone(220, 400), Tone(330, 400)});
   // The overlay's default font.
   files["font.txg"] = TextureGroup({FontTexture()});
   // The front end.
   files["title.seq"] = FrontEndScript();
+  files["select.seq"] = SelectionScript();
 }
 
 }  // namespace title

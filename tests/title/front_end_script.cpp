@@ -2,6 +2,7 @@
 // the ControlBlock that the core family's waits count in:
 //
 //   r5 := shared area + 128                      the ScreenRecord
+//   create the screen's elements into it
 //   title start (r5)
 //   intro:  legend (r5); intro step (r5) -> r21; wait a frame
 //           while r21 != 0: intro
@@ -9,7 +10,7 @@
 //           while r21 != 0: start
 //   menu:   legend (r5); main menu (r5) -> r21; wait a frame
 //           while r21 != 0: menu
-//   leave the front end
+//   leave the front end, and wait for the mode to end
 //
 // Without a press the start wait runs until its idle limit and then keeps
 // answering -1, so the title screen stays up. The main menu answers 0 once
@@ -17,6 +18,7 @@
 // mode) or the held-button route chose another program.
 #include "tests/title/front_end_script.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "runtime/cpu/guest_memory.h"
@@ -41,6 +43,68 @@ constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 // Guest memory to assemble programs in before they become file bytes.
 constexpr uint32_t kAssembly = 0x20000000, kAssemblySize = 0x10000;
 
+// The screen's elements: their descriptors and the track that holds them
+// still, as data past the code at fixed offsets of the program.
+constexpr uint32_t kUiAnimFamily = 0xD17F0;
+constexpr uint32_t kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
+constexpr uint32_t kDataOffset = 0xC00;
+constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
+constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
+constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
+constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x90;  // draws nothing
+constexpr uint32_t kDataSize = 0xA0;
+constexpr uint32_t kTextKind = 1, kSpriteKind = 3, kEmptyKind = 6;
+constexpr uint32_t kHidden = 0x10000, kTrackStop = 0x40000000;
+constexpr uint32_t kLogoTexture = 111, kLabelLayer = 4;
+
+// ScreenRecord fields the front end's routines read.
+constexpr uint32_t kEntryTexts = 0, kPanels = 44, kTitleElements = 76, kEntryLabels = 92;
+constexpr uint32_t kChosenTrack = 136, kCentreTrack = 140, kOtherTrack = 144;
+
+void WriteElementData(ScriptImage& img) {
+  img.MoveTo(kHoldTrack);
+  img.Word(kTrackStop);
+  img.MoveTo(kEntryDescriptor);
+  for (uint32_t w : {kTextKind, kHidden, 0u, 0u, 20u, 20u, 0u, 0xFFFFFFFFu, 0u}) img.Word(w);
+  img.String("");
+  img.MoveTo(kLabelDescriptor);
+  const float one = 1.0f;
+  uint32_t one_bits;
+  std::memcpy(&one_bits, &one, 4);
+  for (uint32_t w : {kSpriteKind, kHidden, kLogoTexture, kLabelLayer, 0u, 0u, 0u, 200u << 16, 0u,
+                     240u, 20u, 0xFFFFFFFFu, one_bits, 0u, 0u, 0u, 0u})
+    img.Word(w);
+  img.MoveTo(kEmptyDescriptor);
+  img.Word(kEmptyKind);
+  img.Word(0);
+}
+
+// Every element the title screen and the main menu use, each kept in its
+// ScreenRecord field; the entries and their bars hold still on their
+// track until the menu moves them.
+void CreateElements(ScriptImage& img, const Operand& screen, const Operand& track) {
+  auto create = [&](uint32_t field, uint32_t descriptor, bool held) {
+    img.Op(kUiAnimFamily, kCreateElement, Disp(screen, static_cast<int32_t>(field)), Imm(0));
+    img.Word(descriptor);
+    if (!held) return;
+    img.Op(kUiAnimFamily, kRestartTrack, Disp(screen, static_cast<int32_t>(field)), Imm(0));
+    img.Word(kHoldTrack);
+  };
+  for (uint32_t i = 0; i < 11; ++i) {
+    create(kEntryTexts + 4 * i, kEntryDescriptor, true);
+    create(kEntryLabels + 4 * i, kLabelDescriptor, true);
+  }
+  for (uint32_t i = 0; i < 8; ++i) create(kPanels + 4 * i, kEmptyDescriptor, false);
+  for (uint32_t i = 0; i < 4; ++i) create(kTitleElements + 4 * i, kEmptyDescriptor, false);
+  // The three tracks the menu hands out are addresses: the program's base
+  // (register 23 of bank 0) plus the track's offset.
+  for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack}) {
+    img.Op(kWordFamily, kAssign, track, Global(23));
+    img.Op(kWordFamily, kAdd, track, Imm(kHoldTrack));
+    img.Op(kWordFamily, kAssign, Disp(screen, static_cast<int32_t>(field)), track);
+  }
+}
+
 Tables& ScriptTables() {
   static Tables s_tables;
   return s_tables;
@@ -52,10 +116,13 @@ Bytes FrontEndScript() {
   if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
     throw std::runtime_error("no guest memory to assemble scripts in");
   ScriptImage img(ScriptTables(), kAssembly);
+  WriteElementData(img);
+  img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
-  const Operand screen = R(5), result = R(6);
+  const Operand screen = R(5), result = R(6), track = R(7);
   img.Op(kWordFamily, kAssign, screen, Global(kSharedArea));
   img.Op(kWordFamily, kAdd, screen, Imm(kScreenRecordOffset));
+  CreateElements(img, screen, track);
   img.Op(kUiFamily, kTitleStart, screen, result);
 
   const Label intro = img.Here(), start = img.NewLabel();
@@ -86,6 +153,31 @@ Bytes FrontEndScript() {
 
   img.Bind(leave);
   img.Op(kUiFamily, kLeave, screen, result);
+  // The mode ends after this frame; until then the thread waits.
+  const Label idle = img.Here();
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(idle);
+  img.Target(idle);
+  img.Finish();
+  if (img.Cursor() > kAssembly + kDataOffset)
+    throw std::runtime_error("the front end's code runs into its element data");
+  const uint32_t size = kDataOffset + kDataSize;
+  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+}
+
+// The selection program the set-up starts between rounds: the title has no
+// selection screens yet, so its one thread only waits.
+Bytes SelectionScript() {
+  if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
+    throw std::runtime_error("no guest memory to assemble scripts in");
+  ScriptImage img(ScriptTables(), kAssembly);
+  img.Header(1, kSharedDwords, kStackDwords);
+  const Label idle = img.Here();
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(idle);
+  img.Target(idle);
   img.Finish();
   const uint32_t size = img.Cursor() - kAssembly;
   return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);

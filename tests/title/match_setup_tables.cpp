@@ -1,6 +1,8 @@
 // The match set-up's tables: the per-port machine's states, what a press
 // does in each set-up mode, how a lost round ends by mode, and which join
 // routine fills a port's selection list by mode.
+#include <array>
+
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -34,6 +36,55 @@ void WriteMatchSetupTables() {
   const uint32_t joins[8] = {0x5CFA0, 0x5D0A0, 0x5D170, 0x5D310,
                              0x5D3F0, 0x5D3F0, 0x5D3F0, 0x5D3F0};
   for (uint32_t i = 0; i < 8; ++i) Put32(0x5D57C + 4 * i, joins[i]);
+
+  // The phase machine by phase 0..7: no match and no player end the set-up,
+  // after a lost match the ending check, a finished round the mode's step,
+  // the waiting phases (4, between rounds) a stage or round, the ending its
+  // sub-steps.
+  {
+    const uint32_t end = 0x41670, stage_or_round = 0x4167E, ending = 0x416B2, mode = 0x416ED,
+                   check = 0x417C7, nothing = 0x417F5;
+    const uint32_t phases[8] = {end,     check,          end,   mode, stage_or_round,
+                                nothing, stage_or_round, ending};
+    for (uint32_t p = 0; p < 8; ++p) Put32(0x417F8 + 4 * p, phases[p]);
+  }
+  // Ending sub-steps 0..3: the result media, the two-object scene, then the end.
+  for (uint32_t i = 0; i < 4; ++i)
+    Put32(0x41818 + 4 * i, std::array<uint32_t, 4>{0x416D1, 0x416DF, 0x41670, 0x41670}[i]);
+  // The mode step by set-up mode 2..9: versus plays rounds until the match
+  // is decided, the single modes go on to their next stage, the rest continue.
+  for (uint32_t i = 0; i < 8; ++i)
+    Put32(0x41828 + 4 * i, std::array<uint32_t, 8>{0x4171D, 0x41724, 0x41724, 0x41724, 0x41724,
+                                                   0x4170F, 0x4170F, 0x4170F}[i]);
+  // The short-mode step: every mode 0..13 starts a new round with a stage reset.
+  Put32(0x41848, 0x41797);
+  Put32(0x4184C, 0x417B9);
+  PutBytes(0x41850, Bytes(14, 0));
+  // A port joining, by phase 0..6: with no match running (0, 1, 2) it
+  // prepares one; during a round it is announced; while waiting (6) it is
+  // announced when marked; phases 4 and 5 ignore it.
+  {
+    const uint32_t prepare = 0x40805, announce = 0x4082D, if_marked = 0x4084C, nothing = 0x4089B;
+    const uint32_t phases[7] = {prepare, prepare, prepare, announce, nothing, nothing, if_marked};
+    for (uint32_t p = 0; p < 7; ++p) Put32(0x4089C + 4 * p, phases[p]);
+  }
+  // The last player gone: during a round (phase 3) by mode, else nothing; by
+  // mode 2..9 the game is over.
+  Put32(0x40994, 0x40918);
+  Put32(0x40998, 0x4095B);
+  PutBytes(0x4099C, {1, 1, 1, 0, 1, 1, 1});
+  Put32(0x409A4, 0x40933);
+  Put32(0x409A8, 0x4095B);
+  Put32(0x409AC, 0x4095C);
+  PutBytes(0x409AE + 2, Bytes(8, 0));
+  // Pads merge in every phase 1..7; the pause menu is checked during a round,
+  // held otherwise.
+  Put32(0x40F30, 0x40E6E);
+  Put32(0x40F34, 0x40F2C);
+  PutBytes(0x40F37 + 1, Bytes(7, 0));
+  Put32(0x414B0, 0x41459);
+  Put32(0x414B4, 0x414A0);
+  PutBytes(0x414B7 + 1, {1, 1, 0, 1, 1, 1, 1});
 }
 
 }  // namespace title

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -21,6 +22,16 @@ constexpr uint32_t kOpJumpTable = 0xB9E34, kOpByteTable = 0xB9EB8;
 }  // namespace
 
 void WriteOverlayTables() {
+  // A sprite's axis letters 'X'..'z': x, y and z (either case) store the
+  // angle about that axis, in the routine's order; every other letter does
+  // nothing.
+  WriteRankedTable(0xB322C, 0xB31F0, {0, 1, 2, 3});
+  Bytes letters('z' - 'X' + 1, 3);
+  for (uint8_t axis = 0; axis < 3; ++axis) {
+    letters[axis] = axis;              // 'X', 'Y', 'Z'
+    letters['x' - 'X' + axis] = axis;  // 'x', 'y', 'z'
+  }
+  PutBytes(0xB323C, letters);
   // The 33 case bodies lie in ascending order; the jump table lists them so.
   std::vector<uint32_t> bodies(kOpCases, kOpCases + 31);
   bodies.push_back(kSkipByte);

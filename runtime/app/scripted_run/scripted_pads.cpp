@@ -123,8 +123,8 @@ SDL_Joystick* AttachController(int port) {
   desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
   desc.button_mask = (1u << desc.nbuttons) - 1;
   desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-  static const char* const kNames[kMaxPads] = {"scripted pad 1", "scripted pad 2",
-                                               "scripted pad 3", "scripted pad 4"};
+  static const char* const kNames[kMaxPads] = {"scripted pad 1", "scripted pad 2", "scripted pad 3",
+                                               "scripted pad 4"};
   desc.name = kNames[port];
   const int index = SDL_JoystickAttachVirtualEx(&desc);
   SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
