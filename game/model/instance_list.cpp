@@ -51,6 +51,17 @@ int32_t ListLength(uint32_t list) {
   return n;
 }
 
+// The model's map pair {node map, item map}: entry `index` of the resource's
+// map list (the companion file's entry list, whose loader has turned the
+// pair's two words into addresses), or 0 when the list ends before it.
+uint32_t MapPair(uint32_t maps, int32_t index) {
+  if (maps == 0) return 0;
+  for (int32_t i = 0; i <= index; ++i) {
+    if (guest::Read32(maps + 4 * static_cast<uint32_t>(i)) == 0) return 0;
+  }
+  return guest::Read32(maps + 4 * static_cast<uint32_t>(index));
+}
+
 int32_t MapCount(uint32_t map) {
   return static_cast<int16_t>(guest::Read16(map));
 }
@@ -79,9 +90,9 @@ uint32_t Create(X86Context& ctx, uint32_t name, int32_t index, uint32_t flags) {
 
   uint32_t node_map = 0, item_map = 0;
   int32_t n = 0;
-  if (const uint32_t maps = guest::Read32(res + kResourceMaps)) {
-    node_map = guest::Read32(maps + 8 * static_cast<uint32_t>(index));
-    item_map = guest::Read32(maps + 8 * static_cast<uint32_t>(index) + 4);
+  if (const uint32_t pair = MapPair(guest::Read32(res + kResourceMaps), index)) {
+    node_map = guest::Read32(pair);
+    item_map = guest::Read32(pair + 4);
     const int32_t a = node_map ? std::max(0, MapCount(node_map)) : 0;
     const int32_t b = item_map ? MapCount(item_map) : -1;
     n = std::max(a, b);

@@ -145,11 +145,15 @@ uint32_t InstanceTest::Resource(const std::string& name, std::vector<uint32_t> t
   guest::Write32(lists + kListsModels, models);
   guest::Write32(res + kResourceLists, lists);
   if (!maps.empty()) {
-    const uint32_t table = Alloc(8 * static_cast<uint32_t>(maps.size()));
+    // The entry list {pair, ..., 0}; each pair {node map, item map}.
+    const uint32_t table = Alloc(4 * static_cast<uint32_t>(maps.size() + 1));
     for (size_t i = 0; i < maps.size(); ++i) {
-      guest::Write32(table + 8 * static_cast<uint32_t>(i), maps[i].first);
-      guest::Write32(table + 8 * static_cast<uint32_t>(i) + 4, maps[i].second);
+      const uint32_t pair = Alloc(8);
+      guest::Write32(pair, maps[i].first);
+      guest::Write32(pair + 4, maps[i].second);
+      guest::Write32(table + 4 * static_cast<uint32_t>(i), pair);
     }
+    guest::Write32(table + 4 * static_cast<uint32_t>(maps.size()), 0);
     guest::Write32(res + kResourceMaps, table);
   }
   Loads().records[name] = res;

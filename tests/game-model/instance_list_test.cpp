@@ -51,9 +51,9 @@ TEST_F(Instances, CreationTiesNodesToSceneNodesAndItemsByTheMaps) {
   EXPECT_EQ(Field(inst, kInstanceChain + 8), inst + kInstanceChain);
   EXPECT_EQ(Field(inst, kInstanceResource), res);
   EXPECT_EQ(Field(inst, kInstanceEntry), entry);
-  const uint32_t maps = Field(res, kResourceMaps);
-  EXPECT_EQ(Field(inst, kInstanceNodeMap), Field(maps, 0));
-  EXPECT_EQ(Field(inst, kInstanceItemMap), Field(maps, 4));
+  const uint32_t pair = Field(Field(res, kResourceMaps), 0);
+  EXPECT_EQ(Field(inst, kInstanceNodeMap), Field(pair, 0));
+  EXPECT_EQ(Field(inst, kInstanceItemMap), Field(pair, 4));
   EXPECT_EQ(Field(inst, kInstanceOwnerEntry), 0u);
   for (uint32_t m : {kInstanceMatrix, kInstanceRootMatrix, kInstanceOffset, kInstancePose}) {
     EXPECT_EQ(Get(inst + m, 12), kIdentity) << m;
@@ -123,6 +123,24 @@ TEST_F(Instances, UnfoundNodeNumbersAndAbsentMapsGiveNoSceneNode) {
   EXPECT_EQ(SceneOf(no_node_map, 1), 0u);
   EXPECT_EQ(Field(Node(no_node_map, 0), kModelNodeItem), 0u);  // item 1: there is none
   EXPECT_EQ(Field(Node(no_node_map, 1), kModelNodeItem), Field(lone, scene::kTplAttached));
+}
+
+// The map list names one pair per model and ends with 0: a model past its
+// end has no maps, and the list's words are never read as maps themselves.
+TEST_F(Instances, MapsComeThroughTheResourcesPairListAndAModelPastItsEndHasNone) {
+  const uint32_t lone = Template(0, 0, 0, Item(0x77));
+  Resource("model", {TreeTemplate(), lone}, {{Map({0, 1, 3}), Map({0, -1, 2, 3, 1})}});
+  const uint32_t first = Create("model", 0);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(Field(first, kInstanceNodeCount), 5u);
+  EXPECT_EQ(SceneOf(first, 0), Field(first, kInstanceRoot));
+  EXPECT_EQ(Field(Node(first, 4), kModelNodeItem), items_[1]);
+  const uint32_t past = Create("model", 1);
+  ASSERT_NE(past, 0u);
+  EXPECT_EQ(Field(past, kInstanceNodeCount), 0u);
+  EXPECT_EQ(Field(past, kInstanceNodeMap), 0u);
+  EXPECT_EQ(Field(past, kInstanceItemMap), 0u);
+  EXPECT_EQ(Field(past, kInstanceNodes), 0u);
 }
 
 TEST_F(Instances, AModelWithoutMapsHasNoNodes) {
