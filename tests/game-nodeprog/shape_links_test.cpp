@@ -1,5 +1,8 @@
 // The node programs' shape sets built from description lists.
+#include <cstring>
+
 #include "runtime/cpu/guest_function.h"
+#include "tests/fixtures/shape_writer.h"
 #include "tests/game-nodeprog/nodeprog_fixture.h"
 
 GUEST_DECLARE(000AE5B0);
@@ -166,6 +169,24 @@ TEST_F(ShapeLinks, NothingIsBuiltTwiceOrWithoutStates) {
   EXPECT_EQ(Build(0x4000), 2u);
   EXPECT_EQ(guest::Read32(Shape(0)), 1u);
   EXPECT_EQ(Short(State(0), 98), 1);
+}
+
+// The shape-list writer's items and end entry, as the set builder reads them.
+TEST_F(ShapeLinks, AWrittenListBuildsOneShapePerItem) {
+  const std::vector<uint8_t> list = fixtures::WriteShapeList(
+      {{.word = fixtures::kShapeCornered, .node = 0, .size = 1, .first = {1, 2, 3, 4},
+        .second = {5, 6, 7, 8}},
+       {.word = fixtures::kShapeCentred, .node = 1, .size = 1, .first = {1, 2, 3}},
+       {.word = kSegment | 0x100, .node = 2, .other = 3, .size = 1, .length = 0.5f}});
+  ASSERT_LE(list.size(), 512u);
+  std::memcpy(guest::Host(list_), list.data(), list.size());
+  EXPECT_EQ(CallCdecl(sub_000AE5B0, {instance_, instance_ + 260, list_, 0x4000}), 3u);
+  ExpectPoint(Shape(0) + 32, 2, 4, 6);
+  ExpectPoint(Shape(0) + 48, 10, 12, 14);
+  ExpectPoint(Shape(1) + 32, 2, 4, 6);
+  EXPECT_EQ(F(Shape(1) + 44), 3.0f);
+  EXPECT_EQ(guest::Read32(Shape(2) + 12), Scene(3) + 68);
+  EXPECT_EQ(guest::Read32(Shape(2) + 8), 2u);
 }
 
 }  // namespace
