@@ -44,6 +44,8 @@ void Build(const std::filesystem::path& assets) {
   WriteOverlayTables();
   WriteFrontEndTables();
   AddContent(files);
+  WriteModelTables();
+  AddFighters(files);
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

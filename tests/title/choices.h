@@ -149,3 +149,31 @@ constexpr uint32_t kEngineOptionCases[7] = {0x16AB7, 0x16AD1, 0x16AEB, 0x16AFD,
                                             0x16B4C, 0x16B19, 0x16B36};
 
 }  // namespace title
+
+namespace title {
+
+// The round's content: which identities, variants and scene the title's
+// files serve, and the names and numbers inside them that scripts use.
+constexpr int32_t kFighterIdentities[] = {1, 2};  // the two fighters
+constexpr int32_t kFighterVariants[] = {0, 1};    // each fighter's two colours
+constexpr int32_t kStageScene = 1;                // the one stage
+constexpr char kStageResource[] = "stage01";      // the stage's model (.dat, .lnk)
+// Motion ids of every fighter's motion bank.
+enum FighterMotion : int16_t {
+  kMotionStand,
+  kMotionWalk,
+  kMotionAttack,
+  kMotionGuard,
+  kMotionHit,
+  kMotionDown,
+  kMotionCount
+};
+constexpr int16_t kFirstMotion = kMotionStand;
+// The hit effects: their bank number (one the object-script purge keeps),
+// the two blocks in the fighters' common file, and the templates.
+constexpr uint16_t kHitEffectBank = 28;
+constexpr char kHitEffectTemplates[] = "hitfx.eft";
+constexpr char kHitEffectTextures[] = "hitfx.etx";
+constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
+
+}  // namespace title

@@ -41,6 +41,8 @@ void WriteMatchSetupTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
 void AddContent(DiscFiles& files);
+void WriteModelTables();
+void AddFighters(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
 void Put32(uint32_t address, uint32_t value);

@@ -1,0 +1,249 @@
+// The round's content, written with the fixtures' writers under the names
+// the round's loader builds (spelled from the image's own tables, so they
+// follow whatever the title's tables make of them). Each fighter is a
+// seven-part figure; its motions move its parts against the bind pose the
+// templates give.
+#include "tests/title/fighters.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "tests/fixtures/bank_writer.h"
+#include "tests/fixtures/effect_bank_writer.h"
+#include "tests/fixtures/model_writer.h"
+#include "tests/fixtures/motion_bank_writer.h"
+#include "tests/fixtures/shape_writer.h"
+#include "tests/title/choices.h"
+#include "tests/title/round_names.h"
+#include "tests/title/textures.h"
+#include "tests/title/wave_banks.h"
+
+namespace title {
+
+namespace {
+
+using fixtures::ModelPart;
+using fixtures::MotionCurveSpec;
+using fixtures::MotionSpec;
+
+// The round's file kinds and numbers (what the loader asks for).
+constexpr uint32_t kFighterKind = 1, kSceneKind = 2, kCommonKind = 4;
+constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
+
+// The figure's parts, as ModelNodes in this order.
+enum Part : int16_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kPartCount };
+
+std::vector<ModelPart> Figure(float size) {
+  return {
+      {.parent = -1, .translation = {0, 0.95f * size, 0}},
+      {.parent = kHips, .translation = {0, 0.3f * size, 0}},
+      {.parent = kTorso, .translation = {0, 0.4f * size, 0}},
+      {.parent = kTorso, .translation = {-0.25f * size, 0.3f * size, 0}},
+      {.parent = kTorso, .translation = {0.25f * size, 0.3f * size, 0}},
+      {.parent = kHips, .translation = {-0.12f * size, -0.1f * size, 0}},
+      {.parent = kHips, .translation = {0.12f * size, -0.1f * size, 0}},
+  };
+}
+
+// The stage: a root and the floor part under it, wide and flat.
+std::vector<ModelPart> Stage() {
+  return {{.parent = -1},
+          {.parent = 0, .scale = {8.0f, 0.05f, 8.0f}, .translation = {0, -0.05f, 0}}};
+}
+
+// Curves: positions (offsets from the bind pose) and directions with roll.
+constexpr uint32_t kPositionCurve = 0x2000001, kDirectionCurve = 0x2000004;
+
+MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<float> times,
+                      std::vector<std::array<float, 4>> values) {
+  return {.flags = flags, .channel = part, .times = std::move(times), .values = std::move(values)};
+}
+
+// Directions: the default points along +x; down, forward and up for limbs.
+constexpr std::array<float, 4> kDown = {0, -1, 0, 0}, kForward = {0, 0, 1, 0}, kUp = {0, 1, 0, 0},
+                               kAhead = {0.7f, -0.7f, 0, 0};
+
+std::vector<std::optional<MotionSpec>> Motions() {
+  std::vector<std::optional<MotionSpec>> m(kMotionCount);
+  m[kMotionStand] = MotionSpec{.blend_end = 4,
+                               .length = 60,
+                               .curves = {Curve(kPositionCurve, kHips, {0, 30, 60},
+                                                {{0, 0, 0, 0}, {0, -0.03f, 0, 0}, {0, 0, 0, 0}}),
+                                          Curve(kDirectionCurve, kLeftArm, {0}, {kDown}),
+                                          Curve(kDirectionCurve, kRightArm, {0}, {kDown})}};
+  m[kMotionWalk] = MotionSpec{
+      .blend_end = 4,
+      .length = 30,
+      .curves = {
+          Curve(kPositionCurve, kHips, {0, 15, 30}, {{0, 0, 0, 0}, {0, 0.04f, 0, 0}, {0, 0, 0, 0}}),
+          Curve(kDirectionCurve, kLeftLeg, {0, 15, 30},
+                {{0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}}),
+          Curve(kDirectionCurve, kRightLeg, {0, 15, 30},
+                {{0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}})}};
+  m[kMotionAttack] = MotionSpec{.blend_end = 2,
+                                .length = 20,
+                                .curves = {Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20},
+                                                 {kDown, kForward, kForward, kDown}),
+                                           Curve(kPositionCurve, kTorso, {0, 6, 20},
+                                                 {{0, 0, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0, 0}})}};
+  m[kMotionGuard] =
+      MotionSpec{.blend_end = 2,
+                 .length = 10,
+                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kDown, kUp}),
+                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kDown, kUp})}};
+  m[kMotionHit] = MotionSpec{.blend_end = 1,
+                             .length = 20,
+                             .curves = {Curve(kPositionCurve, kTorso, {0, 5, 20},
+                                              {{0, 0, 0, 0}, {0, 0, -0.15f, 0}, {0, 0, 0, 0}}),
+                                        Curve(kDirectionCurve, kHead, {0, 5, 20},
+                                              {{1, 0, 0, 0}, {1, 0.3f, 0, 0}, {1, 0, 0, 0}})}};
+  m[kMotionDown] =
+      MotionSpec{.blend_end = 2,
+                 .length = 40,
+                 .curves = {Curve(kPositionCurve, kHips, {0, 20, 40},
+                                  {{0, 0, 0, 0}, {0, -0.6f, -0.3f, 0}, {0, -0.8f, -0.4f, 0}}),
+                            Curve(kDirectionCurve, kLeftArm, {0, 40}, {kDown, kAhead}),
+                            Curve(kDirectionCurve, kRightArm, {0, 40}, {kDown, kAhead})}};
+  return m;
+}
+
+// The hit spark: a short burst of fast particles that fall; the trail: a
+// steady stream of slow particles for as long as its emitter runs. Their
+// programs only wait: each particle lives its life out.
+std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
+  const std::vector<uint8_t> wait = {0x3F, 0xFF};
+  std::vector<fixtures::EmitterTemplateSpec> t(2);
+  t[kHitSparkTemplate] = {.emitter_life = 2,
+                          .particle_life = 12,
+                          .flags = 0x3,
+                          .gravity = 0.01f,
+                          .drag = 0.85f,
+                          .velocity = {0, 0.08f, 0},
+                          .spawn_radius = 0.05f,
+                          .spawn_angle = 1.2f,
+                          .rate = 6.0f,
+                          .size = 0.08f,
+                          .program = wait};
+  t[kTrailTemplate] = {.particle_life = 16,
+                       .flags = 0x2,
+                       .drag = 0.9f,
+                       .spawn_radius = 0.02f,
+                       .rate = 1.0f,
+                       .size = 0.05f,
+                       .program = wait};
+  return t;
+}
+
+// Bank members of each file, by file name (names that coincide share one
+// bank).
+using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
+
+void AddModel(Banks& banks, const std::string& file, const std::string& resource,
+              const std::vector<ModelPart>& parts) {
+  fixtures::ModelFiles model = fixtures::WriteModel(parts);
+  banks[file].push_back({resource + ".dat", std::move(model.package), {}});
+  banks[file].push_back({resource + ".lnk", std::move(model.companion), {}});
+}
+
+void Note(Banks& banks, const std::string& file) {
+  if (banks[file].empty()) banks[file].push_back({"readme", fixtures::Pattern(32, 9), {}});
+}
+
+}  // namespace
+
+std::string FighterResource(int32_t identity) {
+  char name[16];
+  std::snprintf(name, sizeof name, "fighter%02d", identity);
+  return name;
+}
+
+Bytes FighterBodyShapes() {
+  using fixtures::ShapeItem;
+  return fixtures::WriteShapeList({
+      ShapeItem{.word = fixtures::kShapeCentred, .node = kTorso, .size = 0.25f},
+      ShapeItem{.word = fixtures::kShapeCentred, .node = kHead, .size = 0.15f},
+      ShapeItem{.word = fixtures::kShapeCentred, .node = kHips, .size = 0.2f},
+      ShapeItem{.word = fixtures::kShapeCentred,
+                .node = kLeftLeg,
+                .size = 0.12f,
+                .first = {0, -0.4f, 0, 0}},
+      ShapeItem{.word = fixtures::kShapeCentred,
+                .node = kRightLeg,
+                .size = 0.12f,
+                .first = {0, -0.4f, 0, 0}},
+  });
+}
+
+Bytes FighterAttackShapes() {
+  return fixtures::WriteShapeList({{.word = fixtures::kShapeCentred,
+                                    .node = kRightArm,
+                                    .size = 0.1f,
+                                    .first = {0.5f, 0, 0, 0}}});
+}
+
+Bytes StageFloorShapes() {
+  return fixtures::WriteShapeList({{.word = fixtures::kShapeCornered,
+                                    .node = 1,
+                                    .first = {-8, -0.1f, -8, 0},
+                                    .second = {8, 0, 8, 0}}});
+}
+
+void AddFighters(DiscFiles& files) {
+  Banks banks;
+  // The common files: the hit effects ride in the fighters' common file.
+  Note(banks, RoundFileName(kCommonKind, 0, 0));
+  const std::string fighters_common = RoundFileName(kFighterKind, 0, 0);
+  banks[fighters_common].push_back(
+      {kHitEffectTemplates, fixtures::WriteEffectTemplates(kHitEffectBank, HitEffects()), {}});
+  banks[fighters_common].push_back({kHitEffectTextures, TextureGroup({EffectsTexture()}), {}});
+  // The stage.
+  AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
+  // The fighters: the base file holds the figure and its motions; the extra
+  // and the variant files hold nothing the round reads yet.
+  for (size_t i = 0; i < std::size(kFighterIdentities); ++i) {
+    const int32_t identity = kFighterIdentities[i];
+    const std::string base = RoundFileName(kFighterKind, identity, kBaseNumber);
+    const std::string resource = FighterResource(identity);
+    AddModel(banks, base, resource, Figure(1.0f - 0.1f * static_cast<float>(i)));
+    banks[base].push_back(
+        {resource + ".mot", fixtures::WriteMotionBank(kFirstMotion, Motions()), {}});
+    Note(banks, RoundFileName(kFighterKind, identity, kExtraNumber));
+    for (int32_t variant : kFighterVariants)
+      Note(banks, RoundFileName(kFighterKind, identity, variant));
+  }
+  for (auto& [name, members] : banks) files[name] = fixtures::WriteBank(members);
+
+  // The hit sound, in every character sound bank the sound layer may name
+  // for a fighter: each entry the fighters play is the same short knock.
+  std::vector<Wave> hits;
+  for (uint32_t i = 0; i < 8; ++i) hits.push_back(Tone(180 + 20 * i, 90));
+  for (int32_t value = 1; value < 18; ++value) {
+    const std::string path = SoundBankPath(CharacterSoundName(value));
+    if (files.find(path) == files.end()) files[path] = WaveBank(hits);
+  }
+}
+
+}  // namespace title
+
+namespace title {
+
+// The image data the model instances and their shapes read: the default
+// pose, and which operation number selects which body of the node and shape
+// switches (the title gives them the order the game lists them in: attach,
+// detach, Euler angles on, off; off, on, unbound, bound).
+void WriteModelTables() {
+  constexpr uint32_t kDefaultPose = 0x14DE20;
+  const float pose[16] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 16; ++i) PutFloat(kDefaultPose + 4 * i, pose[i]);
+  const uint32_t nodes[4] = {0x6E790, 0x6E7BB, 0x6E7D7, 0x6E7DE};
+  const uint32_t shapes[4] = {0x6F4C8, 0x6F4CD, 0x6F4D2, 0x6F4D7};
+  for (uint32_t i = 0; i < 4; ++i) {
+    Put32(0x6E808 + 4 * i, nodes[i]);
+    Put32(0x6F4EC + 4 * i, shapes[i]);
+  }
+}
+
+}  // namespace title
