@@ -57,8 +57,16 @@ std::vector<ModelPart> Stage() {
 // Curves: positions (offsets from the bind pose) and directions with roll.
 constexpr uint32_t kPositionCurve = 0x2000001, kDirectionCurve = 0x2000004;
 
-MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<float> times,
+// Motion times are in seconds: the players step 1/60 a frame.
+constexpr float F(int frames) {
+  return static_cast<float>(frames) / 60.0f;
+}
+
+// A curve whose keys lie at the given frames.
+MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<int> frames,
                       std::vector<std::array<float, 4>> values) {
+  std::vector<float> times;
+  for (int f : frames) times.push_back(F(f));
   return {.flags = flags, .channel = part, .times = std::move(times), .values = std::move(values)};
 }
 
@@ -68,41 +76,41 @@ constexpr std::array<float, 4> kDown = {0, -1, 0, 0}, kForward = {0, 0, 1, 0}, k
 
 std::vector<std::optional<MotionSpec>> Motions() {
   std::vector<std::optional<MotionSpec>> m(kMotionCount);
-  m[kMotionStand] = MotionSpec{.blend_end = 4,
-                               .length = 60,
+  m[kMotionStand] = MotionSpec{.blend_end = F(4),
+                               .length = F(60),
                                .curves = {Curve(kPositionCurve, kHips, {0, 30, 60},
                                                 {{0, 0, 0, 0}, {0, -0.03f, 0, 0}, {0, 0, 0, 0}}),
                                           Curve(kDirectionCurve, kLeftArm, {0}, {kDown}),
                                           Curve(kDirectionCurve, kRightArm, {0}, {kDown})}};
   m[kMotionWalk] = MotionSpec{
-      .blend_end = 4,
-      .length = 30,
+      .blend_end = F(4),
+      .length = F(30),
       .curves = {
           Curve(kPositionCurve, kHips, {0, 15, 30}, {{0, 0, 0, 0}, {0, 0.04f, 0, 0}, {0, 0, 0, 0}}),
           Curve(kDirectionCurve, kLeftLeg, {0, 15, 30},
                 {{0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}}),
           Curve(kDirectionCurve, kRightLeg, {0, 15, 30},
                 {{0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}})}};
-  m[kMotionAttack] = MotionSpec{.blend_end = 2,
-                                .length = 20,
+  m[kMotionAttack] = MotionSpec{.blend_end = F(2),
+                                .length = F(20),
                                 .curves = {Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20},
                                                  {kDown, kForward, kForward, kDown}),
                                            Curve(kPositionCurve, kTorso, {0, 6, 20},
                                                  {{0, 0, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0, 0}})}};
   m[kMotionGuard] =
-      MotionSpec{.blend_end = 2,
-                 .length = 10,
+      MotionSpec{.blend_end = F(2),
+                 .length = F(10),
                  .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kDown, kUp}),
                             Curve(kDirectionCurve, kRightArm, {0, 10}, {kDown, kUp})}};
-  m[kMotionHit] = MotionSpec{.blend_end = 1,
-                             .length = 20,
+  m[kMotionHit] = MotionSpec{.blend_end = F(1),
+                             .length = F(20),
                              .curves = {Curve(kPositionCurve, kTorso, {0, 5, 20},
                                               {{0, 0, 0, 0}, {0, 0, -0.15f, 0}, {0, 0, 0, 0}}),
                                         Curve(kDirectionCurve, kHead, {0, 5, 20},
                                               {{1, 0, 0, 0}, {1, 0.3f, 0, 0}, {1, 0, 0, 0}})}};
   m[kMotionDown] =
-      MotionSpec{.blend_end = 2,
-                 .length = 40,
+      MotionSpec{.blend_end = F(2),
+                 .length = F(40),
                  .curves = {Curve(kPositionCurve, kHips, {0, 20, 40},
                                   {{0, 0, 0, 0}, {0, -0.6f, -0.3f, 0}, {0, -0.8f, -0.4f, 0}}),
                             Curve(kDirectionCurve, kLeftArm, {0, 40}, {kDown, kAhead}),
