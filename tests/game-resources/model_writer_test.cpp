@@ -26,7 +26,12 @@ float Float(uint32_t at) {
 // after the second child, so the node map is not the part order.
 const std::vector<fixtures::ModelPart> kParts = {
     {.parent = -1, .translation = {0, 1, 0}},
-    {.parent = 0, .rotation = {0, 0.5f, 0}, .translation = {-0.5f, 0, 0}, .item = 2},
+    {.parent = 0,
+     .rotation = {0, 0.5f, 0},
+     .translation = {-0.5f, 0, 0},
+     .item = 2,
+     .mesh = fixtures::Box({0.1f, 0.2f, 0.3f}, {0, -0.2f, 0}, 0xFF3060C0),
+     .colour = 0xFF3060C0},
     {.parent = 0, .scale = {2, 1, 1}, .translation = {0.5f, 0, 0}},
     {.parent = 1, .translation = {0, -1, 0}, .flags = 0x10},
 };
@@ -66,12 +71,41 @@ TEST_F(CacheTest, AWrittenModelLoadsWithItsTemplateTreeAndItsMaps) {
   EXPECT_EQ(Float(b + scene::kTplScale), 2.0f);
   EXPECT_EQ(Float(b + scene::kTplScale + 4), 1.0f);
   EXPECT_EQ(Float(c + scene::kTplTranslation + 4), -1.0f);
+  for (uint32_t t : {root, b, c}) EXPECT_EQ(guest::Read32(t + scene::kTplAttached), 0u);
   for (uint32_t t : {root, a, b, c}) {
     EXPECT_EQ(guest::Read32(t + scene::kTplClassKey), 0u);
-    EXPECT_EQ(guest::Read32(t + scene::kTplAttached), 0u);
     EXPECT_EQ(guest::Read32(t + scene::kTplMatrix), 0u);
     EXPECT_EQ(guest::Read32(t + scene::kTplControllers), 0u);
   }
+
+  // Part a's draw list: one model of one colour and one rigid mesh keyed by
+  // a's template, whose one primitive record is a triangle list of its box.
+  const uint32_t list = guest::Read32(a + scene::kTplAttached);
+  ASSERT_NE(list, 0u);
+  EXPECT_EQ(guest::Read32(list), 0u);
+  EXPECT_EQ(guest::Read32(list + 4), 0u);
+  const uint32_t source = guest::Read32(list + 8), mesh = guest::Read32(list + 12);
+  EXPECT_EQ(guest::Read32(source), 0u);
+  EXPECT_EQ(guest::Read32(source + 4), 1u);
+  EXPECT_EQ(guest::Read32(source + 8), 0u);
+  EXPECT_EQ(guest::Read32(guest::Read32(source + 12) + 4), 0xFF3060C0u);
+  EXPECT_EQ(guest::Read32(source + 20), 0u);
+  EXPECT_EQ(guest::Read32(mesh + 4), 0u);
+  EXPECT_EQ(guest::Read32(guest::Read32(mesh + 8)), fixtures::kMeshVertexFormat);
+  EXPECT_EQ(guest::Read16(mesh + 12), 0u) << "rigid, drawn from both sides";
+  EXPECT_EQ(guest::Read16(mesh + 14), 1u);
+  EXPECT_EQ(guest::Read32(mesh + 20), a) << "bound to the node made from a's template";
+  const uint32_t primitive = guest::Read32(mesh + 16);
+  EXPECT_EQ(guest::Read8(primitive + 32), 0u) << "not indexed";
+  EXPECT_EQ(guest::Read8(primitive + 33), 24u);
+  EXPECT_EQ(Half(primitive + 34), 36);
+  EXPECT_EQ(Half(primitive + 36), fixtures::kMeshTriangles);
+  EXPECT_EQ(Half(primitive + 38), 12);
+  const uint32_t block = guest::Read32(primitive + 40);
+  EXPECT_EQ(guest::Read32(block + 28), 0u) << "not set up yet";
+  EXPECT_EQ(Float(block + 32), -0.1f);
+  EXPECT_EQ(guest::Read32(block + 32 + 12), 0xFF3060C0u);
+  EXPECT_EQ(Float(block + 32 + 24 * 35 + 4), 0.0f) << "the last vertex lies on the box";
 
   // The maps: model 0's pair, then nothing.
   const uint32_t maps = guest::Read32(record + model::kResourceMaps);

@@ -29,6 +29,9 @@ using fixtures::ModelPart;
 using fixtures::MotionCurveSpec;
 using fixtures::MotionSpec;
 
+// The fighters' colours: red and blue.
+constexpr uint32_t kFighterColours[] = {0xFFC03030, 0xFF3050C0};
+
 // The round's file kinds and numbers (what the loader asks for).
 constexpr uint32_t kFighterKind = 1, kSceneKind = 2, kCommonKind = 4;
 constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
@@ -36,22 +39,53 @@ constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
 // The figure's parts, as ModelNodes in this order.
 enum Part : int16_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kPartCount };
 
-std::vector<ModelPart> Figure(float size) {
+// Each part a box hanging from its joint, in the fighter's colour.
+std::vector<ModelPart> Figure(float size, uint32_t colour) {
+  auto box = [&](std::array<float, 3> half, std::array<float, 3> centre) {
+    for (float& h : half) h *= size;
+    for (float& c : centre) c *= size;
+    return fixtures::Box(half, centre, colour);
+  };
   return {
-      {.parent = -1, .translation = {0, 0.95f * size, 0}},
-      {.parent = kHips, .translation = {0, 0.3f * size, 0}},
-      {.parent = kTorso, .translation = {0, 0.4f * size, 0}},
-      {.parent = kTorso, .translation = {-0.25f * size, 0.3f * size, 0}},
-      {.parent = kTorso, .translation = {0.25f * size, 0.3f * size, 0}},
-      {.parent = kHips, .translation = {-0.12f * size, -0.1f * size, 0}},
-      {.parent = kHips, .translation = {0.12f * size, -0.1f * size, 0}},
+      {.parent = -1,
+       .translation = {0, 0.95f * size, 0},
+       .mesh = box({0.18f, 0.1f, 0.1f}, {0, 0, 0}),
+       .colour = colour},
+      {.parent = kHips,
+       .translation = {0, 0.1f * size, 0},
+       .mesh = box({0.2f, 0.25f, 0.12f}, {0, 0.25f, 0}),
+       .colour = colour},
+      {.parent = kTorso,
+       .translation = {0, 0.55f * size, 0},
+       .mesh = box({0.1f, 0.12f, 0.1f}, {0, 0.1f, 0}),
+       .colour = colour},
+      {.parent = kTorso,
+       .translation = {-0.26f * size, 0.45f * size, 0},
+       .mesh = box({0.05f, 0.25f, 0.05f}, {0, -0.25f, 0}),
+       .colour = colour},
+      {.parent = kTorso,
+       .translation = {0.26f * size, 0.45f * size, 0},
+       .mesh = box({0.05f, 0.25f, 0.05f}, {0, -0.25f, 0}),
+       .colour = colour},
+      {.parent = kHips,
+       .translation = {-0.1f * size, -0.08f * size, 0},
+       .mesh = box({0.07f, 0.4f, 0.07f}, {0, -0.4f, 0}),
+       .colour = colour},
+      {.parent = kHips,
+       .translation = {0.1f * size, -0.08f * size, 0},
+       .mesh = box({0.07f, 0.4f, 0.07f}, {0, -0.4f, 0}),
+       .colour = colour},
   };
 }
 
-// The stage: a root and the floor part under it, wide and flat.
+// The stage: a root and the floor under it, a wide flat slab whose top is
+// at height 0.
 std::vector<ModelPart> Stage() {
+  constexpr uint32_t kFloor = 0xFF506070;
   return {{.parent = -1},
-          {.parent = 0, .scale = {8.0f, 0.05f, 8.0f}, .translation = {0, -0.05f, 0}}};
+          {.parent = 0,
+           .mesh = fixtures::Box({8.0f, 0.05f, 8.0f}, {0, -0.05f, 0}, kFloor),
+           .colour = kFloor}};
 }
 
 // Curves: positions (offsets from the bind pose) and directions with roll.
@@ -215,7 +249,8 @@ void AddFighters(DiscFiles& files) {
     const int32_t identity = kFighterIdentities[i];
     const std::string base = RoundFileName(kFighterKind, identity, kBaseNumber);
     const std::string resource = FighterResource(identity);
-    AddModel(banks, base, resource, Figure(1.0f - 0.1f * static_cast<float>(i)));
+    AddModel(banks, base, resource,
+             Figure(1.0f - 0.05f * static_cast<float>(i), kFighterColours[i]));
     banks[base].push_back(
         {resource + ".mot", fixtures::WriteMotionBank(kFirstMotion, Motions()), {}});
     Note(banks, RoundFileName(kFighterKind, identity, kExtraNumber));
