@@ -273,10 +273,11 @@ void AddFighters(DiscFiles& files) {
 
 namespace title {
 
-// The image data the model instances and their shapes read: the default
-// pose, and which operation number selects which body of the node and shape
-// switches (the title gives them the order the game lists them in: attach,
-// detach, Euler angles on, off; off, on, unbound, bound).
+// The image data the model instances, their shapes and their meshes read:
+// the default pose, which operation number selects which body of the node
+// and shape switches (the title gives them the order the game lists them in:
+// attach, detach, Euler angles on, off; off, on, unbound, bound), and the
+// console's vertex counts per primitive type.
 void WriteModelTables() {
   constexpr uint32_t kDefaultPose = 0x14DE20;
   const float pose[16] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
@@ -286,6 +287,16 @@ void WriteModelTables() {
   for (uint32_t i = 0; i < 4; ++i) {
     Put32(0x6E808 + 4 * i, nodes[i]);
     Put32(0x6F4EC + 4 * i, shapes[i]);
+  }
+  // Vertices a draw takes per primitive type 1..10 (points, lines, line
+  // loop, line strip, triangles, strip, fan, quads, quad strip, polygon):
+  // primitive count x m + a.
+  constexpr uint32_t kPerPrimitive = 0x13FBA0;
+  const uint32_t rule[11][2] = {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 1}, {3, 0},
+                                {1, 2}, {1, 2}, {4, 0}, {2, 2}, {1, 0}};
+  for (uint32_t type = 0; type < 11; ++type) {
+    Put32(kPerPrimitive + 8 * type, rule[type][0]);
+    Put32(kPerPrimitive + 8 * type + 4, rule[type][1]);
   }
 }
 
