@@ -42,6 +42,7 @@ void Build(const std::filesystem::path& assets) {
   WriteSoundTables();
   WriteMatchSetupTables();
   WriteOverlayTables();
+  WriteSaveDialogTables();
   AddContent(files);
 
   fixtures::XbeOptions xbe;

@@ -42,6 +42,8 @@ void WriteSoundTables() {
   const uint32_t effects[6] = {0xC262E, 0xC26A5, 0xC267D, 0xC26F4, 0xC27CF, 0xC288E};
   for (uint32_t i = 0; i < 6; ++i) Put32(0xC2898 + 4 * i, effects[i]);
   PutBytes(0xC28B0, Bytes{0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5});
+  // Playing by code: every mode 0..3 leads to the play step.
+  WriteRankedTable(0xC2478, 0xC23D0, {0, 0, 0, 0});
   // Stage music: stage n takes the n-th of the ten bodies, 7 bytes apart.
   for (uint32_t n = 0; n < 10; ++n) Put32(0xC2EB0 + 4 * n, 0xC2E42 + 7 * n);
 

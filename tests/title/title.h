@@ -39,6 +39,7 @@ void WriteTaskTables();
 void WriteSoundTables();
 void WriteMatchSetupTables();
 void WriteOverlayTables();
+void WriteSaveDialogTables();
 void AddContent(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
