@@ -233,7 +233,7 @@ void WriteWrapperTables() {
 
 // The storage units' switches over the save storage's results (-15..0, the
 // open sequence -13..0): the cases are known by their order in each routine,
-// the byte table follows its jump table, entry r + lowest for result r.
+// the byte table follows its jump table, the byte for result r at r - lowest.
 void WriteUnitTables() {
   // The save storage answers 0, -4 (no save), -15 (unusable save), -128
   // (a system call failed) and -5 or -6 (the unit's own error codes); -1 is
