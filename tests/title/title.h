@@ -40,6 +40,7 @@ void WriteSoundTables();
 void WriteMatchSetupTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
+void WriteSaveDialogTables();
 void AddContent(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
