@@ -45,7 +45,8 @@ std::vector<fs::path> SavedFiles(const fs::path& hdd) {
 TEST(StartUpLoadRun, AFreshHardDiskGetsTheGamesSave) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << kPadScript;
-  const wholerun::Result run = wholerun::Run(folder, {kPresents, 0, (folder / "pads.txt").string()});
+  const wholerun::Result run =
+      wholerun::Run(folder, {kPresents, 0, (folder / "pads.txt").string()});
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_NE(run.log.find("scripted pads: 2 pads"), std::string::npos) << run.log;
   const std::string& log = run.log;

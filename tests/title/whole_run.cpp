@@ -51,8 +51,7 @@ Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
     command << " TARNWICK_CAPTURE_PRESENT=" << options.capture
             << " TARNWICK_CAPTURE_FILE=" << run.picture;
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
-  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a ./tarnwick > " << output
-          << " 2>&1";
+  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a ./tarnwick > " << output << " 2>&1";
   run.status = Shell(command.str());
   run.log = Read(folder / "logs" / "tarnwick.log");
   run.printed = Read(output);

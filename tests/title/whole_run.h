@@ -18,8 +18,8 @@ namespace wholerun {
 
 struct Options {
   int presents = 600;
-  int capture = 0;             // the present pictured, 0 for none
-  std::string pad_script;      // TARNWICK_PAD_SCRIPT's file, empty for none
+  int capture = 0;         // the present pictured, 0 for none
+  std::string pad_script;  // TARNWICK_PAD_SCRIPT's file, empty for none
 };
 
 struct Result {
