@@ -43,6 +43,7 @@ void Build(const std::filesystem::path& assets) {
   WriteMatchSetupTables();
   WriteOverlayTables();
   WriteFrontEndTables();
+  WriteSaveDialogTables();
   AddContent(files);
   WriteModelTables();
   AddFighters(files);

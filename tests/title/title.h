@@ -40,6 +40,7 @@ void WriteSoundTables();
 void WriteMatchSetupTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
+void WriteSaveDialogTables();
 void AddContent(DiscFiles& files);
 void WriteModelTables();
 void AddFighters(DiscFiles& files);

@@ -1,0 +1,106 @@
+#include "tests/title/whole_run.h"
+
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace wholerun {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: the sanitized build on two cores is many times slower than this
+// machine's normal build.
+constexpr int kWallSeconds = 900;
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
+  Result run;
+  if (!fs::exists(folder / "tarnwick")) {
+    if (Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string()) != 0) {
+      ADD_FAILURE() << "the title could not be built";
+      return run;
+    }
+    fs::copy_file(TARNWICK_PROGRAM, folder / "tarnwick");
+  }
+  fs::remove_all(folder / "logs");
+  run.picture = folder / ("present" + std::to_string(options.capture) + ".png");
+  const fs::path output = folder / "output.txt";
+  std::ostringstream command;
+  command << "cd " << folder.path() << " && env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy"
+          << " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation TARNWICK_MESSAGE_ANSWER=yes"
+          << " TARNWICK_STOP_AFTER_PRESENTS=" << options.presents;
+  if (options.capture != 0)
+    command << " TARNWICK_CAPTURE_PRESENT=" << options.capture
+            << " TARNWICK_CAPTURE_FILE=" << run.picture;
+  if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
+  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a ./tarnwick > " << output << " 2>&1";
+  run.status = Shell(command.str());
+  run.log = Read(folder / "logs" / "tarnwick.log");
+  run.printed = Read(output);
+  return run;
+}
+
+void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int presents) {
+  EXPECT_EQ(run.status, 0) << run.printed;
+  const std::string& log = run.log;
+  EXPECT_NE(log.find("Game: default.xbe"), std::string::npos) << log;
+  EXPECT_NE(log.find("scripted run: " + std::to_string(presents) + " presents made, ending"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Exit (0)"), std::string::npos) << log;
+  for (const char* fault : {"guest trap", "has no recompiled function", "crash report",
+                            "exception ", "is not on the disc"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+  for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
+    EXPECT_EQ(run.printed.find(message), std::string::npos) << message << "\n" << run.printed;
+  EXPECT_FALSE(fs::exists(folder / "CrashDumps") && !fs::is_empty(folder / "CrashDumps"));
+}
+
+::testing::AssertionResult MatchesGolden(const fs::path& picture, const std::string& name) {
+  const fs::path golden = fs::path(TITLE_GOLDEN) / name;
+  if (std::getenv("TARNWICK_UPDATE_GOLDEN")) {
+    fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
+    return ::testing::AssertionSuccess() << "stored " << golden;
+  }
+  constexpr int kTolerance = 2;
+  int w = 0, h = 0, gw = 0, gh = 0, n = 0;
+  stbi_uc* got = stbi_load(picture.c_str(), &w, &h, &n, 4);
+  stbi_uc* want = stbi_load(golden.c_str(), &gw, &gh, &n, 4);
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (!got || !want) {
+    result = ::testing::AssertionFailure() << "cannot read " << picture << " or " << golden;
+  } else if (w != gw || h != gh) {
+    result = ::testing::AssertionFailure()
+             << "size " << w << "x" << h << ", golden " << gw << "x" << gh;
+  } else {
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t{4} * w * h; ++i)
+      differing += std::abs(int{got[i]} - int{want[i]}) > kTolerance;
+    if (differing != 0)
+      result = ::testing::AssertionFailure()
+               << differing << " bytes of " << picture << " differ from " << golden;
+  }
+  stbi_image_free(got);
+  stbi_image_free(want);
+  return result;
+}
+
+}  // namespace wholerun

@@ -1,0 +1,48 @@
+// The real program on the synthetic title, as a player starts it: the title
+// is built into a fresh folder, the program copied beside it and run in a
+// window under a virtual X display, with Vulkan on the software device,
+// sound on the dummy driver and the validation layer on. Nothing in the
+// process is faked; the test-only switches end the run after a number of
+// presents, capture pictures and hold the pads' buttons.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/scratch_folder.h"
+
+namespace wholerun {
+
+struct Options {
+  int presents = 600;
+  int capture = 0;         // the present pictured, 0 for none
+  std::string pad_script;  // TARNWICK_PAD_SCRIPT's file, empty for none
+};
+
+struct Result {
+  int status = -1;
+  std::string log;      // logs/tarnwick.log
+  std::string printed;  // what the program and the X server printed
+  std::filesystem::path picture;
+};
+
+// Builds the title into `folder` (once per folder) and runs the program.
+Result Run(const fixtures::ScratchFolder& folder, const Options& options);
+
+// Every check a clean run passes: status 0, the title booted and the run
+// ended itself after its presents, no trap, no missing recompiled function,
+// no crash report, no missing file, no validation message.
+void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int presents);
+
+// The picture against tests/title/golden/<name>, channel by channel within
+// the renderer's golden tolerance. With TARNWICK_UPDATE_GOLDEN set the
+// picture is stored instead.
+::testing::AssertionResult MatchesGolden(const std::filesystem::path& picture,
+                                         const std::string& name);
+
+std::string Read(const std::filesystem::path& file);
+
+}  // namespace wholerun
