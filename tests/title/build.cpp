@@ -45,7 +45,7 @@ void Build(const std::filesystem::path& assets) {
   WriteFrontEndTables();
   WriteSaveDialogTables();
   AddContent(files);
-  WriteModelTables();
+  WriteFighterTables();
   AddFighters(files);
 
   fixtures::XbeOptions xbe;

@@ -29,6 +29,9 @@ using fixtures::ModelPart;
 using fixtures::MotionCurveSpec;
 using fixtures::MotionSpec;
 
+// Entries of every character's sound bank.
+constexpr uint32_t kHitSounds = 8;
+
 // The fighters' colours: red and blue.
 constexpr uint32_t kFighterColours[] = {0xFFC03030, 0xFF3050C0};
 
@@ -262,7 +265,7 @@ void AddFighters(DiscFiles& files) {
   // The hit sound, in every character sound bank the sound layer may name
   // for a fighter: each entry the fighters play is the same short knock.
   std::vector<Wave> hits;
-  for (uint32_t i = 0; i < 8; ++i) hits.push_back(Tone(180 + 20 * i, 90));
+  for (uint32_t i = 0; i < kHitSounds; ++i) hits.push_back(Tone(180 + 20 * i, 90));
   for (int32_t value = 1; value < 18; ++value) {
     const std::string path = SoundBankPath(CharacterSoundName(value));
     if (files.find(path) == files.end()) files[path] = WaveBank(hits);
@@ -273,12 +276,13 @@ void AddFighters(DiscFiles& files) {
 
 namespace title {
 
-// The image data the model instances, their shapes and their meshes read:
-// the default pose, which operation number selects which body of the node
-// and shape switches (the title gives them the order the game lists them in:
-// attach, detach, Euler angles on, off; off, on, unbound, bound), and the
-// console's vertex counts per primitive type.
-void WriteModelTables() {
+// The image data the fighters' models, shapes, meshes and sounds read: the
+// default pose, which operation number selects which body of the node and
+// shape switches (the title gives them the order the game lists them in:
+// attach, detach, Euler angles on, off; off, on, unbound, bound), the
+// console's vertex counts per primitive type, and each character's sound
+// map.
+void WriteFighterTables() {
   constexpr uint32_t kDefaultPose = 0x14DE20;
   const float pose[16] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 16; ++i) PutFloat(kDefaultPose + 4 * i, pose[i]);
@@ -297,6 +301,15 @@ void WriteModelTables() {
   for (uint32_t type = 0; type < 11; ++type) {
     Put32(kPerPrimitive + 8 * type, rule[type][0]);
     Put32(kPerPrimitive + 8 * type + 4, rule[type][1]);
+  }
+  // Every character's logical sound n plays entry n modulo the hit bank's
+  // size, from base 0: one table for all eighteen.
+  constexpr uint32_t kSoundTables = 0x99FB28, kSoundBases = 0x99FB70, kLogicalSounds = 256;
+  const uint32_t table = Room(4 * kLogicalSounds);
+  for (uint32_t n = 0; n < kLogicalSounds; ++n) Put32(table + 4 * n, n % kHitSounds);
+  for (uint32_t c = 0; c < 18; ++c) {
+    Put32(kSoundTables + 4 * c, table);
+    Put32(kSoundBases + 4 * c, 0);
   }
 }
 

@@ -42,7 +42,7 @@ void WriteOverlayTables();
 void WriteFrontEndTables();
 void WriteSaveDialogTables();
 void AddContent(DiscFiles& files);
-void WriteModelTables();
+void WriteFighterTables();
 void AddFighters(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
