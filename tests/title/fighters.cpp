@@ -280,8 +280,8 @@ namespace title {
 // default pose, which operation number selects which body of the node and
 // shape switches (the title gives them the order the game lists them in:
 // attach, detach, Euler angles on, off; off, on, unbound, bound), the
-// console's vertex counts per primitive type, and each character's sound
-// map.
+// console's vertex counts per primitive type, the motion constants and
+// each character's sound map.
 void WriteFighterTables() {
   constexpr uint32_t kDefaultPose = 0x14DE20;
   const float pose[16] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
@@ -302,6 +302,13 @@ void WriteFighterTables() {
     Put32(kPerPrimitive + 8 * type, rule[type][0]);
     Put32(kPerPrimitive + 8 * type + 4, rule[type][1]);
   }
+  // The motion players' constants: one frame of motion time (they step
+  // 1/60 a frame), the shortest key interval they interpolate over, and the
+  // neutral direction directions blend from.
+  PutFloat(0x1416D4, 1.0f / 60.0f);
+  PutFloat(0x144868, 1.0e-4f);
+  const float neutral[4] = {1, 0, 0, 0};
+  for (uint32_t i = 0; i < 4; ++i) PutFloat(0x14DE10 + 4 * i, neutral[i]);
   // Every character's logical sound n plays entry n modulo the hit bank's
   // size, from base 0: one table for all eighteen.
   constexpr uint32_t kSoundTables = 0x99FB28, kSoundBases = 0x99FB70, kLogicalSounds = 256;
