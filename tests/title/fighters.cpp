@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/cpu/guest_memory.h"
 #include "tests/fixtures/bank_writer.h"
 #include "tests/fixtures/effect_bank_writer.h"
 #include "tests/fixtures/model_writer.h"
@@ -182,6 +183,25 @@ std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
   return t;
 }
 
+// Shape lists are read in the image's units: points and lengths times the
+// float at 0x1419DC, sizes times the one at 0x141AA0. The lists are written
+// in the model's units divided by them (1 where the image leaves one 0).
+float ImageUnit(uint32_t address) {
+  const float unit = guest::ReadF32(address);
+  return unit != 0.0f ? unit : 1.0f;
+}
+float PointUnit() {
+  return ImageUnit(0x1419DC);
+}
+
+fixtures::ShapeItem Sphere(Part node, float radius, std::array<float, 3> centre) {
+  const float p = 1.0f / PointUnit();
+  return {.word = fixtures::kShapeCentred,
+          .node = node,
+          .size = radius / ImageUnit(0x141AA0),
+          .first = {centre[0] * p, centre[1] * p, centre[2] * p, 0}};
+}
+
 // Bank members of each file, by file name (names that coincide share one
 // bank).
 using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
@@ -206,34 +226,22 @@ std::string FighterResource(int32_t identity) {
 }
 
 Bytes FighterBodyShapes() {
-  using fixtures::ShapeItem;
-  return fixtures::WriteShapeList({
-      ShapeItem{.word = fixtures::kShapeCentred, .node = kTorso, .size = 0.25f},
-      ShapeItem{.word = fixtures::kShapeCentred, .node = kHead, .size = 0.15f},
-      ShapeItem{.word = fixtures::kShapeCentred, .node = kHips, .size = 0.2f},
-      ShapeItem{.word = fixtures::kShapeCentred,
-                .node = kLeftLeg,
-                .size = 0.12f,
-                .first = {0, -0.4f, 0, 0}},
-      ShapeItem{.word = fixtures::kShapeCentred,
-                .node = kRightLeg,
-                .size = 0.12f,
-                .first = {0, -0.4f, 0, 0}},
-  });
+  return fixtures::WriteShapeList(
+      {Sphere(kTorso, 0.25f, {0, 0.25f, 0}), Sphere(kHead, 0.15f, {0, 0.1f, 0}),
+       Sphere(kHips, 0.2f, {0, 0, 0}), Sphere(kLeftLeg, 0.12f, {0, -0.4f, 0}),
+       Sphere(kRightLeg, 0.12f, {0, -0.4f, 0})});
 }
 
 Bytes FighterAttackShapes() {
-  return fixtures::WriteShapeList({{.word = fixtures::kShapeCentred,
-                                    .node = kRightArm,
-                                    .size = 0.1f,
-                                    .first = {0.5f, 0, 0, 0}}});
+  return fixtures::WriteShapeList({Sphere(kRightArm, 0.1f, {0, -0.5f, 0})});
 }
 
 Bytes StageFloorShapes() {
+  const float u = 1.0f / PointUnit();
   return fixtures::WriteShapeList({{.word = fixtures::kShapeCornered,
                                     .node = 1,
-                                    .first = {-8, -0.1f, -8, 0},
-                                    .second = {8, 0, 8, 0}}});
+                                    .first = {-8 * u, -0.1f * u, -8 * u, 0},
+                                    .second = {8 * u, 0, 8 * u, 0}}});
 }
 
 void AddFighters(DiscFiles& files) {

@@ -13,9 +13,9 @@ namespace title {
 // bank ".mot") by identity.
 std::string FighterResource(int32_t identity);
 
-// The fighter's collision shapes as the shape-set builder reads them from
-// script data: its body and hurt shapes, and the attack shape on the right
-// arm.
+// The fighter's collision shapes as the node programs' shape-set builder
+// reads them from script data (in the image's shape units): its body
+// shapes, and the attack shape at the right fist.
 Bytes FighterBodyShapes();
 Bytes FighterAttackShapes();
 // The stage's floor: a box under the origin, as a shape list.
