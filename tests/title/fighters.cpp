@@ -108,51 +108,61 @@ MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<int> frames,
   return {.flags = flags, .channel = part, .times = std::move(times), .values = std::move(values)};
 }
 
-// Directions: the default points along +x; down, forward and up for limbs.
-constexpr std::array<float, 4> kDown = {0, -1, 0, 0}, kForward = {0, 0, 1, 0}, kUp = {0, 1, 0, 0},
-                               kAhead = {0.7f, -0.7f, 0, 0};
+// Directions keep the part's x axis and turn it about that axis by a roll
+// (degrees, the title's float angle unit): a hanging limb swings towards -z
+// for a positive roll, towards +z (ahead) for a negative one.
+constexpr std::array<float, 4> Roll(float degrees) {
+  return {1, 0, 0, degrees};
+}
+constexpr std::array<float, 4> kRest = Roll(0);
+constexpr std::array<float, 4> Offset(float x, float y, float z) {
+  return {x, y, z, 0};
+}
 
 std::vector<std::optional<MotionSpec>> Motions() {
   std::vector<std::optional<MotionSpec>> m(kMotionCount);
-  m[kMotionStand] = MotionSpec{.blend_end = F(4),
-                               .length = F(60),
-                               .curves = {Curve(kPositionCurve, kHips, {0, 30, 60},
-                                                {{0, 0, 0, 0}, {0, -0.03f, 0, 0}, {0, 0, 0, 0}}),
-                                          Curve(kDirectionCurve, kLeftArm, {0}, {kDown}),
-                                          Curve(kDirectionCurve, kRightArm, {0}, {kDown})}};
+  m[kMotionStand] =
+      MotionSpec{.blend_end = F(4),
+                 .length = F(60),
+                 .curves = {Curve(kPositionCurve, kHips, {0, 30, 60},
+                                  {Offset(0, 0, 0), Offset(0, -0.03f, 0), Offset(0, 0, 0)}),
+                            Curve(kDirectionCurve, kLeftArm, {0}, {kRest}),
+                            Curve(kDirectionCurve, kRightArm, {0}, {kRest})}};
   m[kMotionWalk] = MotionSpec{
       .blend_end = F(4),
       .length = F(30),
+      .curves = {Curve(kPositionCurve, kHips, {0, 15, 30},
+                       {Offset(0, 0, 0), Offset(0, 0.04f, 0), Offset(0, 0, 0)}),
+                 Curve(kDirectionCurve, kLeftLeg, {0, 15, 30}, {Roll(-25), Roll(25), Roll(-25)}),
+                 Curve(kDirectionCurve, kRightLeg, {0, 15, 30}, {Roll(25), Roll(-25), Roll(25)}),
+                 Curve(kDirectionCurve, kLeftArm, {0, 15, 30}, {Roll(15), Roll(-15), Roll(15)}),
+                 Curve(kDirectionCurve, kRightArm, {0, 15, 30}, {Roll(-15), Roll(15), Roll(-15)})}};
+  m[kMotionAttack] = MotionSpec{
+      .blend_end = F(2),
+      .length = F(20),
       .curves = {
-          Curve(kPositionCurve, kHips, {0, 15, 30}, {{0, 0, 0, 0}, {0, 0.04f, 0, 0}, {0, 0, 0, 0}}),
-          Curve(kDirectionCurve, kLeftLeg, {0, 15, 30},
-                {{0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}}),
-          Curve(kDirectionCurve, kRightLeg, {0, 15, 30},
-                {{0, -1, -0.4f, 0}, {0, -1, 0.4f, 0}, {0, -1, -0.4f, 0}})}};
-  m[kMotionAttack] = MotionSpec{.blend_end = F(2),
-                                .length = F(20),
-                                .curves = {Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20},
-                                                 {kDown, kForward, kForward, kDown}),
-                                           Curve(kPositionCurve, kTorso, {0, 6, 20},
-                                                 {{0, 0, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0, 0}})}};
+          Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20}, {kRest, Roll(-90), Roll(-90), kRest}),
+          Curve(kPositionCurve, kTorso, {0, 6, 20},
+                {Offset(0, 0, 0), Offset(0, 0, 0.1f), Offset(0, 0, 0)})}};
   m[kMotionGuard] =
       MotionSpec{.blend_end = F(2),
                  .length = F(10),
-                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kDown, kUp}),
-                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kDown, kUp})}};
-  m[kMotionHit] = MotionSpec{.blend_end = F(1),
-                             .length = F(20),
-                             .curves = {Curve(kPositionCurve, kTorso, {0, 5, 20},
-                                              {{0, 0, 0, 0}, {0, 0, -0.15f, 0}, {0, 0, 0, 0}}),
-                                        Curve(kDirectionCurve, kHead, {0, 5, 20},
-                                              {{1, 0, 0, 0}, {1, 0.3f, 0, 0}, {1, 0, 0, 0}})}};
-  m[kMotionDown] =
-      MotionSpec{.blend_end = F(2),
-                 .length = F(40),
-                 .curves = {Curve(kPositionCurve, kHips, {0, 20, 40},
-                                  {{0, 0, 0, 0}, {0, -0.6f, -0.3f, 0}, {0, -0.8f, -0.4f, 0}}),
-                            Curve(kDirectionCurve, kLeftArm, {0, 40}, {kDown, kAhead}),
-                            Curve(kDirectionCurve, kRightArm, {0, 40}, {kDown, kAhead})}};
+                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kRest, Roll(-130)}),
+                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kRest, Roll(-130)})}};
+  m[kMotionHit] =
+      MotionSpec{.blend_end = F(1),
+                 .length = F(20),
+                 .curves = {Curve(kPositionCurve, kTorso, {0, 5, 20},
+                                  {Offset(0, 0, 0), Offset(0, 0, -0.15f), Offset(0, 0, 0)}),
+                            Curve(kDirectionCurve, kHead, {0, 5, 20}, {kRest, Roll(20), kRest})}};
+  m[kMotionDown] = MotionSpec{
+      .blend_end = F(2),
+      .length = F(40),
+      .curves = {Curve(kPositionCurve, kHips, {0, 20, 40},
+                       {Offset(0, 0, 0), Offset(0, -0.6f, -0.3f), Offset(0, -0.8f, -0.4f)}),
+                 Curve(kDirectionCurve, kHips, {0, 20, 40}, {kRest, Roll(60), Roll(85)}),
+                 Curve(kDirectionCurve, kLeftArm, {0, 40}, {kRest, Roll(-150)}),
+                 Curve(kDirectionCurve, kRightArm, {0, 40}, {kRest, Roll(-150)})}};
   return m;
 }
 
