@@ -46,6 +46,7 @@ void Build(const std::filesystem::path& assets) {
   WriteSaveDialogTables();
   AddContent(files);
   WriteFighterTables();
+  WriteEffectTables();
   AddFighters(files);
 
   fixtures::XbeOptions xbe;

@@ -43,6 +43,7 @@ void WriteFrontEndTables();
 void WriteSaveDialogTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
+void WriteEffectTables();
 void AddFighters(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.

@@ -1,0 +1,50 @@
+// The effects' tables of the image: which emission kind starts and spawns
+// with which body. The game fixes the bodies and that kind 1 carries a
+// direction and kind 2 orbits; the title gives the other kinds the shapes
+// the spawn bodies name them for: 0, 3 and 4 rings (3 and 4 filled towards
+// the middle), 5 a box, 6 a cone and 7 a cylinder (rings with a height),
+// and 8 a sphere.
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kStartTable = 0x2B030, kSpawnTable = 0x2A5E8;
+constexpr uint32_t kSpreadBytes = 0x2A5E0, kSpreadTargets = 0x2A5D4, kBoxFaces = 0x2A60C;
+
+// Start bodies.
+constexpr uint32_t kAngleRange = 0x2ADAC, kVector = 0x2ADF6, kRangeWithHeight = 0x2AE1C,
+                   kBox = 0x2AE5B, kSpherical = 0x2AF09, kNothing = 0x2AFFD;
+// Spawn bodies.
+constexpr uint32_t kRing = 0x29CFB, kSegment = 0x29F89, kOrbit = 0x2A050, kBoxBody = 0x2A0EB,
+                   kSphere = 0x2A3FA;
+
+struct Kind {
+  uint32_t start, spawn;
+  uint8_t spread;  // even spread: 0 and 1 step through the angle range, 2 a full turn
+};
+constexpr Kind kKinds[9] = {
+    {kAngleRange, kRing, 0},      {kVector, kSegment, 2},       {kNothing, kOrbit, 2},
+    {kAngleRange, kRing, 0},      {kAngleRange, kRing, 0},      {kBox, kBoxBody, 2},
+    {kRangeWithHeight, kRing, 1}, {kRangeWithHeight, kRing, 1}, {kSpherical, kSphere, 2},
+};
+
+}  // namespace
+
+void WriteEffectTables() {
+  for (uint32_t k = 0; k < 9; ++k) {
+    Put32(kStartTable + 4 * k, kKinds[k].start);
+    Put32(kSpawnTable + 4 * k, kKinds[k].spawn);
+    if (k < 8) PutBytes(kSpreadBytes + k, Bytes{kKinds[k].spread});
+  }
+  const uint32_t spreads[3] = {0x29C2C, 0x29C60, 0x29C94};
+  for (uint32_t i = 0; i < 3; ++i) Put32(kSpreadTargets + 4 * i, spreads[i]);
+  // A box whose edges run negative emits from the faces at those edges'
+  // ends: S = 1 (x), 2 (y), 4 (z) snap that coordinate; two or three
+  // negative edges pick one of their faces at random, weighted by the edges.
+  const uint32_t faces[7] = {0x2A11E, 0x2A12A, 0x2A139, 0x2A164, 0x2A16F, 0x2A1B2, 0x2A1D8};
+  for (uint32_t s = 0; s < 7; ++s) Put32(kBoxFaces + 4 * s, faces[s]);
+}
+
+}  // namespace title
