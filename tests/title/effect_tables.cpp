@@ -1,9 +1,10 @@
-// The effects' tables of the image: which emission kind starts and spawns
-// with which body. The game fixes the bodies and that kind 1 carries a
-// direction and kind 2 orbits; the title gives the other kinds the shapes
-// the spawn bodies name them for: 0, 3 and 4 rings (3 and 4 filled towards
-// the middle), 5 a box, 6 a cone and 7 a cylinder (rings with a height),
-// and 8 a sphere.
+// The effects' tables of the image: the frame task's states, and which
+// emission kind starts and spawns with which body. The game fixes the
+// bodies and that kind 1 carries a direction and kind 2 orbits; the title
+// gives the other kinds the shapes the spawn bodies name them for: 0, 3 and
+// 4 rings (3 and 4 filled towards the middle), 5 a box, 6 a cone and 7 a
+// cylinder (rings with a height), and 8 a sphere.
+#include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -33,6 +34,13 @@ constexpr Kind kKinds[9] = {
 }  // namespace
 
 void WriteEffectTables() {
+  // The effects' frame task: start (then run), run, stop, nothing.
+  WriteStateTable({"effects",
+                   0xAB608,
+                   0xAB618,
+                   {0xAB5D5, 0xAB5DC, 0xAB5FA, 0xAB603},
+                   {{0, 0xAB5D5}, {1, 0xAB5DC}, {240, 0xAB5FA}, {241, 0xAB603}},
+                   0xAB603});
   for (uint32_t k = 0; k < 9; ++k) {
     Put32(kStartTable + 4 * k, kKinds[k].start);
     Put32(kSpawnTable + 4 * k, kKinds[k].spawn);
