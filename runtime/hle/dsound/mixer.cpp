@@ -44,39 +44,72 @@ struct Tap {
   int packet = 0;
 };
 
+// Each step index and a nibble's three magnitude bits give the nibble's
+// difference (the step's parts the bits pick, summed as the decoder always
+// has) and the next index: one lookup on the decoder's chain instead of the
+// step lookup, four masked adds and the index update.
+struct StepTable {
+  uint32_t entry[(kMaxStepIndex + 1) * 8];  // difference | next index << 16
+};
+
+constexpr StepTable MakeStepTable() {
+  StepTable t{};
+  for (int index = 0; index <= kMaxStepIndex; ++index) {
+    for (int bits = 0; bits < 8; ++bits) {
+      const int32_t step = kStep[index];
+      int32_t diff = step >> 3;
+      if (bits & 1) diff += step >> 2;
+      if (bits & 2) diff += step >> 1;
+      if (bits & 4) diff += step;
+      const int next = std::clamp(index + kIndex[bits], 0, kMaxStepIndex);
+      t.entry[index * 8 + bits] = static_cast<uint32_t>(diff) | static_cast<uint32_t>(next) << 16;
+    }
+  }
+  return t;
+}
+constexpr StepTable kStepTable = MakeStepTable();
+
 // One channel's decoder state, a nibble at a time.
 struct AdpcmChannel {
   int32_t predictor;
-  int index;
+  uint32_t index;
 
   int16_t Next(uint32_t nibble) {
-    // The nibble's bits pick the step's parts by masks rather than branches:
-    // noise-like nibbles defeat a branch predictor.
-    const int32_t v = static_cast<int32_t>(nibble);
-    const int32_t step = kStep[index];
-    const int32_t diff = (step >> 3) + ((step >> 2) & -(v & 1)) + ((step >> 1) & -((v >> 1) & 1)) +
-                         (step & -((v >> 2) & 1));
-    const int32_t sign = -((v >> 3) & 1);
+    const uint32_t e = kStepTable.entry[index * 8 + (nibble & 7)];
+    const int32_t diff = static_cast<int32_t>(e & 0xFFFF);
+    const int32_t sign = -static_cast<int32_t>((nibble >> 3) & 1);
     predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
-    index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
+    index = e >> 16;
     return static_cast<int16_t>(predictor);
   }
 };
 
+// The largest ADPCM block kept whole: eight channels' headers and nibbles.
+constexpr uint32_t kKeptBlockWords = 9 * kAdpcmCacheChannels;
+
 void DecodeBlock(Voice& voice, uint32_t address, int16_t* slot) {
   // The cache keeps at most eight channels; the block's own stride is still
-  // its full channel count, but the cache's is the kept count.
+  // its full channel count, but the cache's is the kept count. The kept
+  // channels' words are read once into `words`, headers first and then each
+  // group of eight nibbles, with the kept count as their stride.
   const uint32_t channels = voice.channels;
   const uint32_t kept = std::min<uint32_t>(channels, kAdpcmCacheChannels);
+  uint32_t words[kKeptBlockWords];
+  if (kept == channels) {
+    guest::ReadBytes(address, words, 36 * size_t{kept});
+  } else {
+    guest::ReadBytes(address, words, 4 * size_t{kept});
+    for (uint32_t group = 0; group < 8; ++group)
+      guest::ReadBytes(address + 4 * channels + 4 * group * channels, words + kept * (group + 1),
+                       4 * size_t{kept});
+  }
   auto start = [&](uint32_t ch) {
-    const int16_t first = static_cast<int16_t>(guest::Read16(address + 4 * ch));
+    const int16_t first = static_cast<int16_t>(words[ch] & 0xFFFF);
     slot[ch] = first;
-    return AdpcmChannel{first, std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex)};
+    return AdpcmChannel{first, std::min<uint32_t>((words[ch] >> 16) & 0xFF, kMaxStepIndex)};
   };
-  // A group's eight nibbles of a channel, lowest first, in one read.
-  auto group_of = [&](uint32_t group, uint32_t ch) {
-    return guest::Read32(address + 4 * channels + 4 * (group * channels + ch));
-  };
+  // A group's eight nibbles of a channel, lowest first, in one word.
+  auto group_of = [&](uint32_t group, uint32_t ch) { return words[kept * (group + 1) + ch]; };
   uint32_t ch = 0;
   // Channels two at a time: their decoders are independent chains, so the
   // processor runs them side by side.
@@ -302,95 +335,130 @@ struct VoiceMixer {
   }
 };
 
-void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
+// The region a buffer plays, in frames: the loop while looping, else the
+// play region.
+struct Region {
+  int64_t start, end;
+  // Frames from here to `last_inner` read source frames i - 1 .. i + 2
+  // without reaching past either end; the others follow the edge rules.
+  int64_t inner, last_inner;
+};
+
+// Output frames whose source frame is inner, from v.position on: the first
+// source frame each reads (into `prev`) and its fraction. Stops at the first
+// frame that is not inner, after a run's worth, or where the run's samples
+// would spread wider than one conversion. Returns the count.
+uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double step, int64_t* prev) {
   Voice& v = mixer.voice;
-  int64_t start = 0, end = static_cast<int64_t>(FramesOf(v, v.play_bytes));
-  if (v.looping) {
-    start = static_cast<int64_t>(FramesOf(v, v.loop_start));
-    end = static_cast<int64_t>(FramesOf(v, v.loop_start + v.loop_bytes));
+  if (v.data == 0) return 0;
+  double p = v.position;
+  const int64_t i0 = static_cast<int64_t>(p);
+  const int64_t last = std::min(r.last_inner, i0 + kSpanFrames - 4);
+  const uint32_t most = std::min(frames, kChunkFrames);
+  uint32_t c = 0;
+  for (; c < most; ++c) {
+    const int64_t i = static_cast<int64_t>(p);
+    if (i < r.inner || i > last) break;
+    prev[c] = i - 1;
+    // Inner frames lie past 0, so the position's whole part is i.
+    mixer.run.fraction[c] = static_cast<float>(p - static_cast<double>(i));
+    p += step;
   }
-  const uint32_t base = v.data + v.play_start;
-  if (v.data != 0 &&
-      !guest::CheckRange(base, ReadExtent(v, std::max<int64_t>(end, 0)), "dsound sample data")) {
-    mixer.silent = true;
-  }
+  v.position = p;
+  return c;
+}
+
+// Frames up to the next inner one, each by the edge rules and its samples
+// fetched one by one. Sets `ended` when the buffer stops or has no data.
+uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t frames, double step,
+                 bool& ended) {
+  Voice& v = mixer.voice;
+  Taps& run = mixer.run;
   const uint32_t bases[4] = {base, base, base, base};
   const bool readable[4] = {true, true, true, true};
-  Taps& run = mixer.run;
-  int64_t taps[4][kChunkFrames];
-  uint32_t t = 0;
-  bool ended = false;
-  while (t < n && !ended) {
-    // Positions first: where each frame of the run reads.
-    run.count = 0;
-    bool consecutive = true;  // every frame reads four source frames in a row
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
-    // A frame at least one frame inside the region and two before its end
-    // reads source frames i - 1 .. i + 2; the others follow the edge rules.
-    const int64_t inner = v.looping ? start + 1 : 1;
-    for (; run.count < kChunkFrames && t < n; ++t) {
-      int64_t i = static_cast<int64_t>(v.position);
-      if (i >= end) {
-        if (!v.looping || end <= start) {
-          v.playing = 0;
-          v.position = 0;
-          ended = true;
-          break;
-        }
-        v.position = start + std::fmod(v.position - start, static_cast<double>(end - start));
-        i = static_cast<int64_t>(v.position);
-      }
-      if (v.data == 0) {
+  const uint32_t most = std::min(frames, kChunkFrames);
+  run.count = 0;
+  while (run.count < most) {
+    int64_t i = static_cast<int64_t>(v.position);
+    if (v.data != 0 && i >= r.inner && i <= r.last_inner) break;
+    if (i >= r.end) {
+      if (!v.looping || r.end <= r.start) {
+        v.playing = 0;
+        v.position = 0;
         ended = true;
         break;
       }
-      const uint32_t c = run.count++;
-      int64_t prev = i - 1, next = i + 1, after = i + 2;
-      if (i < inner || after >= end) {
-        if (v.looping) {
-          const int64_t span = end - start;
-          auto wrap = [&](int64_t k) { return k >= end ? start + (k - end) % span : k; };
-          prev = i <= start ? end - 1 : wrap(i - 1);
-          next = wrap(i + 1);
-          after = wrap(i + 2);
-        } else {
-          prev = std::max<int64_t>(i - 1, 0);
-          next = std::min(i + 1, end - 1);
-          after = std::min(i + 2, end - 1);
-        }
-        consecutive &= prev == i - 1 && next == i + 1 && after == i + 2;
-      }
-      taps[0][c] = prev;
-      taps[1][c] = i;
-      taps[2][c] = next;
-      taps[3][c] = after;
-      lo = std::min(lo, prev);
-      hi = std::max(hi, after);
-      mixer.Fraction(c, i);
-      v.position += step;
+      v.position = r.start + std::fmod(v.position - r.start, static_cast<double>(r.end - r.start));
+      i = static_cast<int64_t>(v.position);
     }
-    if (run.count == 0) break;
-    // Then the samples, and the arithmetic for the whole run.
-    float* run_out = out + 2 * (t - run.count);
-    if (!mixer.silent && consecutive && hi - lo < kSpanFrames) {
-      if (v.format_tag == kTagAdpcm) {
-        mixer.ConvertAdpcm(base, lo, hi, taps[0]);
-      } else {
-        mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
-      }
-      run.span[0] = mixer.span[0];
-      run.span[1] = mixer.span[1];
-      for (uint32_t c = 0; c < run.count; ++c) run.first[c] = static_cast<int32_t>(taps[0][c] - lo);
-      mixer.Flush(run_out, true);
+    if (v.data == 0) {
+      ended = true;
+      break;
+    }
+    int64_t prev, next, after;
+    if (v.looping) {
+      const int64_t span = r.end - r.start;
+      auto wrap = [&](int64_t k) { return k >= r.end ? r.start + (k - r.end) % span : k; };
+      prev = i <= r.start ? r.end - 1 : wrap(i - 1);
+      next = wrap(i + 1);
+      after = wrap(i + 2);
     } else {
-      for (uint32_t c = 0; c < run.count; ++c) {
-        const uint64_t frames[4] = {
-            static_cast<uint64_t>(taps[0][c]), static_cast<uint64_t>(taps[1][c]),
-            static_cast<uint64_t>(taps[2][c]), static_cast<uint64_t>(taps[3][c])};
-        mixer.Fetch(c, bases, readable, frames);
-      }
-      mixer.Flush(run_out, false);
+      prev = std::max<int64_t>(i - 1, 0);
+      next = std::min(i + 1, r.end - 1);
+      after = std::min(i + 2, r.end - 1);
     }
+    const uint64_t taps[4] = {static_cast<uint64_t>(prev), static_cast<uint64_t>(i),
+                              static_cast<uint64_t>(next), static_cast<uint64_t>(after)};
+    const uint32_t c = run.count++;
+    mixer.Fetch(c, bases, readable, taps);
+    mixer.Fraction(c, i);
+    v.position += step;
+  }
+  return run.count;
+}
+
+void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
+  Voice& v = mixer.voice;
+  Region r{0, static_cast<int64_t>(FramesOf(v, v.play_bytes)), 0, 0};
+  if (v.looping) {
+    r.start = static_cast<int64_t>(FramesOf(v, v.loop_start));
+    r.end = static_cast<int64_t>(FramesOf(v, v.loop_start + v.loop_bytes));
+  }
+  r.inner = v.looping ? r.start + 1 : 1;
+  r.last_inner = r.end - 3;
+  const uint32_t base = v.data + v.play_start;
+  if (v.data != 0 &&
+      !guest::CheckRange(base, ReadExtent(v, std::max<int64_t>(r.end, 0)), "dsound sample data")) {
+    mixer.silent = true;
+  }
+  Taps& run = mixer.run;
+  int64_t prev[kChunkFrames];
+  uint32_t t = 0;
+  bool ended = false;
+  // Runs of inner frames convert their samples once and mix from the span;
+  // the frames between them (a loop's seam, a buffer's ends) go one by one.
+  while (t < n && !ended) {
+    const uint32_t count = InnerRun(mixer, r, n - t, step, prev);
+    if (count == 0) {
+      t += EdgeRun(mixer, r, base, n - t, step, ended);
+      mixer.Flush(out + 2 * (t - run.count), false);
+      continue;
+    }
+    run.count = count;
+    const int64_t lo = prev[0], hi = prev[count - 1] + 3;
+    if (mixer.silent) {
+      std::fill_n(mixer.span[0], hi - lo + 1, 0.0f);
+      std::fill_n(mixer.span[1], hi - lo + 1, 0.0f);
+    } else if (v.format_tag == kTagAdpcm) {
+      mixer.ConvertAdpcm(base, lo, hi, prev);
+    } else {
+      mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
+    }
+    run.span[0] = mixer.span[0];
+    run.span[1] = mixer.span[1];
+    for (uint32_t c = 0; c < count; ++c) run.first[c] = static_cast<int32_t>(prev[c] - lo);
+    t += count;
+    mixer.Flush(out + 2 * (t - count), true);
   }
 }
 
