@@ -14,24 +14,14 @@
 #include "runtime/cpu/guest_range.h"
 #include "runtime/hle/dsound/completion.h"
 #include "runtime/hle/dsound/mixer_accumulate.h"
+#include "runtime/hle/dsound/mixer_adpcm.h"
+#include "runtime/hle/dsound/mixer_positions.h"
 #include "runtime/hle/dsound/state.h"
 #include "runtime/hle/dsound/voice_setup.h"
 
 namespace dsound {
 
 namespace {
-
-// The published IMA ADPCM step and index tables.
-constexpr int16_t kStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int8_t kIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kMaxStepIndex = 88;
 
 constexpr float kLimit = 0.95f;
 constexpr float kRecovery = 0.0003f;
@@ -44,94 +34,8 @@ struct Tap {
   int packet = 0;
 };
 
-// Each step index and a nibble's three magnitude bits give the nibble's
-// difference (the step's parts the bits pick, summed as the decoder always
-// has) and the next index: one lookup on the decoder's chain instead of the
-// step lookup, four masked adds and the index update.
-struct StepTable {
-  uint32_t entry[(kMaxStepIndex + 1) * 8];  // difference | next index << 16
-};
-
-constexpr StepTable MakeStepTable() {
-  StepTable t{};
-  for (int index = 0; index <= kMaxStepIndex; ++index) {
-    for (int bits = 0; bits < 8; ++bits) {
-      const int32_t step = kStep[index];
-      int32_t diff = step >> 3;
-      if (bits & 1) diff += step >> 2;
-      if (bits & 2) diff += step >> 1;
-      if (bits & 4) diff += step;
-      const int next = std::clamp(index + kIndex[bits], 0, kMaxStepIndex);
-      t.entry[index * 8 + bits] = static_cast<uint32_t>(diff) | static_cast<uint32_t>(next) << 16;
-    }
-  }
-  return t;
-}
-constexpr StepTable kStepTable = MakeStepTable();
-
-// One channel's decoder state, a nibble at a time.
-struct AdpcmChannel {
-  int32_t predictor;
-  uint32_t index;
-
-  int16_t Next(uint32_t nibble) {
-    const uint32_t e = kStepTable.entry[index * 8 + (nibble & 7)];
-    const int32_t diff = static_cast<int32_t>(e & 0xFFFF);
-    const int32_t sign = -static_cast<int32_t>((nibble >> 3) & 1);
-    predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
-    index = e >> 16;
-    return static_cast<int16_t>(predictor);
-  }
-};
-
-// The largest ADPCM block kept whole: eight channels' headers and nibbles.
-constexpr uint32_t kKeptBlockWords = 9 * kAdpcmCacheChannels;
-
 void DecodeBlock(Voice& voice, uint32_t address, int16_t* slot) {
-  // The cache keeps at most eight channels; the block's own stride is still
-  // its full channel count, but the cache's is the kept count. The kept
-  // channels' words are read once into `words`, headers first and then each
-  // group of eight nibbles, with the kept count as their stride.
-  const uint32_t channels = voice.channels;
-  const uint32_t kept = std::min<uint32_t>(channels, kAdpcmCacheChannels);
-  uint32_t words[kKeptBlockWords];
-  if (kept == channels) {
-    guest::ReadBytes(address, words, 36 * size_t{kept});
-  } else {
-    guest::ReadBytes(address, words, 4 * size_t{kept});
-    for (uint32_t group = 0; group < 8; ++group)
-      guest::ReadBytes(address + 4 * channels + 4 * group * channels, words + kept * (group + 1),
-                       4 * size_t{kept});
-  }
-  auto start = [&](uint32_t ch) {
-    const int16_t first = static_cast<int16_t>(words[ch] & 0xFFFF);
-    slot[ch] = first;
-    return AdpcmChannel{first, std::min<uint32_t>((words[ch] >> 16) & 0xFF, kMaxStepIndex)};
-  };
-  // A group's eight nibbles of a channel, lowest first, in one word.
-  auto group_of = [&](uint32_t group, uint32_t ch) { return words[kept * (group + 1) + ch]; };
-  uint32_t ch = 0;
-  // Channels two at a time: their decoders are independent chains, so the
-  // processor runs them side by side.
-  for (; ch + 1 < kept; ch += 2) {
-    AdpcmChannel a = start(ch), b = start(ch + 1);
-    uint32_t s = 1;
-    for (uint32_t group = 0; group < 8; ++group) {
-      uint32_t na = group_of(group, ch), nb = group_of(group, ch + 1);
-      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4, nb >>= 4) {
-        slot[s * kept + ch] = a.Next(na & 0xF);
-        slot[s * kept + ch + 1] = b.Next(nb & 0xF);
-      }
-    }
-  }
-  if (ch < kept) {
-    AdpcmChannel a = start(ch);
-    uint32_t s = 1;
-    for (uint32_t group = 0; group < 8; ++group) {
-      uint32_t na = group_of(group, ch);
-      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4) slot[s * kept + ch] = a.Next(na & 0xF);
-    }
-  }
+  DecodeAdpcmBlocks(voice, &address, &slot, 1);
   ++voice.adpcm_decodes;
 }
 
@@ -196,10 +100,14 @@ void Place3d(const Voice& voice, float levels[2][2]) {
 // its samples one by one instead.
 constexpr int64_t kSpanFrames = 4 * kChunkFrames + 8;
 
+// The most ADPCM blocks one span reaches into.
+constexpr uint32_t kSpanBlocks = kSpanFrames / kAdpcmFrames + 2;
+
 // Working memory shared by the voices of one block.
 struct MixBuffers {
   Taps run;
   float span[2][kSpanFrames];
+  int16_t decoded[kSpanBlocks][kAdpcmSamples * kAdpcmCacheChannels];
 };
 
 // Mixes one voice into the block a run of output frames at a time: first the
@@ -212,6 +120,7 @@ struct VoiceMixer {
   bool silent;  // the region is unreadable: advance without fetching
   Taps& run;
   float (&span)[2][kSpanFrames];
+  int16_t (&decoded)[kSpanBlocks][kAdpcmSamples * kAdpcmCacheChannels];
 
   // The samples of a frame's four taps, fetched one by one: the same fetches
   // in the same order as a frame at a time, so the ADPCM cache sees the
@@ -305,33 +214,77 @@ struct VoiceMixer {
     }
   }
 
-  // The ADPCM form: the cache lookups that the run's taps would make one by
-  // one are made here in the same order (a frame whose four taps lie in the
-  // block just used would change nothing, so it makes none), and each block
-  // looked up is copied from its slot into `span` once.
-  void ConvertAdpcm(uint32_t base, int64_t lo, int64_t hi, const int64_t* first) {
+  // The ADPCM form, for a run whose source frames only move forward: the
+  // cache lookups that the run's taps would make one by one are followed
+  // here on the cache's tags alone, in the same order (a lookup of the block
+  // just looked up changes nothing, so it is left out). The blocks those
+  // lookups would decode are then decoded together, each block's frames are
+  // converted into `span` once, and the cache ends as the lookups leave it.
+  void ConvertAdpcm(uint32_t base, int64_t lo, int64_t hi) {
     Voice& v = voice;
     const uint32_t kept = std::min<uint32_t>(v.channels, kAdpcmCacheChannels);
     const uint32_t block_bytes = kAdpcmBytesPerChannel * v.channels;
     const int64_t first_block = lo / kAdpcmFrames;
-    bool copied[kSpanFrames / kAdpcmFrames + 2] = {};
-    auto look_up = [&](int64_t block) {
-      const int16_t* slot = CachedBlock(v, base + static_cast<uint32_t>(block * block_bytes));
-      bool& done = copied[block - first_block];
-      if (done) return;
-      done = true;
-      const int64_t from = std::max(lo, block * kAdpcmFrames);
-      const int64_t to = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
-      FromInt16(slot + (from - block * kAdpcmFrames) * kept, kept, static_cast<uint32_t>(from - lo),
-                static_cast<uint32_t>(to - from + 1));
+    auto address_of = [&](int64_t block) {
+      return base + static_cast<uint32_t>(block * block_bytes);
     };
+    // Where each block's samples come from: a slot as the run found it, or
+    // this run's decode.
+    constexpr int8_t kUnused = -1, kDecoded = 2;  // else the slot, 0 or 1
+    int8_t source[kSpanBlocks];
+    std::fill_n(source, kSpanBlocks, kUnused);
+    int64_t tag[2] = {v.block_tag[0], v.block_tag[1]};
+    int64_t holds[2] = {-1, -1};  // the block a slot was given in this run
+    uint32_t last = v.last_block;
+    uint32_t to_decode[kSpanBlocks];
+    int16_t* outs[kSpanBlocks];
+    uint32_t decodes = 0;
+    auto look_up = [&](int64_t block) {
+      const int64_t address = address_of(block);
+      uint32_t s;
+      if (tag[0] == address) {
+        s = 0;
+      } else if (tag[1] == address) {
+        s = 1;
+      } else {
+        s = last == 0 ? 1 : 0;
+        tag[s] = address;
+        holds[s] = block;
+        to_decode[decodes] = static_cast<uint32_t>(address);
+        outs[decodes++] = decoded[block - first_block];
+      }
+      last = s;
+      int8_t& from = source[block - first_block];
+      if (from == kUnused) from = holds[s] == block ? kDecoded : static_cast<int8_t>(s);
+    };
+    // Source frames here are never negative.
+    const uint64_t from = static_cast<uint64_t>(lo);
+    uint64_t previous = UINT64_MAX;
     for (uint32_t c = 0; c < run.count; ++c) {
-      const int64_t b0 = first[c] / kAdpcmFrames, b3 = (first[c] + 3) / kAdpcmFrames;
-      if (c > 0 && b0 == b3 && copied[b0 - first_block] &&
-          v.block_tag[v.last_block] == base + static_cast<uint32_t>(b0 * block_bytes))
-        continue;
-      for (int64_t k = 0; k < 4; ++k) look_up((first[c] + k) / kAdpcmFrames);
+      const uint64_t f = from + static_cast<uint32_t>(run.first[c]);
+      const uint64_t b0 = f / kAdpcmFrames, b3 = (f + 3) / kAdpcmFrames;
+      if (b3 == previous) continue;
+      if (b0 != previous) look_up(static_cast<int64_t>(b0));
+      if (b3 != b0) look_up(static_cast<int64_t>(b3));
+      previous = b3;
     }
+    DecodeAdpcmBlocks(v, to_decode, outs, decodes);
+    for (int64_t block = first_block; block * kAdpcmFrames <= hi; ++block) {
+      const int8_t from = source[block - first_block];
+      if (from == kUnused) continue;
+      const int16_t* samples = from == kDecoded ? decoded[block - first_block] : v.blocks[from];
+      const int64_t start = std::max(lo, block * kAdpcmFrames);
+      const int64_t end = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
+      FromInt16(samples + (start - block * kAdpcmFrames) * kept, kept,
+                static_cast<uint32_t>(start - lo), static_cast<uint32_t>(end - start + 1));
+    }
+    for (uint32_t s = 0; s < 2; ++s) {
+      if (holds[s] < 0) continue;
+      std::copy_n(decoded[holds[s] - first_block], kAdpcmSamples * kept, v.blocks[s]);
+      v.block_tag[s] = tag[s];
+    }
+    v.last_block = last;
+    v.adpcm_decodes += decodes;
   }
 };
 
@@ -344,28 +297,42 @@ struct Region {
   int64_t inner, last_inner;
 };
 
-// Output frames whose source frame is inner, from v.position on: the first
-// source frame each reads (into `prev`) and its fraction. Stops at the first
-// frame that is not inner, after a run's worth, or where the run's samples
-// would spread wider than one conversion. Returns the count.
-uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double step, int64_t* prev) {
+// Output frames whose source frame is inner, from v.position on: each one's
+// fraction, and its first source frame counted from the run's first (in
+// run.first). Stops at the first frame that is not inner, after a run's
+// worth, or where the run's samples would spread wider than one conversion.
+// Returns the count; `lo` receives the run's first source frame.
+uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double step, int64_t& lo) {
   Voice& v = mixer.voice;
   if (v.data == 0) return 0;
-  double p = v.position;
+  const double p = v.position;
   const int64_t i0 = static_cast<int64_t>(p);
+  // Positions only grow, so when the first frame is inner, the run is the
+  // frames up to the first whose whole part passes `last`.
+  if (i0 < r.inner || i0 > r.last_inner) return 0;
   const int64_t last = std::min(r.last_inner, i0 + kSpanFrames - 4);
   const uint32_t most = std::min(frames, kChunkFrames);
-  uint32_t c = 0;
-  for (; c < most; ++c) {
-    const int64_t i = static_cast<int64_t>(p);
-    if (i < r.inner || i > last) break;
-    prev[c] = i - 1;
-    // Inner frames lie past 0, so the position's whole part is i.
-    mixer.run.fraction[c] = static_cast<float>(p - static_cast<double>(i));
-    p += step;
+  Taps& run = mixer.run;
+  lo = i0 - 1;
+  uint32_t count = 0;
+  if (last < INT32_MAX) {
+    double positions[kChunkFrames + 1];
+    RunningPositions(p, step, most, positions);
+    count = static_cast<uint32_t>(
+        std::lower_bound(positions, positions + most, static_cast<double>(last + 1)) - positions);
+    SplitPositions(positions, count, i0, run.first, run.fraction);
+    v.position = positions[count];
+    return count;
   }
-  v.position = p;
-  return c;
+  double q = p;
+  for (; count < most; ++count, q += step) {
+    const int64_t i = static_cast<int64_t>(q);
+    if (i > last) break;
+    run.first[count] = static_cast<int32_t>(i - i0);
+    run.fraction[count] = static_cast<float>(q - static_cast<double>(i));
+  }
+  v.position = q;
+  return count;
 }
 
 // Frames up to the next inner one, each by the edge rules and its samples
@@ -432,31 +399,30 @@ void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
     mixer.silent = true;
   }
   Taps& run = mixer.run;
-  int64_t prev[kChunkFrames];
   uint32_t t = 0;
   bool ended = false;
   // Runs of inner frames convert their samples once and mix from the span;
   // the frames between them (a loop's seam, a buffer's ends) go one by one.
   while (t < n && !ended) {
-    const uint32_t count = InnerRun(mixer, r, n - t, step, prev);
+    int64_t lo = 0;
+    const uint32_t count = InnerRun(mixer, r, n - t, step, lo);
     if (count == 0) {
       t += EdgeRun(mixer, r, base, n - t, step, ended);
       mixer.Flush(out + 2 * (t - run.count), false);
       continue;
     }
     run.count = count;
-    const int64_t lo = prev[0], hi = prev[count - 1] + 3;
+    const int64_t hi = lo + run.first[count - 1] + 3;
     if (mixer.silent) {
       std::fill_n(mixer.span[0], hi - lo + 1, 0.0f);
       std::fill_n(mixer.span[1], hi - lo + 1, 0.0f);
     } else if (v.format_tag == kTagAdpcm) {
-      mixer.ConvertAdpcm(base, lo, hi, prev);
+      mixer.ConvertAdpcm(base, lo, hi);
     } else {
       mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
     }
     run.span[0] = mixer.span[0];
     run.span[1] = mixer.span[1];
-    for (uint32_t c = 0; c < count; ++c) run.first[c] = static_cast<int32_t>(prev[c] - lo);
     t += count;
     mixer.Flush(out + 2 * (t - count), true);
   }
@@ -615,12 +581,14 @@ void Render(float* out, uint32_t n) {
   std::fill(out, out + 2 * static_cast<size_t>(n), 0.0f);
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   // The run and span buffers serve every voice in turn; their contents are
-  // written before they are read.
-  MixBuffers buffers;
+  // written before they are read, and the lock keeps them to one block.
+  static MixBuffers s_buffers;
+  MixBuffers& buffers = s_buffers;
   for (auto& [object, voice] : g_voices) {
     if (voice.paused || voice.held) continue;
     if (!voice.is_stream && !voice.playing) continue;
-    VoiceMixer mixer{voice, {}, voice.channels > 1 ? 1u : 0u, false, buffers.run, buffers.span};
+    VoiceMixer mixer{
+        voice, {}, voice.channels > 1 ? 1u : 0u, false, buffers.run, buffers.span, buffers.decoded};
     Levels(voice, mixer.levels);
     Place3d(voice, mixer.levels);
     const double step =
