@@ -162,7 +162,7 @@ class MixerReferenceTest : public SoundTest {
     EXPECT_EQ(CallStdcall(sub_000FE060, {buffer, data, bytes}), 0u);
     Play(buffer, loop ? 1 : 0);
     dsound::Voice& v = VoiceOf(buffer);
-    v.volume_gain = 0.05f;  // eleven voices stay clear of the limiter
+    v.volume_gain = 0.05f;  // fourteen voices stay clear of the limiter
     v.frequency = frequency;
     return buffer;
   }
@@ -185,6 +185,9 @@ TEST_F(MixerReferenceTest, BlocksAreThoseOfThePlainMixerBitForBit) {
   Noise(pcm16_stereo, 5000, true, 196800);   // samples spread wider than one conversion
   Noise(adpcm_stereo, 64 * 20, true, 44100);
   Noise({1, 3, 48000, 6, 16}, 1000, true, 47000);  // channels past the second are not heard
+  Noise(pcm16_mono, 4000, true, 12000);              // a quarter frame a frame, summed exactly
+  Noise(adpcm_mono, 64 * 60, true, 48000 * 70);      // whole blocks passed over between frames
+  Noise({0x69, 3, 48000, 108, 4}, 64 * 12, true, 30000);  // a third channel decoded, not heard
 
   for (uint32_t n : {960u, 960u, 333u, 960u, 7u, 960u}) {
     std::map<uint32_t, dsound::Voice> plain_voices;

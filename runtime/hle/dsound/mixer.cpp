@@ -257,16 +257,22 @@ struct VoiceMixer {
       int8_t& from = source[block - first_block];
       if (from == kUnused) from = holds[s] == block ? kDecoded : static_cast<int8_t>(s);
     };
-    // Source frames here are never negative.
+    // Source frames here are never negative and only move forward, so the
+    // lookups happen where a frame's last tap enters a new block: the frames
+    // between are skipped by a search.
     const uint64_t from = static_cast<uint64_t>(lo);
     uint64_t previous = UINT64_MAX;
-    for (uint32_t c = 0; c < run.count; ++c) {
+    uint32_t c = 0;
+    while (c < run.count) {
       const uint64_t f = from + static_cast<uint32_t>(run.first[c]);
       const uint64_t b0 = f / kAdpcmFrames, b3 = (f + 3) / kAdpcmFrames;
-      if (b3 == previous) continue;
       if (b0 != previous) look_up(static_cast<int64_t>(b0));
       if (b3 != b0) look_up(static_cast<int64_t>(b3));
       previous = b3;
+      // The first frame whose last tap lies past block b3.
+      const int64_t next = static_cast<int64_t>((b3 + 1) * kAdpcmFrames - 3 - from);
+      c = static_cast<uint32_t>(std::lower_bound(run.first + c + 1, run.first + run.count, next) -
+                                run.first);
     }
     DecodeAdpcmBlocks(v, to_decode, outs, decodes);
     for (int64_t block = first_block; block * kAdpcmFrames <= hi; ++block) {
@@ -316,12 +322,7 @@ uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double st
   lo = i0 - 1;
   uint32_t count = 0;
   if (last < INT32_MAX) {
-    double positions[kChunkFrames + 1];
-    RunningPositions(p, step, most, positions);
-    count = static_cast<uint32_t>(
-        std::lower_bound(positions, positions + most, static_cast<double>(last + 1)) - positions);
-    SplitPositions(positions, count, i0, run.first, run.fraction);
-    v.position = positions[count];
+    count = RunPositions(p, step, most, last, i0, run.first, run.fraction, v.position);
     return count;
   }
   double q = p;

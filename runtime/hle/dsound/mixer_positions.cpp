@@ -2,8 +2,11 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "runtime/hle/dsound/mixer_accumulate.h"
 
 namespace dsound {
 
@@ -29,39 +32,64 @@ bool SumIsExact(double p, double step, uint32_t count) {
   return top < std::ldexp(1.0, 52 + lowest);
 }
 
-}  // namespace
-
-void RunningPositions(double p, double step, uint32_t count, double* out) {
-  if (SumIsExact(p, step, count)) {
-    const __m128d base = _mm_set1_pd(p), s = _mm_set1_pd(step), two = _mm_set1_pd(2.0);
-    __m128d c = _mm_setr_pd(0.0, 1.0);
-    uint32_t k = 0;
-    for (; k + 1 <= count; k += 2, c = _mm_add_pd(c, two))
-      _mm_storeu_pd(out + k, _mm_add_pd(base, _mm_mul_pd(c, s)));
-    if (k == count) out[k] = p + static_cast<double>(k) * step;
-    return;
-  }
-  for (uint32_t k = 0; k <= count; ++k, p += step) out[k] = p;
+// Two positions' whole parts and fractions. Subtracting the whole part is
+// exact, so the float conversion alone rounds, as it does one at a time.
+inline void SplitTwo(__m128d q, __m128i base, int32_t* first, float* fraction) {
+  const __m128i whole = _mm_cvttpd_epi32(q);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(first), _mm_sub_epi32(whole, base));
+  _mm_storel_pi(reinterpret_cast<__m64*>(fraction),
+                _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(whole))));
 }
 
-void SplitPositions(const double* pos, uint32_t count, int64_t base, int32_t* first,
-                    float* fraction) {
-  // Subtracting the whole part is exact, so the float conversion alone
-  // rounds, as it does one frame at a time.
+inline void SplitOne(double q, int64_t base, int32_t* first, float* fraction) {
+  const int64_t whole = static_cast<int64_t>(q);
+  *first = static_cast<int32_t>(whole - base);
+  *fraction = static_cast<float>(q - static_cast<double>(whole));
+}
+
+}  // namespace
+
+uint32_t RunPositions(double p, double step, uint32_t most, int64_t last, int64_t base,
+                      int32_t* first, float* fraction, double& next) {
+  const double bound = static_cast<double>(last + 1);  // positions below it are in the run
   const __m128i b = _mm_set1_epi32(static_cast<int32_t>(base));
+  if (SumIsExact(p, step, most)) {
+    // The c-th position is p + c x step exactly, so the run's length follows
+    // from a division, settled by testing the positions at its end.
+    auto at = [&](uint32_t c) { return p + static_cast<double>(c) * step; };
+    uint32_t count = most;
+    if (step > 0) {
+      const double estimate = std::ceil((bound - p) / step);
+      count = static_cast<uint32_t>(std::clamp(estimate, 0.0, static_cast<double>(most)));
+    } else if (!(p < bound)) {
+      count = 0;
+    }
+    while (count > 0 && at(count - 1) >= bound) --count;
+    while (count < most && at(count) < bound) ++count;
+    const __m128d s = _mm_set1_pd(step), four = _mm_set1_pd(4.0), start = _mm_set1_pd(p);
+    __m128d c01 = _mm_setr_pd(0.0, 1.0), c23 = _mm_setr_pd(2.0, 3.0);
+    uint32_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+      SplitTwo(_mm_add_pd(start, _mm_mul_pd(c01, s)), b, first + c, fraction + c);
+      SplitTwo(_mm_add_pd(start, _mm_mul_pd(c23, s)), b, first + c + 2, fraction + c + 2);
+      c01 = _mm_add_pd(c01, four);
+      c23 = _mm_add_pd(c23, four);
+    }
+    for (; c < count; ++c) SplitOne(at(c), base, first + c, fraction + c);
+    next = at(count);
+    return count;
+  }
+  double positions[kChunkFrames + 1];
+  const uint32_t n = std::min(most, kChunkFrames);
+  double q = p;
+  for (uint32_t c = 0; c <= n; ++c, q += step) positions[c] = q;
+  const uint32_t count =
+      static_cast<uint32_t>(std::lower_bound(positions, positions + n, bound) - positions);
   uint32_t c = 0;
-  for (; c + 2 <= count; c += 2) {
-    const __m128d q = _mm_loadu_pd(pos + c);
-    const __m128i whole = _mm_cvttpd_epi32(q);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(first + c), _mm_sub_epi32(whole, b));
-    const __m128 rest = _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
-    _mm_storel_pi(reinterpret_cast<__m64*>(fraction + c), rest);
-  }
-  for (; c < count; ++c) {
-    const int64_t whole = static_cast<int64_t>(pos[c]);
-    first[c] = static_cast<int32_t>(whole - base);
-    fraction[c] = static_cast<float>(pos[c] - static_cast<double>(whole));
-  }
+  for (; c + 2 <= count; c += 2) SplitTwo(_mm_loadu_pd(positions + c), b, first + c, fraction + c);
+  for (; c < count; ++c) SplitOne(positions[c], base, first + c, fraction + c);
+  next = positions[count];
+  return count;
 }
 
 }  // namespace dsound

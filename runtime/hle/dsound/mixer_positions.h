@@ -8,13 +8,12 @@
 
 namespace dsound {
 
-// out[0 .. count]: p, then each the one before plus step, exactly as the
-// running sum rounds them. step is not negative.
-void RunningPositions(double p, double step, uint32_t count, double* out);
-
-// For positions pos[0 .. count) below 2^31, whole parts at least `base`:
-// first[c] = whole part - base and fraction[c] = the rest, as a float.
-void SplitPositions(const double* pos, uint32_t count, int64_t base, int32_t* first,
-                    float* fraction);
+// The run of frames from position p (step not negative) while the whole
+// part of a frame's position is at most `last` (below 2^31), at most `most`
+// frames: for each, first[c] = its whole part - `base` and fraction[c] = the
+// rest, as a float. Returns the count; `next` receives the position after
+// the run, as the running sum makes it.
+uint32_t RunPositions(double p, double step, uint32_t most, int64_t last, int64_t base,
+                      int32_t* first, float* fraction, double& next);
 
 }  // namespace dsound
