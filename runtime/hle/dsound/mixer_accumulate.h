@@ -9,7 +9,7 @@
 
 namespace dsound {
 
-constexpr uint32_t kChunkFrames = 256;
+constexpr uint32_t kChunkFrames = 1024;
 
 // One run of output frames of one voice.
 struct Taps {
