@@ -212,7 +212,7 @@ inline void ConvertTileRows(const uint8_t* tile, const uint8_t* next, uint8_t* a
   }
 }
 
-constexpr uint32_t kAhead = 48;  // tiles prefetched ahead along a strip
+constexpr uint32_t kAhead = 24;  // tiles prefetched ahead along a strip
 
 template <class K>
 void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {

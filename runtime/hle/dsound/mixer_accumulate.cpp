@@ -63,10 +63,9 @@ float CubicOne(const Taps& run, int channel, uint32_t t) {
 }
 
 template <bool kFromSpan, bool kStereo>
-void AccumulateAs(const Taps& run, const float levels[2][2], float* out) {
+void AccumulateAs(const Taps& run, const float levels[2][2], float* out, uint32_t t) {
   const __m128 l00 = _mm_set1_ps(levels[0][0]), l01 = _mm_set1_ps(levels[0][1]);
   const __m128 l10 = _mm_set1_ps(levels[1][0]), l11 = _mm_set1_ps(levels[1][1]);
-  uint32_t t = 0;
   for (; t + 4 <= run.count; t += 4) {
     const __m128 x = _mm_load_ps(run.fraction + t);
     const bool in_step = kFromSpan && InStep(run, t);
@@ -86,16 +85,30 @@ void AccumulateAs(const Taps& run, const float levels[2][2], float* out) {
   }
 }
 
+bool g_wide_allowed = true;
+
+bool HasWide() {
+  static const bool s_has = __builtin_cpu_supports("avx2");
+  return s_has;
+}
+
 }  // namespace
+
+bool AllowWideMixing(bool allow) {
+  g_wide_allowed = allow;
+  return HasWide();
+}
 
 void Accumulate(const Taps& run, bool from_span, bool stereo, const float levels[2][2],
                 float* out) {
+  const uint32_t t =
+      g_wide_allowed && HasWide() ? AccumulateWide(run, from_span, stereo, levels, out) : 0;
   if (from_span) {
-    return stereo ? AccumulateAs<true, true>(run, levels, out)
-                  : AccumulateAs<true, false>(run, levels, out);
+    return stereo ? AccumulateAs<true, true>(run, levels, out, t)
+                  : AccumulateAs<true, false>(run, levels, out, t);
   }
-  return stereo ? AccumulateAs<false, true>(run, levels, out)
-                : AccumulateAs<false, false>(run, levels, out);
+  return stereo ? AccumulateAs<false, true>(run, levels, out, t)
+                : AccumulateAs<false, false>(run, levels, out, t);
 }
 
 }  // namespace dsound

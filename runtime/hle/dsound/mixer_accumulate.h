@@ -35,6 +35,17 @@ inline float CatmullRom(float p0, float p1, float p2, float p3, float x) {
 
 // Adds the run into out[0 .. 2 × count): channel 1 is channel 0 again when
 // `stereo` is false. Reads `span` and `first` when `from_span`, else `taps`.
+// Eight frames at a time with AVX where the processor has it and the wide
+// form is allowed, then four at a time, then one.
 void Accumulate(const Taps& run, bool from_span, bool stereo, const float levels[2][2], float* out);
+
+// Allows the AVX form (the default) or keeps to SSE2, for tests that compare
+// the two; false when the processor lacks AVX2.
+bool AllowWideMixing(bool allow);
+
+// The AVX form over whole groups of eight frames; returns the frames done.
+// Only for processors with AVX2.
+uint32_t AccumulateWide(const Taps& run, bool from_span, bool stereo, const float levels[2][2],
+                        float* out);
 
 }  // namespace dsound
