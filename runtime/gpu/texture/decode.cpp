@@ -12,6 +12,7 @@
 #include "runtime/gpu/texture/swizzle.h"
 #include "runtime/gpu/texture/texel_convert.h"
 #include "runtime/gpu/texture/texel_kernels.h"
+#include "runtime/gpu/texture/wide.h"
 
 namespace gpu {
 
@@ -221,10 +222,15 @@ void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
   for (uint32_t ty = 0; ty < l.h; ty += 4) {
     uint8_t* o = out + ty * out_row;
     for (uint32_t tx = 0; tx < l.w; tx += K::kCount) {
-      // Tiles of a strip lie apart in the source; ask for one a few ahead.
-      if (tx + kAhead * K::kCount < l.w)
-        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[tx + kAhead * K::kCount] | t.y[ty])),
+      // Tiles of a strip lie apart in the source; ask for one a few ahead,
+      // reaching into the next strip near the end of this one.
+      const uint32_t ahead = tx + kAhead * K::kCount;
+      if (ahead < l.w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[ahead] | t.y[ty])), _MM_HINT_T0);
+      } else if (ty + 4 < l.h && ahead - l.w < l.w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[ahead - l.w] | t.y[ty + 4])),
                      _MM_HINT_T0);
+      }
       const uint8_t* next = K::kBytes == 4 ? nullptr : src + (t.x[tx + 4] | t.y[ty]);
       ConvertTileRows<K>(src + (t.x[tx] | t.y[ty]), next, o + 4 * tx, out_row);
     }
@@ -241,6 +247,11 @@ void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, ui
       // Pairs of 16-bit tiles need rows of whole eights.
       if constexpr (K::kBytes != 1) {
         if (K::kBytes == 2 && l.w % 8 != 0) return;
+        if (K::kBytes == 2 && texel::UseWide()) {
+          const SwizzleTables t = MakeTables(l);
+          done = texel::DecodeTiles16Wide(desc.format, l.w, l.h, t.x.data(), t.y.data(), src, out);
+          if (done) return;
+        }
         DecodeTilesConverted<K>(l, src, out);
         done = true;
       }
