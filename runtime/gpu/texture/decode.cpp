@@ -40,9 +40,23 @@ std::vector<uint32_t> Spread(uint32_t count, uint32_t mask, uint32_t bpp) {
   return out;
 }
 
-SwizzleTables MakeTables(const Level& l) {
-  const SwizzleMasks m = MakeSwizzleMasks(l.w, l.h, l.d);
-  return {Spread(l.w, m.x, l.bpp), Spread(l.h, m.y, l.bpp), Spread(l.d, m.z, l.bpp)};
+// The tables of the level's size, kept from one decode to the next on the
+// same thread: levels of one size tend to come together.
+const SwizzleTables& MakeTables(const Level& l) {
+  struct Kept {
+    uint32_t w = 0, h = 0, d = 0, bpp = 0;
+    SwizzleTables tables;
+  };
+  static thread_local Kept s_kept;
+  if (s_kept.w != l.w || s_kept.h != l.h || s_kept.d != l.d || s_kept.bpp != l.bpp) {
+    const SwizzleMasks m = MakeSwizzleMasks(l.w, l.h, l.d);
+    s_kept.tables = {Spread(l.w, m.x, l.bpp), Spread(l.h, m.y, l.bpp), Spread(l.d, m.z, l.bpp)};
+    s_kept.w = l.w;
+    s_kept.h = l.h;
+    s_kept.d = l.d;
+    s_kept.bpp = l.bpp;
+  }
+  return s_kept.tables;
 }
 
 // The bytes from the level's start that a decode reads, so that the whole
@@ -149,7 +163,7 @@ void GatherTileRows(const uint8_t* src, const uint32_t* column, uint32_t base, u
 // narrower ones go through a few rows of staging.
 template <unsigned Bpp>
 void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowOutput& row) {
-  const SwizzleTables t = MakeTables(l);
+  const SwizzleTables& t = MakeTables(l);
   const size_t out_row = size_t{l.w} * 4;
   const bool tiles = WholeTiles(l);
   std::vector<uint8_t> staging(Bpp == 4 ? 0 : size_t{4} * l.w * Bpp);
@@ -217,7 +231,7 @@ constexpr uint32_t kAhead = 24;  // tiles prefetched ahead along a strip
 
 template <class K>
 void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
-  const SwizzleTables t = MakeTables(l);
+  const SwizzleTables& t = MakeTables(l);
   const size_t out_row = size_t{l.w} * 4;
   for (uint32_t ty = 0; ty < l.h; ty += 4) {
     uint8_t* o = out + ty * out_row;
@@ -247,9 +261,9 @@ void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, ui
       // Pairs of 16-bit tiles need rows of whole eights.
       if constexpr (K::kBytes != 1) {
         if (K::kBytes == 2 && l.w % 8 != 0) return;
-        if (K::kBytes == 2 && texel::UseWide()) {
-          const SwizzleTables t = MakeTables(l);
-          done = texel::DecodeTiles16Wide(desc.format, l.w, l.h, t.x.data(), t.y.data(), src, out);
+        if (l.w % 8 == 0 && texel::UseWide()) {
+          const SwizzleTables& t = MakeTables(l);
+          done = texel::DecodeTilesWide(desc.format, l.w, l.h, t.x.data(), t.y.data(), src, out);
           if (done) return;
         }
         DecodeTilesConverted<K>(l, src, out);

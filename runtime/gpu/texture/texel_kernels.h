@@ -12,10 +12,6 @@
 
 namespace gpu::texel {
 
-inline __m128i Set32(uint32_t v) {
-  return _mm_set1_epi32(static_cast<int>(v));
-}
-
 // The register operations the 16-bit converters are written in: SSE2 here;
 // a wider set may stand in for it where the processor has one.
 struct Ops128 {
@@ -37,6 +33,15 @@ struct Ops128 {
   template <int N>
   static V RightSigned(V v) {
     return _mm_srai_epi16(v, N);
+  }
+  static V Splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  template <int N>
+  static V Left32(V v) {
+    return _mm_slli_epi32(v, N);
+  }
+  template <int N>
+  static V Right32(V v) {
+    return _mm_srli_epi32(v, N);
   }
 };
 
@@ -203,39 +208,81 @@ bool WithSplit16(unsigned code, Fn&& fn) {
   }
 }
 
-// Four 32-bit texels rearranged in their lanes.
-inline __m128i Byte(__m128i v, int from, int to) {  // byte `from` of each lane moved to `to`
-  const __m128i moved = from > to   ? _mm_srli_epi32(v, 8 * (from - to))
-                        : from < to ? _mm_slli_epi32(v, 8 * (to - from))
-                                    : v;
-  return _mm_and_si128(moved, Set32(0xFFu << (8 * to)));
+// 32-bit texels rearranged in their lanes. Byte moves byte `From` of each
+// lane to `To`.
+template <int From, int To, class O>
+inline typename O::V Byte(typename O::V v) {
+  typename O::V moved = v;
+  if constexpr (From > To) moved = O::template Right32<8 * (From - To)>(v);
+  if constexpr (From < To) moved = O::template Left32<8 * (To - From)>(v);
+  return O::And(moved, O::Splat32(0xFFu << (8 * To)));
 }
 
+template <class O>
 struct ShuffleX8R8G8B8 {
-  __m128i operator()(__m128i v) const { return _mm_or_si128(v, Set32(0xFF000000u)); }
+  using V = typename O::V;
+  V operator()(V v) const { return O::Or(v, O::Splat32(0xFF000000u)); }
 };
+template <class O>
 struct ShuffleA8B8G8R8 {  // b2 b1 b0 b3
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_and_si128(v, Set32(0xFF00FF00u)),
-                        _mm_or_si128(Byte(v, 2, 0), Byte(v, 0, 2)));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::And(v, O::Splat32(0xFF00FF00u)), O::Or(Byte<2, 0, O>(v), Byte<0, 2, O>(v)));
   }
 };
+template <class O>
 struct ShuffleB8G8R8A8 {  // b3 b2 b1 b0
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 0), Byte(v, 2, 1)),
-                        _mm_or_si128(Byte(v, 1, 2), Byte(v, 0, 3)));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::Or(Byte<3, 0, O>(v), Byte<2, 1, O>(v)),
+                 O::Or(Byte<1, 2, O>(v), Byte<0, 3, O>(v)));
   }
 };
+template <class O>
 struct ShuffleR8G8B8A8 {  // b1 b2 b3 b0
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
-  }
+  using V = typename O::V;
+  V operator()(V v) const { return O::Or(O::template Right32<8>(v), O::template Left32<24>(v)); }
 };
+template <class O>
 struct ShuffleV16U16 {  // 0 b3 b1 255
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 1), Byte(v, 1, 2)), Set32(0xFF000000u));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::Or(Byte<3, 1, O>(v), Byte<1, 2, O>(v)), O::Splat32(0xFF000000u));
   }
 };
+template <class O>
+struct Unchanged {
+  using V = typename O::V;
+  V operator()(V v) const { return v; }
+};
+
+// Calls fn with the rearrangement of 32-bit format `code` in registers of O
+// and returns true; false when the format has none.
+template <class O, class Fn>
+bool WithShuffle32(unsigned code, Fn&& fn) {
+  switch (code) {
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8:
+      return fn(Unchanged<O>{}), true;
+    case kFormatX8R8G8B8:
+    case kFormatLinX8R8G8B8:
+      return fn(ShuffleX8R8G8B8<O>{}), true;
+    case kFormatA8B8G8R8:
+    case kFormatLinA8B8G8R8:
+      return fn(ShuffleA8B8G8R8<O>{}), true;
+    case kFormatB8G8R8A8:
+    case kFormatLinB8G8R8A8:
+      return fn(ShuffleB8G8R8A8<O>{}), true;
+    case kFormatR8G8B8A8:
+    case kFormatLinR8G8B8A8:
+      return fn(ShuffleR8G8B8A8<O>{}), true;
+    case kFormatV16U16:
+    case kFormatLinV16U16:
+      return fn(ShuffleV16U16<O>{}), true;
+    default:
+      return false;
+  }
+}
 
 // Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
 struct ChannelsL8 {
@@ -275,9 +322,6 @@ struct Texels32 {
   static constexpr unsigned kBytes = 4, kCount = 4;
   static __m128i Convert(__m128i v) { return Shuffle{}(v); }
 };
-struct Unchanged {
-  __m128i operator()(__m128i v) const { return v; }
-};
 
 // Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
 template <class Channels>
@@ -300,9 +344,6 @@ struct Texels8 {
 template <class Fn>
 bool WithKernel(unsigned code, Fn&& fn) {
   switch (code) {
-    case kFormatA8R8G8B8:
-    case kFormatLinA8R8G8B8:
-      return fn(Texels32<Unchanged>{}), true;
     case kFormatL8:
     case kFormatLinL8:
     case kFormatP8:
@@ -313,23 +354,9 @@ bool WithKernel(unsigned code, Fn&& fn) {
     case kFormatA8:
     case kFormatLinA8:
       return fn(Texels8<ChannelsA8>{}), true;
-    case kFormatX8R8G8B8:
-    case kFormatLinX8R8G8B8:
-      return fn(Texels32<ShuffleX8R8G8B8>{}), true;
-    case kFormatA8B8G8R8:
-    case kFormatLinA8B8G8R8:
-      return fn(Texels32<ShuffleA8B8G8R8>{}), true;
-    case kFormatB8G8R8A8:
-    case kFormatLinB8G8R8A8:
-      return fn(Texels32<ShuffleB8G8R8A8>{}), true;
-    case kFormatR8G8B8A8:
-    case kFormatLinR8G8B8A8:
-      return fn(Texels32<ShuffleR8G8B8A8>{}), true;
-    case kFormatV16U16:
-    case kFormatLinV16U16:
-      return fn(Texels32<ShuffleV16U16>{}), true;
     default:
-      return WithSplit16<Ops128>(code, [&](auto split) { fn(Texels16<decltype(split)>{}); });
+      return WithSplit16<Ops128>(code, [&](auto split) { fn(Texels16<decltype(split)>{}); }) ||
+             WithShuffle32<Ops128>(code, [&](auto shuffle) { fn(Texels32<decltype(shuffle)>{}); });
   }
 }
 

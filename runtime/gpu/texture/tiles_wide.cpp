@@ -1,6 +1,7 @@
-// 16-bit tiles converted with AVX2: two tiles side by side make four rows of
-// eight texels, and each pair of rows is converted in one register by the
-// same splits the SSE2 form uses, written over wider registers.
+// Tiles converted with AVX2: two tiles side by side make four rows of eight
+// texels, converted by the same splits and rearrangements the SSE2 form
+// uses, written over wider registers: a 16-bit register holds two such rows,
+// a 32-bit one a row.
 //
 // Everything in this file is compiled for AVX2, so nothing here may be an
 // inline function the rest of the program could share: the splits are
@@ -37,6 +38,15 @@ struct Ops256 {
   static V RightSigned(V v) {
     return _mm256_srai_epi16(v, N);
   }
+  static V Splat32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  template <int N>
+  static V Left32(V v) {
+    return _mm256_slli_epi32(v, N);
+  }
+  template <int N>
+  static V Right32(V v) {
+    return _mm256_srli_epi32(v, N);
+  }
 };
 
 constexpr uint32_t kAhead = 24;  // tile pairs prefetched ahead along a strip
@@ -49,8 +59,8 @@ inline void Store(uint8_t* out, __m256i v) {
 }
 
 template <class Split>
-void Strips(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row, const uint8_t* src,
-            uint8_t* out) {
+void Strips16(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row,
+              const uint8_t* src, uint8_t* out) {
   const size_t out_row = size_t{w} * 4;
   // Two rows of eight texels in one register: bg and ra per lane, then the
   // four-texel halves of each row brought together.
@@ -84,12 +94,48 @@ void Strips(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row,
   }
 }
 
+template <class Shuffle>
+void Strips32(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row,
+              const uint8_t* src, uint8_t* out) {
+  const size_t out_row = size_t{w} * 4;
+  for (uint32_t ty = 0; ty < h; ty += 4) {
+    uint8_t* o = out + ty * out_row;
+    for (uint32_t tx = 0; tx < w; tx += 8) {
+      const uint32_t ahead = tx + 8 * kAhead;
+      if (ahead < w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead] | row[ty])), _MM_HINT_T0);
+      } else if (ty + 4 < h && ahead - w < w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead - w] | row[ty + 4])),
+                     _MM_HINT_T0);
+      }
+      // A tile's 16-byte quarters hold two texels of two rows each; after
+      // the 64-bit shuffle each half of a register is one row of four.
+      const uint8_t* a = src + (column[tx] | row[ty]);
+      const uint8_t* b = src + (column[tx + 4] | row[ty]);
+      const int kRows = _MM_SHUFFLE(3, 1, 2, 0);
+      uint8_t* at = o + 4 * tx;
+      for (int half = 0; half < 2; ++half) {
+        const __m256i left = _mm256_permute4x64_epi64(Load(a + 32 * half), kRows);
+        const __m256i right = _mm256_permute4x64_epi64(Load(b + 32 * half), kRows);
+        Store(at + 2 * half * out_row, Shuffle{}(_mm256_permute2x128_si256(left, right, 0x20)));
+        Store(at + (2 * half + 1) * out_row,
+              Shuffle{}(_mm256_permute2x128_si256(left, right, 0x31)));
+      }
+    }
+  }
+}
+
 }  // namespace
 
-bool DecodeTiles16Wide(unsigned code, uint32_t width, uint32_t height, const uint32_t* column,
-                       const uint32_t* row, const uint8_t* src, uint8_t* out) {
-  const bool done = WithSplit16<Ops256>(
-      code, [&](auto split) { Strips<decltype(split)>(width, height, column, row, src, out); });
+bool DecodeTilesWide(unsigned code, uint32_t width, uint32_t height, const uint32_t* column,
+                     const uint32_t* row, const uint8_t* src, uint8_t* out) {
+  const bool done =
+      WithSplit16<Ops256>(
+          code,
+          [&](auto split) { Strips16<decltype(split)>(width, height, column, row, src, out); }) ||
+      WithShuffle32<Ops256>(code, [&](auto shuffle) {
+        Strips32<decltype(shuffle)>(width, height, column, row, src, out);
+      });
   _mm256_zeroupper();
   return done;
 }
