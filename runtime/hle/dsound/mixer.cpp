@@ -320,11 +320,9 @@ uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double st
   const uint32_t most = std::min(frames, kChunkFrames);
   Taps& run = mixer.run;
   lo = i0 - 1;
+  if (last < INT32_MAX)
+    return RunPositions(p, step, most, last, i0, run.first, run.fraction, v.position);
   uint32_t count = 0;
-  if (last < INT32_MAX) {
-    count = RunPositions(p, step, most, last, i0, run.first, run.fraction, v.position);
-    return count;
-  }
   double q = p;
   for (; count < most; ++count, q += step) {
     const int64_t i = static_cast<int64_t>(q);

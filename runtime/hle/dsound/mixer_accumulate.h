@@ -1,14 +1,17 @@
 // The resampler's arithmetic over a run of output frames: the four-point
 // Catmull-Rom cubic of each source channel at each frame's fraction, scaled
 // by the voice's four channel-to-speaker levels and added into the block.
-// Four frames at a time with SSE2, in exactly the operations and order of
-// the one-frame form, so every sum is the same bit for bit.
+// Four frames at a time with SSE2, or eight with AVX, in exactly the
+// operations and order of the one-frame form, so every sum is the same bit
+// for bit.
 #pragma once
 
 #include <cstdint>
 
 namespace dsound {
 
+// The longest run: a whole block of most voices, so that per-run work (an
+// ADPCM run's decodes, above all) is shared by as many frames as possible.
 constexpr uint32_t kChunkFrames = 1024;
 
 // One run of output frames of one voice.
