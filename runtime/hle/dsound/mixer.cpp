@@ -96,8 +96,8 @@ void Place3d(const Voice& voice, float levels[2][2]) {
 }
 
 // The largest run of source frames converted at once; a run of output
-// frames whose samples spread wider (a short loop wrapping within it) reads
-// its samples one by one instead.
+// frames ends where its samples would spread wider (a voice stepping more
+// than four source frames a frame).
 constexpr int64_t kSpanFrames = 4 * kChunkFrames + 8;
 
 // The most ADPCM blocks one span reaches into.
