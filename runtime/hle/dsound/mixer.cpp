@@ -110,6 +110,21 @@ struct MixBuffers {
   int16_t decoded[kSpanBlocks][kAdpcmSamples * kAdpcmCacheChannels];
 };
 
+// The first index in [from, to) of the ascending `values` whose value is at
+// least `value`, or `to`: a binary search whose halving is a conditional
+// move rather than a branch, as its outcomes follow no pattern.
+uint32_t FirstAtLeast(const int32_t* values, uint32_t from, uint32_t to, int64_t value) {
+  if (from >= to) return to;
+  const int32_t* base = values + from;
+  uint32_t n = to - from;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = base[half - 1] < value ? base + half : base;
+    n -= half;
+  }
+  return static_cast<uint32_t>(base - values) + (*base < value ? 1 : 0);
+}
+
 // Mixes one voice into the block a run of output frames at a time: first the
 // frames' source positions and fractions, then their samples, then the
 // arithmetic for the whole run.
@@ -271,8 +286,7 @@ struct VoiceMixer {
       previous = b3;
       // The first frame whose last tap lies past block b3.
       const int64_t next = static_cast<int64_t>((b3 + 1) * kAdpcmFrames - 3 - from);
-      c = static_cast<uint32_t>(std::lower_bound(run.first + c + 1, run.first + run.count, next) -
-                                run.first);
+      c = FirstAtLeast(run.first, c + 1, run.count, next);
     }
     DecodeAdpcmBlocks(v, to_decode, outs, decodes);
     for (int64_t block = first_block; block * kAdpcmFrames <= hi; ++block) {

@@ -200,6 +200,13 @@ void DecodeAdpcmBlocks(const Voice& voice, const uint32_t* addresses, int16_t* c
   uint32_t words[kLanes][kBlockWords];
   Lane lanes[kLanes];
   Decoder decoder;
+  // The blocks lie apart from what was read last; ask for all of them first
+  // rather than wait on each in turn.
+  for (uint32_t b = 0; b < count; ++b) {
+    const char* at = reinterpret_cast<const char*>(guest::Host(addresses[b]));
+    for (uint32_t line = 0; line < kAdpcmBytesPerChannel * channels && line < 4 * 64; line += 64)
+      _mm_prefetch(at + line, _MM_HINT_T0);
+  }
   for (uint32_t first = 0; first < count; first += batch) {
     const uint32_t blocks = std::min(batch, count - first);
     uint32_t n = 0;
