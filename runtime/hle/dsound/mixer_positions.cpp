@@ -66,6 +66,18 @@ uint32_t RunPositions(double p, double step, uint32_t most, int64_t last, int64_
     }
     while (count > 0 && at(count - 1) >= bound) --count;
     while (count < most && at(count) < bound) ++count;
+    if (step == std::floor(step) && step < 65536.0) {
+      // A whole step keeps the fraction and moves the whole part by step.
+      const int32_t k = static_cast<int32_t>(step);
+      const float rest = static_cast<float>(p - static_cast<double>(static_cast<int64_t>(p)));
+      const int32_t offset = static_cast<int32_t>(static_cast<int64_t>(p) - base);
+      for (uint32_t c = 0; c < count; ++c) {
+        first[c] = offset + static_cast<int32_t>(c) * k;
+        fraction[c] = rest;
+      }
+      next = at(count);
+      return count;
+    }
     const __m128d s = _mm_set1_pd(step), four = _mm_set1_pd(4.0), start = _mm_set1_pd(p);
     __m128d c01 = _mm_setr_pd(0.0, 1.0), c23 = _mm_setr_pd(2.0, 3.0);
     uint32_t c = 0;
