@@ -111,18 +111,16 @@ struct MixBuffers {
 };
 
 // The first index in [from, to) of the ascending `values` whose value is at
-// least `value`, or `to`: a binary search whose halving is a conditional
-// move rather than a branch, as its outcomes follow no pattern.
+// least `value`, or `to`. The values of a run grow about evenly, so the
+// index is guessed in proportion and then settled by a short walk.
 uint32_t FirstAtLeast(const int32_t* values, uint32_t from, uint32_t to, int64_t value) {
-  if (from >= to) return to;
-  const int32_t* base = values + from;
-  uint32_t n = to - from;
-  while (n > 1) {
-    const uint32_t half = n / 2;
-    base = base[half - 1] < value ? base + half : base;
-    n -= half;
-  }
-  return static_cast<uint32_t>(base - values) + (*base < value ? 1 : 0);
+  if (from >= to || values[to - 1] < value) return to;
+  if (values[from] >= value) return from;
+  const int64_t spread = int64_t{values[to - 1]} - values[from];  // above 0 here
+  uint32_t c = from + static_cast<uint32_t>((value - values[from]) * (to - 1 - from) / spread);
+  while (c > from && values[c - 1] >= value) --c;
+  while (values[c] < value) ++c;
+  return c;
 }
 
 // Mixes one voice into the block a run of output frames at a time: first the

@@ -71,7 +71,14 @@ uint32_t RunPositions(double p, double step, uint32_t most, int64_t last, int64_
       const int32_t k = static_cast<int32_t>(step);
       const float rest = static_cast<float>(p - static_cast<double>(static_cast<int64_t>(p)));
       const int32_t offset = static_cast<int32_t>(static_cast<int64_t>(p) - base);
-      for (uint32_t c = 0; c < count; ++c) {
+      const __m128i step4 = _mm_set1_epi32(4 * k);
+      __m128i whole = _mm_add_epi32(_mm_set1_epi32(offset), _mm_setr_epi32(0, k, 2 * k, 3 * k));
+      uint32_t c = 0;
+      for (; c + 4 <= count; c += 4, whole = _mm_add_epi32(whole, step4)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + c), whole);
+        _mm_storeu_ps(fraction + c, _mm_set1_ps(rest));
+      }
+      for (; c < count; ++c) {
         first[c] = offset + static_cast<int32_t>(c) * k;
         fraction[c] = rest;
       }
