@@ -49,7 +49,7 @@ struct Ops256 {
   }
 };
 
-constexpr uint32_t kAhead = 24;  // tile pairs prefetched ahead along a strip
+constexpr uint32_t kAhead = 8;  // tile pairs prefetched ahead along a strip
 
 inline __m256i Load(const uint8_t* in) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
