@@ -7,9 +7,14 @@
 // inline function the rest of the program could share: the splits are
 // instantiated only with the register set defined here, which has internal
 // linkage, and only the entry point has outside linkage.
-#pragma GCC target("avx2")
-
 #include <immintrin.h>
+
+// From here on, every function is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
 
 #include "runtime/gpu/texture/texel_kernels.h"
 #include "runtime/gpu/texture/wide.h"
@@ -141,3 +146,7 @@ bool DecodeTilesWide(unsigned code, uint32_t width, uint32_t height, const uint3
 }
 
 }  // namespace gpu::texel
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

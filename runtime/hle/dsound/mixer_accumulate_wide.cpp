@@ -6,9 +6,14 @@
 // Everything in this file is compiled for AVX, so nothing here may be an
 // inline function the rest of the program could share: only the entry point
 // has outside linkage, and it includes no library headers.
-#pragma GCC target("avx2")
-
 #include <immintrin.h>
+
+// From here on, every function is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
 
 #include "runtime/hle/dsound/mixer_accumulate.h"
 
@@ -103,3 +108,7 @@ uint32_t AccumulateWide(const Taps& run, bool from_span, bool stereo, const floa
 }
 
 }  // namespace dsound
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
