@@ -11,6 +11,7 @@
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/hle/dsound/mixer.h"
+#include "runtime/hle/dsound/mixer_accumulate.h"
 #include "tests/audio/sound_test.h"
 
 namespace {
@@ -162,63 +163,86 @@ class MixerReferenceTest : public SoundTest {
     EXPECT_EQ(CallStdcall(sub_000FE060, {buffer, data, bytes}), 0u);
     Play(buffer, loop ? 1 : 0);
     dsound::Voice& v = VoiceOf(buffer);
-    v.volume_gain = 0.05f;  // eleven voices stay clear of the limiter
+    v.volume_gain = 0.05f;  // fourteen voices stay clear of the limiter
     v.frequency = frequency;
     return buffer;
+  }
+
+  // Eleven-odd voices of every kind mixed block after block, each block and
+  // each voice's state compared with the plain mixer's.
+  void CompareWithThePlainMixer() {
+    const Format pcm16_mono{1, 1, 48000, 2, 16}, pcm16_stereo{1, 2, 44100, 4, 16};
+    const Format pcm8_mono{1, 1, 22050, 1, 8}, pcm8_stereo{1, 2, 32000, 2, 8};
+    const Format adpcm_mono{0x69, 1, 48000, 36, 4}, adpcm_stereo{0x69, 2, 24000, 72, 4};
+    Noise(pcm16_mono, 3000, true);
+    Noise(pcm16_stereo, 2500, true);
+    Noise(pcm8_mono, 2000, true);
+    Noise(pcm8_stereo, 700, false);  // ends in the second block
+    Noise(adpcm_mono, 64 * 40, true);
+    Noise(adpcm_stereo, 64 * 30, true);
+    Noise(adpcm_mono, 64 * 10, false, 96000);  // two frames a frame; ends in the first block
+    Noise(pcm16_mono, 50, true, 44100);        // a loop shorter than a run of frames
+    Noise(pcm16_stereo, 5000, true, 196800);   // samples spread wider than one conversion
+    Noise(adpcm_stereo, 64 * 20, true, 44100);
+    Noise({1, 3, 48000, 6, 16}, 1000, true, 47000);  // channels past the second are not heard
+    Noise(pcm16_mono, 4000, true, 12000);            // a quarter frame a frame, summed exactly
+    Noise(adpcm_mono, 64 * 60, true, 48000 * 70);    // whole blocks passed over between frames
+    Noise({0x69, 3, 48000, 108, 4}, 64 * 12, true, 30000);  // a third channel decoded, not heard
+
+    for (uint32_t n : {960u, 960u, 333u, 960u, 7u, 960u}) {
+      std::map<uint32_t, dsound::Voice> plain_voices;
+      {
+        std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
+        for (const auto& [object, voice] : dsound::g_voices) plain_voices.emplace(object, voice);
+      }
+      std::vector<float> expected(2 * n, 0.0f);
+      for (auto& [object, voice] : plain_voices)
+        if (voice.playing) plain::MixBuffer(voice, expected.data(), n);
+      float gain = 1.0f;  // nothing here reaches the limiter
+      dsound::MasterStage(expected.data(), n, gain);
+
+      const std::vector<float> out = Render(n);
+      int moved = 0;
+      for (uint32_t i = 0; i < 2 * n; ++i) {
+        uint32_t a, b;
+        std::memcpy(&a, &out[i], 4);
+        std::memcpy(&b, &expected[i], 4);
+        if (a != b && ++moved <= 5)
+          ADD_FAILURE() << "sample " << i << " of a block of " << n << ": " << out[i] << " for "
+                        << expected[i];
+      }
+      EXPECT_EQ(moved, 0);
+      for (const auto& [object, want] : plain_voices) {
+        const dsound::Voice& v = VoiceOf(object);
+        EXPECT_EQ(v.position, want.position) << std::hex << object;
+        EXPECT_EQ(v.playing, want.playing) << std::hex << object;
+        EXPECT_EQ(v.block_tag[0], want.block_tag[0]) << std::hex << object;
+        EXPECT_EQ(v.block_tag[1], want.block_tag[1]) << std::hex << object;
+        EXPECT_EQ(v.last_block, want.last_block) << std::hex << object;
+        EXPECT_EQ(v.adpcm_decodes, want.adpcm_decodes) << std::hex << object;
+      }
+    }
   }
 
   uint32_t seed_ = 0x9E3779B9;
 };
 
+// The four-frame form and, where the processor has it, the eight-frame one.
+struct WideMixing {
+  explicit WideMixing(bool allow) : available(dsound::AllowWideMixing(allow)) {}
+  ~WideMixing() { dsound::AllowWideMixing(true); }
+  const bool available;
+};
+
 TEST_F(MixerReferenceTest, BlocksAreThoseOfThePlainMixerBitForBit) {
-  const Format pcm16_mono{1, 1, 48000, 2, 16}, pcm16_stereo{1, 2, 44100, 4, 16};
-  const Format pcm8_mono{1, 1, 22050, 1, 8}, pcm8_stereo{1, 2, 32000, 2, 8};
-  const Format adpcm_mono{0x69, 1, 48000, 36, 4}, adpcm_stereo{0x69, 2, 24000, 72, 4};
-  Noise(pcm16_mono, 3000, true);
-  Noise(pcm16_stereo, 2500, true);
-  Noise(pcm8_mono, 2000, true);
-  Noise(pcm8_stereo, 700, false);  // ends in the second block
-  Noise(adpcm_mono, 64 * 40, true);
-  Noise(adpcm_stereo, 64 * 30, true);
-  Noise(adpcm_mono, 64 * 10, false, 96000);  // two frames a frame; ends in the first block
-  Noise(pcm16_mono, 50, true, 44100);        // a loop shorter than a run of frames
-  Noise(pcm16_stereo, 5000, true, 196800);   // samples spread wider than one conversion
-  Noise(adpcm_stereo, 64 * 20, true, 44100);
-  Noise({1, 3, 48000, 6, 16}, 1000, true, 47000);  // channels past the second are not heard
+  WideMixing sse2_only(false);
+  CompareWithThePlainMixer();
+}
 
-  for (uint32_t n : {960u, 960u, 333u, 960u, 7u, 960u}) {
-    std::map<uint32_t, dsound::Voice> plain_voices;
-    {
-      std::lock_guard<std::recursive_mutex> lock(dsound::g_lock);
-      for (const auto& [object, voice] : dsound::g_voices) plain_voices.emplace(object, voice);
-    }
-    std::vector<float> expected(2 * n, 0.0f);
-    for (auto& [object, voice] : plain_voices)
-      if (voice.playing) plain::MixBuffer(voice, expected.data(), n);
-    float gain = 1.0f;  // nothing here reaches the limiter
-    dsound::MasterStage(expected.data(), n, gain);
-
-    const std::vector<float> out = Render(n);
-    int moved = 0;
-    for (uint32_t i = 0; i < 2 * n; ++i) {
-      uint32_t a, b;
-      std::memcpy(&a, &out[i], 4);
-      std::memcpy(&b, &expected[i], 4);
-      if (a != b && ++moved <= 5)
-        ADD_FAILURE() << "sample " << i << " of a block of " << n << ": " << out[i] << " for "
-                      << expected[i];
-    }
-    EXPECT_EQ(moved, 0);
-    for (const auto& [object, want] : plain_voices) {
-      const dsound::Voice& v = VoiceOf(object);
-      EXPECT_EQ(v.position, want.position) << std::hex << object;
-      EXPECT_EQ(v.playing, want.playing) << std::hex << object;
-      EXPECT_EQ(v.block_tag[0], want.block_tag[0]) << std::hex << object;
-      EXPECT_EQ(v.block_tag[1], want.block_tag[1]) << std::hex << object;
-      EXPECT_EQ(v.last_block, want.last_block) << std::hex << object;
-      EXPECT_EQ(v.adpcm_decodes, want.adpcm_decodes) << std::hex << object;
-    }
-  }
+TEST_F(MixerReferenceTest, WideBlocksAreThoseOfThePlainMixerBitForBit) {
+  WideMixing wide(true);
+  if (!wide.available) GTEST_SKIP() << "no AVX2 here";
+  CompareWithThePlainMixer();
 }
 
 }  // namespace

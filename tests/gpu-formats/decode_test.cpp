@@ -11,6 +11,7 @@
 #include "runtime/gpu/formats/texture_desc.h"
 #include "runtime/gpu/texture/decode.h"
 #include "runtime/gpu/texture/swizzle.h"
+#include "runtime/gpu/texture/wide.h"
 #include "tests/gpu-formats/resource_fixture.h"
 
 namespace {
@@ -326,60 +327,81 @@ uint32_t Index(uint32_t x, uint32_t y, uint32_t z, uint32_t w, uint32_t h, uint3
 
 }  // namespace reference
 
-TEST_F(DecodeTest, WholeLevelsOfEveryColorFormatMatchTheTexelTable) {
-  // Noise in every byte, so each field of each texel is exercised.
-  constexpr uint32_t kBytes = 64 * 64 * 4 * 4;
-  const uint32_t data = Alloc(kBytes);
-  uint32_t seed = 0x2545F491;
-  for (uint32_t i = 0; i < kBytes; ++i) {
-    seed = seed * 1103515245 + 12345;
-    guest::Write8(data + i, static_cast<uint8_t>(seed >> 16));
-  }
-  const unsigned codes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0B, 0x10,
-                            0x11, 0x12, 0x13, 0x16, 0x17, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
-                            0x1F, 0x20, 0x27, 0x28, 0x29, 0x32, 0x33, 0x35, 0x36, 0x37, 0x38,
-                            0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41};
-  struct Layout {
-    uint32_t w, h, d;
-    bool linear;
-  };
-  // Swizzled: whole tiles, tiles with a wide or tall remainder of x or y
-  // bits, levels narrower than a tile, a volume, hand-made sizes of no power
-  // of two; linear: rows of odd lengths at a wider pitch.
-  const Layout layouts[] = {{1, 1, 1, false},   {2, 2, 1, false},   {4, 4, 1, false},
-                            {64, 64, 1, false}, {128, 8, 1, false}, {4, 128, 1, false},
-                            {2, 64, 1, false},  {64, 2, 1, false},  {8, 8, 4, false},
-                            {12, 20, 1, false}, {6, 6, 1, false},   {33, 7, 1, true},
-                            {64, 16, 1, true}};
-  for (unsigned code : codes) {
-    const unsigned bpp = reference::BytesPerTexel(code);
-    for (const Layout& l : layouts) {
-      gpu::TextureDesc desc;
-      desc.data = data;
-      desc.format = code;
-      desc.width = l.w;
-      desc.height = l.h;
-      desc.depth = l.d;
-      desc.levels = 1;
-      desc.linear = l.linear;
-      desc.pitch = l.linear ? (l.w * bpp + 63) / 64 * 64 + 64 : l.w * bpp;
-      Bytes out;
-      ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
-      ASSERT_EQ(out.size(), size_t{l.w} * l.h * l.d * 4);
-      int wrong = 0;
-      for (uint32_t z = 0; z < l.d; ++z)
-        for (uint32_t y = 0; y < l.h; ++y)
-          for (uint32_t x = 0; x < l.w; ++x) {
-            const uint32_t at = l.linear ? y * desc.pitch + x * bpp
-                                         : reference::Index(x, y, z, l.w, l.h, l.d) * bpp;
-            const auto want = reference::Texel(code, guest::Host(data + at));
-            const size_t o = ((size_t{z} * l.h + y) * l.w + x) * 4;
-            wrong += !std::equal(want.begin(), want.end(), out.begin() + o);
-          }
-      EXPECT_EQ(wrong, 0) << "code 0x" << std::hex << code << std::dec << " " << l.w << "x" << l.h
-                          << "x" << l.d << (l.linear ? " linear" : " swizzled");
+// The AVX2 forms where the processor has them, or SSE2 alone.
+struct WideForms {
+  explicit WideForms(bool allow) : available(gpu::texel::AllowWide(allow)) {}
+  ~WideForms() { gpu::texel::AllowWide(true); }
+  const bool available;
+};
+
+class WholeLevelTest : public DecodeTest {
+ protected:
+  void MatchTheTexelTable() {
+    // Noise in every byte, so each field of each texel is exercised.
+    constexpr uint32_t kBytes = 64 * 64 * 4 * 4;
+    const uint32_t data = Alloc(kBytes);
+    uint32_t seed = 0x2545F491;
+    for (uint32_t i = 0; i < kBytes; ++i) {
+      seed = seed * 1103515245 + 12345;
+      guest::Write8(data + i, static_cast<uint8_t>(seed >> 16));
+    }
+    const unsigned codes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0B, 0x10,
+                              0x11, 0x12, 0x13, 0x16, 0x17, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
+                              0x1F, 0x20, 0x27, 0x28, 0x29, 0x32, 0x33, 0x35, 0x36, 0x37, 0x38,
+                              0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41};
+    struct Layout {
+      uint32_t w, h, d;
+      bool linear;
+    };
+    // Swizzled: whole tiles, tiles with a wide or tall remainder of x or y
+    // bits, levels narrower than a tile, a volume, hand-made sizes of no power
+    // of two; linear: rows of odd lengths at a wider pitch.
+    const Layout layouts[] = {{1, 1, 1, false},   {2, 2, 1, false},   {4, 4, 1, false},
+                              {64, 64, 1, false}, {128, 8, 1, false}, {4, 128, 1, false},
+                              {2, 64, 1, false},  {64, 2, 1, false},  {8, 8, 4, false},
+                              {12, 20, 1, false}, {6, 6, 1, false},   {33, 7, 1, true},
+                              {64, 16, 1, true}};
+    for (unsigned code : codes) {
+      const unsigned bpp = reference::BytesPerTexel(code);
+      for (const Layout& l : layouts) {
+        gpu::TextureDesc desc;
+        desc.data = data;
+        desc.format = code;
+        desc.width = l.w;
+        desc.height = l.h;
+        desc.depth = l.d;
+        desc.levels = 1;
+        desc.linear = l.linear;
+        desc.pitch = l.linear ? (l.w * bpp + 63) / 64 * 64 + 64 : l.w * bpp;
+        Bytes out;
+        ASSERT_TRUE(gpu::DecodeLevel(desc, 0, 0, guest::Host(data), nullptr, out, pitch_));
+        ASSERT_EQ(out.size(), size_t{l.w} * l.h * l.d * 4);
+        int wrong = 0;
+        for (uint32_t z = 0; z < l.d; ++z)
+          for (uint32_t y = 0; y < l.h; ++y)
+            for (uint32_t x = 0; x < l.w; ++x) {
+              const uint32_t at = l.linear ? y * desc.pitch + x * bpp
+                                           : reference::Index(x, y, z, l.w, l.h, l.d) * bpp;
+              const auto want = reference::Texel(code, guest::Host(data + at));
+              const size_t o = ((size_t{z} * l.h + y) * l.w + x) * 4;
+              wrong += !std::equal(want.begin(), want.end(), out.begin() + o);
+            }
+        EXPECT_EQ(wrong, 0) << "code 0x" << std::hex << code << std::dec << " " << l.w << "x" << l.h
+                            << "x" << l.d << (l.linear ? " linear" : " swizzled");
+      }
     }
   }
+};
+
+TEST_F(WholeLevelTest, EveryColorFormatMatchesTheTexelTable) {
+  WideForms sse2_only(false);
+  MatchTheTexelTable();
+}
+
+TEST_F(WholeLevelTest, EveryColorFormatMatchesTheTexelTableInWideRegisters) {
+  WideForms wide(true);
+  if (!wide.available) GTEST_SKIP() << "no AVX2 here";
+  MatchTheTexelTable();
 }
 
 TEST_F(DecodeTest, LowerLevelsAndCubeFacesComeFromTheirOffsets) {

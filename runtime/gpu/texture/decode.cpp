@@ -12,6 +12,7 @@
 #include "runtime/gpu/texture/swizzle.h"
 #include "runtime/gpu/texture/texel_convert.h"
 #include "runtime/gpu/texture/texel_kernels.h"
+#include "runtime/gpu/texture/wide.h"
 
 namespace gpu {
 
@@ -39,9 +40,23 @@ std::vector<uint32_t> Spread(uint32_t count, uint32_t mask, uint32_t bpp) {
   return out;
 }
 
-SwizzleTables MakeTables(const Level& l) {
-  const SwizzleMasks m = MakeSwizzleMasks(l.w, l.h, l.d);
-  return {Spread(l.w, m.x, l.bpp), Spread(l.h, m.y, l.bpp), Spread(l.d, m.z, l.bpp)};
+// The tables of the level's size, kept from one decode to the next on the
+// same thread: levels of one size tend to come together.
+const SwizzleTables& MakeTables(const Level& l) {
+  struct Kept {
+    uint32_t w = 0, h = 0, d = 0, bpp = 0;
+    SwizzleTables tables;
+  };
+  static thread_local Kept s_kept;
+  if (s_kept.w != l.w || s_kept.h != l.h || s_kept.d != l.d || s_kept.bpp != l.bpp) {
+    const SwizzleMasks m = MakeSwizzleMasks(l.w, l.h, l.d);
+    s_kept.tables = {Spread(l.w, m.x, l.bpp), Spread(l.h, m.y, l.bpp), Spread(l.d, m.z, l.bpp)};
+    s_kept.w = l.w;
+    s_kept.h = l.h;
+    s_kept.d = l.d;
+    s_kept.bpp = l.bpp;
+  }
+  return s_kept.tables;
 }
 
 // The bytes from the level's start that a decode reads, so that the whole
@@ -148,7 +163,7 @@ void GatherTileRows(const uint8_t* src, const uint32_t* column, uint32_t base, u
 // narrower ones go through a few rows of staging.
 template <unsigned Bpp>
 void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowOutput& row) {
-  const SwizzleTables t = MakeTables(l);
+  const SwizzleTables& t = MakeTables(l);
   const size_t out_row = size_t{l.w} * 4;
   const bool tiles = WholeTiles(l);
   std::vector<uint8_t> staging(Bpp == 4 ? 0 : size_t{4} * l.w * Bpp);
@@ -178,52 +193,60 @@ void DecodeSwizzled(const Level& l, const uint8_t* src, uint8_t* out, const RowO
 // Tiles straight into host texels, for formats with a register converter,
 // four output rows at a time: a 32-bit tile's rows are four texels, one
 // register each; two 16-bit tiles side by side make rows of eight.
-constexpr uint32_t kAhead = 8;  // tiles prefetched ahead along a strip
-
 template <class K>
-void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
-  const SwizzleTables t = MakeTables(l);
-  const size_t out_row = size_t{l.w} * 4;
+inline void ConvertTileRows(const uint8_t* tile, const uint8_t* next, uint8_t* at, size_t out_row) {
   auto store = [](uint8_t* o, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); };
   auto load = [](const uint8_t* in) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   };
+  if constexpr (K::kBytes == 4) {
+    const __m128i a = load(tile), b = load(tile + 16);
+    const __m128i c = load(tile + 32), d = load(tile + 48);
+    store(at, K::Convert(_mm_unpacklo_epi64(a, b)));
+    store(at + out_row, K::Convert(_mm_unpackhi_epi64(a, b)));
+    store(at + 2 * out_row, K::Convert(_mm_unpacklo_epi64(c, d)));
+    store(at + 3 * out_row, K::Convert(_mm_unpackhi_epi64(c, d)));
+  } else {
+    // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}; lanes 0, 2
+    // are a tile's row 0 and lanes 1, 3 its row 1.
+    const int kRows = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m128i a_top = _mm_shuffle_epi32(load(tile), kRows);
+    const __m128i a_bottom = _mm_shuffle_epi32(load(tile + 16), kRows);
+    const __m128i b_top = _mm_shuffle_epi32(load(next), kRows);
+    const __m128i b_bottom = _mm_shuffle_epi32(load(next + 16), kRows);
+    auto put = [&](uint8_t* row, __m128i eight) {
+      __m128i first4, last4;
+      K::Convert(eight, first4, last4);
+      store(row, first4);
+      store(row + 16, last4);
+    };
+    put(at, _mm_unpacklo_epi64(a_top, b_top));
+    put(at + out_row, _mm_unpackhi_epi64(a_top, b_top));
+    put(at + 2 * out_row, _mm_unpacklo_epi64(a_bottom, b_bottom));
+    put(at + 3 * out_row, _mm_unpackhi_epi64(a_bottom, b_bottom));
+  }
+}
+
+constexpr uint32_t kAhead = 24;  // tiles prefetched ahead along a strip
+
+template <class K>
+void DecodeTilesConverted(const Level& l, const uint8_t* src, uint8_t* out) {
+  const SwizzleTables& t = MakeTables(l);
+  const size_t out_row = size_t{l.w} * 4;
   for (uint32_t ty = 0; ty < l.h; ty += 4) {
     uint8_t* o = out + ty * out_row;
     for (uint32_t tx = 0; tx < l.w; tx += K::kCount) {
-      const uint8_t* tile = src + (t.x[tx] | t.y[ty]);
-      // Tiles of a strip lie apart in the source; ask for one a few ahead.
-      if (tx + kAhead * K::kCount < l.w)
-        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[tx + kAhead * K::kCount] | t.y[ty])),
+      // Tiles of a strip lie apart in the source; ask for one a few ahead,
+      // reaching into the next strip near the end of this one.
+      const uint32_t ahead = tx + kAhead * K::kCount;
+      if (ahead < l.w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[ahead] | t.y[ty])), _MM_HINT_T0);
+      } else if (ty + 4 < l.h && ahead - l.w < l.w) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + (t.x[ahead - l.w] | t.y[ty + 4])),
                      _MM_HINT_T0);
-      uint8_t* at = o + 4 * tx;
-      if constexpr (K::kBytes == 4) {
-        const __m128i a = load(tile), b = load(tile + 16);
-        const __m128i c = load(tile + 32), d = load(tile + 48);
-        store(at, K::Convert(_mm_unpacklo_epi64(a, b)));
-        store(at + out_row, K::Convert(_mm_unpackhi_epi64(a, b)));
-        store(at + 2 * out_row, K::Convert(_mm_unpacklo_epi64(c, d)));
-        store(at + 3 * out_row, K::Convert(_mm_unpackhi_epi64(c, d)));
-      } else {
-        // 32-bit lanes hold texel pairs {0,1} {2,3} {4,5} {6,7}; lanes 0, 2
-        // are a tile's row 0 and lanes 1, 3 its row 1.
-        const uint8_t* next = src + (t.x[tx + 4] | t.y[ty]);
-        const int kRows = _MM_SHUFFLE(3, 1, 2, 0);
-        const __m128i a_top = _mm_shuffle_epi32(load(tile), kRows);
-        const __m128i a_bottom = _mm_shuffle_epi32(load(tile + 16), kRows);
-        const __m128i b_top = _mm_shuffle_epi32(load(next), kRows);
-        const __m128i b_bottom = _mm_shuffle_epi32(load(next + 16), kRows);
-        auto put = [&](uint8_t* row, __m128i eight) {
-          __m128i first4, last4;
-          K::Convert(eight, first4, last4);
-          store(row, first4);
-          store(row + 16, last4);
-        };
-        put(at, _mm_unpacklo_epi64(a_top, b_top));
-        put(at + out_row, _mm_unpackhi_epi64(a_top, b_top));
-        put(at + 2 * out_row, _mm_unpacklo_epi64(a_bottom, b_bottom));
-        put(at + 3 * out_row, _mm_unpackhi_epi64(a_bottom, b_bottom));
       }
+      const uint8_t* next = K::kBytes == 4 ? nullptr : src + (t.x[tx + 4] | t.y[ty]);
+      ConvertTileRows<K>(src + (t.x[tx] | t.y[ty]), next, o + 4 * tx, out_row);
     }
   }
 }
@@ -238,6 +261,11 @@ void DecodeColor(const TextureDesc& desc, const Level& l, const uint8_t* src, ui
       // Pairs of 16-bit tiles need rows of whole eights.
       if constexpr (K::kBytes != 1) {
         if (K::kBytes == 2 && l.w % 8 != 0) return;
+        if (l.w % 8 == 0 && texel::UseWide()) {
+          const SwizzleTables& t = MakeTables(l);
+          done = texel::DecodeTilesWide(desc.format, l.w, l.h, t.x.data(), t.y.data(), src, out);
+          if (done) return;
+        }
         DecodeTilesConverted<K>(l, src, out);
         done = true;
       }

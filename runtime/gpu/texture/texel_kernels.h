@@ -12,140 +12,277 @@
 
 namespace gpu::texel {
 
-inline __m128i Set16(int v) {
-  return _mm_set1_epi16(static_cast<short>(v));
-}
-inline __m128i Set32(uint32_t v) {
-  return _mm_set1_epi32(static_cast<int>(v));
-}
-inline __m128i Pair(__m128i low, __m128i high) {
-  return _mm_or_si128(low, _mm_slli_epi16(high, 8));
+// The register operations the 16-bit converters are written in: SSE2 here;
+// a wider set may stand in for it where the processor has one.
+struct Ops128 {
+  using V = __m128i;
+  static V Splat(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V MulHigh(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  template <int N>
+  static V Left(V v) {
+    return _mm_slli_epi16(v, N);
+  }
+  template <int N>
+  static V Right(V v) {
+    return _mm_srli_epi16(v, N);
+  }
+  template <int N>
+  static V RightSigned(V v) {
+    return _mm_srai_epi16(v, N);
+  }
+  static V Splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  template <int N>
+  static V Left32(V v) {
+    return _mm_slli_epi32(v, N);
+  }
+  template <int N>
+  static V Right32(V v) {
+    return _mm_srli_epi32(v, N);
+  }
+};
+
+template <class O>
+inline typename O::V Pair(typename O::V low, typename O::V high) {
+  return O::Or(low, O::template Left<8>(high));
 }
 
 // Bits [S, S + N) of every 16-bit lane widened to 8 bits as the one-texel
 // table does (4 bits times 17; 5 and 6 bits with their top bits repeated
 // below): one unsigned high multiply of the field at the lane's top bits,
 // by 17 x 16, 33 x 8 or 65 x 4, whose product's top half is exactly that.
-template <int S, int N>
-inline __m128i Widen(__m128i v) {
+template <int S, int N, class O>
+inline typename O::V Widen(typename O::V v) {
   constexpr int kTop = 16 - N;  // the field's lowest bit when it fills the top
   constexpr int kTimes = N == 4 ? 272 : N == 5 ? 264 : 260;
-  const __m128i mask = Set16(((1 << N) - 1) << S);
+  const auto mask = O::Splat(((1 << N) - 1) << S);
   if constexpr (S == 0) {
-    return _mm_mulhi_epu16(_mm_slli_epi16(v, kTop), Set16(kTimes));
+    return O::MulHigh(O::template Left<kTop>(v), O::Splat(kTimes));
   } else if constexpr ((kTimes << (kTop - S)) <= 0xFFFF) {
-    return _mm_mulhi_epu16(_mm_and_si128(v, mask), Set16(kTimes << (kTop - S)));
+    return O::MulHigh(O::And(v, mask), O::Splat(kTimes << (kTop - S)));
   } else {
-    return _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(v, mask), kTop - S), Set16(kTimes));
+    return O::MulHigh(O::template Left<kTop - S>(O::And(v, mask)), O::Splat(kTimes));
   }
 }
 
+// Eight (or more) 16-bit texels split into blue | green << 8 and
+// red | alpha << 8 per lane.
+template <class O>
 struct SplitR5G6B5 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<0, 5>(v), Widen<5, 6>(v));
-    ra = _mm_or_si128(Widen<11, 5>(v), Set16(0xFF00));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<0, 5, O>(v), Widen<5, 6, O>(v));
+    ra = O::Or(Widen<11, 5, O>(v), O::Splat(0xFF00));
   }
 };
+template <class O>
 struct SplitA1R5G5B5 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<0, 5>(v), Widen<5, 5>(v));
-    const __m128i alpha = _mm_and_si128(_mm_srai_epi16(v, 15), Set16(0xFF00));
-    ra = _mm_or_si128(Widen<10, 5>(v), alpha);
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<0, 5, O>(v), Widen<5, 5, O>(v));
+    const V alpha = O::And(O::template RightSigned<15>(v), O::Splat(0xFF00));
+    ra = O::Or(Widen<10, 5, O>(v), alpha);
   }
 };
+template <class O>
 struct SplitX1R5G5B5 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<0, 5>(v), Widen<5, 5>(v));
-    ra = _mm_or_si128(Widen<10, 5>(v), Set16(0xFF00));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<0, 5, O>(v), Widen<5, 5, O>(v));
+    ra = O::Or(Widen<10, 5, O>(v), O::Splat(0xFF00));
   }
 };
+template <class O>
 struct SplitA4R4G4B4 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<0, 4>(v), Widen<4, 4>(v));
-    ra = Pair(Widen<8, 4>(v), Widen<12, 4>(v));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<0, 4, O>(v), Widen<4, 4, O>(v));
+    ra = Pair<O>(Widen<8, 4, O>(v), Widen<12, 4, O>(v));
   }
 };
+template <class O>
 struct SplitR5G5B5A1 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<1, 5>(v), Widen<6, 5>(v));
-    const __m128i bit = _mm_and_si128(v, Set16(1));
-    const __m128i alpha = _mm_and_si128(_mm_sub_epi16(_mm_setzero_si128(), bit), Set16(0xFF00));
-    ra = _mm_or_si128(Widen<11, 5>(v), alpha);
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<1, 5, O>(v), Widen<6, 5, O>(v));
+    const V bit = O::And(v, O::Splat(1));
+    const V alpha = O::And(O::Sub(O::Zero(), bit), O::Splat(0xFF00));
+    ra = O::Or(Widen<11, 5, O>(v), alpha);
   }
 };
+template <class O>
 struct SplitR4G4B4A4 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<4, 4>(v), Widen<8, 4>(v));
-    ra = Pair(Widen<12, 4>(v), Widen<0, 4>(v));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<4, 4, O>(v), Widen<8, 4, O>(v));
+    ra = Pair<O>(Widen<12, 4, O>(v), Widen<0, 4, O>(v));
   }
 };
+template <class O>
 struct SplitL6V5U5 {
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    bg = Pair(Widen<10, 6>(v), Widen<5, 5>(v));
-    ra = _mm_or_si128(Widen<0, 5>(v), Set16(0xFF00));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    bg = Pair<O>(Widen<10, 6, O>(v), Widen<5, 5, O>(v));
+    ra = O::Or(Widen<0, 5, O>(v), O::Splat(0xFF00));
   }
 };
+template <class O>
 struct SplitA8L8 {  // b0 b0 b0 b1
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    const __m128i l = _mm_and_si128(v, Set16(0xFF));
-    bg = Pair(l, l);
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    const V l = O::And(v, O::Splat(0xFF));
+    bg = Pair<O>(l, l);
     ra = v;
   }
 };
+template <class O>
 struct SplitL16 {  // b1 b1 b1 255
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    const __m128i h = _mm_srli_epi16(v, 8);
-    bg = Pair(h, h);
-    ra = _mm_or_si128(h, Set16(0xFF00));
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    const V h = O::template Right<8>(v);
+    bg = Pair<O>(h, h);
+    ra = O::Or(h, O::Splat(0xFF00));
   }
 };
+template <class O>
 struct SplitR8B8 {  // b0 b0 b1 b1
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
-    const __m128i l = _mm_and_si128(v, Set16(0xFF)), h = _mm_srli_epi16(v, 8);
-    bg = Pair(l, l);
-    ra = Pair(h, h);
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
+    const V l = O::And(v, O::Splat(0xFF)), h = O::template Right<8>(v);
+    bg = Pair<O>(l, l);
+    ra = Pair<O>(h, h);
   }
 };
+template <class O>
 struct SplitG8B8 {  // b0 b1 b0 b1
-  void operator()(__m128i v, __m128i& bg, __m128i& ra) const {
+  using V = typename O::V;
+  void operator()(V v, V& bg, V& ra) const {
     bg = v;
     ra = v;
   }
 };
 
-// Four 32-bit texels rearranged in their lanes.
-inline __m128i Byte(__m128i v, int from, int to) {  // byte `from` of each lane moved to `to`
-  const __m128i moved = from > to   ? _mm_srli_epi32(v, 8 * (from - to))
-                        : from < to ? _mm_slli_epi32(v, 8 * (to - from))
-                                    : v;
-  return _mm_and_si128(moved, Set32(0xFFu << (8 * to)));
+// Calls fn with the split of 16-bit format `code` in registers of O and
+// returns true; false when the format has none.
+template <class O, class Fn>
+bool WithSplit16(unsigned code, Fn&& fn) {
+  switch (code) {
+    case kFormatA1R5G5B5:
+    case kFormatLinA1R5G5B5:
+      return fn(SplitA1R5G5B5<O>{}), true;
+    case kFormatX1R5G5B5:
+    case kFormatLinX1R5G5B5:
+      return fn(SplitX1R5G5B5<O>{}), true;
+    case kFormatA4R4G4B4:
+    case kFormatLinA4R4G4B4:
+      return fn(SplitA4R4G4B4<O>{}), true;
+    case kFormatR5G6B5:
+    case kFormatLinR5G6B5:
+      return fn(SplitR5G6B5<O>{}), true;
+    case kFormatR5G5B5A1:
+    case kFormatLinR5G5B5A1:
+      return fn(SplitR5G5B5A1<O>{}), true;
+    case kFormatR4G4B4A4:
+    case kFormatLinR4G4B4A4:
+      return fn(SplitR4G4B4A4<O>{}), true;
+    case kFormatL6V5U5:
+    case kFormatLinL6V5U5:
+      return fn(SplitL6V5U5<O>{}), true;
+    case kFormatA8L8:
+    case kFormatLinA8L8:
+      return fn(SplitA8L8<O>{}), true;
+    case kFormatL16:
+    case kFormatLinL16:
+      return fn(SplitL16<O>{}), true;
+    case kFormatR8B8:
+    case kFormatLinR8B8:
+      return fn(SplitR8B8<O>{}), true;
+    case kFormatV8U8:
+    case kFormatLinG8B8:
+      return fn(SplitG8B8<O>{}), true;
+    default:
+      return false;
+  }
 }
 
+// 32-bit texels rearranged in their lanes. Byte moves byte `From` of each
+// lane to `To`.
+template <int From, int To, class O>
+inline typename O::V Byte(typename O::V v) {
+  typename O::V moved = v;
+  if constexpr (From > To) moved = O::template Right32<8 * (From - To)>(v);
+  if constexpr (From < To) moved = O::template Left32<8 * (To - From)>(v);
+  return O::And(moved, O::Splat32(0xFFu << (8 * To)));
+}
+
+template <class O>
 struct ShuffleX8R8G8B8 {
-  __m128i operator()(__m128i v) const { return _mm_or_si128(v, Set32(0xFF000000u)); }
+  using V = typename O::V;
+  V operator()(V v) const { return O::Or(v, O::Splat32(0xFF000000u)); }
 };
+template <class O>
 struct ShuffleA8B8G8R8 {  // b2 b1 b0 b3
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_and_si128(v, Set32(0xFF00FF00u)),
-                        _mm_or_si128(Byte(v, 2, 0), Byte(v, 0, 2)));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::And(v, O::Splat32(0xFF00FF00u)), O::Or(Byte<2, 0, O>(v), Byte<0, 2, O>(v)));
   }
 };
+template <class O>
 struct ShuffleB8G8R8A8 {  // b3 b2 b1 b0
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 0), Byte(v, 2, 1)),
-                        _mm_or_si128(Byte(v, 1, 2), Byte(v, 0, 3)));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::Or(Byte<3, 0, O>(v), Byte<2, 1, O>(v)),
+                 O::Or(Byte<1, 2, O>(v), Byte<0, 3, O>(v)));
   }
 };
+template <class O>
 struct ShuffleR8G8B8A8 {  // b1 b2 b3 b0
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
-  }
+  using V = typename O::V;
+  V operator()(V v) const { return O::Or(O::template Right32<8>(v), O::template Left32<24>(v)); }
 };
+template <class O>
 struct ShuffleV16U16 {  // 0 b3 b1 255
-  __m128i operator()(__m128i v) const {
-    return _mm_or_si128(_mm_or_si128(Byte(v, 3, 1), Byte(v, 1, 2)), Set32(0xFF000000u));
+  using V = typename O::V;
+  V operator()(V v) const {
+    return O::Or(O::Or(Byte<3, 1, O>(v), Byte<1, 2, O>(v)), O::Splat32(0xFF000000u));
   }
 };
+template <class O>
+struct Unchanged {
+  using V = typename O::V;
+  V operator()(V v) const { return v; }
+};
+
+// Calls fn with the rearrangement of 32-bit format `code` in registers of O
+// and returns true; false when the format has none.
+template <class O, class Fn>
+bool WithShuffle32(unsigned code, Fn&& fn) {
+  switch (code) {
+    case kFormatA8R8G8B8:
+    case kFormatLinA8R8G8B8:
+      return fn(Unchanged<O>{}), true;
+    case kFormatX8R8G8B8:
+    case kFormatLinX8R8G8B8:
+      return fn(ShuffleX8R8G8B8<O>{}), true;
+    case kFormatA8B8G8R8:
+    case kFormatLinA8B8G8R8:
+      return fn(ShuffleA8B8G8R8<O>{}), true;
+    case kFormatB8G8R8A8:
+    case kFormatLinB8G8R8A8:
+      return fn(ShuffleB8G8R8A8<O>{}), true;
+    case kFormatR8G8B8A8:
+    case kFormatLinR8G8B8A8:
+      return fn(ShuffleR8G8B8A8<O>{}), true;
+    case kFormatV16U16:
+    case kFormatLinV16U16:
+      return fn(ShuffleV16U16<O>{}), true;
+    default:
+      return false;
+  }
+}
 
 // Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
 struct ChannelsL8 {
@@ -185,9 +322,6 @@ struct Texels32 {
   static constexpr unsigned kBytes = 4, kCount = 4;
   static __m128i Convert(__m128i v) { return Shuffle{}(v); }
 };
-struct Unchanged {
-  __m128i operator()(__m128i v) const { return v; }
-};
 
 // Sixteen 8-bit texels: Channels gives the blue, green, red and alpha bytes.
 template <class Channels>
@@ -210,9 +344,6 @@ struct Texels8 {
 template <class Fn>
 bool WithKernel(unsigned code, Fn&& fn) {
   switch (code) {
-    case kFormatA8R8G8B8:
-    case kFormatLinA8R8G8B8:
-      return fn(Texels32<Unchanged>{}), true;
     case kFormatL8:
     case kFormatLinL8:
     case kFormatP8:
@@ -223,56 +354,9 @@ bool WithKernel(unsigned code, Fn&& fn) {
     case kFormatA8:
     case kFormatLinA8:
       return fn(Texels8<ChannelsA8>{}), true;
-    case kFormatA1R5G5B5:
-    case kFormatLinA1R5G5B5:
-      return fn(Texels16<SplitA1R5G5B5>{}), true;
-    case kFormatX1R5G5B5:
-    case kFormatLinX1R5G5B5:
-      return fn(Texels16<SplitX1R5G5B5>{}), true;
-    case kFormatA4R4G4B4:
-    case kFormatLinA4R4G4B4:
-      return fn(Texels16<SplitA4R4G4B4>{}), true;
-    case kFormatR5G6B5:
-    case kFormatLinR5G6B5:
-      return fn(Texels16<SplitR5G6B5>{}), true;
-    case kFormatR5G5B5A1:
-    case kFormatLinR5G5B5A1:
-      return fn(Texels16<SplitR5G5B5A1>{}), true;
-    case kFormatR4G4B4A4:
-    case kFormatLinR4G4B4A4:
-      return fn(Texels16<SplitR4G4B4A4>{}), true;
-    case kFormatL6V5U5:
-    case kFormatLinL6V5U5:
-      return fn(Texels16<SplitL6V5U5>{}), true;
-    case kFormatA8L8:
-    case kFormatLinA8L8:
-      return fn(Texels16<SplitA8L8>{}), true;
-    case kFormatL16:
-    case kFormatLinL16:
-      return fn(Texels16<SplitL16>{}), true;
-    case kFormatR8B8:
-    case kFormatLinR8B8:
-      return fn(Texels16<SplitR8B8>{}), true;
-    case kFormatV8U8:
-    case kFormatLinG8B8:
-      return fn(Texels16<SplitG8B8>{}), true;
-    case kFormatX8R8G8B8:
-    case kFormatLinX8R8G8B8:
-      return fn(Texels32<ShuffleX8R8G8B8>{}), true;
-    case kFormatA8B8G8R8:
-    case kFormatLinA8B8G8R8:
-      return fn(Texels32<ShuffleA8B8G8R8>{}), true;
-    case kFormatB8G8R8A8:
-    case kFormatLinB8G8R8A8:
-      return fn(Texels32<ShuffleB8G8R8A8>{}), true;
-    case kFormatR8G8B8A8:
-    case kFormatLinR8G8B8A8:
-      return fn(Texels32<ShuffleR8G8B8A8>{}), true;
-    case kFormatV16U16:
-    case kFormatLinV16U16:
-      return fn(Texels32<ShuffleV16U16>{}), true;
     default:
-      return false;
+      return WithSplit16<Ops128>(code, [&](auto split) { fn(Texels16<decltype(split)>{}); }) ||
+             WithShuffle32<Ops128>(code, [&](auto shuffle) { fn(Texels32<decltype(shuffle)>{}); });
   }
 }
 

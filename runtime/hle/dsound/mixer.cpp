@@ -14,24 +14,14 @@
 #include "runtime/cpu/guest_range.h"
 #include "runtime/hle/dsound/completion.h"
 #include "runtime/hle/dsound/mixer_accumulate.h"
+#include "runtime/hle/dsound/mixer_adpcm.h"
+#include "runtime/hle/dsound/mixer_positions.h"
 #include "runtime/hle/dsound/state.h"
 #include "runtime/hle/dsound/voice_setup.h"
 
 namespace dsound {
 
 namespace {
-
-// The published IMA ADPCM step and index tables.
-constexpr int16_t kStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int8_t kIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kMaxStepIndex = 88;
 
 constexpr float kLimit = 0.95f;
 constexpr float kRecovery = 0.0003f;
@@ -44,61 +34,8 @@ struct Tap {
   int packet = 0;
 };
 
-// One channel's decoder state, a nibble at a time.
-struct AdpcmChannel {
-  int32_t predictor;
-  int index;
-
-  int16_t Next(uint32_t nibble) {
-    // The nibble's bits pick the step's parts by masks rather than branches:
-    // noise-like nibbles defeat a branch predictor.
-    const int32_t v = static_cast<int32_t>(nibble);
-    const int32_t step = kStep[index];
-    const int32_t diff = (step >> 3) + ((step >> 2) & -(v & 1)) + ((step >> 1) & -((v >> 1) & 1)) +
-                         (step & -((v >> 2) & 1));
-    const int32_t sign = -((v >> 3) & 1);
-    predictor = std::clamp(predictor + ((diff ^ sign) - sign), -32768, 32767);
-    index = std::clamp(index + kIndex[v], 0, kMaxStepIndex);
-    return static_cast<int16_t>(predictor);
-  }
-};
-
 void DecodeBlock(Voice& voice, uint32_t address, int16_t* slot) {
-  // The cache keeps at most eight channels; the block's own stride is still
-  // its full channel count, but the cache's is the kept count.
-  const uint32_t channels = voice.channels;
-  const uint32_t kept = std::min<uint32_t>(channels, kAdpcmCacheChannels);
-  auto start = [&](uint32_t ch) {
-    const int16_t first = static_cast<int16_t>(guest::Read16(address + 4 * ch));
-    slot[ch] = first;
-    return AdpcmChannel{first, std::min<int>(guest::Read8(address + 4 * ch + 2), kMaxStepIndex)};
-  };
-  // A group's eight nibbles of a channel, lowest first, in one read.
-  auto group_of = [&](uint32_t group, uint32_t ch) {
-    return guest::Read32(address + 4 * channels + 4 * (group * channels + ch));
-  };
-  uint32_t ch = 0;
-  // Channels two at a time: their decoders are independent chains, so the
-  // processor runs them side by side.
-  for (; ch + 1 < kept; ch += 2) {
-    AdpcmChannel a = start(ch), b = start(ch + 1);
-    uint32_t s = 1;
-    for (uint32_t group = 0; group < 8; ++group) {
-      uint32_t na = group_of(group, ch), nb = group_of(group, ch + 1);
-      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4, nb >>= 4) {
-        slot[s * kept + ch] = a.Next(na & 0xF);
-        slot[s * kept + ch + 1] = b.Next(nb & 0xF);
-      }
-    }
-  }
-  if (ch < kept) {
-    AdpcmChannel a = start(ch);
-    uint32_t s = 1;
-    for (uint32_t group = 0; group < 8; ++group) {
-      uint32_t na = group_of(group, ch);
-      for (uint32_t k = 0; k < 8; ++k, ++s, na >>= 4) slot[s * kept + ch] = a.Next(na & 0xF);
-    }
-  }
+  DecodeAdpcmBlocks(voice, &address, &slot, 1);
   ++voice.adpcm_decodes;
 }
 
@@ -159,15 +96,32 @@ void Place3d(const Voice& voice, float levels[2][2]) {
 }
 
 // The largest run of source frames converted at once; a run of output
-// frames whose samples spread wider (a short loop wrapping within it) reads
-// its samples one by one instead.
+// frames ends where its samples would spread wider (a voice stepping more
+// than four source frames a frame).
 constexpr int64_t kSpanFrames = 4 * kChunkFrames + 8;
+
+// The most ADPCM blocks one span reaches into.
+constexpr uint32_t kSpanBlocks = kSpanFrames / kAdpcmFrames + 2;
 
 // Working memory shared by the voices of one block.
 struct MixBuffers {
   Taps run;
   float span[2][kSpanFrames];
+  int16_t decoded[kSpanBlocks][kAdpcmSamples * kAdpcmCacheChannels];
 };
+
+// The first index in [from, to) of the ascending `values` whose value is at
+// least `value`, or `to`. The values of a run grow about evenly, so the
+// index is guessed in proportion and then settled by a short walk.
+uint32_t FirstAtLeast(const int32_t* values, uint32_t from, uint32_t to, int64_t value) {
+  if (from >= to || values[to - 1] < value) return to;
+  if (values[from] >= value) return from;
+  const int64_t spread = int64_t{values[to - 1]} - values[from];  // above 0 here
+  uint32_t c = from + static_cast<uint32_t>((value - values[from]) * (to - 1 - from) / spread);
+  while (c > from && values[c - 1] >= value) --c;
+  while (values[c] < value) ++c;
+  return c;
+}
 
 // Mixes one voice into the block a run of output frames at a time: first the
 // frames' source positions and fractions, then their samples, then the
@@ -179,6 +133,7 @@ struct VoiceMixer {
   bool silent;  // the region is unreadable: advance without fetching
   Taps& run;
   float (&span)[2][kSpanFrames];
+  int16_t (&decoded)[kSpanBlocks][kAdpcmSamples * kAdpcmCacheChannels];
 
   // The samples of a frame's four taps, fetched one by one: the same fetches
   // in the same order as a frame at a time, so the ADPCM cache sees the
@@ -272,125 +227,215 @@ struct VoiceMixer {
     }
   }
 
-  // The ADPCM form: the cache lookups that the run's taps would make one by
-  // one are made here in the same order (a frame whose four taps lie in the
-  // block just used would change nothing, so it makes none), and each block
-  // looked up is copied from its slot into `span` once.
-  void ConvertAdpcm(uint32_t base, int64_t lo, int64_t hi, const int64_t* first) {
+  // The ADPCM form, for a run whose source frames only move forward: the
+  // cache lookups that the run's taps would make one by one are followed
+  // here on the cache's tags alone, in the same order (a lookup of the block
+  // just looked up changes nothing, so it is left out). The blocks those
+  // lookups would decode are then decoded together, each block's frames are
+  // converted into `span` once, and the cache ends as the lookups leave it.
+  void ConvertAdpcm(uint32_t base, int64_t lo, int64_t hi) {
     Voice& v = voice;
     const uint32_t kept = std::min<uint32_t>(v.channels, kAdpcmCacheChannels);
     const uint32_t block_bytes = kAdpcmBytesPerChannel * v.channels;
     const int64_t first_block = lo / kAdpcmFrames;
-    bool copied[kSpanFrames / kAdpcmFrames + 2] = {};
-    auto look_up = [&](int64_t block) {
-      const int16_t* slot = CachedBlock(v, base + static_cast<uint32_t>(block * block_bytes));
-      bool& done = copied[block - first_block];
-      if (done) return;
-      done = true;
-      const int64_t from = std::max(lo, block * kAdpcmFrames);
-      const int64_t to = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
-      FromInt16(slot + (from - block * kAdpcmFrames) * kept, kept, static_cast<uint32_t>(from - lo),
-                static_cast<uint32_t>(to - from + 1));
+    auto address_of = [&](int64_t block) {
+      return base + static_cast<uint32_t>(block * block_bytes);
     };
-    for (uint32_t c = 0; c < run.count; ++c) {
-      const int64_t b0 = first[c] / kAdpcmFrames, b3 = (first[c] + 3) / kAdpcmFrames;
-      if (c > 0 && b0 == b3 && copied[b0 - first_block] &&
-          v.block_tag[v.last_block] == base + static_cast<uint32_t>(b0 * block_bytes))
-        continue;
-      for (int64_t k = 0; k < 4; ++k) look_up((first[c] + k) / kAdpcmFrames);
+    // Where each block's samples come from: a slot as the run found it, or
+    // this run's decode.
+    constexpr int8_t kUnused = -1, kDecoded = 2;  // else the slot, 0 or 1
+    int8_t source[kSpanBlocks];
+    std::fill_n(source, kSpanBlocks, kUnused);
+    int64_t tag[2] = {v.block_tag[0], v.block_tag[1]};
+    int64_t holds[2] = {-1, -1};  // the block a slot was given in this run
+    uint32_t last = v.last_block;
+    uint32_t to_decode[kSpanBlocks];
+    int16_t* outs[kSpanBlocks];
+    uint32_t decodes = 0;
+    auto look_up = [&](int64_t block) {
+      const int64_t address = address_of(block);
+      uint32_t s;
+      if (tag[0] == address) {
+        s = 0;
+      } else if (tag[1] == address) {
+        s = 1;
+      } else {
+        s = last == 0 ? 1 : 0;
+        tag[s] = address;
+        holds[s] = block;
+        to_decode[decodes] = static_cast<uint32_t>(address);
+        outs[decodes++] = decoded[block - first_block];
+      }
+      last = s;
+      int8_t& from = source[block - first_block];
+      if (from == kUnused) from = holds[s] == block ? kDecoded : static_cast<int8_t>(s);
+    };
+    // Source frames here are never negative and only move forward, so the
+    // lookups happen where a frame's last tap enters a new block: the frames
+    // between are skipped by a search.
+    const uint64_t from = static_cast<uint64_t>(lo);
+    uint64_t previous = UINT64_MAX;
+    uint32_t c = 0;
+    while (c < run.count) {
+      const uint64_t f = from + static_cast<uint32_t>(run.first[c]);
+      const uint64_t b0 = f / kAdpcmFrames, b3 = (f + 3) / kAdpcmFrames;
+      if (b0 != previous) look_up(static_cast<int64_t>(b0));
+      if (b3 != b0) look_up(static_cast<int64_t>(b3));
+      previous = b3;
+      // The first frame whose last tap lies past block b3.
+      const int64_t next = static_cast<int64_t>((b3 + 1) * kAdpcmFrames - 3 - from);
+      c = FirstAtLeast(run.first, c + 1, run.count, next);
     }
+    DecodeAdpcmBlocks(v, to_decode, outs, decodes);
+    for (int64_t block = first_block; block * kAdpcmFrames <= hi; ++block) {
+      const int8_t from = source[block - first_block];
+      if (from == kUnused) continue;
+      const int16_t* samples = from == kDecoded ? decoded[block - first_block] : v.blocks[from];
+      const int64_t start = std::max(lo, block * kAdpcmFrames);
+      const int64_t end = std::min(hi, block * kAdpcmFrames + kAdpcmFrames - 1);
+      FromInt16(samples + (start - block * kAdpcmFrames) * kept, kept,
+                static_cast<uint32_t>(start - lo), static_cast<uint32_t>(end - start + 1));
+    }
+    for (uint32_t s = 0; s < 2; ++s) {
+      if (holds[s] < 0) continue;
+      std::copy_n(decoded[holds[s] - first_block], kAdpcmSamples * kept, v.blocks[s]);
+      v.block_tag[s] = tag[s];
+    }
+    v.last_block = last;
+    v.adpcm_decodes += decodes;
   }
 };
 
-void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
+// The region a buffer plays, in frames: the loop while looping, else the
+// play region.
+struct Region {
+  int64_t start, end;
+  // Frames from here to `last_inner` read source frames i - 1 .. i + 2
+  // without reaching past either end; the others follow the edge rules.
+  int64_t inner, last_inner;
+};
+
+// Output frames whose source frame is inner, from v.position on: each one's
+// fraction, and its first source frame counted from the run's first (in
+// run.first). Stops at the first frame that is not inner, after a run's
+// worth, or where the run's samples would spread wider than one conversion.
+// Returns the count; `lo` receives the run's first source frame.
+uint32_t InnerRun(VoiceMixer& mixer, const Region& r, uint32_t frames, double step, int64_t& lo) {
   Voice& v = mixer.voice;
-  int64_t start = 0, end = static_cast<int64_t>(FramesOf(v, v.play_bytes));
-  if (v.looping) {
-    start = static_cast<int64_t>(FramesOf(v, v.loop_start));
-    end = static_cast<int64_t>(FramesOf(v, v.loop_start + v.loop_bytes));
+  if (v.data == 0) return 0;
+  const double p = v.position;
+  const int64_t i0 = static_cast<int64_t>(p);
+  // Positions only grow, so when the first frame is inner, the run is the
+  // frames up to the first whose whole part passes `last`.
+  if (i0 < r.inner || i0 > r.last_inner) return 0;
+  const int64_t last = std::min(r.last_inner, i0 + kSpanFrames - 4);
+  const uint32_t most = std::min(frames, kChunkFrames);
+  Taps& run = mixer.run;
+  lo = i0 - 1;
+  if (last < INT32_MAX)
+    return RunPositions(p, step, most, last, i0, run.first, run.fraction, v.position);
+  uint32_t count = 0;
+  double q = p;
+  for (; count < most; ++count, q += step) {
+    const int64_t i = static_cast<int64_t>(q);
+    if (i > last) break;
+    run.first[count] = static_cast<int32_t>(i - i0);
+    run.fraction[count] = static_cast<float>(q - static_cast<double>(i));
   }
-  const uint32_t base = v.data + v.play_start;
-  if (v.data != 0 &&
-      !guest::CheckRange(base, ReadExtent(v, std::max<int64_t>(end, 0)), "dsound sample data")) {
-    mixer.silent = true;
-  }
+  v.position = q;
+  return count;
+}
+
+// Frames up to the next inner one, each by the edge rules and its samples
+// fetched one by one. Sets `ended` when the buffer stops or has no data.
+uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t frames, double step,
+                 bool& ended) {
+  Voice& v = mixer.voice;
+  Taps& run = mixer.run;
   const uint32_t bases[4] = {base, base, base, base};
   const bool readable[4] = {true, true, true, true};
-  Taps& run = mixer.run;
-  int64_t taps[4][kChunkFrames];
-  uint32_t t = 0;
-  bool ended = false;
-  while (t < n && !ended) {
-    // Positions first: where each frame of the run reads.
-    run.count = 0;
-    bool consecutive = true;  // every frame reads four source frames in a row
-    int64_t lo = INT64_MAX, hi = INT64_MIN;
-    // A frame at least one frame inside the region and two before its end
-    // reads source frames i - 1 .. i + 2; the others follow the edge rules.
-    const int64_t inner = v.looping ? start + 1 : 1;
-    for (; run.count < kChunkFrames && t < n; ++t) {
-      int64_t i = static_cast<int64_t>(v.position);
-      if (i >= end) {
-        if (!v.looping || end <= start) {
-          v.playing = 0;
-          v.position = 0;
-          ended = true;
-          break;
-        }
-        v.position = start + std::fmod(v.position - start, static_cast<double>(end - start));
-        i = static_cast<int64_t>(v.position);
-      }
-      if (v.data == 0) {
+  const uint32_t most = std::min(frames, kChunkFrames);
+  run.count = 0;
+  while (run.count < most) {
+    int64_t i = static_cast<int64_t>(v.position);
+    if (v.data != 0 && i >= r.inner && i <= r.last_inner) break;
+    if (i >= r.end) {
+      if (!v.looping || r.end <= r.start) {
+        v.playing = 0;
+        v.position = 0;
         ended = true;
         break;
       }
-      const uint32_t c = run.count++;
-      int64_t prev = i - 1, next = i + 1, after = i + 2;
-      if (i < inner || after >= end) {
-        if (v.looping) {
-          const int64_t span = end - start;
-          auto wrap = [&](int64_t k) { return k >= end ? start + (k - end) % span : k; };
-          prev = i <= start ? end - 1 : wrap(i - 1);
-          next = wrap(i + 1);
-          after = wrap(i + 2);
-        } else {
-          prev = std::max<int64_t>(i - 1, 0);
-          next = std::min(i + 1, end - 1);
-          after = std::min(i + 2, end - 1);
-        }
-        consecutive &= prev == i - 1 && next == i + 1 && after == i + 2;
-      }
-      taps[0][c] = prev;
-      taps[1][c] = i;
-      taps[2][c] = next;
-      taps[3][c] = after;
-      lo = std::min(lo, prev);
-      hi = std::max(hi, after);
-      mixer.Fraction(c, i);
-      v.position += step;
+      v.position = r.start + std::fmod(v.position - r.start, static_cast<double>(r.end - r.start));
+      i = static_cast<int64_t>(v.position);
     }
-    if (run.count == 0) break;
-    // Then the samples, and the arithmetic for the whole run.
-    float* run_out = out + 2 * (t - run.count);
-    if (!mixer.silent && consecutive && hi - lo < kSpanFrames) {
-      if (v.format_tag == kTagAdpcm) {
-        mixer.ConvertAdpcm(base, lo, hi, taps[0]);
-      } else {
-        mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
-      }
-      run.span[0] = mixer.span[0];
-      run.span[1] = mixer.span[1];
-      for (uint32_t c = 0; c < run.count; ++c) run.first[c] = static_cast<int32_t>(taps[0][c] - lo);
-      mixer.Flush(run_out, true);
+    if (v.data == 0) {
+      ended = true;
+      break;
+    }
+    int64_t prev, next, after;
+    if (v.looping) {
+      const int64_t span = r.end - r.start;
+      auto wrap = [&](int64_t k) { return k >= r.end ? r.start + (k - r.end) % span : k; };
+      prev = i <= r.start ? r.end - 1 : wrap(i - 1);
+      next = wrap(i + 1);
+      after = wrap(i + 2);
     } else {
-      for (uint32_t c = 0; c < run.count; ++c) {
-        const uint64_t frames[4] = {
-            static_cast<uint64_t>(taps[0][c]), static_cast<uint64_t>(taps[1][c]),
-            static_cast<uint64_t>(taps[2][c]), static_cast<uint64_t>(taps[3][c])};
-        mixer.Fetch(c, bases, readable, frames);
-      }
-      mixer.Flush(run_out, false);
+      prev = std::max<int64_t>(i - 1, 0);
+      next = std::min(i + 1, r.end - 1);
+      after = std::min(i + 2, r.end - 1);
     }
+    const uint64_t taps[4] = {static_cast<uint64_t>(prev), static_cast<uint64_t>(i),
+                              static_cast<uint64_t>(next), static_cast<uint64_t>(after)};
+    const uint32_t c = run.count++;
+    mixer.Fetch(c, bases, readable, taps);
+    mixer.Fraction(c, i);
+    v.position += step;
+  }
+  return run.count;
+}
+
+void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
+  Voice& v = mixer.voice;
+  Region r{0, static_cast<int64_t>(FramesOf(v, v.play_bytes)), 0, 0};
+  if (v.looping) {
+    r.start = static_cast<int64_t>(FramesOf(v, v.loop_start));
+    r.end = static_cast<int64_t>(FramesOf(v, v.loop_start + v.loop_bytes));
+  }
+  r.inner = v.looping ? r.start + 1 : 1;
+  r.last_inner = r.end - 3;
+  const uint32_t base = v.data + v.play_start;
+  if (v.data != 0 &&
+      !guest::CheckRange(base, ReadExtent(v, std::max<int64_t>(r.end, 0)), "dsound sample data")) {
+    mixer.silent = true;
+  }
+  Taps& run = mixer.run;
+  uint32_t t = 0;
+  bool ended = false;
+  // Runs of inner frames convert their samples once and mix from the span;
+  // the frames between them (a loop's seam, a buffer's ends) go one by one.
+  while (t < n && !ended) {
+    int64_t lo = 0;
+    const uint32_t count = InnerRun(mixer, r, n - t, step, lo);
+    if (count == 0) {
+      t += EdgeRun(mixer, r, base, n - t, step, ended);
+      mixer.Flush(out + 2 * (t - run.count), false);
+      continue;
+    }
+    run.count = count;
+    const int64_t hi = lo + run.first[count - 1] + 3;
+    if (mixer.silent) {
+      std::fill_n(mixer.span[0], hi - lo + 1, 0.0f);
+      std::fill_n(mixer.span[1], hi - lo + 1, 0.0f);
+    } else if (v.format_tag == kTagAdpcm) {
+      mixer.ConvertAdpcm(base, lo, hi);
+    } else {
+      mixer.ConvertPcm(base, lo, static_cast<uint32_t>(hi - lo + 1));
+    }
+    run.span[0] = mixer.span[0];
+    run.span[1] = mixer.span[1];
+    t += count;
+    mixer.Flush(out + 2 * (t - count), true);
   }
 }
 
@@ -547,12 +592,14 @@ void Render(float* out, uint32_t n) {
   std::fill(out, out + 2 * static_cast<size_t>(n), 0.0f);
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   // The run and span buffers serve every voice in turn; their contents are
-  // written before they are read.
-  MixBuffers buffers;
+  // written before they are read, and the lock keeps them to one block.
+  static MixBuffers s_buffers;
+  MixBuffers& buffers = s_buffers;
   for (auto& [object, voice] : g_voices) {
     if (voice.paused || voice.held) continue;
     if (!voice.is_stream && !voice.playing) continue;
-    VoiceMixer mixer{voice, {}, voice.channels > 1 ? 1u : 0u, false, buffers.run, buffers.span};
+    VoiceMixer mixer{
+        voice, {}, voice.channels > 1 ? 1u : 0u, false, buffers.run, buffers.span, buffers.decoded};
     Levels(voice, mixer.levels);
     Place3d(voice, mixer.levels);
     const double step =

@@ -1,15 +1,18 @@
 // The resampler's arithmetic over a run of output frames: the four-point
 // Catmull-Rom cubic of each source channel at each frame's fraction, scaled
 // by the voice's four channel-to-speaker levels and added into the block.
-// Four frames at a time with SSE2, in exactly the operations and order of
-// the one-frame form, so every sum is the same bit for bit.
+// Four frames at a time with SSE2, or eight with AVX, in exactly the
+// operations and order of the one-frame form, so every sum is the same bit
+// for bit.
 #pragma once
 
 #include <cstdint>
 
 namespace dsound {
 
-constexpr uint32_t kChunkFrames = 256;
+// The longest run: a whole block of most voices, so that per-run work (an
+// ADPCM run's decodes, above all) is shared by as many frames as possible.
+constexpr uint32_t kChunkFrames = 1024;
 
 // One run of output frames of one voice.
 struct Taps {
@@ -35,6 +38,17 @@ inline float CatmullRom(float p0, float p1, float p2, float p3, float x) {
 
 // Adds the run into out[0 .. 2 × count): channel 1 is channel 0 again when
 // `stereo` is false. Reads `span` and `first` when `from_span`, else `taps`.
+// Eight frames at a time with AVX where the processor has it and the wide
+// form is allowed, then four at a time, then one.
 void Accumulate(const Taps& run, bool from_span, bool stereo, const float levels[2][2], float* out);
+
+// Allows the AVX form (the default) or keeps to SSE2, for tests that compare
+// the two; false when the processor lacks AVX2.
+bool AllowWideMixing(bool allow);
+
+// The AVX form over whole groups of eight frames; returns the frames done.
+// Only for processors with AVX2.
+uint32_t AccumulateWide(const Taps& run, bool from_span, bool stereo, const float levels[2][2],
+                        float* out);
 
 }  // namespace dsound
