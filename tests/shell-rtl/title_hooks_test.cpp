@@ -127,6 +127,16 @@ TEST_F(TitleHooks, KeyboardStartEndsTheStartUpWindowForAllPorts) {
   EXPECT_EQ(keyboard.reserved, 0x5A);
 }
 
+TEST_F(TitleHooks, EndingTheStartUpWindowPassesEveryButtonAtOnce) {
+  g_host[0] = HostPadWithAAndStart();
+  EXPECT_EQ(Poll(1, t0).analog[input::kA], 0);
+  app::EndStartUpWindow();
+  const input::Pad p = Poll(1, t0 + 1ms);
+  EXPECT_EQ(p.analog[input::kA], 255);
+  EXPECT_EQ(p.buttons, input::kStart | input::kLeft);
+  EXPECT_EQ(p.left_x, 1000);
+}
+
 TEST_F(TitleHooks, PortsMapToHostPads) {
   g_host[0].connected = 1;
   g_host[0].analog[input::kB] = 200;

@@ -44,6 +44,8 @@ void Build(const std::filesystem::path& assets) {
   WriteOverlayTables();
   WriteFrontEndTables();
   WriteSaveDialogTables();
+  WriteSelectionTables();
+  WritePadTables();
   AddContent(files);
   WriteFighterTables();
   WriteEffectTables();

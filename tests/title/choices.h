@@ -176,4 +176,11 @@ constexpr char kHitEffectTemplates[] = "hitfx.eft";
 constexpr char kHitEffectTextures[] = "hitfx.etx";
 constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
 
+// The pad driver's analog buttons, by their reading's byte (A, B, X, Y,
+// black, white, left trigger, right trigger), onto the button bits the game
+// tests: A and B confirm and cancel (0x100, 0x200 beside start and back),
+// the rest take the bits above in order.
+constexpr uint32_t kAnalogButtonBits[8] = {0x100,  0x200,  0x400,  0x800,
+                                           0x1000, 0x2000, 0x4000, 0x8000};
+
 }  // namespace title

@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/bank_writer.h"
 #include "tests/title/front_end_script.h"
+#include "tests/title/selection_script.h"
 #include "tests/title/textures.h"
 #include "tests/title/title.h"
 #include "tests/title/wave_banks.h"

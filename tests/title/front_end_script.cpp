@@ -10,7 +10,7 @@
 //           while r21 != 0: start
 //   menu:   legend (r5); main menu (r5) -> r21; wait a frame
 //           while r21 != 0: menu
-//   leave the front end, and wait for the mode to end
+//   leave the front end, tell every task the screens are gone, end
 //
 // Without a press the start wait runs until its idle limit and then keeps
 // answering -1, so the title screen stays up. The main menu answers 0 once
@@ -22,8 +22,8 @@
 #include <stdexcept>
 
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/script_builder.h"
+#include "tests/title/script_tables.h"
 
 namespace title {
 
@@ -36,12 +36,10 @@ constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
 constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
 constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
-constexpr uint32_t kSharedArea = 20;                          // bank-0 register
+constexpr uint32_t kBroadcast = 0xC5793, kScreensGone = 1;    // program family
+constexpr uint32_t kEndThread = 0xC5394;                      // thread family
 constexpr uint32_t kScreenRecordOffset = 128;
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
-
-// Guest memory to assemble programs in before they become file bytes.
-constexpr uint32_t kAssembly = 0x20000000, kAssemblySize = 0x10000;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
@@ -105,22 +103,16 @@ void CreateElements(ScriptImage& img, const Operand& screen, const Operand& trac
   }
 }
 
-Tables& ScriptTables() {
-  static Tables s_tables;
-  return s_tables;
-}
-
 }  // namespace
 
 Bytes FrontEndScript() {
-  if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
-    throw std::runtime_error("no guest memory to assemble scripts in");
+  PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   WriteElementData(img);
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand screen = R(5), result = R(6), track = R(7);
-  img.Op(kWordFamily, kAssign, screen, Global(kSharedArea));
+  img.Op(kWordFamily, kAssign, screen, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, screen, Imm(kScreenRecordOffset));
   CreateElements(img, screen, track);
   img.Op(kUiFamily, kTitleStart, screen, result);
@@ -153,33 +145,16 @@ Bytes FrontEndScript() {
 
   img.Bind(leave);
   img.Op(kUiFamily, kLeave, screen, result);
-  // The mode ends after this frame; until then the thread waits.
-  const Label idle = img.Here();
-  img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(idle);
-  img.Target(idle);
+  // The mode ends after this frame. As the front end's own loop does at its
+  // end, every task is told (message 1) that the screens are gone: the
+  // elements end, and so does this program, which would otherwise live on
+  // into the match.
+  img.Op(kProgramFamily, kBroadcast, Imm(kScreensGone));
+  img.Op(kThreadFamily, kEndThread);
   img.Finish();
   if (img.Cursor() > kAssembly + kDataOffset)
     throw std::runtime_error("the front end's code runs into its element data");
   const uint32_t size = kDataOffset + kDataSize;
-  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
-}
-
-// The selection program the set-up starts between rounds: the title has no
-// selection screens yet, so its one thread only waits.
-Bytes SelectionScript() {
-  if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
-    throw std::runtime_error("no guest memory to assemble scripts in");
-  ScriptImage img(ScriptTables(), kAssembly);
-  img.Header(1, kSharedDwords, kStackDwords);
-  const Label idle = img.Here();
-  img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(idle);
-  img.Target(idle);
-  img.Finish();
-  const uint32_t size = img.Cursor() - kAssembly;
   return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
 }
 

@@ -1,6 +1,5 @@
-// The title's script programs: the front end (the mode-2 program the
-// script-program mode starts), from the title screen's intro through the
-// main menu, and the selection program the set-up starts between rounds.
+// The front end's script program (the mode-2 program the script-program
+// mode starts), from the title screen's intro through the main menu.
 #pragma once
 
 #include "tests/title/title.h"
@@ -10,6 +9,5 @@ namespace title {
 // The program image. Writes the script family table and the families'
 // sub-op tables it uses into the game image as it goes.
 Bytes FrontEndScript();
-Bytes SelectionScript();
 
 }  // namespace title

@@ -39,13 +39,13 @@ void WriteMatchSetupTables() {
 
   // The phase machine by phase 0..7: no match and no player end the set-up,
   // after a lost match the ending check, a finished round the mode's step,
-  // the waiting phases (4, between rounds) a stage or round, the ending its
-  // sub-steps.
+  // phase 4 a stage or round, between rounds (6, after the selection) the
+  // short-mode step, which starts the round on what was chosen, the ending
+  // its sub-steps.
   {
     const uint32_t end = 0x41670, stage_or_round = 0x4167E, ending = 0x416B2, mode = 0x416ED,
-                   check = 0x417C7, nothing = 0x417F5;
-    const uint32_t phases[8] = {end,     check,          end,   mode, stage_or_round,
-                                nothing, stage_or_round, ending};
+                   short_mode = 0x4177F, check = 0x417C7, nothing = 0x417F5;
+    const uint32_t phases[8] = {end, check, end, mode, stage_or_round, nothing, short_mode, ending};
     for (uint32_t p = 0; p < 8; ++p) Put32(0x417F8 + 4 * p, phases[p]);
   }
   // Ending sub-steps 0..3: the result media, the two-object scene, then the end.

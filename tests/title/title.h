@@ -41,6 +41,8 @@ void WriteMatchSetupTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
 void WriteSaveDialogTables();
+void WriteSelectionTables();
+void WritePadTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
 void WriteEffectTables();

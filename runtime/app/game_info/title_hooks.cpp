@@ -156,6 +156,10 @@ void RouteRumble(int port, uint16_t& left, uint16_t& right, const PadHost& host)
   inner = false;
 }
 
+void EndStartUpWindow() {
+  s_skipped_boot = true;
+}
+
 void ResetPadHooks() {
   ClearKeys();
   s_active = false;

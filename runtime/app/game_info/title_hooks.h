@@ -26,6 +26,10 @@ void RemapPad(int port, input::Pad& pad, const PadHost& host,
               std::chrono::steady_clock::time_point now);
 void RouteRumble(int port, uint16_t& left, uint16_t& right, const PadHost& host);
 
+// Ends the start-up window as the keyboard's Start does: scripted runs hold
+// their pads' buttons on purpose, present by present.
+void EndStartUpWindow();
+
 // Forgets held keys, the keyboard's activation, the start-up window and the
 // routed rumble speeds, as at process start (tests begin each case here).
 void ResetPadHooks();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/app/game_info/title_hooks.h"
 #include "runtime/app/log.h"
 
 namespace app {
@@ -163,6 +164,8 @@ void StartScriptedPads() {
   if (!Parse(path, script)) return;
   std::lock_guard lock(g_script_lock);
   g_script = std::move(script);
+  // The script's presses count by presents, not by the clock.
+  EndStartUpWindow();
   for (int port = 0; port < g_script.pads; ++port) {
     g_script.joysticks[port] = AttachController(port);
     if (g_script.joysticks[port]) Hold(g_script.joysticks[port], 0);

@@ -1,0 +1,75 @@
+// The selection program has one thread. Its SelectionScreenRecord lies in
+// the shared area, past the ControlBlock the core family's waits count in:
+//
+//   r5 := shared area + 128                      the SelectionScreenRecord
+//   set up (r5)
+//   frame:  step (r5) -> r21; r7 := r21; draw (r5); r21 := r7; wait a frame
+//           r21 > 0: frame (still choosing)
+//           r21 = 0: ask the set-up to go on (request 3), end the thread
+//           r21 < 0: cancelled: end the set-up (request 4), end the thread
+//
+// The set-up's phase machine runs on the request only once few enough
+// tasks are left, so the thread ends right after asking: the program is
+// then torn down on its next frame.
+#include "tests/title/selection_script.h"
+
+#include "runtime/cpu/guest_memory.h"
+#include "tests/harness/script_builder.h"
+#include "tests/title/script_tables.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+
+constexpr uint32_t kSetupFamily = 0xD3460;
+constexpr uint32_t kPostRequest = 0xD3509, kScreenSetUp = 0xD367F, kScreenStep = 0xD36BD,
+                   kScreenDraw = 0xD36FB;
+constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;     // word family: A := B, A += B
+constexpr uint32_t kThreeWay = 0xD9AFC, kWait = 0xDA2F2;  // core family
+constexpr uint32_t kEndThread = 0xC5394;                  // thread family
+constexpr uint32_t kCompare = 21;                         // what the branches test
+
+constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
+constexpr uint32_t kRecordOffset = 128;  // 424 bytes, inside the shared area
+
+// Set-up requests: 3 runs the phase machine, 4 ends the set-up.
+constexpr uint32_t kGoOn = 3, kEndSetUp = 4;
+
+}  // namespace
+
+Bytes SelectionScript() {
+  PrepareAssembly();
+  ScriptImage img(ScriptTables(), kAssembly);
+  img.Header(1, kSharedDwords, kStackDwords);
+  const Operand record = R(5), unused = R(6), result = R(7);
+  img.Op(kWordFamily, kAssign, record, Global(kSharedAreaRegister));
+  img.Op(kWordFamily, kAdd, record, Imm(kRecordOffset));
+  img.Op(kSetupFamily, kScreenSetUp, record, unused);
+
+  const Label frame = img.Here(), done = img.NewLabel(), cancelled = img.NewLabel();
+  img.Op(kSetupFamily, kScreenStep, record, unused);
+  img.Op(kWordFamily, kAssign, result, R(kCompare));
+  // Drawing answers 1 in r21: the step's answer is kept across it.
+  img.Op(kSetupFamily, kScreenDraw, record, unused);
+  img.Op(kWordFamily, kAssign, R(kCompare), result);
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kThreeWay);
+  img.Target(frame);
+  img.Target(done);
+  img.Target(cancelled);
+
+  img.Bind(done);
+  img.Op(kSetupFamily, kPostRequest, Imm(kGoOn));
+  img.Op(kThreadFamily, kEndThread);
+
+  img.Bind(cancelled);
+  img.Op(kSetupFamily, kPostRequest, Imm(kEndSetUp));
+  img.Op(kThreadFamily, kEndThread);
+  img.Finish();
+  const uint32_t size = img.Cursor() - kAssembly;
+  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+}
+
+}  // namespace title
