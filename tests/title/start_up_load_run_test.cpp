@@ -16,9 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Start at 250 opens the flow (from present 252); its question is up from
-// present 265. Pads pass only start during the first 12 seconds after boot,
-// so the answer comes at 800 (13 s of paced presents): left chooses yes and
-// start confirms. The save is written by present 850; the closing notice
+// present 265 and is answered at 800: left chooses yes and start confirms. The save is written by present 850; the closing notice
 // lasts until 908.
 constexpr char kPadScript[] =
     "pads 2\n"
