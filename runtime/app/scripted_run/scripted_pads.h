@@ -12,7 +12,9 @@
 //                                rightstick black white up down left right
 //                                lefttrigger righttrigger; none releases all
 // Lines must come in order of present. A file that does not read is logged
-// and no pad is attached.
+// and no pad is attached. A script that reads ends the title's start-up
+// window (which passes only Start from host pads for its first seconds),
+// so that every press counts by presents, not by the clock.
 #pragma once
 
 #include <cstdint>
