@@ -44,6 +44,7 @@ void Build(const std::filesystem::path& assets) {
   WriteOverlayTables();
   WriteFrontEndTables();
   WriteSaveDialogTables();
+  WriteRoundTables();
   AddContent(files);
   WriteFighterTables();
   WriteEffectTables();

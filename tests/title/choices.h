@@ -135,6 +135,8 @@ constexpr ImageString kImageStrings[] = {
     {0x1446BC, "select.txg"},
     {0x1446AC, "ring.txg"},
     {0x14468C, "select.seq"},
+    // The round's program, which the round start runs.
+    {0x142A0C, "round.seq"},
 };
 
 }  // namespace title
@@ -175,5 +177,13 @@ constexpr uint16_t kHitEffectBank = 28;
 constexpr char kHitEffectTemplates[] = "hitfx.eft";
 constexpr char kHitEffectTextures[] = "hitfx.etx";
 constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
+// The character program of every fighting object. The object's creator
+// names it with the first text formatter's kind 1, which the title gives
+// the body that prints only the time fields (the formatters' kinds take
+// their bodies in code order): every identity runs the same program.
+constexpr char kFighterProgram[] = "tma0000.seq";
+// The control program of a fighter without a pad: the same kind with the
+// time fields 0 and 10.
+constexpr char kControlProgram[] = "tma0010.seq";
 
 }  // namespace title

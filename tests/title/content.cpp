@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "tests/fixtures/bank_writer.h"
+#include "tests/title/choices.h"
 #include "tests/title/front_end_script.h"
+#include "tests/title/round_script.h"
 #include "tests/title/textures.h"
 #include "tests/title/title.h"
 #include "tests/title/wave_banks.h"
@@ -51,6 +53,10 @@ void AddContent(DiscFiles& files) {
   // The front end.
   files["title.seq"] = FrontEndScript();
   files["select.seq"] = SelectionScript();
+  // The round.
+  files["round.seq"] = RoundScript();
+  files[kFighterProgram] = FighterScript();
+  files[kControlProgram] = ControlScript();
 }
 
 }  // namespace title

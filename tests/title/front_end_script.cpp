@@ -24,6 +24,7 @@
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
 #include "tests/harness/script_builder.h"
+#include "tests/title/script_tables.h"
 
 namespace title {
 
@@ -105,12 +106,12 @@ void CreateElements(ScriptImage& img, const Operand& screen, const Operand& trac
   }
 }
 
+}  // namespace
+
 Tables& ScriptTables() {
   static Tables s_tables;
   return s_tables;
 }
-
-}  // namespace
 
 Bytes FrontEndScript() {
   if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))

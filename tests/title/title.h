@@ -41,6 +41,7 @@ void WriteMatchSetupTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
 void WriteSaveDialogTables();
+void WriteRoundTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
 void WriteEffectTables();
