@@ -137,6 +137,10 @@ constexpr ImageString kImageStrings[] = {
     {0x14468C, "select.seq"},
     // The round's program, which the round start runs.
     {0x142A0C, "round.seq"},
+    // Names the load queue never caches: the title's movies and the sound
+    // banks, which the sound layer streams from the disc.
+    {0x144FC4, ".xmv"},
+    {0x142C0C, ".sbk"},
 };
 
 }  // namespace title
@@ -185,5 +189,14 @@ constexpr char kFighterProgram[] = "tma0000.seq";
 // The control program of a fighter without a pad: the same kind with the
 // time fields 0 and 10.
 constexpr char kControlProgram[] = "tma0010.seq";
+// The fighters the character program knows: each identity's resource
+// name, for its model (".dat" with the ".lnk" maps) and its motion bank
+// (".mot"), which lie in the identity files the round loads. Every other
+// identity takes the last.
+struct RoundFighter {
+  int32_t identity;
+  const char* resource;
+};
+constexpr RoundFighter kRoundFighters[] = {{1, "fighter01"}, {2, "fighter02"}};
 
 }  // namespace title
