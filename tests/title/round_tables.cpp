@@ -48,6 +48,35 @@ void WriteRoundTables() {
   // update). The routines rank by their calls in the dispatcher: free,
   // path, combatant, nothing.
   WriteRankedTable(0x3F198, 0x3F0D0, {0, 3, 1, 2});
+
+  // The models' shading operands, which the fighters' models are the first
+  // to build. Colour codes 7..15: 7 is zero (the zero register), 8 is one
+  // (the first fixed register), 9..15 the stage's selector inputs, whose
+  // values take the seven bodies in their order. Otherwise by the source's
+  // kind 0..4: nothing, a stage's output, the texture input, the constant
+  // input, a ConstNode; the texture and constant numbers 1..5 take their
+  // bodies in order.
+  for (uint32_t code = 7; code <= 15; ++code)
+    Put32(0x20C00 + 4 * (code - 7), code == 7 ? 0x20A7D : code == 8 ? 0x20A94 : 0x20AC2);
+  const uint32_t colour_selectors[7] = {0x20AD8, 0x20ADC, 0x20AE0, 0x20AE4,
+                                        0x20AE8, 0x20AEC, 0x20AEE};
+  for (uint32_t i = 0; i < 7; ++i) Put32(0x20C24 + 4 * i, colour_selectors[i]);
+  const uint32_t colour_kinds[5] = {0x20B3A, 0x20B57, 0x20B66, 0x20BA6, 0x20B4E};
+  for (uint32_t i = 0; i < 5; ++i) Put32(0x20C40 + 4 * i, colour_kinds[i]);
+  for (uint32_t i = 0; i < 5; ++i) {
+    Put32(0x20C54 + 4 * i, 0x20B76 + 8 * i);
+    Put32(0x20C68 + 4 * i, 0x20BB6 + 9 * i);
+  }
+  // Alpha: selector codes 9..15 take the seven bodies in order; by kind:
+  // nothing, a stage's output, the texture input's register, the constant
+  // input's register, a ConstNode.
+  for (uint32_t i = 0; i < 7; ++i) Put32(0x20DF0 + 4 * i, 0x20D50 + 4 * i);
+  const uint32_t alpha_kinds[5] = {0x20D8B, 0x20D9C, 0x20DBC, 0x20DC1, 0x20DA8};
+  for (uint32_t i = 0; i < 5; ++i) Put32(0x20E0C + 4 * i, alpha_kinds[i]);
+  // The combiner stages their compiler counts: positions 0..15 onto the
+  // slots 0..15, and the four pending codes in the table's order.
+  WriteRankedTable(0x20480, 0x20410, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  WriteRankedTable(0x20524, 0x204C0, {0, 1, 2, 3});
 }
 
 }  // namespace title
