@@ -56,15 +56,17 @@ constexpr uint32_t kAttackShapeCount = 1, kHurtShapeCount = 5, kBodyShapeCount =
 // bytes and keeps more after them.
 constexpr uint32_t kSharedDwords = 1024, kStackDwords = 64;
 
-constexpr uint32_t kAssembly = 0x20020000, kAssemblySize = 0x10000;
+constexpr uint32_t kFighterAssembly = 0x20020000, kFighterAssemblySize = 0x10000;
 
 void Reserve() {
-  if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
+  if (!mem::IsCommitted(kFighterAssembly) &&
+      !mem::ReserveImage(kFighterAssembly, kFighterAssemblySize))
     throw std::runtime_error("no guest memory to assemble scripts in");
 }
 
 Bytes Image(const ScriptImage& img) {
-  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + (img.Cursor() - kAssembly));
+  return Bytes(guest::Host(kFighterAssembly),
+               guest::Host(kFighterAssembly) + (img.Cursor() - kFighterAssembly));
 }
 
 // r7 := the model and r9 := the motion bank of the resource, then on to `done`.
@@ -83,7 +85,7 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
 
 Bytes FighterScript() {
   Reserve();
-  ScriptImage img(ScriptTables(), kAssembly);
+  ScriptImage img(ScriptTables(), kFighterAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
   img.Op(kWordFamily, kAssign, actor, Global(kSharedArea));
@@ -142,7 +144,7 @@ Bytes FighterScript() {
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16;
   Reserve();
-  ScriptImage img(ScriptTables(), kAssembly);
+  ScriptImage img(ScriptTables(), kFighterAssembly);
   img.Header(1, kControlDwords, kStackDwords);
   const Label idle = img.Here();
   img.Imm16(kCoreFamily, kWait, 1);

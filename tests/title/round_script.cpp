@@ -50,14 +50,14 @@ constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCamera = 3;
 
 // Guest memory to assemble the program in before it becomes file bytes.
-constexpr uint32_t kAssembly = 0x20010000, kAssemblySize = 0x10000;
+constexpr uint32_t kRoundAssembly = 0x20010000, kRoundAssemblySize = 0x10000;
 
 }  // namespace
 
 Bytes RoundScript() {
-  if (!mem::IsCommitted(kAssembly) && !mem::ReserveImage(kAssembly, kAssemblySize))
+  if (!mem::IsCommitted(kRoundAssembly) && !mem::ReserveImage(kRoundAssembly, kRoundAssemblySize))
     throw std::runtime_error("no guest memory to assemble scripts in");
-  ScriptImage img(ScriptTables(), kAssembly);
+  ScriptImage img(ScriptTables(), kRoundAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand control = R(5), camera = R(6), view = R(7);
   img.Op(kWordFamily, kAssign, control, Global(kSharedArea));
@@ -87,8 +87,8 @@ Bytes RoundScript() {
   img.Target(frame);
   img.Target(frame);
   img.Finish();
-  const uint32_t size = img.Cursor() - kAssembly;
-  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+  const uint32_t size = img.Cursor() - kRoundAssembly;
+  return Bytes(guest::Host(kRoundAssembly), guest::Host(kRoundAssembly) + size);
 }
 
 }  // namespace title
