@@ -189,14 +189,5 @@ constexpr char kFighterProgram[] = "tma0000.seq";
 // The control program of a fighter without a pad: the same kind with the
 // time fields 0 and 10.
 constexpr char kControlProgram[] = "tma0010.seq";
-// The fighters the character program knows: each identity's resource
-// name, for its model (".dat" with the ".lnk" maps) and its motion bank
-// (".mot"), which lie in the identity files the round loads. Every other
-// identity takes the last.
-struct RoundFighter {
-  int32_t identity;
-  const char* resource;
-};
-constexpr RoundFighter kRoundFighters[] = {{1, "fighter01"}, {2, "fighter02"}};
 
 }  // namespace title

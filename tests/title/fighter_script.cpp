@@ -18,6 +18,7 @@
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighters.h"
 #include "tests/title/round_script.h"
 #include "tests/title/script_tables.h"
 
@@ -94,14 +95,14 @@ Bytes FighterScript() {
   // the second for every other identity.
   const Label first = img.NewLabel(), second = img.NewLabel(), loaded = img.NewLabel();
   img.Op(kWordFamily, kAssign, R(kTest), Disp(actor, kIdentity));
-  img.Op(kWordFamily, kAdd, R(kTest), Imm(static_cast<uint32_t>(-kRoundFighters[0].identity)));
+  img.Op(kWordFamily, kAdd, R(kTest), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
   img.Op(kCoreFamily, kBranchOnZero);
   img.Target(first);
   img.Target(second);
   img.Bind(first);
-  LoadFighter(img, kRoundFighters[0].resource, loaded);
+  LoadFighter(img, FighterResource(kFighterIdentities[0]), loaded);
   img.Bind(second);
-  LoadFighter(img, kRoundFighters[1].resource, loaded);
+  LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
   img.Bind(loaded);
 
   img.Op(kMotionFamily, kNewPlayer, model);

@@ -51,9 +51,9 @@ class RoundNames : public harness::GuestTest {
 // Every identity runs the one character program; a fighter without a pad
 // also runs the control program, named with the time fields 0 and 10.
 TEST_F(RoundNames, FightersRunTheCharacterProgramAndTheComputerItsControlProgram) {
-  for (const title::RoundFighter& f : title::kRoundFighters) {
-    EXPECT_EQ(ProgramName(f.identity, 0, 0), title::kFighterProgram) << f.identity;
-    EXPECT_EQ(ProgramName(f.identity, 0, 10), title::kControlProgram) << f.identity;
+  for (const int32_t identity : title::kFighterIdentities) {
+    EXPECT_EQ(ProgramName(identity, 0, 0), title::kFighterProgram) << identity;
+    EXPECT_EQ(ProgramName(identity, 0, 10), title::kControlProgram) << identity;
   }
 }
 
