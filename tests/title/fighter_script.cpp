@@ -5,7 +5,8 @@
 //
 //   r5 := the ActorRecord (bank-0 r20)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
-//   r8 := a motion player on the model, the bank in its first slot
+//   the model's node-program states; r8 := a motion player on the model,
+//   the bank in its first slot
 //   form 0 := the model, the player, hurt and body shapes, the rate divisor
 //   attack shapes; reset the actor (a fresh start)
 //   frame: r19 := the other present actor; link it as the opponent
@@ -41,6 +42,9 @@ constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
 constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
 constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
 constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
+// The node-program family: a NodeProgramState for every node of the model,
+// which the aim step gives its targets.
+constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
 
 // ActorRecord fields: the identity, form 0's record and the attack shapes.
 constexpr int32_t kIdentity = 24, kAttackShapes = 328;
@@ -48,10 +52,12 @@ constexpr int32_t kForm0 = 68, kFormModel = 4, kFormMotion = 12, kFormHurtShapes
                   kFormBodyShapes = 24, kFormRateDivisor = 28;
 // A motion player's slot table.
 constexpr int32_t kPlayerSlots = 52;
-constexpr uint32_t kPlayerTracks = 1, kPlayerBankSlots = 1;
+constexpr uint32_t kPlayerTracks = 4, kPlayerBankSlots = 4;
 // The form's rate divisor: a drain rate of 256 / 16 + 1 a frame.
 constexpr uint32_t kRateDivisor = 16;
-constexpr uint32_t kAttackShapeCount = 1, kHurtShapeCount = 5, kBodyShapeCount = 5;
+// The attack set holds the twenty slots the attack binding and refresh walk
+// (free until a move binds them); the probe reads the body set's first five.
+constexpr uint32_t kAttackShapeCount = 20, kHurtShapeCount = 5, kBodyShapeCount = 5;
 
 // The ActorRecord fills the shared area; the game clears its first 2092
 // bytes and keeps more after them.
@@ -105,6 +111,7 @@ Bytes FighterScript() {
   LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
   img.Bind(loaded);
 
+  img.Op(kNodeProgramFamily, kNewNodeStates, model);
   img.Op(kMotionFamily, kNewPlayer, model);
   img.Word(kPlayerTracks | kPlayerBankSlots << 16);
   img.Op(kWordFamily, kAssign, player, R(kResult));
