@@ -24,7 +24,8 @@ constexpr uint32_t kProbeRaise = 0x140DA4, kFallMargin = 0x141800;  // floats
 constexpr uint32_t kWindowTolerance = 0x1416D8;                     // float
 constexpr uint32_t kStepToSpeed = 0x1416E0;                         // double
 constexpr uint32_t kMotionTime = 12, kMotionSpeed = 16;
-constexpr uint32_t kModelNodes = 56, kNodeSize = 180, kNodeScene = 168, kModelPrograms = 256;
+constexpr uint32_t kModelNodeCount = 52, kModelNodes = 56, kNodeSize = 180, kNodeScene = 168,
+                   kModelPrograms = 256;
 constexpr uint32_t kProgramStateSize = 128, kProgramTarget = 16;
 constexpr uint32_t kContactEvent = 12, kEventMessage = 0x200;
 constexpr int32_t kResetRecoveryLock = 7680;
@@ -335,19 +336,30 @@ void Timers(X86Context& ctx, uint32_t actor) {
   DelayedSound(ctx, actor, kActorSound, kActorSoundDelay, false);
 }
 
+// The states and nodes the aim step names (97, 100 and 6) exist only in a
+// model of that many nodes: one NodeProgramState per node, none without the
+// node programs. A smaller model has no such entry, and the memory past its
+// arrays belongs to others, so nothing is written there.
+bool HasNode(uint32_t model, uint32_t index) {
+  return static_cast<int32_t>(R(model + kModelNodeCount)) > static_cast<int32_t>(index);
+}
+
 void AimTargets(uint32_t actor) {
   const uint32_t o = R(actor + kActorOpponent);
   uint32_t target = 0;
-  if (o != 0 && R(o + kActorInstance) != 0) target = NodeScene(R(o + kActorInstance), 6);
+  if (o != 0 && R(o + kActorInstance) != 0 && HasNode(R(o + kActorInstance), 6))
+    target = NodeScene(R(o + kActorInstance), 6);
   const uint32_t model = R(actor + kActorInstance);
   const uint32_t states = R(model + kModelPrograms);
   for (uint32_t entry : {97u, 100u}) {
-    guest::Write32(states + kProgramStateSize * entry + kProgramTarget, target);
+    if (states != 0 && HasNode(model, entry))
+      guest::Write32(states + kProgramStateSize * entry + kProgramTarget, target);
   }
+  if (!HasNode(model, 6)) return;
   const uint32_t node6 = R(model + kModelNodes) + kNodeSize * 6;
   if (R(actor + kActorStatus) & 0x10000) {
     Or(node6, 1);
-    guest::Write32(states + kProgramStateSize * 6 + kProgramTarget, target);
+    if (states != 0) guest::Write32(states + kProgramStateSize * 6 + kProgramTarget, target);
   } else {
     Clear(node6, 1);
   }

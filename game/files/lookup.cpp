@@ -94,10 +94,12 @@ GUEST_FUNCTION(00076C00) {
   guest::Return(ctx);
 }
 
+// -1 for a name the directory knows as missing, else 0: the directory's own
+// answer (its entry, or no table) is not the precheck's.
 GUEST_FUNCTION(000774B0) {
   const uint32_t name = guest::Arg(ctx, 0);
-  ctx.eax = 0;
-  if (name != 0 && guest::Call(ctx, sub_00076C00, {name}) == kNotKnown) ctx.eax = kNotKnown;
+  const bool missing = name != 0 && guest::Call(ctx, sub_00076C00, {name}) == kNotKnown;
+  ctx.eax = missing ? kNotKnown : 0;
   guest::Return(ctx);
 }
 

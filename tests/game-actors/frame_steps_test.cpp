@@ -171,7 +171,7 @@ TEST_F(FrameSteps, OpponentFlags) {
 }
 
 TEST_F(FrameSteps, AimTargetsGoToEntries97And100) {
-  GiveModel(a_, 0.0f);
+  GiveModel(a_, 0.0f, 101);
   GiveModel(b_, 0.0f);
   const uint32_t states = Alloc(128 * 101);
   Set(guest::Read32(a_ + kActorInstance) + 256, static_cast<int32_t>(states));
@@ -187,6 +187,29 @@ TEST_F(FrameSteps, AimTargetsGoToEntries97And100) {
   Set(a_ + kActorStatus, 0);
   Step(sub_000389C0);
   EXPECT_EQ(guest::Read32(node6) & 1, 0u);
+}
+
+// A model of fewer nodes has fewer states: the step writes nothing past the
+// state array and the node array, and aims at nothing on an opponent whose
+// model has no node 6.
+TEST_F(FrameSteps, AimTargetsStayInsideASmallModel) {
+  GiveModel(a_, 0.0f, 7);
+  GiveModel(b_, 0.0f, 7);
+  const uint32_t states = Alloc(128 * 7 + 128 * 100);
+  for (uint32_t i = 0; i < 128 * 107; i += 4) guest::Write32(states + i, 0xA5A5A5A5);
+  Set(guest::Read32(a_ + kActorInstance) + 256, static_cast<int32_t>(states));
+  Set(a_ + kActorStatus, 0x10000);
+  Step(sub_000389C0);
+  for (uint32_t i = 128 * 7; i < 128 * 107; i += 4)
+    ASSERT_EQ(guest::Read32(states + i), 0xA5A5A5A5u) << "past the array at +" << i;
+  EXPECT_NE(guest::Read32(states + 128 * 6 + 16), 0xA5A5A5A5u) << "node 6 has its state";
+  GiveModel(b_, 0.0f, 6);
+  GiveModel(a_, 0.0f, 6);
+  Set(guest::Read32(a_ + kActorInstance) + 256, static_cast<int32_t>(states));
+  for (uint32_t i = 0; i < 128 * 107; i += 4) guest::Write32(states + i, 0xA5A5A5A5);
+  Step(sub_000389C0);
+  for (uint32_t i = 0; i < 128 * 107; i += 4)
+    ASSERT_EQ(guest::Read32(states + i), 0xA5A5A5A5u) << "a model without node 6, at +" << i;
 }
 
 }  // namespace

@@ -213,6 +213,21 @@ TEST_F(ServicesTest, TheDirectoryTakesOneNameFewerThanItsEntries) {
   EXPECT_EQ(guest::Read16(kDirectoryCount), 0u);
 }
 
+// The precheck answers -1 only for a name the directory knows as missing;
+// every other answer of the directory (an entry, no table, a table just
+// reset) is 0, never the directory's own answer.
+TEST_F(ServicesTest, ThePrecheckRefusesOnlyWhatTheDirectoryKnowsAsMissing) {
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("disc.dat")}), 0u) << "no directory table";
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("data/none.bin")}), 0u) << "no directory table";
+  CallCdecl(sub_00076960, {4, 0});
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("disc.dat")}), 0u);
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("data/k32.bin")}), 0u) << "the second entry";
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("data/none.bin")}), 0xFFFFFFFFu);
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("data/k1000.bin")}), 0u) << "the third entry";
+  EXPECT_EQ(CallCdecl(sub_000774B0, {Text("menu.bnk")}), 0u) << "the full table starts again";
+  EXPECT_EQ(guest::Read16(kDirectoryCount), 0u);
+}
+
 TEST_F(ServicesTest, AFullNamePoolResetsTheDirectory) {
   CallCdecl(sub_00076960, {10, 24});
   EXPECT_EQ(CallCdecl(sub_00076C00, {Text("disc.dat")}), 0u);

@@ -46,6 +46,7 @@ void Build(const std::filesystem::path& assets) {
   WriteSaveDialogTables();
   WriteSelectionTables();
   WritePadTables();
+  WriteRoundTables();
   AddContent(files);
   WriteFighterTables();
   WriteEffectTables();

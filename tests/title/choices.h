@@ -135,6 +135,12 @@ constexpr ImageString kImageStrings[] = {
     {0x1446BC, "select.txg"},
     {0x1446AC, "ring.txg"},
     {0x14468C, "select.seq"},
+    // The round's program, which the round start runs.
+    {0x142A0C, "round.seq"},
+    // Names the load queue never caches: the title's movies and the sound
+    // banks, which the sound layer streams from the disc.
+    {0x144FC4, ".xmv"},
+    {0x142C0C, ".sbk"},
 };
 
 }  // namespace title
@@ -175,6 +181,14 @@ constexpr uint16_t kHitEffectBank = 28;
 constexpr char kHitEffectTemplates[] = "hitfx.eft";
 constexpr char kHitEffectTextures[] = "hitfx.etx";
 constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
+// The character program of every fighting object. The object's creator
+// names it with the first text formatter's kind 1, which the title gives
+// the body that prints only the time fields (the formatters' kinds take
+// their bodies in code order): every identity runs the same program.
+constexpr char kFighterProgram[] = "tma0000.seq";
+// The control program of a fighter without a pad: the same kind with the
+// time fields 0 and 10.
+constexpr char kControlProgram[] = "tma0010.seq";
 
 // The pad driver's analog buttons, by their reading's byte (A, B, X, Y,
 // black, white, left trigger, right trigger), onto the button bits the game

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "tests/fixtures/bank_writer.h"
+#include "tests/title/choices.h"
 #include "tests/title/front_end_script.h"
 #include "tests/title/selection_script.h"
+#include "tests/title/round_script.h"
 #include "tests/title/textures.h"
 #include "tests/title/title.h"
 #include "tests/title/wave_banks.h"
@@ -52,6 +54,10 @@ void AddContent(DiscFiles& files) {
   // The front end.
   files["title.seq"] = FrontEndScript();
   files["select.seq"] = SelectionScript();
+  // The round.
+  files["round.seq"] = RoundScript();
+  files[kFighterProgram] = FighterScript();
+  files[kControlProgram] = ControlScript();
 }
 
 }  // namespace title

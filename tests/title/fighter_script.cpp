@@ -1,0 +1,166 @@
+// The character program: the round start runs one per fighting object, and
+// the memory its program names in register 20 of bank 0 (its shared area)
+// becomes the object's ActorRecord. Its one thread sets the fighter up and
+// then runs its frame as the actor step commands lay it out:
+//
+//   r5 := the ActorRecord (bank-0 r20)
+//   r7 := the identity's model, r9 := its motion bank (by identity)
+//   the model's node-program states; r8 := a motion player on the model,
+//   the bank in its first slot
+//   form 0 := the model, the player, hurt and body shapes, the rate divisor
+//   attack shapes; reset the actor (a fresh start)
+//   frame: r19 := the other present actor; link it as the opponent
+//          aim, input and commands; the state machine; motion
+//          refresh the model; pair contact and situation
+//          wait a frame; frame
+#include <stdexcept>
+#include <string>
+
+#include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/memory.h"
+#include "tests/title/choices.h"
+#include "tests/title/fighters.h"
+#include "tests/title/round_script.h"
+#include "tests/title/script_tables.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+
+constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
+constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
+constexpr uint32_t kSharedArea = 20;                          // bank-0 register
+constexpr uint32_t kResult = 19, kTest = 21;
+
+// The actor step commands, by their case bodies.
+constexpr uint32_t kReset = 0xD3B8F, kAimInput = 0xD3BC7, kStateMachine = 0xD3BFF;
+constexpr uint32_t kMotion = 0xD3C37, kModelRefresh = 0xD3C6F, kPairContact = 0xD3CA7;
+constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
+// Model, motion and shape commands.
+constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
+constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
+constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
+// The node-program family: a NodeProgramState for every node of the model,
+// which the aim step gives its targets.
+constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
+
+// ActorRecord fields: the identity, form 0's record and the attack shapes.
+constexpr int32_t kIdentity = 24, kAttackShapes = 328;
+constexpr int32_t kForm0 = 68, kFormModel = 4, kFormMotion = 12, kFormHurtShapes = 20,
+                  kFormBodyShapes = 24, kFormRateDivisor = 28;
+// A motion player's slot table.
+constexpr int32_t kPlayerSlots = 52;
+constexpr uint32_t kPlayerTracks = 4, kPlayerBankSlots = 4;
+// The form's rate divisor: a drain rate of 256 / 16 + 1 a frame.
+constexpr uint32_t kRateDivisor = 16;
+// The attack set holds the twenty slots the attack binding and refresh walk
+// (free until a move binds them); the probe reads the body set's first five.
+constexpr uint32_t kAttackShapeCount = 20, kHurtShapeCount = 5, kBodyShapeCount = 5;
+
+// The ActorRecord fills the shared area; the game clears its first 2092
+// bytes and keeps more after them.
+constexpr uint32_t kSharedDwords = 1024, kStackDwords = 64;
+
+constexpr uint32_t kFighterAssembly = 0x20020000, kFighterAssemblySize = 0x10000;
+
+void Reserve() {
+  if (!mem::IsCommitted(kFighterAssembly) &&
+      !mem::ReserveImage(kFighterAssembly, kFighterAssemblySize))
+    throw std::runtime_error("no guest memory to assemble scripts in");
+}
+
+Bytes Image(const ScriptImage& img) {
+  return Bytes(guest::Host(kFighterAssembly),
+               guest::Host(kFighterAssembly) + (img.Cursor() - kFighterAssembly));
+}
+
+// r7 := the model and r9 := the motion bank of the resource, then on to `done`.
+void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
+  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+  img.String(resource);
+  img.Op(kWordFamily, kAssign, R(7), R(kResult));
+  img.Op(kMotionFamily, kLoadBank, Imm(0), R(9));
+  img.String(resource);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(done);
+  img.Target(done);
+}
+
+}  // namespace
+
+Bytes FighterScript() {
+  Reserve();
+  ScriptImage img(ScriptTables(), kFighterAssembly);
+  img.Header(1, kSharedDwords, kStackDwords);
+  const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
+  img.Op(kWordFamily, kAssign, actor, Global(kSharedArea));
+
+  // The identity picks the figure: the first of the title's fighters, or
+  // the second for every other identity.
+  const Label first = img.NewLabel(), second = img.NewLabel(), loaded = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTest), Disp(actor, kIdentity));
+  img.Op(kWordFamily, kAdd, R(kTest), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(first);
+  img.Target(second);
+  img.Bind(first);
+  LoadFighter(img, FighterResource(kFighterIdentities[0]), loaded);
+  img.Bind(second);
+  LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
+  img.Bind(loaded);
+
+  img.Op(kNodeProgramFamily, kNewNodeStates, model);
+  img.Op(kMotionFamily, kNewPlayer, model);
+  img.Word(kPlayerTracks | kPlayerBankSlots << 16);
+  img.Op(kWordFamily, kAssign, player, R(kResult));
+  img.Op(kWordFamily, kAssign, slots, Disp(player, kPlayerSlots));
+  img.Op(kWordFamily, kAssign, Disp(slots, 0), bank);
+
+  auto new_set = [&](const Operand& field, uint32_t shapes) {
+    img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(kFighterShapeList));
+    img.Op(kWordFamily, kAssign, field, R(kResult));
+  };
+  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormModel), model);
+  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormMotion), player);
+  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormRateDivisor), Imm(kRateDivisor));
+  new_set(Disp(actor, kForm0 + kFormHurtShapes), kHurtShapeCount);
+  new_set(Disp(actor, kForm0 + kFormBodyShapes), kBodyShapeCount);
+  new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
+  img.Op(kActorStepFamily, kReset, actor, Imm(0));
+
+  const Label frame = img.Here();
+  img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
+  img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResult));
+  img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
+  img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
+  img.Op(kActorStepFamily, kMotion, actor, Imm(0));
+  img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
+  img.Op(kActorStepFamily, kPairContact, actor, Imm(0));
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(frame);
+  img.Target(frame);
+  img.Finish();
+  return Image(img);
+}
+
+// The control program of a fighter no pad drives: the actor reads its pad
+// word from the control record, the program's shared area (+20), which
+// stays 0, so the fighter stands.
+Bytes ControlScript() {
+  constexpr uint32_t kControlDwords = 16;
+  Reserve();
+  ScriptImage img(ScriptTables(), kFighterAssembly);
+  img.Header(1, kControlDwords, kStackDwords);
+  const Label idle = img.Here();
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(idle);
+  img.Target(idle);
+  img.Finish();
+  return Image(img);
+}
+
+}  // namespace title

@@ -1,0 +1,82 @@
+// The round's tables: what the round start, the fighting objects and the
+// round's control read from the image.
+#include "tests/title/state_tables.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+void WriteRoundTables() {
+  // A fighting object's loading flags by port 0..3: one flag word per port,
+  // in the order of their code, for both object creators.
+  WriteRankedTable(0x59C88, 0x59BB0, {0, 1, 2, 3});
+  WriteRankedTable(0x59DA4, 0x59CA0, {0, 1, 2, 3});
+  // The meters' round reset by kind 0..3: a fresh round (half gauge, no
+  // damage), the carried values, the limit, and kind 3 as the carried ones.
+  for (uint32_t kind = 0; kind < 4; ++kind)
+    Put32(0x4ED5C + 4 * kind, (const uint32_t[]){0x4EBF9, 0x4EC16, 0x4ECD0, 0x4EC16}[kind]);
+
+  // The round's control: the time settings 0..6 onto the limits in the
+  // order listed (1200, 2400, 3600, 5400, 60 frames, none), the seventh
+  // without a limit too.
+  for (uint32_t setting = 0; setting < 7; ++setting)
+    Put32(0x49F08 + 4 * setting, (const uint32_t[]){0x49E8F, 0x49E98, 0x49EA1, 0x49EA6, 0x49EAF,
+                                                    0x49EB8, 0x49EB8}[setting]);
+  // The round's light fade task: start, step, stop, delete, nothing.
+  WriteStateTable({"light fade",
+                   0x4FAA0,
+                   0x4FAB4,
+                   {0x4FA68, 0x4FA6E, 0x4FA8B, 0x4FA91, 0x4FA9A},
+                   {{0, 0x4FA68}, {1, 0x4FA6E}, {240, 0x4FA8B}, {241, 0x4FA91}},
+                   0x4FA9A});
+  // The match display, both kinds: start, (kind 1: the history port,) the
+  // frame's work, leave, delete, nothing.
+  WriteStateTable({"match display",
+                   0x495F4,
+                   0x49608,
+                   {0x4956A, 0x49575, 0x495D3, 0x495DE, 0x495ED},
+                   {{0, 0x4956A}, {1, 0x49575}, {240, 0x495D3}, {241, 0x495DE}},
+                   0x495ED});
+  WriteStateTable({"match display with histories",
+                   0x49884,
+                   0x4989C,
+                   {0x49742, 0x4974C, 0x49769, 0x49865, 0x4986F, 0x4987E},
+                   {{0, 0x49742}, {1, 0x4974C}, {2, 0x49769}, {240, 0x49865}, {241, 0x4986F}},
+                   0x4987E});
+  // The camera's modes 0..3 in the order the game treats them: the free
+  // camera, nothing, the path camera (whose mode shows the debug display),
+  // the combatant camera (whose mode sets the combatants up on the first
+  // update). The routines rank by their calls in the dispatcher: free,
+  // path, combatant, nothing.
+  WriteRankedTable(0x3F198, 0x3F0D0, {0, 3, 1, 2});
+
+  // The models' shading operands, which the fighters' models are the first
+  // to build. Colour codes 7..15: 7 is zero (the zero register), 8 is one
+  // (the first fixed register), 9..15 the stage's selector inputs, whose
+  // values take the seven bodies in their order. Otherwise by the source's
+  // kind 0..4: nothing, a stage's output, the texture input, the constant
+  // input, a ConstNode; the texture and constant numbers 1..5 take their
+  // bodies in order.
+  for (uint32_t code = 7; code <= 15; ++code)
+    Put32(0x20C00 + 4 * (code - 7), code == 7 ? 0x20A7D : code == 8 ? 0x20A94 : 0x20AC2);
+  const uint32_t colour_selectors[7] = {0x20AD8, 0x20ADC, 0x20AE0, 0x20AE4,
+                                        0x20AE8, 0x20AEC, 0x20AEE};
+  for (uint32_t i = 0; i < 7; ++i) Put32(0x20C24 + 4 * i, colour_selectors[i]);
+  const uint32_t colour_kinds[5] = {0x20B3A, 0x20B57, 0x20B66, 0x20BA6, 0x20B4E};
+  for (uint32_t i = 0; i < 5; ++i) Put32(0x20C40 + 4 * i, colour_kinds[i]);
+  for (uint32_t i = 0; i < 5; ++i) {
+    Put32(0x20C54 + 4 * i, 0x20B76 + 8 * i);
+    Put32(0x20C68 + 4 * i, 0x20BB6 + 9 * i);
+  }
+  // Alpha: selector codes 9..15 take the seven bodies in order; by kind:
+  // nothing, a stage's output, the texture input's register, the constant
+  // input's register, a ConstNode.
+  for (uint32_t i = 0; i < 7; ++i) Put32(0x20DF0 + 4 * i, 0x20D50 + 4 * i);
+  const uint32_t alpha_kinds[5] = {0x20D8B, 0x20D9C, 0x20DBC, 0x20DC1, 0x20DA8};
+  for (uint32_t i = 0; i < 5; ++i) Put32(0x20E0C + 4 * i, alpha_kinds[i]);
+  // The combiner stages their compiler counts: positions 0..15 onto the
+  // slots 0..15, and the four pending codes in the table's order.
+  WriteRankedTable(0x20480, 0x20410, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  WriteRankedTable(0x20524, 0x204C0, {0, 1, 2, 3});
+}
+
+}  // namespace title
