@@ -79,7 +79,10 @@ std::atomic<uint32_t> g_cpu_lines{0};
 // a × b, saturated above 4 GB (anything there is refused anyway).
 uint64_t Span(uint64_t a, uint64_t b) {
   constexpr uint64_t kPast = guest::kSpaceSize + 1;
-  return (a != 0 && b > kPast / a) ? kPast : a * b;
+  // A full-width product instead of a division: this runs for every stream
+  // of every draw.
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return product > kPast ? kPast : static_cast<uint64_t>(product);
 }
 
 void Reset(Assembled& out) {

@@ -181,10 +181,10 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   Assembled& a = assembled_;
   if (!Assemble(state, primitive, start, count, reinterpret_cast<const unsigned char*>(indices), a))
     return;
-  const DrawLayout layout = LayoutOf(a, app::Widescreen());
+  const bool widescreen = app::Widescreen();
   DrawPlan plan;
   StageBindings stages;
-  const StateChange change = memo_.Compare(state, layout);
+  const StateChange change = memo_.Compare(state, a, widescreen);
   bool reused = change == StateChange::kNone;
   if (reused)
     plan = memo_.plan();
@@ -203,7 +203,7 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   if (!PlanDraw(state, change == StateChange::kTexturesOnly ? &stages : nullptr, plan, stages, dc))
     return;
   if (RecordDraw(state, plan, &dc, primitive) && !stages.must_rebind)
-    memo_.Keep(state, layout, plan, stages.tex, stages.sizes);
+    memo_.Keep(state, LayoutOf(a, widescreen), plan, stages.tex, stages.sizes);
 }
 
 bool VulkanBackend::RecordDraw(const State& state, const DrawPlan& plan, const DrawConstants* dc,

@@ -1,6 +1,7 @@
 #include "runtime/gpu/vulkan/draw_memo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "runtime/cpu/guest_memory.h"
@@ -98,20 +99,42 @@ DrawMemo::DrawMemo() {
   bytes_.resize(total);
 }
 
-StateChange DrawMemo::Compare(const State& state, const DrawLayout& layout) const {
+// LayoutOf(a, widescreen) == layout_, without building it: the registers
+// fed and the streams used are few.
+bool DrawMemo::SameLayout(const Assembled& a, bool widescreen) const {
+  const DrawLayout& l = layout_;
+  if (a.input_mask != l.input_mask || a.conversions != l.conversions || a.topology != l.topology ||
+      a.strip != l.strip || a.pretransformed != l.pretransformed ||
+      a.stream_count != l.stream_count || widescreen != (l.widescreen != 0))
+    return false;
+  for (uint32_t mask = a.input_mask; mask != 0; mask &= mask - 1) {
+    const HostElement& e = a.elements[std::countr_zero(mask)];
+    const HostElement& k = l.elements[std::countr_zero(mask)];
+    if (e.format != k.format || e.stream != k.stream || e.offset != k.offset) return false;
+  }
+  for (uint32_t s = 0; s < a.stream_count; ++s)
+    if (a.streams[s].stride != l.strides[s]) return false;
+  return true;
+}
+
+StateChange DrawMemo::Compare(const State& state, const Assembled& assembled,
+                              bool widescreen) const {
   if (!valid_ || state.vs.get() != vs_ || state.ps.get() != ps_ ||
-      std::memcmp(&layout, &layout_, sizeof layout) != 0)
+      !SameLayout(assembled, widescreen))
     return StateChange::kMore;
-  const uint8_t* now = Bytes(state);
-  const uint8_t* kept = bytes_.data();
-  for (const Span& s : spans_) {
-    if (std::memcmp(now + s.offset, kept, s.length) != 0) return StateChange::kMore;
-    kept += s.length;
+  const bool same_contents = state.contents != 0 && state.contents == contents_ && &state == state_;
+  if (!same_contents) {
+    const uint8_t* now = Bytes(state);
+    const uint8_t* kept = bytes_.data();
+    for (const Span& s : spans_) {
+      if (std::memcmp(now + s.offset, kept, s.length) != 0) return StateChange::kMore;
+      kept += s.length;
+    }
   }
   if (!SameHeader(state.render_target.resource, headers_[4]) ||
       !SameHeader(state.depth_surface.resource, headers_[5]))
     return StateChange::kMore;
-  if (state.textures != stage_textures_ || state.palettes != stage_palettes_)
+  if (!same_contents && (state.textures != stage_textures_ || state.palettes != stage_palettes_))
     return StateChange::kTexturesOnly;
   for (unsigned s = 0; s < kStages; ++s)
     if (!SameHeader(state.textures[s], headers_[s])) return StateChange::kTexturesOnly;
@@ -123,6 +146,8 @@ bool DrawMemo::TakeHeaders(const State& state) {
     if (!ReadHeader(state.textures[s], headers_[s])) return false;
   stage_textures_ = state.textures;
   stage_palettes_ = state.palettes;
+  state_ = &state;
+  contents_ = state.contents;
   return true;
 }
 

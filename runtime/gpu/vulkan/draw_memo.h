@@ -5,7 +5,9 @@
 // a draw that changes only its textures binds them anew and keeps the rest.
 //
 // What the decisions depend on, and how each is checked:
-//  - the state's bytes a renderer reads, compared whole, except for the
+//  - the state's bytes a renderer reads: nothing to compare when the state
+//    is the same object under the same non-zero contents number, or else
+//    compared whole, except for the
 //    vertex constants and their epoch (every draw uploads them anew when
 //    the epoch moved) and the stream, index and base-vertex words (assembly
 //    reads those every draw, and its vertex layout is compared);
@@ -66,7 +68,7 @@ class DrawMemo {
   DrawMemo();
 
   // How this draw differs from the remembered one; kMore when none is.
-  StateChange Compare(const State& state, const DrawLayout& layout) const;
+  StateChange Compare(const State& state, const Assembled& assembled, bool widescreen) const;
 
   // Remembers a draw worked out in full. False (and nothing remembered)
   // when a header it read lies outside guest memory.
@@ -86,10 +88,12 @@ class DrawMemo {
   struct Span {
     uint32_t offset, length;
   };
-  bool SameHeaders(const State& state) const;
+  bool SameLayout(const Assembled& a, bool widescreen) const;
   bool TakeHeaders(const State& state);
 
   bool valid_ = false;
+  const State* state_ = nullptr;  // the object and contents number remembered
+  uint64_t contents_ = 0;
   std::vector<Span> spans_;     // compared bytes of the state, textures apart
   std::vector<uint8_t> bytes_;  // the spans' bytes, one after another
   std::array<uint32_t, 4> stage_textures_{}, stage_palettes_{};
