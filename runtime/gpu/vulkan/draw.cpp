@@ -202,7 +202,11 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   DrawConstants dc;
   if (!PlanDraw(state, change == StateChange::kTexturesOnly ? &stages : nullptr, plan, stages, dc))
     return;
-  if (RecordDraw(state, plan, &dc, primitive) && !stages.must_rebind)
+  // A depth target that could not be made is tried for again by the next
+  // draw, as are the stages that must be looked at every time.
+  const bool depth_missing =
+      !plan.depth && (state.depth_surface.resource || state.depth_surface.data);
+  if (RecordDraw(state, plan, &dc, primitive) && !stages.must_rebind && !depth_missing)
     memo_.Keep(state, LayoutOf(a, widescreen), plan, stages.tex, stages.sizes);
 }
 
