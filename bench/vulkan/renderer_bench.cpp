@@ -7,9 +7,9 @@
 // alternation and print their ratio as the counter "x_plain":
 //   a 1,000-draw frame (the scene, then small quads) beside a bare clear and
 //   present;
-//   batches of steady draws, and of draws that change only their texture,
-//   beside as many bare vkCmdDraw calls (into a second renderer's command
-//   buffer), each after a memcpy of the draw's vertex bytes.
+//   batches of steady draws (with and without a contents number), and of
+//   draws that change only their texture, beside as many bare vkCmdDraw calls (into a second
+//   renderer's command buffer), each after a memcpy of the draw's vertex bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,6 +52,9 @@ struct World {
   vulkan_test::Scene scene;
   // A 2x2-pixel quad: per-draw cost is recording, not rasterising.
   gpu::State tiny;
+  // The same quad without a contents number: its state is compared byte by
+  // byte with the previous draw's.
+  gpu::State untold;
   // The quad textured by one of two 16x16 textures of one format.
   gpu::State textured[2];
   // Small quads at 100 places, for a frame of many draws.
@@ -80,6 +83,14 @@ World& Guest() {
                               0xFF000000u | 0x020304u * i);
       w.quads.push_back(q);
     }
+    // Contents numbers, as the render thread's state carries them: the
+    // game's draws reach the renderer through it.
+    uint64_t contents = 0;
+    w.tiny.contents = ++contents;
+    w.untold = w.tiny;
+    w.untold.contents = 0;
+    for (gpu::State& s : w.textured) s.contents = ++contents;
+    for (gpu::State& q : w.quads) q.contents = ++contents;
     gpu::Assembled a;
     if (!gpu::Assemble(w.tiny, gpu::kTriangleStrip, 0, 4, nullptr, a)) std::abort();
     for (uint32_t s = 0; s < a.stream_count; ++s) w.tiny_vertex_bytes += a.streams[s].size;
@@ -265,6 +276,12 @@ void BM_SteadyDrawsBesideBareDraws(benchmark::State& st) {
   DrawsBesideBareDraws(st, [&w](int) -> const gpu::State& { return w.tiny; });
 }
 BENCHMARK(BM_SteadyDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_SteadyUntoldDrawsBesideBareDraws(benchmark::State& st) {
+  const World& w = Guest();
+  DrawsBesideBareDraws(st, [&w](int) -> const gpu::State& { return w.untold; });
+}
+BENCHMARK(BM_SteadyUntoldDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_TextureChangeDrawsBesideBareDraws(benchmark::State& st) {
   const World& w = Guest();

@@ -2,6 +2,8 @@
 // up equal to the recorded one in everything that travels.
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "runtime/gpu/recorder/state_ranges.h"
 #include "tests/gpu-recorder/recorder_fixture.h"
@@ -61,6 +63,33 @@ TEST_F(Deltas, IdenticalDrawSendsNoStateCommand) {
   rec().Draw(s, 5, 3, 3, nullptr);
   EXPECT_EQ(Kinds(rec().current()),
             (std::vector<CmdKind>{CmdKind::kState, CmdKind::kDraw, CmdKind::kDraw}));
+}
+
+// Renderers take two draws under one contents number as drawn with the same
+// state: every state command replayed gives a new number, and nothing else does.
+TEST_F(Deltas, ReplayedStateGetsANewContentsNumberWithEveryChange) {
+  Start();
+  gpu::State s;
+  s.render_states[7] = 1;
+  rec().Draw(s, 5, 0, 3, nullptr);
+  rec().Draw(s, 5, 3, 3, nullptr);  // no state command
+  s.render_states[7] = 2;
+  rec().Draw(s, 5, 0, 3, nullptr);
+  rec().Present({});
+  rec().Draw(s, 5, 0, 3, nullptr);  // unchanged across the present
+  s.ps = std::make_shared<gpu::PixelShader>();
+  rec().Draw(s, 5, 0, 3, nullptr);  // a shader alone changes it too
+  Drain();
+  std::vector<uint64_t> numbers;
+  for (const auto& call : journal_->Calls())
+    if (call.name == "Draw") numbers.push_back(call.state->contents);
+  ASSERT_EQ(numbers.size(), 5u);
+  EXPECT_NE(numbers[0], 0u);
+  EXPECT_EQ(numbers[1], numbers[0]);
+  EXPECT_NE(numbers[2], numbers[1]);
+  EXPECT_EQ(numbers[3], numbers[2]);
+  EXPECT_NE(numbers[4], numbers[3]);
+  EXPECT_NE(numbers[4], numbers[0]);
 }
 
 // One changed field sends the 64-byte block around it, or the whole tail of

@@ -1,6 +1,10 @@
 #include <array>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "runtime/app/settings/settings.h"
+#include "runtime/cpu/guest_memory.h"
 #include "runtime/gpu/assembly/assembly.h"
 #include "tests/vulkan/renderer_fixture.h"
 #include "tests/vulkan/scene.h"
@@ -133,6 +137,118 @@ TEST_F(Draws, WidescreenNarrowsOnlyTransformedVertices) {
   EXPECT_EQ(r_->counters().compiles, narrow);
   r_->Draw(lit, gpu::kTriangles, 0, 3, nullptr);
   EXPECT_EQ(r_->counters().compiles, narrow + 1);  // the lit vertex shader's wide variant
+  r_->Present(scene_.target);
+}
+
+// A draw takes the previous draw's plan only while nothing the plan was made
+// from has changed: each case changes one thing of a steady textured quad
+// in place and draws it again.
+TEST_F(Draws, TheLastPlanIsReusedOnlyWhileWhatItWasMadeFromStands) {
+  // Each case has textures of its own, all uploaded before the steady draws
+  // (an upload would end the render pass).
+  gpu::Surface texture, same_kind, wider;
+  struct Case {
+    const char* what;
+    std::function<void(gpu::State&)> change;
+    bool reused;
+    Commands recorded;  // as Recorded() counts them
+  };
+  const Case cases[] = {
+      {"nothing", [](gpu::State&) {}, true, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"other vertex bytes",
+       [&](gpu::State& s) { ScreenQuad(s, *heap_, 70, 10, 50, 50, 0xFF00FF00); },
+       true,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"vertex constants",
+       [](gpu::State& s) {
+         s.constants[0] = {1, 2, 3, 4};
+         ++s.constants_epoch;
+       },
+       true,
+       {0, 1, 0, 0, 0, 0, 0, 0, 1}},
+      {"another texture of the same kind",
+       [&](gpu::State& s) { s.textures[0] = same_kind.resource; },
+       true,
+       {0, 1, 0, 0, 0, 0, 0, 0, 1}},
+      {"the texture's header, rewritten in place",
+       [&](gpu::State& s) { guest::Write32(s.textures[0] + 4, same_kind.data); },
+       true,
+       {0, 1, 0, 0, 0, 0, 0, 0, 1}},
+      {"the texture's size",
+       [&](gpu::State& s) { s.textures[0] = wider.resource; },
+       false,
+       {0, 1, 0, 0, 0, 0, 0, 0, 1}},
+      {"the texture factor",
+       [](gpu::State& s) { s.render_states[148] = 0xFF808080; },
+       false,
+       {0, 1, 0, 0, 0, 0, 0, 0, 1}},
+      {"the blend colour",
+       [](gpu::State& s) { s.Method(0x34C) = 0x80402010; },
+       false,
+       {0, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"the viewport",
+       [](gpu::State& s) { s.viewport.width = 320; },
+       false,
+       {0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {"a light",
+       [](gpu::State& s) { s.lights[0].diffuse[1] = 0.5f; },
+       false,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"the pixel shader",
+       [](gpu::State& s) { s.ps = std::make_shared<gpu::PixelShader>(); },
+       false,
+       {1, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"the target's header, rewritten in place",
+       [](gpu::State& s) { guest::Write32(s.render_target.resource + 16, 0); },
+       false,
+       {1, 1, 1, 1, 1, 1, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    texture = LinearSurface(*heap_, 16, 16);
+    same_kind = LinearSurface(*heap_, 16, 16);
+    wider = LinearSurface(*heap_, 32, 16);
+    gpu::State s = Quad(10, 0xFFFF0000);
+    s.render_target = LinearSurface(*heap_, 640, 480);
+    for (const gpu::Surface& t : {same_kind, wider, texture}) {
+      ModulateStage0(s, t.resource);
+      r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    }
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    const Counters before = r_->counters();
+    c.change(s);
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    const Counters after = r_->counters();
+    EXPECT_EQ(after.reused_plans - before.reused_plans, c.reused ? 1u : 0u);
+    EXPECT_EQ(Recorded(before, after), c.recorded);
+    r_->Present(scene_.target);
+  }
+}
+
+// Whatever else the renderer does between two draws, and a texture it must
+// look at every time, leave the next draw to be worked out in full.
+TEST_F(Draws, OtherWorkAndPalettesKeepNoPlan) {
+  const gpu::State s = Quad(10, 0xFFFF0000);
+  const std::pair<const char*, std::function<void()>> between[] = {
+      {"a clear", [&] { r_->Clear(s, 0, nullptr, 0xF0, 0, 1, 0); }},
+      {"a present", [&] { r_->Present(scene_.target); }},
+      {"a copy", [&] { r_->Copy(scene_.cpu_front, scene_.cpu_front, 0, 0, 0); }},
+      {"a wait", [&] { r_->Sync(0, 0); }},
+  };
+  for (const auto& [what, work] : between) {
+    SCOPED_TRACE(what);
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    work();
+    const uint64_t reused = r_->counters().reused_plans;
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    EXPECT_EQ(r_->counters().reused_plans, reused);
+  }
+  gpu::State paletted = s;
+  ModulateStage0(paletted, P8Stripes(*heap_), Palette(*heap_, 3));
+  r_->Draw(paletted, gpu::kTriangleStrip, 0, 4, nullptr);
+  const uint64_t reused = r_->counters().reused_plans;
+  r_->Draw(paletted, gpu::kTriangleStrip, 0, 4, nullptr);
+  EXPECT_EQ(r_->counters().reused_plans, reused);
   r_->Present(scene_.target);
 }
 

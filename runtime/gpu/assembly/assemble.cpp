@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -48,11 +49,15 @@ constexpr HostFormatRow kHostFormats[] = {
     {0x72, {6, 5, 12}},  // R32G32B32_FLOAT
 };
 
+// The rows by type byte, for one look-up per element.
+constexpr std::array<HostFormatInfo, 256> kHostFormatByType = [] {
+  std::array<HostFormatInfo, 256> by_type{};
+  for (const HostFormatRow& row : kHostFormats) by_type[row.type] = row.info;
+  return by_type;
+}();
+
 HostFormatInfo HostFormat(unsigned type) {
-  for (const HostFormatRow& row : kHostFormats) {
-    if (row.type == type) return row.info;
-  }
-  return {0, 0, 0};
+  return type < kHostFormatByType.size() ? kHostFormatByType[type] : HostFormatInfo{0, 0, 0};
 }
 
 // A fed vertex register.
@@ -74,7 +79,10 @@ std::atomic<uint32_t> g_cpu_lines{0};
 // a × b, saturated above 4 GB (anything there is refused anyway).
 uint64_t Span(uint64_t a, uint64_t b) {
   constexpr uint64_t kPast = guest::kSpaceSize + 1;
-  return (a != 0 && b > kPast / a) ? kPast : a * b;
+  // A full-width product instead of a division: this runs for every stream
+  // of every draw.
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return product > kPast ? kPast : static_cast<uint64_t>(product);
 }
 
 void Reset(Assembled& out) {
@@ -101,8 +109,9 @@ bool Fail(Assembled& out) {
 
 bool ReadsDirectly(const Feed& f) {
   const HostFormatInfo host = HostFormat(f.type);
+  // Element sizes up to 4 are 1, 2 or 4 bytes: the alignment is a mask.
   return f.stride != 0 && f.stride % 4 == 0 && host.format != 0 && f.offset <= kMaxOffset &&
-         f.offset % std::min<uint32_t>(host.size, 4) == 0;
+         (f.offset & (std::min<uint32_t>(host.size, 4) - 1)) == 0;
 }
 
 // One draw: its indices, their smallest and largest value, and the vertex
@@ -228,13 +237,15 @@ bool Assemble(const State& state, unsigned type, unsigned start, unsigned count,
   Reset(out);
   if (type < kPoints || type > kPolygon || count == 0) return false;
 
-  VertexShader fvf_layout;
   const VertexShader* layout = state.vs.get();
   if (state.vs_handle & kProgramHandleBit) {
     if (layout == nullptr) return false;
   } else {
-    FvfInputs(state.vs_handle, fvf_layout);
-    layout = &fvf_layout;
+    if (out.fvf_code != state.vs_handle) {
+      FvfInputs(state.vs_handle, out.fvf_layout);
+      out.fvf_code = state.vs_handle;
+    }
+    layout = &out.fvf_layout;
     out.pretransformed = (state.vs_handle & 0xE) == kPretransformed ? 1 : 0;
   }
 

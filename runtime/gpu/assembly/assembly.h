@@ -69,6 +69,10 @@ struct Assembled {
   uint32_t vertex_count = 0;                      // vertices to draw without indices
   int32_t index_bias = 0;                         // added by the renderer to every 16-bit index
   std::array<std::vector<uint8_t>, 16> gathered;  // per host stream, vertices in index order
+  // The layout of the last flexible-vertex-format code assembled (an odd
+  // code: none yet), worked out again only when the code changes.
+  uint32_t fvf_code = 1;
+  VertexShader fvf_layout;
 };
 
 // `indices`: `count` little-endian 16-bit guest indices, or null for `count`

@@ -1,5 +1,6 @@
 // The render thread: replays submitted batches, oldest first, on the wrapped
 // renderer and publishes the number of each batch it finished.
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -28,6 +29,9 @@ void ApplyDeltas(State& state, const uint8_t* records, uint32_t length) {
   }
 }
 
+// Numbers for the replay state's contents, unique across render threads.
+std::atomic<uint64_t> g_next_contents{1};
+
 }  // namespace
 
 void Replay(Shared& shared, const Batch& batch) {
@@ -40,6 +44,7 @@ void Replay(Shared& shared, const Batch& batch) {
         ApplyDeltas(state, data + cmd.data_offset, cmd.data_length);
         if (cmd.vertex_shader >= 0) state.vs = batch.vertex_shaders[cmd.vertex_shader];
         if (cmd.pixel_shader >= 0) state.ps = batch.pixel_shaders[cmd.pixel_shader];
+        state.contents = g_next_contents.fetch_add(1, std::memory_order_relaxed);
         break;
       case CmdKind::kDraw:
         inner.Draw(

@@ -104,6 +104,12 @@ struct State {
   uint32_t light_mask = 0;  // bit i = light i enabled
   std::array<float, 2> screen_offset{};
   float z_scale = kDepthScale24;
+  // Names what the state holds, for renderers: a number no other contents of
+  // any state had, given afresh whenever the state's owner changes it, or 0
+  // when the owner gives none. Two draws with one state object under one
+  // non-zero number were recorded with the same state. The render thread's
+  // state carries one; no delta carries it.
+  uint64_t contents = 0;
 
   // The mirror word of graphics-chip method m (the two low bits ignored).
   uint32_t& Method(uint32_t m) { return methods[(m & 0x1FFC) / 4]; }

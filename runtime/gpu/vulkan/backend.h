@@ -16,8 +16,10 @@
 
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/gpu/backend/backend.h"
+#include "runtime/gpu/shaders/draw_constants.h"
 #include "runtime/gpu/shaders/keys.h"
 #include "runtime/gpu/vulkan/command_state.h"
+#include "runtime/gpu/vulkan/draw_memo.h"
 #include "runtime/gpu/vulkan/pipeline_key.h"
 #include "runtime/gpu/vulkan/shader_cache.h"
 #include "runtime/gpu/vulkan/vk.h"
@@ -101,6 +103,9 @@ struct StageBinding {
   VkImageView view;
   VkSampler sampler;
   TexInfo info;
+  // The binding is looked at again by every draw: a sampled target, a
+  // palette read from guest memory, or an upload that failed.
+  bool must_rebind;
 };
 
 struct DescriptorKey {
@@ -112,6 +117,14 @@ struct DescriptorKey {
 };
 struct DescriptorKeyHash {
   size_t operator()(const DescriptorKey& k) const;
+};
+
+// A draw's four stages.
+struct StageBindings {
+  DescriptorKey key;
+  std::array<TexInfo, 4> tex{};
+  std::array<std::array<float, 2>, 4> sizes{};  // 0 without a texture
+  bool must_rebind = false;
 };
 
 // What the renderer did, for tests and the performance lines.
@@ -132,6 +145,9 @@ struct Counters {
   uint64_t vertex_binds = 0;
   uint64_t index_binds = 0;
   uint64_t draw_calls = 0;
+  // Draws recorded with the previous draw's targets, pipeline and constants
+  // (and its set, unless only the textures changed), without working them out.
+  uint64_t reused_plans = 0;
 };
 
 class VulkanBackend final : public Backend {
@@ -229,10 +245,20 @@ class VulkanBackend final : public Backend {
   VkShaderModule PixelModule(const State& state, const TexInfo* tex);
   VkPipeline EnsurePipeline(const PipelineKey& key, const State& state);
   VkDescriptorSet EnsureDescriptorSet(const DescriptorKey& key);
+  void BindStages(const State& state, Target* color, StageBindings& out);
+  // Works a draw out in full; `bound`, when set, are its stages bound already.
+  bool PlanDraw(const State& state, const StageBindings* bound, DrawPlan& plan,
+                StageBindings& stages, DrawConstants& dc);
+  // The remembered plan with this draw's textures; false when they need
+  // other shaders or constants.
+  bool PlanTextureChange(const State& state, DrawPlan& plan, StageBindings& stages);
+  // Uploads the draw's bytes (and `dc`, unless null: the last ones stand)
+  // and records it.
+  bool RecordDraw(const State& state, const DrawPlan& plan, const DrawConstants* dc,
+                  uint32_t primitive);
   // Binds the pipeline and set and sets the dynamic states, each only when
   // it differs from what the command buffer already holds.
-  void RecordDrawState(VkCommandBuffer cmd, VkPipeline pipeline, VkDescriptorSet set,
-                       const State& state, const Target& color);
+  void RecordDrawState(VkCommandBuffer cmd, const DrawPlan& plan);
 
   // Present.
   void BlitToSwapchain(VkImage source, uint32_t w, uint32_t h, VkImage dest);
@@ -360,7 +386,8 @@ class VulkanBackend final : public Backend {
   // Where the vertex constants and the draw constants were last uploaded.
   uint64_t vsc_epoch_ = 0, vsc_generation_ = 0, dc_generation_ = 0;
   uint64_t vsc_offset_ = 0, dc_offset_ = 0;
-  std::vector<uint8_t> last_dc_;
+  DrawConstants last_dc_{};
+  DrawMemo memo_;
   uint64_t draw_count_ = 0, clear_count_ = 0, copy_count_ = 0;
   Assembled assembled_;
   std::vector<uint8_t> decoded_;

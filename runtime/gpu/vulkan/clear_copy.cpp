@@ -18,6 +18,7 @@ constexpr uint64_t kLoggedClears = 10;
 
 void VulkanBackend::Clear(const State& state, uint32_t, const void*, uint32_t flags, uint32_t color,
                           float z, uint32_t stencil) {
+  memo_.Forget();
   if (!device_) return;
   if (++clear_count_ <= kLoggedClears)
     logx::Write(logx::kTrace, "vulkan: Clear #%llu color=0x%08X flags=0x%X z=%f stencil=%u",
@@ -60,6 +61,7 @@ void VulkanBackend::Clear(const State& state, uint32_t, const void*, uint32_t fl
 
 void VulkanBackend::Copy(const Surface& source, const Surface& destination, uint32_t count,
                          uint32_t rects, uint32_t points) {
+  memo_.Forget();
   if (++copy_count_ <= kLoggedClears)
     logx::Write(logx::kTrace, "vulkan: Copy #%llu count=%u",
                 static_cast<unsigned long long>(copy_count_), count);
@@ -68,14 +70,17 @@ void VulkanBackend::Copy(const Surface& source, const Surface& destination, uint
 }
 
 void VulkanBackend::Sync(uint32_t, uint32_t) {
+  memo_.Forget();
   if (device_) vkDeviceWaitIdle(device_);
 }
 
 void VulkanBackend::Flush() {
+  memo_.Forget();
   if (queue_) vkQueueWaitIdle(queue_);
 }
 
 void VulkanBackend::SetGamma(const uint8_t* ramp) {
+  memo_.Forget();
   std::memcpy(gamma_.data(), ramp, gamma_.size());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/app/log.h"
+#include "runtime/app/settings/settings.h"
 #include "runtime/gpu/dirty/dirty.h"
 #include "runtime/gpu/shaders/generate.h"
 #include "runtime/gpu/vulkan/backend.h"
@@ -40,58 +41,136 @@ VkRect2D DrawScissor(const State& state, const Target& color) {
            static_cast<uint32_t>(std::max<int64_t>(b - t, 0))}};
 }
 
+DynamicStates DrawDynamicStates(const State& state, const Target& color) {
+  DynamicStates d;
+  d.viewport = {0,
+                static_cast<float>(color.scaled_height),
+                static_cast<float>(color.scaled_width),
+                -static_cast<float>(color.scaled_height),
+                0.0f,
+                1.0f};
+  d.scissor = DrawScissor(state, color);
+  BlendConstants(state, d.blend);
+  d.stencil_reference = state.Method(kMStencilReference) & 0xFF;
+  return d;
+}
+
 }  // namespace
 
-void VulkanBackend::RecordDrawState(VkCommandBuffer cmd, VkPipeline pipeline, VkDescriptorSet set,
-                                    const State& state, const Target& color) {
-  if (bound_.pipeline != pipeline) {
-    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+void VulkanBackend::RecordDrawState(VkCommandBuffer cmd, const DrawPlan& plan) {
+  if (bound_.pipeline != plan.pipeline) {
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, plan.pipeline);
     ++counters_.pipeline_binds;
-    bound_.pipeline = pipeline;
+    bound_.pipeline = plan.pipeline;
   }
   const uint32_t dynamic_offsets[2] = {static_cast<uint32_t>(vsc_offset_),
                                        static_cast<uint32_t>(dc_offset_)};
-  if (bound_.set != set || !SameBits(bound_.dynamic_offsets, dynamic_offsets)) {
-    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout_, 0, 1, &set, 2,
-                            dynamic_offsets);
+  if (bound_.set != plan.set || !SameBits(bound_.dynamic_offsets, dynamic_offsets)) {
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout_, 0, 1, &plan.set,
+                            2, dynamic_offsets);
     ++counters_.set_binds;
-    bound_.set = set;
+    bound_.set = plan.set;
     std::memcpy(bound_.dynamic_offsets, dynamic_offsets, sizeof dynamic_offsets);
   }
-  const VkViewport viewport{0,
-                            static_cast<float>(color.scaled_height),
-                            static_cast<float>(color.scaled_width),
-                            -static_cast<float>(color.scaled_height),
-                            0.0f,
-                            1.0f};
-  if (!bound_.viewport_set || !SameBits(bound_.viewport, viewport)) {
-    vkCmdSetViewport(cmd, 0, 1, &viewport);
+  const DynamicStates& d = plan.dynamic;
+  if (!bound_.viewport_set || !SameBits(bound_.viewport, d.viewport)) {
+    vkCmdSetViewport(cmd, 0, 1, &d.viewport);
     ++counters_.viewports;
     bound_.viewport_set = true;
-    bound_.viewport = viewport;
+    bound_.viewport = d.viewport;
   }
-  const VkRect2D scissor = DrawScissor(state, color);
-  if (!bound_.scissor_set || !SameBits(bound_.scissor, scissor)) {
-    vkCmdSetScissor(cmd, 0, 1, &scissor);
+  if (!bound_.scissor_set || !SameBits(bound_.scissor, d.scissor)) {
+    vkCmdSetScissor(cmd, 0, 1, &d.scissor);
     ++counters_.scissors;
     bound_.scissor_set = true;
-    bound_.scissor = scissor;
+    bound_.scissor = d.scissor;
   }
-  float blend[4];
-  BlendConstants(state, blend);
-  if (!bound_.blend_set || !SameBits(bound_.blend, blend)) {
-    vkCmdSetBlendConstants(cmd, blend);
+  if (!bound_.blend_set || !SameBits(bound_.blend, d.blend)) {
+    vkCmdSetBlendConstants(cmd, d.blend);
     ++counters_.blend_constants;
     bound_.blend_set = true;
-    std::memcpy(bound_.blend, blend, sizeof blend);
+    std::memcpy(bound_.blend, d.blend, sizeof d.blend);
   }
-  const uint32_t reference = state.Method(kMStencilReference) & 0xFF;
-  if (!bound_.stencil_set || bound_.stencil_reference != reference) {
-    vkCmdSetStencilReference(cmd, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+  if (!bound_.stencil_set || bound_.stencil_reference != d.stencil_reference) {
+    vkCmdSetStencilReference(cmd, VK_STENCIL_FACE_FRONT_AND_BACK, d.stencil_reference);
     ++counters_.stencil_references;
     bound_.stencil_set = true;
-    bound_.stencil_reference = reference;
+    bound_.stencil_reference = d.stencil_reference;
   }
+}
+
+void VulkanBackend::BindStages(const State& state, Target* color, StageBindings& out) {
+  out.must_rebind = false;
+  for (unsigned s = 0; s < 4; ++s) {
+    const StageBinding b = BindStage(s, state, color);
+    out.key.views[s] = b.view;
+    out.key.samplers[s] = b.sampler;
+    out.tex[s] = b.info;
+    out.sizes[s] = {};
+    out.must_rebind |= b.must_rebind;
+    TextureDesc desc;
+    if (b.info.kind != TexInfo::kNone && Describe(state.textures[s], desc))
+      out.sizes[s] = {static_cast<float>(desc.width), static_cast<float>(desc.height)};
+  }
+}
+
+bool VulkanBackend::PlanTextureChange(const State& state, DrawPlan& plan, StageBindings& stages) {
+  plan = memo_.plan();
+  BindStages(state, plan.color, stages);
+  // Other kinds of texture or other sizes make other shaders or constants.
+  if (stages.must_rebind || std::memcmp(&stages.tex, &memo_.tex(), sizeof stages.tex) != 0 ||
+      stages.sizes != memo_.sizes())
+    return false;
+  plan.set = EnsureDescriptorSet(stages.key);
+  return plan.set && memo_.KeepTextures(state, plan.set);
+}
+
+bool VulkanBackend::PlanDraw(const State& state, const StageBindings* bound, DrawPlan& plan,
+                             StageBindings& stages, DrawConstants& dc) {
+  const Assembled& a = assembled_;
+  Target* color = EnsureTarget(state.render_target, false);
+  if (!color) return false;
+  color->written = true;
+  color->epoch = DirtyEpoch(color->data);
+  Target* depth = nullptr;
+  if (state.depth_surface.resource || state.depth_surface.data) {
+    depth = EnsureTarget(state.depth_surface, true);
+    if (depth) depth->written = true;
+    // Making the depth target may have replaced entries; look the colour
+    // target up again by its key.
+    color = EnsureTarget(state.render_target, false);
+    if (!color) return false;
+  }
+  plan.color = color;
+  plan.depth = depth;
+  plan.framebuffer = EnsureFramebuffer(*color, depth);
+  if (!plan.framebuffer) return false;
+
+  if (bound)
+    stages = *bound;
+  else
+    BindStages(state, color, stages);
+  const VkShaderModule vs = VertexModule(state);
+  const VkShaderModule ps = PixelModule(state, stages.tex.data());
+  if (!vs || !ps) return false;
+  PipelineKey pkey = MakePipelineKey(state, a, depth != nullptr);
+  pkey.vertex_module = reinterpret_cast<uint64_t>(vs);
+  pkey.pixel_module = reinterpret_cast<uint64_t>(ps);
+  plan.pipeline = EnsurePipeline(pkey, state);
+  if (!plan.pipeline) return false;
+
+  // Before any upload: a full descriptor pool submits the frame, and this
+  // draw's bytes must not sit in a region that starts over after them.
+  plan.set = EnsureDescriptorSet(stages.key);
+  if (!plan.set) return false;
+
+  const bool program = (state.vs_handle & 1) && state.vs && !state.vs->program.empty();
+  const FixedKey fixed = MakeFixedKey(state);
+  const DrawInputs inputs{color->width,          color->height, program,
+                          a.pretransformed != 0, &fixed,        stages.sizes};
+  FillDrawConstants(state, inputs, dc);
+  plan.dynamic = DrawDynamicStates(state, *color);
+  return true;
 }
 
 void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start, uint32_t count,
@@ -102,48 +181,39 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   Assembled& a = assembled_;
   if (!Assemble(state, primitive, start, count, reinterpret_cast<const unsigned char*>(indices), a))
     return;
-  Target* color = EnsureTarget(state.render_target, false);
-  if (!color) return;
-  color->written = true;
-  color->epoch = DirtyEpoch(color->data);
-  Target* depth = nullptr;
-  if (state.depth_surface.resource || state.depth_surface.data) {
-    depth = EnsureTarget(state.depth_surface, true);
-    if (depth) depth->written = true;
-    // Making the depth target may have replaced entries; look the colour
-    // target up again by its key.
-    color = EnsureTarget(state.render_target, false);
-    if (!color) return;
+  const bool widescreen = app::Widescreen();
+  DrawPlan plan;
+  StageBindings stages;
+  const StateChange change = memo_.Compare(state, a, widescreen);
+  bool reused = change == StateChange::kNone;
+  if (reused)
+    plan = memo_.plan();
+  else if (change == StateChange::kTexturesOnly)
+    reused = PlanTextureChange(state, plan, stages);
+  if (reused) {
+    plan.color->written = true;
+    plan.color->epoch = DirtyEpoch(plan.color->data);
+    if (plan.depth) plan.depth->written = true;
+    ++counters_.reused_plans;
+    RecordDraw(state, plan, nullptr, primitive);
+    return;
   }
-  VkFramebuffer framebuffer = EnsureFramebuffer(*color, depth);
-  if (!framebuffer) return;
+  memo_.Forget();
+  DrawConstants dc;
+  if (!PlanDraw(state, change == StateChange::kTexturesOnly ? &stages : nullptr, plan, stages, dc))
+    return;
+  // A depth target that could not be made is tried for again by the next
+  // draw, as are the stages that must be looked at every time.
+  const bool depth_missing =
+      !plan.depth && (state.depth_surface.resource || state.depth_surface.data);
+  if (RecordDraw(state, plan, &dc, primitive) && !stages.must_rebind && !depth_missing)
+    memo_.Keep(state, LayoutOf(a, widescreen), plan, stages.tex, stages.sizes);
+}
 
-  DescriptorKey dkey;
-  TexInfo tex[4];
-  DrawInputs inputs{color->width, color->height, false, a.pretransformed != 0, nullptr, {}};
-  for (unsigned s = 0; s < 4; ++s) {
-    const StageBinding b = BindStage(s, state, color);
-    dkey.views[s] = b.view;
-    dkey.samplers[s] = b.sampler;
-    tex[s] = b.info;
-    TextureDesc desc;
-    if (b.info.kind != TexInfo::kNone && Describe(state.textures[s], desc))
-      inputs.texture_sizes[s] = {static_cast<float>(desc.width), static_cast<float>(desc.height)};
-  }
-  const VkShaderModule vs = VertexModule(state);
-  const VkShaderModule ps = PixelModule(state, tex);
-  if (!vs || !ps) return;
-  PipelineKey pkey = MakePipelineKey(state, a, depth != nullptr);
-  pkey.vertex_module = reinterpret_cast<uint64_t>(vs);
-  pkey.pixel_module = reinterpret_cast<uint64_t>(ps);
-  const VkPipeline pipeline = EnsurePipeline(pkey, state);
-  if (!pipeline) return;
-
-  // Before any upload: a full descriptor pool submits the frame, and this
-  // draw's bytes must not sit in a region that starts over after them.
-  const VkDescriptorSet set = EnsureDescriptorSet(dkey);
-  if (!set) return;
-
+bool VulkanBackend::RecordDraw(const State& state, const DrawPlan& plan, const DrawConstants* dc,
+                               uint32_t primitive) {
+  const Assembled& a = assembled_;
+  Target& color = *plan.color;
   // One stream whose stride divides its offset from the buffer's start is
   // read through binding 0 held at that start and named by its first vertex,
   // so steady draws need no new binding. The stride must keep every
@@ -158,7 +228,7 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
     total += a.streams[s].size + std::max<uint64_t>(16, a.streams[s].stride);
   const uint64_t index_bytes = a.indices ? uint64_t{a.index_count} * (a.indices16 ? 2 : 4) : 0;
   total += index_bytes;
-  if (!Room(total)) return;
+  if (!Room(total)) return false;
 
   if (vsc_epoch_ != state.constants_epoch || vsc_generation_ != upload_generation_) {
     vsc_offset_ = Allocate(kVertexConstantBytes, uniform_alignment_);
@@ -167,18 +237,11 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
     vsc_generation_ = upload_generation_;
     ++counters_.constant_uploads;
   }
-  const bool program = (state.vs_handle & 1) && state.vs && !state.vs->program.empty();
-  const FixedKey fixed = MakeFixedKey(state);
-  inputs.program = program;
-  inputs.fixed = &fixed;
-  DrawConstants dc;
-  FillDrawConstants(state, inputs, dc);
-  if (dc_generation_ != upload_generation_ || last_dc_.size() != sizeof dc ||
-      std::memcmp(last_dc_.data(), &dc, sizeof dc) != 0) {
-    dc_offset_ = Allocate(sizeof dc, uniform_alignment_);
-    std::memcpy(dynamic_mapped_ + dc_offset_, &dc, sizeof dc);
-    last_dc_.assign(reinterpret_cast<const uint8_t*>(&dc),
-                    reinterpret_cast<const uint8_t*>(&dc) + sizeof dc);
+  // Without new draw constants the draw's are the last ones uploaded.
+  if (dc_generation_ != upload_generation_ || (dc && std::memcmp(&last_dc_, dc, sizeof *dc) != 0)) {
+    if (dc) last_dc_ = *dc;
+    dc_offset_ = Allocate(sizeof last_dc_, uniform_alignment_);
+    std::memcpy(dynamic_mapped_ + dc_offset_, &last_dc_, sizeof last_dc_);
     dc_generation_ = upload_generation_;
     ++counters_.constant_uploads;
   }
@@ -195,26 +258,26 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
     std::memcpy(dynamic_mapped_ + index_offset, a.indices, index_bytes);
   }
   VkCommandBuffer cmd = commands_[frame_];
-  if (!open_pass_ || open_framebuffer_ != framebuffer) {
+  if (!open_pass_ || open_framebuffer_ != plan.framebuffer) {
     EndRenderPass();
-    Transition(cmd, color->image, color->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+    Transition(cmd, color.image, color.layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                VK_IMAGE_ASPECT_COLOR_BIT);
-    color->layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    if (depth) {
+    color.layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    if (Target* depth = plan.depth) {
       Transition(cmd, depth->image, depth->layout, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
                  DepthAspect(depth->format));
       depth->layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     }
     VkRenderPassBeginInfo begin{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-    begin.renderPass = depth ? depth_pass_ : color_pass_;
-    begin.framebuffer = framebuffer;
-    begin.renderArea = {{0, 0}, {color->scaled_width, color->scaled_height}};
+    begin.renderPass = plan.depth ? depth_pass_ : color_pass_;
+    begin.framebuffer = plan.framebuffer;
+    begin.renderArea = {{0, 0}, {color.scaled_width, color.scaled_height}};
     vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
     open_pass_ = begin.renderPass;
-    open_framebuffer_ = framebuffer;
+    open_framebuffer_ = plan.framebuffer;
     bound_.Forget();
   }
-  RecordDrawState(cmd, pipeline, set, state, *color);
+  RecordDrawState(cmd, plan);
   uint32_t first_vertex = 0;
   if (at_start) {
     if (!bound_.stream_at_start) {
@@ -250,7 +313,7 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
   if (draw_count_ <= kLoggedDraws) {
     logx::Write(logx::kInfo, "vulkan: Draw #%llu prim=%u verts=%u indices=%u rt=0x%08X",
                 static_cast<unsigned long long>(draw_count_), primitive, a.vertex_count,
-                a.index_count, color->data);
+                a.index_count, color.data);
     // The first vertices, when stream 0 holds two of four floats each.
     if (a.stream_count && a.streams[0].size >= 32) {
       float v[8];
@@ -260,6 +323,7 @@ void VulkanBackend::Draw(const State& state, uint32_t primitive, uint32_t start,
                   v[6], v[7]);
     }
   }
+  return true;
 }
 
 }  // namespace gpu::vulkan

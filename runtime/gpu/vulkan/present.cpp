@@ -168,6 +168,8 @@ bool VulkanBackend::ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, u
 }
 
 void VulkanBackend::Present(const Surface& front) {
+  // A new present looks at every texture again, and may rebuild targets.
+  memo_.Forget();
   if (!device_) return;
   present_number_ += 1;
   BeginFrame();

@@ -51,7 +51,7 @@ const Texture* VulkanBackend::FindTexture(uint32_t data, uint32_t palette_data) 
 }
 
 StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target* color) {
-  StageBinding b{dummy_view_, default_sampler_, {}};
+  StageBinding b{dummy_view_, default_sampler_, {}, false};
   const auto& ts = state.texture_states[stage];
   const VkSampler sampler =
       GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV], ts[kTsMagFilter], ts[kTsMinFilter]);
@@ -67,6 +67,7 @@ StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target
   if (rt != targets_.end() && rt->second.image && !desc.cube && desc.depth == 1 &&
       !Format(desc.format).compressed) {
     Target& target = rt->second;
+    b.must_rebind = true;
     if (&target == color) {
       CopyOwnTarget(target);
       if (target.copy_view) b.view = target.copy_view;
@@ -98,9 +99,12 @@ StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target
       palette_address = 0;
     }
   }
+  b.must_rebind = palette_address != 0;
   if (VkImageView view = UploadTexture(static_cast<uint64_t>(palette_address) << 32 | desc.data,
                                        desc, palette_address, palette, palette_hash))
     b.view = view;
+  else
+    b.must_rebind = true;
   return b;
 }
 
