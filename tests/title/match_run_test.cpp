@@ -18,8 +18,14 @@ namespace {
 // start at 960 joins: the match mode starts the selection screen, where the
 // port's cursor starts on the fighter it remembers (the last item, hidden
 // in the title). Down twice passes the random slot to the first fighter, A
-// confirms it; then the stage column comes up and down moves the leader's
-// cursor from the random slot to the stage, which the picture shows.
+// confirms it and makes the port the leader. The versus join took the
+// partner port along as a deciding port, so the screen stays in its port
+// state until that port confirms too: the picture shows the first port
+// confirmed and the partner still choosing (the down at 1030 finds no
+// choosing port to move). The partner's pad cannot confirm yet: with no
+// player joined, any button held on player 1's controller makes it player 0
+// (the join by button), so its press lands on the first port. The stage
+// column comes only after every port has confirmed.
 constexpr char kPads[] = R"(pads 2
 250 0 start
 253 0
