@@ -4,6 +4,7 @@
 // then runs its frame as the actor step commands lay it out:
 //
 //   r5 := the ActorRecord (bank-0 r20)
+//   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
 //   the model's node-program states; r8 := a motion player on the model,
 //   the bank in its first slot
@@ -42,6 +43,8 @@ constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
 constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
 constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
 constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
+// The file family: the number of file cache requests still being read.
+constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 // The node-program family: a NodeProgramState for every node of the model,
 // which the aim step gives its targets.
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
@@ -96,6 +99,22 @@ Bytes FighterScript() {
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
   img.Op(kWordFamily, kAssign, actor, Global(kSharedArea));
+
+  // The round start asks the file cache for the fighters' files and starts
+  // this program in the same frame: the figure is taken once no request is
+  // still being read.
+  const Label ready = img.NewLabel(), reading = img.NewLabel();
+  const Label wait = img.Here();
+  img.Op(kFileFamily, kPendingLoads);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(ready);
+  img.Target(reading);
+  img.Bind(reading);
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(wait);
+  img.Target(wait);
+  img.Bind(ready);
 
   // The identity picks the figure: the first of the title's fighters, or
   // the second for every other identity.

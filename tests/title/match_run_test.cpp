@@ -1,10 +1,12 @@
 // The title from its title screen into a match, steered by scripted pads:
 // a start press leaves the title screen (the start-up load flow, then the
-// main menu), the cursor goes down to the two-player entry and a start
-// press joins the pad's port, the set-up prepares a match and the main menu
-// hands over to the match mode, whose selection program lets the port pick
-// a fighter and then a stage.
+// main menu), the cursor goes down to the versus entry and a start press
+// joins the pad's port, the set-up prepares a match and the main menu hands
+// over to the match mode, whose selection program lets the port pick a
+// fighter and a stage; the computer takes the other side and the round
+// starts.
 #include <fstream>
+#include <string>
 
 #include "tests/title/whole_run.h"
 
@@ -17,10 +19,8 @@ namespace {
 // menu comes up on its first entry. Down at 930 moves to the versus entry,
 // start at 960 joins: the match mode starts the selection screen, where the
 // port's cursor starts on the fighter it remembers (the last item, hidden
-// in the title). Down twice passes the random slot to the first fighter, A
-// confirms it; then the stage column comes up and down moves the leader's
-// cursor from the random slot to the stage, which the picture shows.
-constexpr char kPads[] = R"(pads 2
+// in the title). Down twice passes the random slot to the first fighter.
+constexpr char kToTheFighter[] = R"(pads 2
 250 0 start
 253 0
 800 0 left
@@ -35,25 +35,50 @@ constexpr char kPads[] = R"(pads 2
 1003 0
 1006 0 down
 1009 0
-1012 0 a
+)";
+// A confirms the fighter and makes the port the leader; the computer's side
+// is chosen for it. Then the stage column comes up: down moves the leader's
+// cursor from the random slot to the stage and A confirms it. The set-up
+// starts the round: the fighters' objects (they wait for their files, then
+// run their frames), the round's program with the camera and the match
+// display. Nothing of the round is drawn yet, so the round's picture is
+// black: the selection screen is gone.
+constexpr char kConfirm[] = R"(1012 0 a
 1015 0
 1030 0 down
 1033 0
+1036 0 a
+1039 0
 )";
-constexpr int kPresents = 1060, kStageColumn = 1050;
+constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
+constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
 
-TEST(MatchRun, PadsLeadFromTheTitleScreenToTheSelectionScreens) {
-  fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kPads;
-  const wholerun::Result run =
-      wholerun::Run(folder, {kPresents, kStageColumn, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kPresents);
+void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
   const size_t match = run.log.find("game: main-loop mode 6");
   EXPECT_NE(front_end, std::string::npos) << run.log;
   EXPECT_NE(match, std::string::npos) << run.log;
   EXPECT_LT(front_end, match);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "selection1050.png"));
+}
+
+TEST(MatchRun, PadsLeadFromTheTitleScreenToTheSelectionScreen) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << kToTheFighter;
+  const wholerun::Result run = wholerun::Run(
+      folder, {kSelectionPresents, kSelectionPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kSelectionPresents);
+  ExpectMatchMode(run);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "selection1010.png"));
+}
+
+TEST(MatchRun, AConfirmedFighterStartsTheRound) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm;
+  const wholerun::Result run =
+      wholerun::Run(folder, {kRoundPresents, kRoundPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kRoundPresents);
+  ExpectMatchMode(run);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "round1090.png"));
 }
 
 }  // namespace

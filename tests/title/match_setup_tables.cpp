@@ -12,9 +12,13 @@ void WriteMatchSetupTables() {
   // Port states 0..4 take the five behaviours in order.
   WriteRankedTable(0x59938, 0x59670, {0, 1, 2, 3, 4});
   // Set-up modes 2..13 onto the join reactions (first mark, alone, pair in
-  // phase 0, pair, quit, nothing): versus pairs in phase 0, the single
-  // modes join alone, mode 6 quits, the rest do nothing.
-  WriteRankedTable(0x5994C, 0x59670, {2, 1, 0, 3, 4, 5, 5, 5, 5, 5, 5, 5});
+  // phase 0, pair, quit, nothing): versus and the single modes join alone,
+  // mode 6 quits, the rest do nothing. Versus does not take the partner
+  // along: the title's selection screen never has a second player join the
+  // pad layer, so any button on the partner's controller would take player
+  // 0 over and the partner's choice could never be confirmed; the computer
+  // plays the other side instead.
+  WriteRankedTable(0x5994C, 0x59670, {1, 1, 0, 3, 4, 5, 5, 5, 5, 5, 5, 5});
   // A lost round by set-up mode 2..9 (ranking, by outcome, restart,
   // nothing): versus goes by outcome, the single modes enter the ranking.
   WriteRankedTable(0x59AC4, 0x59A00, {1, 0, 2, 1, 3, 3, 3, 3});
