@@ -49,6 +49,7 @@ void Build(const std::filesystem::path& assets) {
   WriteRoundTables();
   AddContent(files);
   WriteFighterTables();
+  WriteActorTables();
   WriteEffectTables();
   AddFighters(files);
 

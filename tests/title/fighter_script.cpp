@@ -6,13 +6,14 @@
 //   r5 := the ActorRecord (bank-0 r20)
 //   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
+//   r11 := the model's draw entry
 //   the model's node-program states; r8 := a motion player on the model,
 //   the bank in its first slot
 //   form 0 := the model, the player, hurt and body shapes, the rate divisor
 //   attack shapes; reset the actor (a fresh start)
 //   frame: r19 := the other present actor; link it as the opponent
 //          aim, input and commands; the state machine; motion
-//          refresh the model; pair contact and situation
+//          refresh the model and show it; pair contact and situation
 //          wait a frame; frame
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@
 #include "runtime/kernel/memory.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighters.h"
+#include "tests/title/model_entry.h"
 #include "tests/title/round_script.h"
 #include "tests/title/script_tables.h"
 
@@ -39,6 +41,9 @@ constexpr uint32_t kResult = 19, kTest = 21;
 constexpr uint32_t kReset = 0xD3B8F, kAimInput = 0xD3BC7, kStateMachine = 0xD3BFF;
 constexpr uint32_t kMotion = 0xD3C37, kModelRefresh = 0xD3C6F, kPairContact = 0xD3CA7;
 constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
+// The model step's second word: 0 refreshes the model, any other shows it
+// (or keeps it hidden by the port's options and the actor's state).
+constexpr uint32_t kShow = 1;
 // Model, motion and shape commands.
 constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
 constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
@@ -129,6 +134,7 @@ Bytes FighterScript() {
   img.Bind(second);
   LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
   img.Bind(loaded);
+  DrawModelEntry(img, model, R(11));
 
   img.Op(kNodeProgramFamily, kNewNodeStates, model);
   img.Op(kMotionFamily, kNewPlayer, model);
@@ -156,6 +162,7 @@ Bytes FighterScript() {
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
+  img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));
   img.Op(kActorStepFamily, kPairContact, actor, Imm(0));
   img.Imm16(kCoreFamily, kWait, 1);
   img.Op(kCoreFamily, kBranchOnZero);

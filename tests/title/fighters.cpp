@@ -19,6 +19,7 @@
 #include "tests/fixtures/shape_writer.h"
 #include "tests/title/choices.h"
 #include "tests/title/round_names.h"
+#include "tests/title/state_tables.h"
 #include "tests/title/textures.h"
 #include "tests/title/wave_banks.h"
 
@@ -42,6 +43,9 @@ constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
 
 // The figure's parts, as ModelNodes in this order.
 enum Part : int16_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kPartCount };
+// The marker nodes at the feet, and the figure's node count.
+constexpr int16_t kLeftFoot = 17, kRightFoot = 20;
+constexpr size_t kFigureNodes = 21;
 
 // Each part a box hanging from its joint, in the fighter's colour.
 std::vector<ModelPart> Figure(float size, uint32_t colour) {
@@ -50,7 +54,7 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
     for (float& c : centre) c *= size;
     return fixtures::Box(half, centre, colour);
   };
-  return {
+  std::vector<ModelPart> parts = {
       {.parent = -1,
        .translation = {0, 0.95f * size, 0},
        .mesh = box({0.18f, 0.1f, 0.1f}, {0, 0, 0}),
@@ -80,6 +84,15 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
        .mesh = box({0.07f, 0.4f, 0.07f}, {0, -0.4f, 0}),
        .colour = colour},
   };
+  // The actor code measures the figure's levels at nodes 3, 17 and 20 (a
+  // full figure's hips and feet): marker nodes without a mesh fill the
+  // figure up to them, the feet at the legs' ends.
+  while (parts.size() < kFigureNodes) parts.push_back({.parent = kHips});
+  for (int16_t foot : {kLeftFoot, kRightFoot}) {
+    parts[foot].parent = foot == kLeftFoot ? kLeftLeg : kRightLeg;
+    parts[foot].translation = {0, -0.8f * size, 0};
+  }
+  return parts;
 }
 
 // The stage: a root and the floor under it, a wide flat slab whose top is
@@ -216,8 +229,24 @@ fixtures::ShapeItem Sphere(Part node, float radius, std::array<float, 3> centre)
 // bank).
 using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
 
+// The scene's draw walk draws a node in the passes its flags name and goes
+// down into a subtree for the passes the flags sum up for its descendants
+// (the pass bits ten places up). A node made from a template takes the
+// template's flags as they stand, so the model carries both: every part
+// with a mesh is drawn in the first pass, the solid one, and every part
+// above one names that pass for its subtree.
+constexpr uint32_t kSolidPass = 0x40000, kPassBits = 0x1C0000, kSubtreeBits = 0x70000000;
+
 void AddModel(Banks& banks, const std::string& file, const std::string& resource,
-              const std::vector<ModelPart>& parts) {
+              std::vector<ModelPart> parts) {
+  for (ModelPart& part : parts)
+    if (!part.mesh.empty()) part.flags |= kSolidPass;
+  // Parents come before their children: sum the subtrees from the end.
+  for (size_t i = parts.size(); i-- > 0;) {
+    const ModelPart& part = parts[i];
+    if (part.parent >= 0)
+      parts[part.parent].flags |= ((part.flags & kPassBits) << 10 | part.flags) & kSubtreeBits;
+  }
   fixtures::ModelFiles model = fixtures::WriteModel(parts);
   banks[file].push_back({resource + ".dat", std::move(model.package), {}});
   banks[file].push_back({resource + ".lnk", std::move(model.companion), {}});
@@ -320,6 +349,9 @@ void WriteFighterTables() {
     Put32(kPerPrimitive + 8 * type, rule[type][0]);
     Put32(kPerPrimitive + 8 * type + 4, rule[type][1]);
   }
+  // The models' colour constants read their components as byte, 16-bit,
+  // 32-bit or float by format 0..3, the readers in that order.
+  WriteRankedTable(0x2191C, 0x21630, {0, 1, 2, 3});
   // The motion players' constants: one frame of motion time (they step
   // 1/60 a frame), the shortest key interval they interpolate over, and the
   // neutral direction directions blend from.

@@ -7,6 +7,8 @@
 //   set the round's control up; it is the match record, with the camera's
 //   make the match display task
 //   the camera: initialise it and reset it for the combatant camera
+//   wait until the file cache reads no request (the stage's file)
+//   r8 := the stage's model, r9 := its draw entry
 //   frame: the present combatants; r7 := the view entry's CameraView
 //          update the camera, apply it to the view
 //          wait a frame; frame
@@ -16,6 +18,8 @@
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
+#include "tests/title/choices.h"
+#include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -49,6 +53,10 @@ constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // kind (0), linked after the others of its priority; the combatant camera.
 constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCamera = 3;
 
+// The file family: the number of file cache requests still being read.
+constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
+constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
+
 // Guest memory to assemble the program in before it becomes file bytes.
 constexpr uint32_t kRoundAssembly = 0x20010000, kRoundAssemblySize = 0x10000;
 
@@ -75,6 +83,26 @@ Bytes RoundScript() {
   img.Word(kAtTail);
   img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
   img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
+
+  // The round start asks the file cache for the stage's file and starts
+  // this program in the same frame: the stage is taken once it is read.
+  const Label ready = img.NewLabel(), reading = img.NewLabel();
+  const Label wait = img.Here();
+  img.Op(kFileFamily, kPendingLoads);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(ready);
+  img.Target(reading);
+  img.Bind(reading);
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(wait);
+  img.Target(wait);
+  img.Bind(ready);
+  const Operand stage = R(8), stage_entry = R(9);
+  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+  img.String(kStageResource);
+  img.Op(kWordFamily, kAssign, stage, R(kResult));
+  DrawModelEntry(img, stage, stage_entry);
 
   const Label frame = img.Here();
   img.Op(kCameraFamily, kCombatants, camera, Imm(0));

@@ -46,6 +46,8 @@ void WritePadTables();
 void WriteRoundTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
+// The actor code's tables: stick directions and the fighters' visibility.
+void WriteActorTables();
 void WriteEffectTables();
 void AddFighters(DiscFiles& files);
 

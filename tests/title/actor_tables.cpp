@@ -1,0 +1,66 @@
+// The fighters' tables of the actor code that the game leaves to its image.
+//
+// The direction tables: which case of the ground, down, lying and
+// roll routines each stick direction runs. The game leaves them to its
+// image; the title chooses, here, with the direction bits as the actor's
+// input gives them: 1 forward, 2 back (the two a fighter's side exchanges),
+// 4 up, 8 down.
+//
+//   ground (direction - 1, ten entries): forward walks forward, back walks
+//     back (the back moves forget the move before), down crouches, down
+//     with forward or back the low steps; up and the rest propose nothing
+//     (up is the jump the routine takes after the table);
+//   down and lying (eight entries): forward, back, up and down each their
+//     own get-up, the rest the default one;
+//   roll (six entries): forward, back and up their rolls, up with a side
+//     the move the routine proposes past the table, both sides nothing.
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "tests/title/state_tables.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kForward = 1, kBack = 2, kUp = 4, kDown = 8;
+
+void WriteTable(uint32_t table, uint32_t entries, uint32_t fallback,
+                std::initializer_list<std::pair<uint32_t, uint32_t>> cases) {
+  std::vector<uint32_t> bodies(entries, fallback);
+  for (const auto& [d, body] : cases) bodies.at(d - 1) = body;
+  for (uint32_t i = 0; i < entries; ++i) Put32(table + 4 * i, bodies[i]);
+}
+
+}  // namespace
+
+void WriteActorTables() {
+  // Visibility: an actor shows by its own port's option word, actor i by
+  // port i's (the case bodies read ports 0 to 3 in their order).
+  WriteRankedTable(0x5A0D4, 0x5A030, {0, 1, 2, 3});
+
+  // Ground: walk forward, walk back, crouch, low step forward, low step back,
+  // nothing.
+  WriteTable(0x3A63C, 10, 0x3A5B6,
+             {{kForward, 0x3A550},
+              {kBack, 0x3A55C},
+              {kDown, 0x3A57E},
+              {kDown | kForward, 0x3A58A},
+              {kDown | kBack, 0x3A596}});
+  // Down and lying: four get-ups by direction, the default one otherwise.
+  WriteTable(0x3A038, 8, 0x39FA9,
+             {{kForward, 0x39F65}, {kBack, 0x39F76}, {kUp, 0x39F87}, {kDown, 0x39F98}});
+  WriteTable(0x3A058, 8, 0x3A026,
+             {{kForward, 0x39FE2}, {kBack, 0x39FF3}, {kUp, 0x3A004}, {kDown, 0x3A015}});
+  // Roll: forward, back, up; up with a side the routine's own default move.
+  WriteTable(0x3A2D4, 6, 0x3A276,
+             {{kForward, 0x3A24C},
+              {kBack, 0x3A258},
+              {kUp, 0x3A264},
+              {kUp | kForward, 0x3A270},
+              {kUp | kBack, 0x3A270}});
+}
+
+}  // namespace title
