@@ -41,8 +41,9 @@ constexpr char kToTheFighter[] = R"(pads 2
 // cursor from the random slot to the stage and A confirms it. The set-up
 // starts the round: the fighters' objects (they wait for their files, then
 // run their frames), the round's program with the camera and the match
-// display. Nothing of the round is drawn yet, so the round's picture is
-// black: the selection screen is gone.
+// display; the stage and both fighters go through the scene's view, but the
+// camera gives the view no direction yet, so the round's picture holds only
+// the match display: the selection screen is gone.
 constexpr char kConfirm[] = R"(1012 0 a
 1015 0
 1030 0 down
