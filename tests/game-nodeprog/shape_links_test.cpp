@@ -174,7 +174,10 @@ TEST_F(ShapeLinks, NothingIsBuiltTwiceOrWithoutStates) {
 // The shape-list writer's items and end entry, as the set builder reads them.
 TEST_F(ShapeLinks, AWrittenListBuildsOneShapePerItem) {
   const std::vector<uint8_t> list = fixtures::WriteShapeList(
-      {{.word = fixtures::kShapeCornered, .node = 0, .size = 1, .first = {1, 2, 3, 4},
+      {{.word = fixtures::kShapeCornered,
+        .node = 0,
+        .size = 1,
+        .first = {1, 2, 3, 4},
         .second = {5, 6, 7, 8}},
        {.word = fixtures::kShapeCentred, .node = 1, .size = 1, .first = {1, 2, 3}},
        {.word = kSegment | 0x100, .node = 2, .other = 3, .size = 1, .length = 0.5f}});

@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Start at 250 opens the flow (from present 252); its question is up from
-// present 265 and is answered at 800: left chooses yes and start confirms. The save is written by present 850; the closing notice
-// lasts until 908.
+// present 265 and is answered at 800: left chooses yes and start confirms. The save is written by
+// present 850; the closing notice lasts until 908.
 constexpr char kPadScript[] =
     "pads 2\n"
     "250 0 start\n"
