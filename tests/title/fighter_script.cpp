@@ -15,11 +15,8 @@
 //          aim, input and commands; the state machine; motion
 //          refresh the model and show it; pair contact and situation
 //          wait a frame; frame
-#include <stdexcept>
 #include <string>
 
-#include "runtime/cpu/guest_memory.h"
-#include "runtime/kernel/memory.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_entry.h"
@@ -71,17 +68,8 @@ constexpr uint32_t kAttackShapeCount = 20, kHurtShapeCount = 5, kBodyShapeCount 
 // bytes and keeps more after them.
 constexpr uint32_t kSharedDwords = 1024, kStackDwords = 64;
 
-constexpr uint32_t kFighterAssembly = 0x20020000, kFighterAssemblySize = 0x10000;
-
-void Reserve() {
-  if (!mem::IsCommitted(kFighterAssembly) &&
-      !mem::ReserveImage(kFighterAssembly, kFighterAssemblySize))
-    throw std::runtime_error("no guest memory to assemble scripts in");
-}
-
 Bytes Image(const ScriptImage& img) {
-  return Bytes(guest::Host(kFighterAssembly),
-               guest::Host(kFighterAssembly) + (img.Cursor() - kFighterAssembly));
+  return AssembledProgram(img.Cursor() - kAssembly);
 }
 
 // r7 := the model and r9 := the motion bank of the resource, then on to `done`.
@@ -99,8 +87,8 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
 }  // namespace
 
 Bytes FighterScript() {
-  Reserve();
-  ScriptImage img(ScriptTables(), kFighterAssembly);
+  PrepareAssembly();
+  ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
   img.Op(kWordFamily, kAssign, actor, Global(kSharedArea));
@@ -177,8 +165,8 @@ Bytes FighterScript() {
 // stays 0, so the fighter stands.
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16;
-  Reserve();
-  ScriptImage img(ScriptTables(), kFighterAssembly);
+  PrepareAssembly();
+  ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kControlDwords, kStackDwords);
   const Label idle = img.Here();
   img.Imm16(kCoreFamily, kWait, 1);

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/cpu/guest_memory.h"
 #include "tests/harness/script_builder.h"
 #include "tests/title/script_tables.h"
 
@@ -154,8 +153,7 @@ Bytes FrontEndScript() {
   img.Finish();
   if (img.Cursor() > kAssembly + kDataOffset)
     throw std::runtime_error("the front end's code runs into its element data");
-  const uint32_t size = kDataOffset + kDataSize;
-  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+  return AssembledProgram(kDataOffset + kDataSize);
 }
 
 }  // namespace title

@@ -14,10 +14,6 @@
 //          wait a frame; frame
 #include "tests/title/round_script.h"
 
-#include <stdexcept>
-
-#include "runtime/cpu/guest_memory.h"
-#include "runtime/kernel/memory.h"
 #include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
@@ -57,15 +53,11 @@ constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCam
 constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
 
-// Guest memory to assemble the program in before it becomes file bytes.
-constexpr uint32_t kRoundAssembly = 0x20010000, kRoundAssemblySize = 0x10000;
-
 }  // namespace
 
 Bytes RoundScript() {
-  if (!mem::IsCommitted(kRoundAssembly) && !mem::ReserveImage(kRoundAssembly, kRoundAssemblySize))
-    throw std::runtime_error("no guest memory to assemble scripts in");
-  ScriptImage img(ScriptTables(), kRoundAssembly);
+  PrepareAssembly();
+  ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand control = R(5), camera = R(6), view = R(7);
   img.Op(kWordFamily, kAssign, control, Global(kSharedArea));
@@ -115,8 +107,7 @@ Bytes RoundScript() {
   img.Target(frame);
   img.Target(frame);
   img.Finish();
-  const uint32_t size = img.Cursor() - kRoundAssembly;
-  return Bytes(guest::Host(kRoundAssembly), guest::Host(kRoundAssembly) + size);
+  return AssembledProgram(img.Cursor() - kAssembly);
 }
 
 }  // namespace title

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tests/harness/script_builder.h"
+#include "tests/title/title.h"
 
 namespace title {
 
@@ -17,7 +18,10 @@ constexpr uint32_t kSharedAreaRegister = 20;
 
 scriptbuild::Tables& ScriptTables();
 
-// Commits the assembly memory (once).
+// Commits the assembly memory (once). Programs are assembled one at a
+// time, each at kAssembly, and copied out before the next begins.
 void PrepareAssembly();
+// The program's bytes: the assembly memory up to `size` bytes past its start.
+Bytes AssembledProgram(uint32_t size);
 
 }  // namespace title

@@ -13,7 +13,6 @@
 // then torn down on its next frame.
 #include "tests/title/selection_script.h"
 
-#include "runtime/cpu/guest_memory.h"
 #include "tests/harness/script_builder.h"
 #include "tests/title/script_tables.h"
 
@@ -68,8 +67,7 @@ Bytes SelectionScript() {
   img.Op(kSetupFamily, kPostRequest, Imm(kEndSetUp));
   img.Op(kThreadFamily, kEndThread);
   img.Finish();
-  const uint32_t size = img.Cursor() - kAssembly;
-  return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+  return AssembledProgram(img.Cursor() - kAssembly);
 }
 
 }  // namespace title
