@@ -10,6 +10,7 @@
 #include "runtime/app/crash/crash.h"
 #include "runtime/app/crash/crash_reason.h"
 #include "runtime/app/crash/host_symbols.h"
+#include "runtime/app/crash/write_text.h"
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
@@ -27,16 +28,6 @@ namespace {
 constexpr int kGuestStackWords = 256;
 constexpr int kBacktraceFrames = 64;
 constexpr int kMostCopies = 99;
-
-void WriteText(int fd, const char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 void CopyFile(int fd, const char* from) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);

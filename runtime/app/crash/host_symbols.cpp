@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/app/crash/write_text.h"
+
 namespace app {
 
 namespace {
@@ -26,16 +28,6 @@ Table s_table;
 
 bool Inside(size_t offset, size_t size, size_t file_size) {
   return offset <= file_size && size <= file_size - offset;
-}
-
-void WriteText(int fd, const char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
 }
 
 }  // namespace
