@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,8 @@
 namespace app {
 
 namespace {
+
+std::atomic<PresentWatch> g_watch{nullptr};
 
 struct Script {
   uint32_t stop_after = 0;  // 0: run until the window closes
@@ -77,8 +80,13 @@ void BeforePresent(uint32_t number, gpu::Backend& backend) {
   if (number == Read().capture) backend.CaptureNextPresent();
 }
 
+void SetPresentWatch(PresentWatch watch) {
+  g_watch = watch;
+}
+
 void AfterPresent(uint32_t number, gpu::Backend& backend) {
   StepScriptedPads(number);
+  if (const PresentWatch watch = g_watch.load()) watch(number);
   const Script& script = Read();
   if (number == script.capture) WriteCapture(number, backend, script.capture_file);
   if (number != script.stop_after) return;

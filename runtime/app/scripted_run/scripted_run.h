@@ -5,6 +5,9 @@
 //   TARNWICK_CAPTURE_PRESENT=N       the picture of the N-th present (what the
 //   TARNWICK_CAPTURE_FILE=<path>     window shows) is written as a PNG file.
 // The present replacement calls both hooks on the guest thread that presents.
+//
+// A program that links the runtime to measure the game's frames (a
+// benchmark) may also watch the presents; the program itself sets no watch.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +23,11 @@ void BeforePresent(uint32_t number, gpu::Backend& backend);
 // Writes the captured picture; after the last present asks the window loop
 // to end and never returns, so the game makes no further frame.
 void AfterPresent(uint32_t number, gpu::Backend& backend);
+
+// Called by AfterPresent with each present's number, on the presenting
+// thread (the game's frame thread) and before that present ends a run, so
+// the watch also sees the last one. nullptr removes the watch.
+using PresentWatch = void (*)(uint32_t number);
+void SetPresentWatch(PresentWatch watch);
 
 }  // namespace app
