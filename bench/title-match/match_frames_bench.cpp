@@ -1,0 +1,234 @@
+// 600 frames of a match on the synthetic title, headless, beside a plain host
+// loop of as many indirect calls as those frames made task calls.
+//
+// Each iteration runs title_match_frames (the program's own start with the
+// call-recording renderer in place of Vulkan, see match_frames_main.cpp) in a
+// folder beside the title, on SDL's offscreen video and dummy sound
+// drivers, so no display, window system or GPU is needed:
+//   build/bench/title-match/title_match_bench --benchmark_repetitions=5
+// The pads take the program from power-on through the start-up load flow,
+// the main menu and the selection screens into a round (the route of the
+// title's match test); the round has started before present 1100 and the
+// frames after it, up to present 1700, are measured by the game's frame
+// thread itself, unpaced.
+//   frame_cpu_us          the frame thread's processor time per frame
+//                         (the time column: the 600 frames' total);
+//   task_calls_per_frame  the task calls of a frame (walks and broadcast);
+//   host_loop_us          a host loop making as many calls per frame
+//                         through a table of function pointers, on this
+//                         process's thread clock, in the same iteration;
+//   frame_vs_host_loop    frame_cpu_us over host_loop_us;
+//   draws_per_frame, tasks  the draws the renderer received per frame and
+//                         the tasks in the ring at the last frame, to show
+//                         what the frames hold.
+// A run that is not in the match mode through the measured frames, or that
+// ends any other way than after its last present, stops the benchmark with
+// its log.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/title-match/match_frames.h"
+#include "runtime/cpu/context.h"
+#include "tests/fixtures/scratch_folder.h"
+#include "tests/harness/session_bus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace matchframes;
+
+// A run that takes longer than this has hung.
+constexpr int kWallSeconds = 600;
+// The host loop is repeated until it has taken this much processor time.
+constexpr int64_t kHostLoopNs = 50'000'000;
+
+// The match test's route: start leaves the title screen for the start-up
+// load flow, whose question is answered yes at 800/810; down and start on
+// the main menu join the pad's port to a versus match; on the selection
+// screen down twice reaches the first fighter, A confirms it, down and A
+// pick the stage, and the round starts.
+constexpr char kPads[] = R"(pads 2
+250 0 start
+253 0
+800 0 left
+803 0
+810 0 start
+813 0
+930 0 down
+933 0
+960 0 start
+963 0
+1000 0 down
+1003 0
+1006 0 down
+1009 0
+1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 a
+1039 0
+)";
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int64_t ThreadCpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The scratch folder with the title in assets/, the program and the pads'
+// route beside it, made once per process.
+struct Title {
+  Title() {
+    built = Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() +
+                  " > /dev/null") == 0;
+    if (!built) return;
+    fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
+    std::ofstream(folder / "pads.txt") << kPads;
+  }
+  fixtures::ScratchFolder folder;
+  bool built = false;
+};
+
+Title& BuiltTitle() {
+  static Title s_title;
+  return s_title;
+}
+
+struct Figures {
+  long long cpu_ns = 0;
+  unsigned long long task_calls = 0, draws = 0, tasks = 0;
+};
+
+// What is wrong with the run's log, or nothing.
+std::string Fault(const std::string& log) {
+  for (const char* fault : {"guest trap", "has no recompiled function", "crash report",
+                            "exception ", "is not on the disc"})
+    if (log.find(fault) != std::string::npos) return std::string("the log names a ") + fault;
+  const size_t begin = log.find(kBeginLine);
+  if (begin == std::string::npos) return "the measured frames never began";
+  const size_t mode = log.rfind("game: main-loop mode ", begin);
+  if (mode == std::string::npos || log.compare(mode, 22, "game: main-loop mode 6") != 0)
+    return "the measured frames began outside the match mode";
+  if (log.find("game: main-loop mode ", begin) != std::string::npos)
+    return "the mode changed during the measured frames";
+  if (log.find("presents made, ending") == std::string::npos ||
+      log.find("Exit (0)") == std::string::npos)
+    return "the run did not end after its last present";
+  return {};
+}
+
+std::optional<Figures> RunMatch(const fs::path& folder, std::string& failure) {
+  // Every run starts as the first: no saved data, no log of an earlier run.
+  fs::remove_all(folder / "hdd");
+  fs::remove_all(folder / "logs");
+  std::ostringstream command;
+  command << "cd " << folder << " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen"
+          << " SDL_AUDIODRIVER=dummy TARNWICK_MESSAGE_ANSWER=yes TARNWICK_PAD_SCRIPT=pads.txt"
+          << " TARNWICK_STOP_AFTER_PRESENTS=" << kLastPresent << " timeout -k 10 " << kWallSeconds
+          << " ./title_match_frames > output.txt 2>&1";
+  const int status = Shell(command.str());
+  const std::string log = Read(folder / "logs" / "tarnwick.log");
+  if (status != 0) {
+    failure = "title_match_frames ended with status " + std::to_string(status) + "; its log:\n" +
+              log + "\nits output:\n" + Read(folder / "output.txt");
+    return std::nullopt;
+  }
+  if (const std::string fault = Fault(log); !fault.empty()) {
+    failure = fault + "; the log:\n" + log;
+    return std::nullopt;
+  }
+  Figures f;
+  const size_t at = log.find(kFiguresLine);
+  if (at == std::string::npos ||
+      std::sscanf(log.c_str() + at, kFiguresFormat, &f.cpu_ns, &f.task_calls, &f.draws, &f.tasks) !=
+          4 ||
+      f.cpu_ns <= 0) {
+    failure = "the figures are missing from the log:\n" + log;
+    return std::nullopt;
+  }
+  return f;
+}
+
+// A task body that does nothing, reached only through the table.
+void Trivial(X86Context& ctx, uint8_t*) {
+  ctx.eax = ctx.ecx;
+}
+
+// Processor time per frame of a host loop that makes `per_frame` indirect
+// calls a frame through a table of function pointers.
+double HostLoopNsPerFrame(uint64_t per_frame) {
+  X86Context ctx{};
+  std::vector<X86Function> table(std::max<uint64_t>(per_frame, 1), &Trivial);
+  benchmark::DoNotOptimize(table.data());
+  uint64_t frames = 0;
+  const int64_t start = ThreadCpuNs();
+  int64_t spent = 0;
+  do {
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+      for (X86Function fn : table) {
+        benchmark::DoNotOptimize(fn);
+        fn(ctx, nullptr);
+      }
+      benchmark::ClobberMemory();
+    }
+    frames += kFrames;
+    spent = ThreadCpuNs() - start;
+  } while (spent < kHostLoopNs);
+  return static_cast<double>(spent) / static_cast<double>(frames);
+}
+
+void BM_MatchFramesBesideHostLoop(benchmark::State& st) {
+  // For the program started here: no session bus, no display, sound on the
+  // dummy driver, messages answered.
+  harness::UseNoSessionBus();
+  Title& title = BuiltTitle();
+  if (!title.built) return st.SkipWithError("the title builder failed");
+  std::string failure;
+  for (auto _ : st) {
+    const std::optional<Figures> match = RunMatch(title.folder.path(), failure);
+    if (!match) {
+      st.SkipWithError(failure.c_str());
+      break;
+    }
+    const double calls_per_frame = static_cast<double>(match->task_calls) / kFrames;
+    const double frame_ns = static_cast<double>(match->cpu_ns) / kFrames;
+    const double host_ns = HostLoopNsPerFrame(static_cast<uint64_t>(calls_per_frame + 0.5));
+    st.SetIterationTime(static_cast<double>(match->cpu_ns) / 1e9);
+    st.counters["frame_cpu_us"] = frame_ns / 1e3;
+    st.counters["task_calls_per_frame"] = calls_per_frame;
+    st.counters["host_loop_us"] = host_ns / 1e3;
+    st.counters["frame_vs_host_loop"] = frame_ns / host_ns;
+    st.counters["draws_per_frame"] = static_cast<double>(match->draws) / kFrames;
+    st.counters["tasks"] = static_cast<double>(match->tasks);
+  }
+}
+BENCHMARK(BM_MatchFramesBesideHostLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+}  // namespace
