@@ -42,6 +42,7 @@
 #include "runtime/cpu/context.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/session_bus.h"
+#include "tests/title/match_route.h"
 
 namespace {
 
@@ -52,34 +53,6 @@ using namespace matchframes;
 constexpr int kWallSeconds = 600;
 // The host loop is repeated until it has taken this much processor time.
 constexpr int64_t kHostLoopNs = 50'000'000;
-
-// The match test's route: start leaves the title screen for the start-up
-// load flow, whose question is answered yes at 800/810; down and start on
-// the main menu join the pad's port to a versus match; on the selection
-// screen down twice reaches the first fighter, A confirms it, down and A
-// pick the stage, and the round starts.
-constexpr char kPads[] = R"(pads 2
-250 0 start
-253 0
-800 0 left
-803 0
-810 0 start
-813 0
-930 0 down
-933 0
-960 0 start
-963 0
-1000 0 down
-1003 0
-1006 0 down
-1009 0
-1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 a
-1039 0
-)";
 
 std::string Read(const fs::path& file) {
   std::ifstream in(file);
@@ -107,7 +80,7 @@ struct Title {
                   " > /dev/null") == 0;
     if (!built) return;
     fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
-    std::ofstream(folder / "pads.txt") << kPads;
+    std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm;
   }
   fixtures::ScratchFolder folder;
   bool built = false;

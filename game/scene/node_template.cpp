@@ -124,8 +124,11 @@ GUEST_FUNCTION(00017E40) {
       n.first_child() = borrowed;
       if (borrowed != 0) guest::At<uint16_t>(borrowed + kRefs) += 1;
     }
+    // The node's own draw list is bound from the template's description;
+    // the description is the model's data, shared by every copy, and is
+    // only read.
     if ((flags & kSharedAttached) == 0) {
-      guest::Call(ctx, sub_00015590, {guest::Read32(t + kTplAttached), n.attached()});
+      guest::Call(ctx, sub_00015590, {n.attached(), guest::Read32(t + kTplAttached)});
     }
     if ((flags & kSharedChildren) == 0) {
       guest::Call(ctx, sub_00017E40, {n.first_child(), guest::Read32(t + kTplFirstChild)});

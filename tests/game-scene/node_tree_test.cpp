@@ -1,5 +1,7 @@
 // The node record's life: references and locks, copies of template trees and
 // their bindings, child lists with their pass summaries.
+#include <algorithm>
+
 #include "tests/game-scene/scene_fixture.h"
 
 namespace scene_test {
@@ -102,10 +104,17 @@ TEST_F(NodeTree, CopyRunsChildrenThenSiblingsThenFields) {
   ASSERT_NE(frame, 0u);
   EXPECT_EQ(Get(frame, 12), Get(matrix, 12));
   EXPECT_EQ(guest::Read32(root + kTemplate), r);
-  // Binding walked the whole tree.
-  EXPECT_THAT(Calls(),
-              testing::IsSupersetOf({"bind draw list(700000A1)", "bind draw list(700000B0)",
-                                     "bind draw list(700000F0)"}));
+  // Binding walked the whole tree: each node's own draw list, from its
+  // template's description (which stays the model's, untouched).
+  const auto bound = [](uint32_t id) {
+    return std::vector<std::string>{"bind draw list(" + harness::Hex(kDrawListTag + id) + ")",
+                                    "bind from(" + harness::Hex(id) + ")"};
+  };
+  for (uint32_t id : {0xA1u, 0xB0u, 0xA0u, 0xF0u}) {
+    const std::vector<std::string> call = bound(id);
+    const auto at = std::search(Calls().begin(), Calls().end(), call.begin(), call.end());
+    EXPECT_NE(at, Calls().end()) << "list and description of " << std::hex << id << " in one call";
+  }
 }
 
 TEST_F(NodeTree, HashKeepsTheNewestCopyOfATemplate) {

@@ -147,7 +147,9 @@ class SceneTest : public testing_engine::EngineArenaTest {
       guest::Return(ctx);
     });
     harness::StandIn(0x15590, [](X86Context& ctx, uint8_t*) {
-      Saw("bind draw list", guest::Arg(ctx, 1));
+      // (the node's draw list, the template's description)
+      Saw("bind draw list", guest::Arg(ctx, 0));
+      Saw("bind from", guest::Arg(ctx, 1));
       guest::Return(ctx);
     });
     harness::StandIn(0x1D030, [](X86Context& ctx, uint8_t*) {

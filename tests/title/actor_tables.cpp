@@ -37,6 +37,17 @@ void WriteTable(uint32_t table, uint32_t entries, uint32_t fallback,
 }  // namespace
 
 void WriteActorTables() {
+  // The actor commands' placements and headings, in the order of their code.
+  const uint32_t placements[11] = {0xD5DDB, 0xD5E0F, 0xD5E46, 0xD5E7D, 0xD5F97, 0xD5FDF,
+                                   0xD6037, 0xD6072, 0xD60C9, 0xD6109, 0xD6141};
+  for (uint32_t i = 0; i < 11; ++i) Put32(0xD7E50 + 4 * i, placements[i]);
+  const uint32_t headings[12] = {0xD621C, 0xD6238, 0xD6256, 0xD6267, 0xD626F, 0xD6298,
+                                 0xD62B4, 0xD62EA, 0xD6336, 0xD63B3, 0xD63CE, 0xD63DE};
+  for (uint32_t i = 0; i < 12; ++i) Put32(0xD7E7C + 4 * i, headings[i]);
+  // A placement's offsets count in hundredths of a unit (times this and the
+  // image's unit of distance, a tenth).
+  PutFloat(0x14A364, 0.1f);
+
   // Visibility: an actor shows by its own port's option word, actor i by
   // port i's (the case bodies read ports 0 to 3 in their order).
   WriteRankedTable(0x5A0D4, 0x5A030, {0, 1, 2, 3});

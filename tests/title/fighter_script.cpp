@@ -51,8 +51,14 @@ constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 // which the aim step gives its targets.
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
 
-// ActorRecord fields: the identity, form 0's record and the attack shapes.
-constexpr int32_t kIdentity = 24, kAttackShapes = 328;
+// The actor family: the actor register, the root placement and its case at
+// the scene's reference point, and the start offset in hundredths.
+constexpr uint32_t kActorRegister = 14, kPlaceRoot = 0xD5D72;
+constexpr uint8_t kAtReference = 0;
+constexpr int16_t kStartOffset = 120;
+
+// ActorRecord fields: the port, the identity, form 0's record and the attack shapes.
+constexpr int32_t kPort = 4, kIdentity = 24, kAttackShapes = 328;
 constexpr int32_t kForm0 = 68, kFormModel = 4, kFormMotion = 12, kFormHurtShapes = 20,
                   kFormBodyShapes = 24, kFormRateDivisor = 28;
 // A motion player's slot table.
@@ -82,6 +88,33 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
   img.Op(kCoreFamily, kBranchOnZero);
   img.Target(done);
   img.Target(done);
+}
+
+// An actor command that reads a selector and two 16-bit values, not operands.
+void ActorCommand(ScriptImage& img, uint32_t body, uint8_t selector, int16_t h4, int16_t h6) {
+  Tables& tables = ScriptTables();
+  img.Raw(tables.Op(kActorFamily), tables.SubOp(kActorFamily, body), selector);
+  img.Word(static_cast<uint16_t>(h4) | static_cast<uint32_t>(static_cast<uint16_t>(h6)) << 16);
+}
+
+// The fighters start 2.4 apart on the x axis about the scene's reference
+// point, port 0's on the left. The actor commands act on the actor in bank-0
+// r14.
+void Place(ScriptImage& img, const Operand& actor) {
+  img.Op(kWordFamily, kAssign, Global(kActorRegister), actor);
+  const Label left = img.NewLabel(), right = img.NewLabel(), placed = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTest), Disp(actor, kPort));
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(left);
+  img.Target(right);
+  img.Bind(left);
+  ActorCommand(img, kPlaceRoot, kAtReference, -kStartOffset, 0);
+  img.Op(kCoreFamily, kBranchOnZero);
+  img.Target(placed);
+  img.Target(placed);
+  img.Bind(right);
+  ActorCommand(img, kPlaceRoot, kAtReference, kStartOffset, 0);
+  img.Bind(placed);
 }
 
 }  // namespace
@@ -142,6 +175,7 @@ Bytes FighterScript() {
   new_set(Disp(actor, kForm0 + kFormBodyShapes), kBodyShapeCount);
   new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
+  Place(img, actor);
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));

@@ -70,6 +70,15 @@ constexpr FloatConstant kFloats[] = {
     {0x143098, 65536.0f / 360.0f},  // degrees to turn units
     {0x1419E8, 360.0f / 65536.0f},  // turn units to degrees
     {0x144734, 360.0f},             // a full turn
+    // The angle tables: a sine entry is 360 / 16384 degrees (times the
+    // degrees-to-radians factor above); the arctangent table takes ratios
+    // in steps of 1 / 2048 and gives radians as 16-bit angles.
+    {0x144FD8, 360.0f / 16384.0f},
+    {0x144FD4, 1.0f / 2048.0f},
+    {0x144FD0, 32768.0f / kPi},
+    {0x144FDC, 2048.0f},
+    {0x141A9C, 2 * kPi / 65536.0f},  // 16-bit angle to radians (node angles)
+    {0x140EBC, -2.0f},               // reflection: twice the normal part, turned back
 };
 struct DoubleConstant {
   uint32_t address;

@@ -6,7 +6,8 @@
 //   r5 := the RoundControlRecord, r6 := the CameraRecord (in the shared area)
 //   set the round's control up; it is the match record, with the camera's
 //   make the match display task
-//   the camera: initialise it and reset it for the combatant camera
+//   the camera: initialise it and reset it for the combatant camera; the
+//   view follows it a quarter of the way each frame, jumping there first
 //   wait until the file cache reads no request (the stage's file)
 //   r8 := the stage's model, r9 := its draw entry
 //   frame: the present combatants; r7 := the view entry's CameraView
@@ -49,6 +50,10 @@ constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // kind (0), linked after the others of its priority; the combatant camera.
 constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCamera = 3;
 
+// The camera record's flags (snap to the camera once) and follow rate.
+constexpr int32_t kCameraFlags = 0, kCameraFollowRate = 84;
+constexpr uint32_t kSnapOnce = 0x10, kQuarter = 0x3E800000;  // 0.25f
+
 // The file family: the number of file cache requests still being read.
 constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
@@ -75,6 +80,10 @@ Bytes RoundScript() {
   img.Word(kAtTail);
   img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
   img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
+  // The view glides a quarter of the way to the camera every frame, after a
+  // jump onto it in the first.
+  img.Op(kWordFamily, kAssign, Disp(camera, kCameraFollowRate), Imm(kQuarter));
+  img.Op(kWordFamily, kAssign, Disp(camera, kCameraFlags), Imm(kSnapOnce));
 
   // The round start asks the file cache for the stage's file and starts
   // this program in the same frame: the stage is taken once it is read.

@@ -5,6 +5,34 @@
 
 namespace title {
 
+namespace {
+
+// The combatant camera's constants, in the fighters' units (a fighter stands
+// about 1.8 tall; the round starts them 2.4 apart). The target is a point
+// between the two focus points at chest height; the eye stands off to the
+// side at u = max((10 - d) / 4, 1) x d from it, d being their distance (at
+// least 2): 4.6 at the start, the two apart by half the picture's width.
+// The eye rises by half and the target by a fifth of every unit beyond 2.
+void WriteCombatantCamera() {
+  PutFloat(0x140DA4, 1.0f);   // focus height above the standing height
+  PutFloat(0x140DA0, 0.5f);   // shorter distances keep the side (and height gaps up to it)
+  PutFloat(0x141AE8, 0.0f);   // a side turned past square changes the eye's side
+  PutFloat(0x141AEC, 50.0f);  // distances and heights above it count as 50
+  PutFloat(0x141AE4, 2.0f);   // least distance
+  PutFloat(0x141AE0, 1.0f);   // added to a height gap for the least distance
+  PutFloat(0x141AB0, 1.0f);   // both up by more than this and closer than
+  PutFloat(0x141ADC, 1.0f);   //   this: the distance
+  PutFloat(0x141AD8, 1.2f);   //   times this
+  PutFloat(0x141AD4, 10.0f);  // stand-off: (this - d)
+  PutFloat(0x141AD0, 0.25f);  //   times this, at least one
+  PutFloat(0x141AC0, 0.5f);   // eye rise per unit beyond the least distance
+  PutFloat(0x141ABC, 0.2f);   // target rise per unit beyond it
+  PutDouble(0x141AC8, 1.2);   // distance factor for the heights while one is down
+  PutDouble(0x13FD10, 0.5);   // height factor of the shifted targets
+}
+
+}  // namespace
+
 void WriteRoundTables() {
   // A fighting object's loading flags by port 0..3: one flag word per port,
   // in the order of their code, for both object creators.
@@ -48,6 +76,7 @@ void WriteRoundTables() {
   // update). The routines rank by their calls in the dispatcher: free,
   // path, combatant, nothing.
   WriteRankedTable(0x3F198, 0x3F0D0, {0, 3, 1, 2});
+  WriteCombatantCamera();
 
   // The models' shading operands, which the fighters' models are the first
   // to build. Colour codes 7..15: 7 is zero (the zero register), 8 is one
