@@ -36,17 +36,43 @@ endfunction()
 # links whole. Listing the objects in each of the few hundred programs' link
 # rules instead made the generated build files some 20 MB, and generating
 # them took most of a configure run.
+#
+# The address-sanitizer build makes one shared library of them instead:
+# instrumented, the runtime is some 100 MB, and a copy in each of the few
+# hundred test programs filled the disk. The areas are then compiled position-independent
+# (CMakeLists.txt), and a program's own definitions still take precedence
+# over the library's, as they do over the archive's. A program that reads
+# its own symbols (the crash report names host routines from them) keeps a
+# whole copy there too: OWN_COPY, or TARNWICK_OWN_RUNTIME set in its folder.
 function(tarnwick_link_runtime target)
+  cmake_parse_arguments(L "OWN_COPY" "" "" ${ARGN})
+  get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
   if(NOT TARGET tarnwick_runtime)
-    get_property(areas GLOBAL PROPERTY TARNWICK_AREAS)
-    add_library(tarnwick_runtime STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    if(TARNWICK_SHARED_RUNTIME)
+      add_library(tarnwick_runtime SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    else()
+      add_library(tarnwick_runtime STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
     target_link_libraries(tarnwick_runtime PUBLIC ${areas})
+  endif()
+  set(runtime tarnwick_runtime)
+  if(TARNWICK_SHARED_RUNTIME AND (L_OWN_COPY OR TARNWICK_OWN_RUNTIME))
+    if(NOT TARGET tarnwick_runtime_archive)
+      add_library(tarnwick_runtime_archive STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+      target_link_libraries(tarnwick_runtime_archive PUBLIC ${areas})
+    endif()
+    set(runtime tarnwick_runtime_archive)
   endif()
   # Whole, and ahead of the program's own objects and libraries, so that a
   # library carrying area objects of its own (a test fixture that links an
   # area) is never asked for them as well.
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive"
-    "$<TARGET_FILE:tarnwick_runtime>" "LINKER:--no-whole-archive")
+  if(runtime STREQUAL "tarnwick_runtime" AND TARNWICK_SHARED_RUNTIME)
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed"
+      "$<TARGET_FILE:tarnwick_runtime>")
+  else()
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive"
+      "$<TARGET_FILE:${runtime}>" "LINKER:--no-whole-archive")
+  endif()
   # The areas' include folders and libraries, and a relink when it changes.
-  target_link_libraries(${target} PRIVATE tarnwick_runtime)
+  target_link_libraries(${target} PRIVATE ${runtime})
 endfunction()
