@@ -12,12 +12,14 @@
 //   form 0 := the model, the player, hurt and body shapes, the rate divisor
 //   attack shapes; reset the actor (a fresh start)
 //   frame: r19 := the other present actor; link it as the opponent
-//          aim, input and commands; the state machine; motion
+//          aim, input and commands; the state machine; the move's
+//          motion and steps (fighter_moves.cpp); motion
 //          refresh the model and show it; pair contact and situation
 //          wait a frame; frame
 #include <string>
 
 #include "tests/title/choices.h"
+#include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/round_script.h"
@@ -88,13 +90,6 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
   img.Op(kCoreFamily, kBranchOnZero);
   img.Target(done);
   img.Target(done);
-}
-
-// An actor command that reads a selector and two 16-bit values, not operands.
-void ActorCommand(ScriptImage& img, uint32_t body, uint8_t selector, int16_t h4, int16_t h6) {
-  Tables& tables = ScriptTables();
-  img.Raw(tables.Op(kActorFamily), tables.SubOp(kActorFamily, body), selector);
-  img.Word(static_cast<uint16_t>(h4) | static_cast<uint32_t>(static_cast<uint16_t>(h6)) << 16);
 }
 
 // The fighters start 2.4 apart on the x axis about the scene's reference
@@ -176,12 +171,15 @@ Bytes FighterScript() {
   new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
+  const Operand shown = R(14);
+  img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
   img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResult));
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
+  FighterMoves(img, actor, shown);
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));
@@ -194,19 +192,31 @@ Bytes FighterScript() {
   return Image(img);
 }
 
-// The control program of a fighter no pad drives: the actor reads its pad
-// word from the control record, the program's shared area (+20), which
-// stays 0, so the fighter stands.
+// The control program: every frame it hands its fighter the buttons of the
+// fighter's pad port, as the control record's input word (the actor reads
+// its input from the control record once it has one). The program's start
+// puts the actor in its thread's r2; its shared area is the control record. A
+// port no pad plays reads an idle pad, so that fighter stands.
 Bytes ControlScript() {
-  constexpr uint32_t kControlDwords = 16;
+  constexpr uint32_t kControlDwords = 16, kActorRegister = 2;
+  constexpr int32_t kInputPort = 20, kInputWord = 20;
+  // A port's state is 64 bytes; its button mask is at +36.
+  constexpr uint32_t kPortStates = 0x9C10E0, kPortStateShift = 6, kButtonMask = 36;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kControlDwords, kStackDwords);
-  const Label idle = img.Here();
+  const Operand state = R(6);
+  // The start runs the program's first steps before it names the actor:
+  // the program reads it after each frame's wait.
+  const Label frame = img.Here();
   img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kWordFamily, kAssign, state, Disp(R(kActorRegister), kInputPort));
+  for (uint32_t i = 0; i < kPortStateShift; ++i) img.Op(kWordFamily, kAdd, state, state);
+  img.Op(kWordFamily, kAdd, state, Imm(kPortStates + kButtonMask));
+  img.Op(kWordFamily, kAssign, Disp(Global(kSharedArea), kInputWord), Disp(state, 0));
   img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(idle);
-  img.Target(idle);
+  img.Target(frame);
+  img.Target(frame);
   img.Finish();
   return Image(img);
 }

@@ -43,4 +43,10 @@ inline constexpr char kConfirm[] = R"(1012 0 a
 1039 0
 )";
 
+// In the round: left, which the fighter's input takes as forward, held
+// from present 1100 to 1160.
+inline constexpr char kWalkForward[] = R"(1100 0 left
+1160 0
+)";
+
 }  // namespace title

@@ -18,6 +18,7 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
+constexpr int kWalkPresents = 1165, kWalkPicture = 1160;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -47,6 +48,20 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
   wholerun::ExpectClean(folder, run, kRoundPresents);
   ExpectMatchMode(run);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "round1090.png"));
+}
+
+// Left held for a second walks port 0's fighter towards the other (the
+// state machine's walk forward; the character program plays the walk and
+// steps the figure), and the combatant camera closes in on the pair; at
+// 1160 the pad lets go and the fighter stands.
+TEST(MatchRun, ThePadWalksItsFighterTowardsTheOther) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkForward;
+  const wholerun::Result run =
+      wholerun::Run(folder, {kWalkPresents, kWalkPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kWalkPresents);
+  ExpectMatchMode(run);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "walk1160.png"));
 }
 
 }  // namespace
