@@ -14,9 +14,10 @@ void ActorCommand(scriptbuild::ScriptImage& img, uint32_t body, uint8_t selector
                   int16_t h6);
 
 // One frame of the moves for the actor in `actor` (after the state machine
-// ran). `shown` is a register of the program's own, holding the motion it
-// started last (start it at -1).
+// ran). `shown` and `held` are registers of the program's own: the motion
+// it started last (start it at -1) and the frames a move is still held for
+// (start it at 0).
 void FighterMoves(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor,
-                  const scriptbuild::Operand& shown);
+                  const scriptbuild::Operand& shown, const scriptbuild::Operand& held);
 
 }  // namespace title

@@ -171,15 +171,16 @@ Bytes FighterScript() {
   new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
-  const Operand shown = R(14);
+  const Operand shown = R(14), held = R(15);
   img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
+  img.Op(kWordFamily, kAssign, held, Imm(0));
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
   img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResult));
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
-  FighterMoves(img, actor, shown);
+  FighterMoves(img, actor, shown, held);
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));

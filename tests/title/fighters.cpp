@@ -122,8 +122,9 @@ MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<int> frames,
 }
 
 // Directions keep the part's x axis and turn it about that axis by a roll
-// (degrees, the title's float angle unit): a hanging limb swings towards -z
-// for a positive roll, towards +z (ahead) for a negative one.
+// (degrees, the title's float angle unit): a hanging limb swings ahead, the
+// way the figure faces, for a positive roll and behind it for a negative
+// one.
 constexpr std::array<float, 4> Roll(float degrees) {
   return {1, 0, 0, degrees};
 }
@@ -154,14 +155,14 @@ std::vector<std::optional<MotionSpec>> Motions() {
       .blend_end = F(2),
       .length = F(20),
       .curves = {
-          Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20}, {kRest, Roll(-90), Roll(-90), kRest}),
+          Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20}, {kRest, Roll(90), Roll(90), kRest}),
           Curve(kPositionCurve, kTorso, {0, 6, 20},
                 {Offset(0, 0, 0), Offset(0, 0, 0.1f), Offset(0, 0, 0)})}};
   m[kMotionGuard] =
       MotionSpec{.blend_end = F(2),
                  .length = F(10),
-                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kRest, Roll(-130)}),
-                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kRest, Roll(-130)})}};
+                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kRest, Roll(130)}),
+                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kRest, Roll(130)})}};
   m[kMotionHit] =
       MotionSpec{.blend_end = F(1),
                  .length = F(20),
@@ -356,6 +357,15 @@ void WriteFighterTables() {
   // 1/60 a frame), the shortest key interval they interpolate over, and the
   // neutral direction directions blend from.
   PutFloat(0x1416D4, 1.0f / 60.0f);
+  // The actors' motion speed from their time step (256 a frame): 1/60 of
+  // motion time a frame. Half a frame is both the tolerance of a
+  // motion-time window and the margin under which a falling actor lands;
+  // an actor within five hundredths of a unit of its ground rests on it
+  // (the figure's root is its hips, which the stand and walk bob by less).
+  PutDouble(0x1416E0, 1.0 / (60.0 * 256.0));
+  PutFloat(0x1416D8, 1.0f / 120.0f);
+  PutFloat(0x1430A0, -0.05f);
+  PutFloat(0x1430A4, 0.05f);
   PutFloat(0x144868, 1.0e-4f);
   const float neutral[4] = {1, 0, 0, 0};
   for (uint32_t i = 0; i < 4; ++i) PutFloat(0x14DE10 + 4 * i, neutral[i]);

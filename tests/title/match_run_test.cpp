@@ -18,7 +18,7 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
-constexpr int kWalkPresents = 1165, kWalkPicture = 1160;
+constexpr int kWalkPresents = 1180, kWalkPicture = 1177;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -52,16 +52,17 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
 
 // Left held for a second walks port 0's fighter towards the other (the
 // state machine's walk forward; the character program plays the walk and
-// steps the figure), and the combatant camera closes in on the pair; at
-// 1160 the pad lets go and the fighter stands.
-TEST(MatchRun, ThePadWalksItsFighterTowardsTheOther) {
+// steps the figure), and the combatant camera closes in on the pair; then A
+// makes the attack selection pick the first attack, whose motion swings the
+// fighter's right arm out towards the other: present 1177, mid-punch.
+TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndPunches) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkForward;
+  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
   const wholerun::Result run =
       wholerun::Run(folder, {kWalkPresents, kWalkPicture, (folder / "pads.txt").string()});
   wholerun::ExpectClean(folder, run, kWalkPresents);
   ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "walk1160.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "punch1177.png"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The pad layer's tables: which byte of a controller's reading, once
 // pressed far enough, sets which button bit of the game's pad words; and
-// which port feeds which player until controllers are dealt anew.
+// which port feeds which player until controllers are dealt anew; and the
+// fighters' default button assignment.
 #include "tests/title/choices.h"
 #include "tests/title/title.h"
 
@@ -18,6 +19,22 @@ void WritePadTables() {
   const Bytes in_order = {0, 1, 2, 3};
   for (uint32_t table : {kPlayerOfPort, kPortOfPlayer, kPortOfPlayerCopy})
     PutBytes(table, in_order);
+
+  // The default assignment every port starts with: for the buttons B, A,
+  // X, Y, the two shoulders and the extra one (in the assignment's order),
+  // the fighter's input bits they set. A is the first attack button, B the
+  // second, Y the third and X guards; the left shoulder is the powered
+  // button; the right shoulder and the extra button do nothing.
+  constexpr uint32_t kDefaultAssignment = 0x14D4D4;
+  constexpr uint16_t kAttack1 = 0x10, kAttack2 = 0x20, kAttack3 = 0x40, kGuard = 0x80,
+                     kPowered = 0x200;
+  const uint16_t assignment[7] = {kAttack2, kAttack1, kGuard, kAttack3, kPowered, 0, 0};
+  Bytes words;
+  for (uint16_t bits : assignment) {
+    words.push_back(static_cast<uint8_t>(bits));
+    words.push_back(static_cast<uint8_t>(bits >> 8));
+  }
+  PutBytes(kDefaultAssignment, words);
 }
 
 }  // namespace title

@@ -94,13 +94,22 @@ void Hold(SDL_Joystick* joystick, uint32_t held) {
   }
 }
 
-// With g_script_lock held: every step due by `present`.
+// With g_script_lock held: every step due by `present`. A virtual
+// controller's new state shows in SDL's readings only at the next joystick
+// update, which the window's event loop makes on its own thread at its own
+// time; updating here makes every reading after this present see it, so a
+// press counts from the same frame in every run.
 void ApplyDue(uint32_t present) {
+  bool changed = false;
   while (g_script.next < g_script.steps.size() &&
          g_script.steps[g_script.next].present <= present) {
     const PadStep& step = g_script.steps[g_script.next++];
-    if (SDL_Joystick* joystick = g_script.joysticks[step.port]) Hold(joystick, step.held);
+    if (SDL_Joystick* joystick = g_script.joysticks[step.port]) {
+      Hold(joystick, step.held);
+      changed = true;
+    }
   }
+  if (changed) SDL_JoystickUpdate();
 }
 
 }  // namespace

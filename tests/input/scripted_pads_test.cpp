@@ -1,0 +1,41 @@
+// Scripted pads, the whole-program tests' controllers: a press is what SDL
+// reads from the present it is due at, with no event pump in between, so a
+// whole run presses on the same frame every time (the window's loop pumps
+// events on its own thread, at its own time).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "runtime/app/scripted_run/scripted_pads.h"
+#include "tests/fixtures/scratch_folder.h"
+
+namespace {
+
+TEST(ScriptedPads, APressIsReadFromItsPresentOnWithoutAnEventPump) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  fixtures::ScratchFolder folder;
+  const auto script = folder / "pads.txt";
+  std::ofstream(script) << "pads 1\n5 0 a\n7 0\n";
+  ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
+  app::StartScriptedPads();
+  ASSERT_EQ(SDL_NumJoysticks(), 1);
+  SDL_Joystick* pad = SDL_JoystickOpen(0);
+  ASSERT_NE(pad, nullptr);
+  constexpr int kButtonA = SDL_CONTROLLER_BUTTON_A;
+
+  app::StepScriptedPads(4);
+  EXPECT_EQ(SDL_JoystickGetButton(pad, kButtonA), 0);
+  app::StepScriptedPads(5);
+  EXPECT_EQ(SDL_JoystickGetButton(pad, kButtonA), 1);
+  app::StepScriptedPads(6);
+  EXPECT_EQ(SDL_JoystickGetButton(pad, kButtonA), 1);
+  app::StepScriptedPads(7);
+  EXPECT_EQ(SDL_JoystickGetButton(pad, kButtonA), 0);
+
+  SDL_JoystickClose(pad);
+  unsetenv("TARNWICK_PAD_SCRIPT");
+}
+
+}  // namespace
