@@ -44,6 +44,18 @@ void WriteActorTables() {
   const uint32_t headings[12] = {0xD621C, 0xD6238, 0xD6256, 0xD6267, 0xD626F, 0xD6298,
                                  0xD62B4, 0xD62EA, 0xD6336, 0xD63B3, 0xD63CE, 0xD63DE};
   for (uint32_t i = 0; i < 12; ++i) Put32(0xD7E7C + 4 * i, headings[i]);
+  // The hit strength's modes (set, add, scaled set, and a fourth that stores
+  // the hit sound by strength), then its four hit-sound classes; every
+  // attack's sound goes by its strength.
+  const uint32_t strength[8] = {0x36AC5, 0x36ACB, 0x36AF1, 0x36BA3,
+                                0x36B8D, 0x36B98, 0x36BA3, 0x36BAE};
+  for (uint32_t i = 0; i < 8; ++i) Put32(0x36BD0 + 4 * i, strength[i]);
+  PutBytes(0x36BF0, Bytes(33, 2));
+  // An attack's effect by its kind -1..7: none for -1 (an attack that names
+  // no effect), the six spawning bodies for kinds 0..5, none for 6 and 7.
+  const uint32_t effects[9] = {0x37042, 0x36DD8, 0x36E46, 0x36EB4, 0x36F22,
+                               0x36F90, 0x36FF5, 0x37042, 0x37042};
+  for (uint32_t i = 0; i < 9; ++i) Put32(0x37110 + 4 * i, effects[i]);
   // A placement's offsets count in hundredths of a unit (times this and the
   // image's unit of distance, a tenth).
   PutFloat(0x14A364, 0.1f);

@@ -5,14 +5,17 @@
 // on the actor's motion track; a walk moves the figure a step along the line
 // between the fighters every frame, towards the opponent or away; an attack
 // holds the move (move flag 0x200000: the state machine proposes nothing)
-// for the length of its motion, then lets the ground routine stand. The
-// motion track advances once a frame here. Port 0 starts on the
+// for the length of its motion, then lets the ground routine stand; so does
+// a reaction the hit application gives; a knocked-out fighter goes down and
+// stays there. The motion track advances once a frame here. Port 0 starts on the
 // -z side of the reference point and faces +z, the other port the reverse;
 // a placement's first offset moves a figure along z (the root setters put
 // an offset's x in the z word of an instance that does not turn about y).
 #include "tests/title/fighter_moves.h"
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "tests/title/choices.h"
 #include "tests/title/script_tables.h"
@@ -29,14 +32,25 @@ constexpr uint32_t kTest = 21;
 constexpr uint32_t kStartMotion = 0xCCCD2;   // motion family: id A on track B, inline blend-in
 constexpr uint32_t kAdvanceTrack = 0xCCCA3;  // motion family: track B a frame on
 constexpr uint32_t kPlaceRoot = 0xD5D72;     // actor family
-constexpr uint8_t kFromHere = 1;             // placement case: offset from the actor's position
+// The actor field family: hit strength, move timers, an attack shape at a
+// model node (each takes the actor as operand B and byte 2 as a number).
+constexpr uint32_t kFieldFamily = 0xD40E0;
+constexpr uint32_t kHitStrength = 0xD4287, kMoveTimers = 0xD430E, kAttackShape = 0xD4594;
+constexpr uint8_t kFromHere = 1;  // placement case: offset from the actor's position
 
 // ActorRecord fields: the port, the motion track and the current move.
 constexpr int32_t kPort = 4, kMotionTrack = 268, kCurrentMove = 540;
 constexpr int32_t kMoveFlags = 288;
-constexpr int32_t kWalkForward = 2, kWalkBack = 3, kAttack = 144;
+constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3, kAttack = 144;
+// The down timer (8.8) stays -1 once the fighter is knocked out.
+constexpr int32_t kDownTimer = 664, kKnockedOut = -1;
 constexpr uint32_t kHoldMove = 0x200000;
-constexpr int32_t kAttackFrames = 20;  // the attack motion's length
+constexpr int32_t kAttackFrames = 20, kReelFrames = 20;  // the motions' lengths
+// The punch: strength 20; live from its 6th frame to its 12th (the arm is
+// out); a sphere of radius 0.15 at the right hand, 0.6 down the hanging arm
+// (hundredths for the centre, two-hundredths for the radius).
+constexpr int16_t kPunchStrength = 20, kPunchStart = 6, kPunchEnd = 12;
+constexpr int16_t kRightArm = 4, kHandDown = -60, kHandRadius = 30;
 // A walk's step in hundredths of a unit a frame; a motion's blend-in, in
 // seconds of motion time.
 constexpr int16_t kWalkStep = 2;
@@ -67,6 +81,28 @@ void Motion(ScriptImage& img, const Operand& actor, int16_t motion) {
   img.Word(FloatBits(kBlendIn));
 }
 
+// A field command on the actor in the plain register `actor`: byte 2 holds
+// `number`, the inline 16-bit words follow the instruction.
+void Field(ScriptImage& img, uint32_t body, const Operand& actor, uint8_t number,
+           std::initializer_list<int16_t> words) {
+  Tables& tables = ScriptTables();
+  img.Raw(tables.Op(kFieldFamily), tables.SubOp(kFieldFamily, body), number,
+          static_cast<uint8_t>(actor.number));
+  std::vector<int16_t> w(words);
+  if (w.size() % 2) w.push_back(0);
+  for (size_t i = 0; i < w.size(); i += 2)
+    img.Word(static_cast<uint16_t>(w[i]) | static_cast<uint32_t>(static_cast<uint16_t>(w[i + 1]))
+                                               << 16);
+}
+
+// The punch's set-up: its strength, its live frames, its shape.
+void Punch(ScriptImage& img, const Operand& actor) {
+  Field(img, kHitStrength, actor, 0, {kPunchStrength, 1});
+  Field(img, kMoveTimers, actor, 0, {kPunchStart, kPunchEnd});
+  // node, centre x, y, z, radius, (pad), then the effect word (none).
+  Field(img, kAttackShape, actor, 0, {kRightArm, 0, kHandDown, 0, kHandRadius, 0, 0, 0});
+}
+
 // A step of `toward` (+1 towards the opponent, -1 away) for either port.
 void Step(ScriptImage& img, const Operand& actor, int16_t toward, Label done) {
   const Label port0 = img.NewLabel(), other = img.NewLabel();
@@ -93,12 +129,18 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   const Operand move = R(12);
   img.Op(kWordFamily, kAssign, move, Disp(actor, kCurrentMove));
 
-  // The move's motion, started when it differs from the one shown: the
-  // walks walk, the attack attacks, every other move stands. A new attack
-  // holds its move for the attack's frames.
+  // The move's motion, started when it differs from the one shown: a
+  // knocked-out fighter (its down timer stays -1) goes down for good; the
+  // walks walk, the attack attacks, the stand stands, and every other move
+  // (the reactions the hit application gives) reels. A new attack or
+  // reaction holds its move for its motion's frames.
   const Label walk = img.NewLabel(), attack = img.NewLabel(), stand = img.NewLabel(),
-              shown_ok = img.NewLabel();
-  const Label not_forward = img.NewLabel(), not_back = img.NewLabel();
+              reel = img.NewLabel(), down = img.NewLabel(), shown_ok = img.NewLabel();
+  const Label standing = img.NewLabel(), not_forward = img.NewLabel(), not_back = img.NewLabel(),
+              not_attack = img.NewLabel();
+  Compare(img, Disp(actor, kDownTimer), kKnockedOut);
+  Branch(img, down, standing);
+  img.Bind(standing);
   Compare(img, move, kWalkForward);
   Branch(img, walk, not_forward);
   img.Bind(not_forward);
@@ -106,19 +148,31 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Branch(img, walk, not_back);
   img.Bind(not_back);
   Compare(img, move, kAttack);
-  Branch(img, attack, stand);
-  for (const auto& [label, motion] :
-       {std::pair{walk, kMotionWalk}, {attack, kMotionAttack}, {stand, kMotionStand}}) {
-    img.Bind(label);
+  Branch(img, attack, not_attack);
+  img.Bind(not_attack);
+  Compare(img, move, kStand);
+  Branch(img, stand, reel);
+  const struct {
+    Label label;
+    int16_t motion;
+    int32_t hold;  // frames; -1 for good, 0 not held
+  } kChoices[] = {{walk, kMotionWalk, 0},
+                  {attack, kMotionAttack, kAttackFrames},
+                  {stand, kMotionStand, 0},
+                  {reel, kMotionHit, kReelFrames},
+                  {down, kMotionDown, -1}};
+  for (const auto& choice : kChoices) {
+    img.Bind(choice.label);
     const Label start = img.NewLabel();
-    Compare(img, shown, motion);
+    Compare(img, shown, choice.motion);
     Branch(img, shown_ok, start);
     img.Bind(start);
-    Motion(img, actor, motion);
-    img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(motion)));
-    if (motion == kMotionAttack) {
+    Motion(img, actor, choice.motion);
+    img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.motion)));
+    if (choice.motion == kMotionAttack) Punch(img, actor);
+    if (choice.hold != 0) {
       img.Op(kWordFamily, kAssign, Disp(actor, kMoveFlags), Imm(kHoldMove));
-      img.Op(kWordFamily, kAssign, held, Imm(kAttackFrames));
+      img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
     }
     Branch(img, shown_ok, shown_ok);
   }

@@ -92,6 +92,50 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
   img.Target(done);
 }
 
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  __builtin_memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// The places an attack hurts: spheres on the hips, the torso and the head,
+// switched on. Builders take their floats in the image's units of
+// distance (tenths).
+void HurtShapes(ScriptImage& img, const Operand& set, const Operand& model) {
+  constexpr uint32_t kSphereOnNode = 0xCD4D2, kSwitchOn = 0xCD85A;
+  constexpr float kUnit = 0.1f;
+  struct Sphere {
+    int16_t node;
+    float y, radius;
+  };
+  constexpr Sphere kSpheres[] = {{0, 0.0f, 0.2f}, {1, 0.25f, 0.3f}, {2, 0.1f, 0.15f}};
+  int16_t k = 0;
+  for (const Sphere& sphere : kSpheres) {
+    img.Op(kShapeFamily, kSphereOnNode, set, model);
+    img.Word(static_cast<uint16_t>(k++) | static_cast<uint32_t>(sphere.node) << 16);
+    for (float f : {0.0f, sphere.y / kUnit, 0.0f, sphere.radius / kUnit}) img.Word(FloatBits(f));
+  }
+  img.Op(kShapeFamily, kSwitchOn, set);
+}
+
+// Every move's table, in the shared area after the ActorRecord: no sound
+// for a move or a hit on it (-1), the first hit sound for both sounds of a
+// reaction, no values.
+void MoveTable(ScriptImage& img, const Operand& actor) {
+  constexpr int32_t kMoveTableField = 64, kTableOffset = 3584;
+  constexpr int32_t kReactionSounds[] = {24, 28}, kValues[] = {32, 36, 40};
+  const Operand table = R(13);
+  img.Op(kWordFamily, kAssign, table, actor);
+  img.Op(kWordFamily, kAdd, table, Imm(kTableOffset));
+  for (int32_t word = 0; word < 64; word += 4) {
+    uint32_t value = static_cast<uint32_t>(-1);
+    for (int32_t w : kReactionSounds) value = w == word ? 0 : value;
+    for (int32_t w : kValues) value = w == word ? 0 : value;
+    img.Op(kWordFamily, kAssign, Disp(table, word), Imm(value));
+  }
+  img.Op(kWordFamily, kAssign, Disp(actor, kMoveTableField), table);
+}
+
 // The fighters start 2.4 apart on the x axis about the scene's reference
 // point, port 0's on the left. The actor commands act on the actor in bank-0
 // r14.
@@ -169,6 +213,8 @@ Bytes FighterScript() {
   new_set(Disp(actor, kForm0 + kFormHurtShapes), kHurtShapeCount);
   new_set(Disp(actor, kForm0 + kFormBodyShapes), kBodyShapeCount);
   new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
+  HurtShapes(img, Disp(actor, kForm0 + kFormHurtShapes), model);
+  MoveTable(img, actor);
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
   const Operand shown = R(14), held = R(15);

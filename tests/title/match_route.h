@@ -44,12 +44,12 @@ inline constexpr char kConfirm[] = R"(1012 0 a
 )";
 
 // In the round: left, which the fighter's input takes as forward, held
-// from present 1100 to 1160, then A, the first attack button, pressed at
-// 1165.
+// from present 1100 to 1200 (port 0's fighter walks into the other), then
+// A, the first attack button, pressed at 1205.
 inline constexpr char kWalkAndPunch[] = R"(1100 0 left
-1160 0
-1165 0 a
-1168 0
+1200 0
+1205 0 a
+1208 0
 )";
 
 }  // namespace title

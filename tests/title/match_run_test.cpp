@@ -18,7 +18,7 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
-constexpr int kWalkPresents = 1180, kWalkPicture = 1177;
+constexpr int kPunchPresents = 1220, kPunchPicture = 1216;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -50,19 +50,23 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "round1090.png"));
 }
 
-// Left held for a second walks port 0's fighter towards the other (the
-// state machine's walk forward; the character program plays the walk and
-// steps the figure), and the combatant camera closes in on the pair; then A
-// makes the attack selection pick the first attack, whose motion swings the
-// fighter's right arm out towards the other: present 1177, mid-punch.
-TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndPunches) {
+// Left held walks port 0's fighter up to the other (the state machine's
+// walk forward; the character program plays the walk and steps the
+// figure), and the combatant camera closes in on the pair. A makes the
+// attack selection pick the first attack: the character program gives it
+// its strength, its live frames and a sphere at the right hand, the motion
+// swings the arm out, the hit exchange finds the hand in the other's hurt
+// shapes and applies the hit. The other fighter has no damage to spare (a
+// limit of 0): the hit knocks it out, it reels and goes down, knocked back:
+// present 1216.
+TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
   const wholerun::Result run =
-      wholerun::Run(folder, {kWalkPresents, kWalkPicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kWalkPresents);
+      wholerun::Run(folder, {kPunchPresents, kPunchPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kPunchPresents);
   ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "punch1177.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "knockout1216.png"));
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ void WriteRoundTables() {
   // path, combatant, nothing.
   WriteRankedTable(0x3F198, 0x3F0D0, {0, 3, 1, 2});
   WriteCombatantCamera();
+  // The scene's light types by their number: directional, point, spot and
+  // ambient, the upload's bodies in that order.
+  WriteRankedTable(0x1A254, 0x19FC0, {0, 1, 2, 3});
 
   // The models' shading operands, which the fighters' models are the first
   // to build. Colour codes 7..15: 7 is zero (the zero register), 8 is one
