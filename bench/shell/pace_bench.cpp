@@ -3,13 +3,12 @@
 // deviation of the period) and processor time per frame.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "bench/support/thread_clock.h"
 #include "runtime/app/pacing/pace.h"
 #include "runtime/platform/threads.h"
 
@@ -19,9 +18,7 @@ constexpr int kFrames = 600;
 constexpr uint32_t kCap = 60;
 
 double CpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+  return static_cast<double>(benchsupport::ThreadCpuNs()) / 1e9;
 }
 
 template <typename Wait>

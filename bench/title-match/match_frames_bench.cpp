@@ -25,8 +25,6 @@
 // ends any other way than after its last present, stops the benchmark with
 // its log.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,8 +36,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/thread_clock.h"
 #include "bench/title-match/match_frames.h"
 #include "runtime/cpu/context.h"
+#include "tests/fixtures/processes.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/session_bus.h"
 #include "tests/title/match_route.h"
@@ -54,30 +54,12 @@ constexpr int kWallSeconds = 600;
 // The host loop is repeated until it has taken this much processor time.
 constexpr int64_t kHostLoopNs = 50'000'000;
 
-std::string Read(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int64_t ThreadCpuNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 // The scratch folder with the title in assets/, the program and the pads'
 // route beside it, made once per process.
 struct Title {
   Title() {
-    built = Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() +
-                  " > /dev/null") == 0;
+    built = fixtures::Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() +
+                            " > /dev/null") == 0;
     if (!built) return;
     fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
     std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm;
@@ -123,11 +105,11 @@ std::optional<Figures> RunMatch(const fs::path& folder, std::string& failure) {
           << " SDL_AUDIODRIVER=dummy TARNWICK_MESSAGE_ANSWER=yes TARNWICK_PAD_SCRIPT=pads.txt"
           << " TARNWICK_STOP_AFTER_PRESENTS=" << kLastPresent << " timeout -k 10 " << kWallSeconds
           << " ./title_match_frames > output.txt 2>&1";
-  const int status = Shell(command.str());
-  const std::string log = Read(folder / "logs" / "tarnwick.log");
+  const int status = fixtures::Shell(command.str());
+  const std::string log = fixtures::ReadFile(folder / "logs" / "tarnwick.log");
   if (status != 0) {
     failure = "title_match_frames ended with status " + std::to_string(status) + "; its log:\n" +
-              log + "\nits output:\n" + Read(folder / "output.txt");
+              log + "\nits output:\n" + fixtures::ReadFile(folder / "output.txt");
     return std::nullopt;
   }
   if (const std::string fault = Fault(log); !fault.empty()) {
@@ -158,7 +140,7 @@ double HostLoopNsPerFrame(uint64_t per_frame) {
   std::vector<X86Function> table(std::max<uint64_t>(per_frame, 1), &Trivial);
   benchmark::DoNotOptimize(table.data());
   uint64_t frames = 0;
-  const int64_t start = ThreadCpuNs();
+  const int64_t start = benchsupport::ThreadCpuNs();
   int64_t spent = 0;
   do {
     for (uint32_t frame = 0; frame < kFrames; ++frame) {
@@ -169,7 +151,7 @@ double HostLoopNsPerFrame(uint64_t per_frame) {
       benchmark::ClobberMemory();
     }
     frames += kFrames;
-    spent = ThreadCpuNs() - start;
+    spent = benchsupport::ThreadCpuNs() - start;
   } while (spent < kHostLoopNs);
   return static_cast<double>(spent) / static_cast<double>(frames);
 }

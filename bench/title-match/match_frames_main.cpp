@@ -16,10 +16,10 @@
 // twice. The watch's own counting is timed and left out of the figure. The
 // measured frames run unpaced: the frame limiter polls through the last
 // milliseconds before each deadline, which is no work of the game's.
-#include <time.h>
 
 #include <memory>
 
+#include "bench/support/thread_clock.h"
 #include "bench/title-match/match_frames.h"
 #include "game/tasks/task_ring.h"
 #include "runtime/app/log.h"
@@ -49,12 +49,6 @@ struct Measure {
   uint64_t draws = 0;  // received by the renderer before kFirstPresent
 } g_measure;
 
-int64_t ThreadCpuNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 std::unique_ptr<gpu::Backend> MakeRecording() {
   return std::make_unique<rectest::RecordingRenderer>(g_journal);
 }
@@ -75,20 +69,20 @@ void CountTasks(uint64_t& tasks, uint64_t& calls) {
 
 void Watch(uint32_t number) {
   if (number < kFirstPresent || number > kLastPresent) return;
-  const int64_t now = ThreadCpuNs();
+  const int64_t now = benchsupport::ThreadCpuNs();
   Measure& m = g_measure;
   if (number == kFirstPresent) {
     app::Get().frame_cap = 0;
     m.draws = g_journal->Count("Draw");
     logx::Write(logx::kInfo, "%s %u", kBeginLine, number);
-    m.start_ns = ThreadCpuNs();
+    m.start_ns = benchsupport::ThreadCpuNs();
     return;
   }
   uint64_t calls = 0;
   CountTasks(m.tasks, calls);
   m.task_calls += calls;
   if (number < kLastPresent) {
-    m.counting_ns += ThreadCpuNs() - now;
+    m.counting_ns += benchsupport::ThreadCpuNs() - now;
     return;
   }
   const int64_t frames_ns = now - m.start_ns - m.counting_ns;

@@ -32,7 +32,6 @@
 // none in a run that it ends after N presents, and the bare loop removes
 // its own first. A machine busy with other work moves every figure.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +41,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/fixtures/processes.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/session_bus.h"
 
@@ -53,24 +53,12 @@ constexpr int kPresents = 600, kTitleScreen = 300;
 // A run that takes longer than this has hung.
 constexpr int kWallSeconds = 600;
 
-std::string Read(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The scratch folder with the title in assets/ and the program beside it,
 // built once per process.
 struct Title {
   Title() {
-    built = Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() +
-                  " > /dev/null") == 0;
+    built = fixtures::Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() +
+                            " > /dev/null") == 0;
     if (built) fs::copy_file(TARNWICK_PROGRAM, folder / "tarnwick");
   }
   fixtures::ScratchFolder folder;
@@ -105,13 +93,13 @@ std::optional<std::string> Run(const fs::path& folder, const std::string& settin
   std::ostringstream line;
   line << "cd " << folder << " && env " << settings << " timeout -k 10 " << kWallSeconds << " "
        << command << " > " << output << " 2>&1";
-  const int status = Shell(line.str());
+  const int status = fixtures::Shell(line.str());
   if (status != 0) {
     failure = command + " " + settings + " ended with status " + std::to_string(status) +
-              "; its output:\n" + Read(output);
+              "; its output:\n" + fixtures::ReadFile(output);
     return std::nullopt;
   }
-  return Read(folder / "logs" / (log + ".log"));
+  return fixtures::ReadFile(folder / "logs" / (log + ".log"));
 }
 
 struct Figures {

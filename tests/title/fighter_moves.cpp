@@ -13,9 +13,9 @@
 // an offset's x in the z word of an instance that does not turn about y).
 #include "tests/title/fighter_moves.h"
 
+#include <bit>
 #include <initializer_list>
 #include <utility>
-#include <vector>
 
 #include "tests/title/choices.h"
 #include "tests/title/script_tables.h"
@@ -26,9 +26,6 @@ namespace {
 
 using namespace scriptbuild;
 
-constexpr uint32_t kBranchOnZero = 0xD9AC9;            // core family: on r21 = 0
-constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;  // word family: A := B, A += B
-constexpr uint32_t kTest = 21;
 constexpr uint32_t kStartMotion = 0xCCCD2;   // motion family: id A on track B, inline blend-in
 constexpr uint32_t kAdvanceTrack = 0xCCCA3;  // motion family: track B a frame on
 constexpr uint32_t kPlaceRoot = 0xD5D72;     // actor family
@@ -56,43 +53,23 @@ constexpr int16_t kRightArm = 4, kHandDown = -60, kHandRadius = 30;
 constexpr int16_t kWalkStep = 2;
 constexpr float kBlendIn = 4.0f / 60.0f;
 
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  static_assert(sizeof bits == sizeof f);
-  __builtin_memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 // r21 := `value` - `constant`: zero when they are equal.
 void Compare(ScriptImage& img, const Operand& value, int32_t constant) {
-  img.Op(kWordFamily, kAssign, R(kTest), value);
-  img.Op(kWordFamily, kAdd, R(kTest), Imm(static_cast<uint32_t>(-constant)));
-}
-
-void Branch(ScriptImage& img, Label if_zero, Label otherwise) {
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(if_zero);
-  img.Target(otherwise);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), value);
+  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-constant)));
 }
 
 void Motion(ScriptImage& img, const Operand& actor, int16_t motion) {
   img.Op(kMotionFamily, kStartMotion, Imm(static_cast<uint32_t>(motion)),
          Disp(actor, kMotionTrack));
-  img.Word(FloatBits(kBlendIn));
+  img.Word(std::bit_cast<uint32_t>(kBlendIn));
 }
 
 // A field command on the actor in the plain register `actor`: byte 2 holds
 // `number`, the inline 16-bit words follow the instruction.
 void Field(ScriptImage& img, uint32_t body, const Operand& actor, uint8_t number,
            std::initializer_list<int16_t> words) {
-  Tables& tables = ScriptTables();
-  img.Raw(tables.Op(kFieldFamily), tables.SubOp(kFieldFamily, body), number,
-          static_cast<uint8_t>(actor.number));
-  std::vector<int16_t> w(words);
-  if (w.size() % 2) w.push_back(0);
-  for (size_t i = 0; i < w.size(); i += 2)
-    img.Word(static_cast<uint16_t>(w[i]) | static_cast<uint32_t>(static_cast<uint16_t>(w[i + 1]))
-                                               << 16);
+  RawCommand(img, kFieldFamily, body, number, static_cast<uint8_t>(actor.number), words);
 }
 
 // The punch's set-up: its strength, its live frames, its shape.
@@ -110,18 +87,16 @@ void Step(ScriptImage& img, const Operand& actor, int16_t toward, Label done) {
   Branch(img, port0, other);
   img.Bind(port0);
   ActorCommand(img, kPlaceRoot, kFromHere, static_cast<int16_t>(toward * kWalkStep), 0);
-  Branch(img, done, done);
+  Jump(img, done);
   img.Bind(other);
   ActorCommand(img, kPlaceRoot, kFromHere, static_cast<int16_t>(-toward * kWalkStep), 0);
-  Branch(img, done, done);
+  Jump(img, done);
 }
 
 }  // namespace
 
 void ActorCommand(ScriptImage& img, uint32_t body, uint8_t selector, int16_t h4, int16_t h6) {
-  Tables& tables = ScriptTables();
-  img.Raw(tables.Op(kActorFamily), tables.SubOp(kActorFamily, body), selector);
-  img.Word(static_cast<uint16_t>(h4) | static_cast<uint32_t>(static_cast<uint16_t>(h6)) << 16);
+  RawCommand(img, kActorFamily, body, selector, 0, {h4, h6});
 }
 
 void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
@@ -174,7 +149,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
       img.Op(kWordFamily, kAssign, Disp(actor, kMoveFlags), Imm(kHoldMove));
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
     }
-    Branch(img, shown_ok, shown_ok);
+    Jump(img, shown_ok);
   }
   img.Bind(shown_ok);
 

@@ -16,6 +16,7 @@
 //          motion and steps (fighter_moves.cpp); motion
 //          refresh the model and show it; pair contact and situation
 //          wait a frame; frame
+#include <bit>
 #include <string>
 
 #include "tests/title/choices.h"
@@ -31,11 +32,6 @@ namespace {
 
 using namespace scriptbuild;
 
-constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
-constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
-constexpr uint32_t kSharedArea = 20;                          // bank-0 register
-constexpr uint32_t kResult = 19, kTest = 21;
-
 // The actor step commands, by their case bodies.
 constexpr uint32_t kReset = 0xD3B8F, kAimInput = 0xD3BC7, kStateMachine = 0xD3BFF;
 constexpr uint32_t kMotion = 0xD3C37, kModelRefresh = 0xD3C6F, kPairContact = 0xD3CA7;
@@ -47,8 +43,6 @@ constexpr uint32_t kShow = 1;
 constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
 constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
 constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
-// The file family: the number of file cache requests still being read.
-constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 // The node-program family: a NodeProgramState for every node of the model,
 // which the aim step gives its targets.
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
@@ -84,18 +78,10 @@ Bytes Image(const ScriptImage& img) {
 void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(resource);
-  img.Op(kWordFamily, kAssign, R(7), R(kResult));
+  img.Op(kWordFamily, kAssign, R(7), R(kResultRegister));
   img.Op(kMotionFamily, kLoadBank, Imm(0), R(9));
   img.String(resource);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(done);
-  img.Target(done);
-}
-
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  __builtin_memcpy(&bits, &f, sizeof bits);
-  return bits;
+  Jump(img, done);
 }
 
 // The places an attack hurts: spheres on the hips, the torso and the head,
@@ -112,8 +98,9 @@ void HurtShapes(ScriptImage& img, const Operand& set, const Operand& model) {
   int16_t k = 0;
   for (const Sphere& sphere : kSpheres) {
     img.Op(kShapeFamily, kSphereOnNode, set, model);
-    img.Word(static_cast<uint16_t>(k++) | static_cast<uint32_t>(sphere.node) << 16);
-    for (float f : {0.0f, sphere.y / kUnit, 0.0f, sphere.radius / kUnit}) img.Word(FloatBits(f));
+    Halves(img, {k++, sphere.node});
+    for (float f : {0.0f, sphere.y / kUnit, 0.0f, sphere.radius / kUnit})
+      img.Word(std::bit_cast<uint32_t>(f));
   }
   img.Op(kShapeFamily, kSwitchOn, set);
 }
@@ -142,15 +129,11 @@ void MoveTable(ScriptImage& img, const Operand& actor) {
 void Place(ScriptImage& img, const Operand& actor) {
   img.Op(kWordFamily, kAssign, Global(kActorRegister), actor);
   const Label left = img.NewLabel(), right = img.NewLabel(), placed = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTest), Disp(actor, kPort));
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(left);
-  img.Target(right);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(actor, kPort));
+  Branch(img, left, right);
   img.Bind(left);
   ActorCommand(img, kPlaceRoot, kAtReference, -kStartOffset, 0);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(placed);
-  img.Target(placed);
+  Jump(img, placed);
   img.Bind(right);
   ActorCommand(img, kPlaceRoot, kAtReference, kStartOffset, 0);
   img.Bind(placed);
@@ -163,32 +146,19 @@ Bytes FighterScript() {
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
-  img.Op(kWordFamily, kAssign, actor, Global(kSharedArea));
+  img.Op(kWordFamily, kAssign, actor, Global(kSharedAreaRegister));
 
   // The round start asks the file cache for the fighters' files and starts
   // this program in the same frame: the figure is taken once no request is
   // still being read.
-  const Label ready = img.NewLabel(), reading = img.NewLabel();
-  const Label wait = img.Here();
-  img.Op(kFileFamily, kPendingLoads);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(ready);
-  img.Target(reading);
-  img.Bind(reading);
-  img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(wait);
-  img.Target(wait);
-  img.Bind(ready);
+  WaitForFiles(img);
 
   // The identity picks the figure: the first of the title's fighters, or
   // the second for every other identity.
   const Label first = img.NewLabel(), second = img.NewLabel(), loaded = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTest), Disp(actor, kIdentity));
-  img.Op(kWordFamily, kAdd, R(kTest), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(first);
-  img.Target(second);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(actor, kIdentity));
+  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
+  Branch(img, first, second);
   img.Bind(first);
   LoadFighter(img, FighterResource(kFighterIdentities[0]), loaded);
   img.Bind(second);
@@ -199,13 +169,13 @@ Bytes FighterScript() {
   img.Op(kNodeProgramFamily, kNewNodeStates, model);
   img.Op(kMotionFamily, kNewPlayer, model);
   img.Word(kPlayerTracks | kPlayerBankSlots << 16);
-  img.Op(kWordFamily, kAssign, player, R(kResult));
+  img.Op(kWordFamily, kAssign, player, R(kResultRegister));
   img.Op(kWordFamily, kAssign, slots, Disp(player, kPlayerSlots));
   img.Op(kWordFamily, kAssign, Disp(slots, 0), bank);
 
   auto new_set = [&](const Operand& field, uint32_t shapes) {
     img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(kFighterShapeList));
-    img.Op(kWordFamily, kAssign, field, R(kResult));
+    img.Op(kWordFamily, kAssign, field, R(kResultRegister));
   };
   img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormModel), model);
   img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormMotion), player);
@@ -223,7 +193,7 @@ Bytes FighterScript() {
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
-  img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResult));
+  img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResultRegister));
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
   FighterMoves(img, actor, shown, held);
@@ -232,9 +202,7 @@ Bytes FighterScript() {
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));
   img.Op(kActorStepFamily, kPairContact, actor, Imm(0));
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(frame);
-  img.Target(frame);
+  Jump(img, frame);
   img.Finish();
   return Image(img);
 }
@@ -260,10 +228,8 @@ Bytes ControlScript() {
   img.Op(kWordFamily, kAssign, state, Disp(R(kActorRegister), kInputPort));
   for (uint32_t i = 0; i < kPortStateShift; ++i) img.Op(kWordFamily, kAdd, state, state);
   img.Op(kWordFamily, kAdd, state, Imm(kPortStates + kButtonMask));
-  img.Op(kWordFamily, kAssign, Disp(Global(kSharedArea), kInputWord), Disp(state, 0));
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(frame);
-  img.Target(frame);
+  img.Op(kWordFamily, kAssign, Disp(Global(kSharedAreaRegister), kInputWord), Disp(state, 0));
+  Jump(img, frame);
   img.Finish();
   return Image(img);
 }

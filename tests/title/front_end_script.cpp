@@ -33,10 +33,8 @@ using namespace scriptbuild;
 constexpr uint32_t kUiFamily = 0xD1C10;
 constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD26AE;
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
-constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
-constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
-constexpr uint32_t kBroadcast = 0xC5793, kScreensGone = 1;    // program family
-constexpr uint32_t kEndThread = 0xC5394;                      // thread family
+constexpr uint32_t kBroadcast = 0xC5793, kScreensGone = 1;  // program family
+constexpr uint32_t kEndThread = 0xC5394;                    // thread family
 constexpr uint32_t kScreenRecordOffset = 128;
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 
@@ -120,27 +118,21 @@ Bytes FrontEndScript() {
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kIntroStep, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(start);
-  img.Target(intro);
+  Branch(img, start, intro);
 
   img.Bind(start);
   const Label again = img.Here(), menu = img.NewLabel(), leave = img.NewLabel();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kStartWait, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(menu);
-  img.Target(again);
+  Branch(img, menu, again);
 
   img.Bind(menu);
   const Label step = img.Here();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(leave);
-  img.Target(step);
+  Branch(img, leave, step);
 
   img.Bind(leave);
   img.Op(kUiFamily, kLeave, screen, result);

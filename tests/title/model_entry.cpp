@@ -1,19 +1,19 @@
 #include "tests/title/model_entry.h"
 
+#include "tests/title/script_tables.h"
+
 namespace title {
 
 namespace {
 
 using namespace scriptbuild;
 
-constexpr uint32_t kWordAssign = 0xC85C7;
 // The entry-record family: a new entry (id, list, priority), the model
 // kind (its handler draws a ModelInstance), the link by layer and priority.
 constexpr uint32_t kEntryFamily = 0xCBC50, kNewEntry = 0xCBC72, kModelKind = 0xCBDF5,
                    kLink = 0xCBF87;
 // The model family's pooled entry: the entry's +44 becomes the instance.
 constexpr uint32_t kHoldInstance = 0xCC9EB;
-constexpr uint32_t kResult = 19;
 // The instance's root SceneNode and its owning entry.
 constexpr int32_t kInstanceRoot = 48, kInstanceEntry = 44;
 // A model entry: the id models carry, made in list 30 at priority 0 like
@@ -27,9 +27,9 @@ constexpr uint32_t kDrawLayer = 20, kDrawPriority = 240;
 void DrawModelEntry(ScriptImage& img, const Operand& model, const Operand& entry) {
   img.Op(kEntryFamily, kNewEntry, Imm(kModelEntryId));
   img.Word(kEntryList | kEntryPriority << 16);
-  img.Op(kWordFamily, kWordAssign, entry, R(kResult));
+  img.Op(kWordFamily, kAssign, entry, R(kResultRegister));
   img.Op(kEntryFamily, kModelKind, entry, Disp(model, kInstanceRoot));
-  img.Op(kWordFamily, kWordAssign, Disp(model, kInstanceEntry), entry);
+  img.Op(kWordFamily, kAssign, Disp(model, kInstanceEntry), entry);
   img.Op(kModelFamily, kHoldInstance, entry, model);
   img.Op(kEntryFamily, kLink, entry);
   img.Word(kDrawLayer | kDrawPriority << 16);

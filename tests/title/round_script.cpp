@@ -25,11 +25,6 @@ namespace {
 
 using namespace scriptbuild;
 
-constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;  // core family
-constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;         // word family: A := B, A += B
-constexpr uint32_t kSharedArea = 20;                          // bank-0 register
-constexpr uint32_t kResult = 19;
-
 // The round-result family's control set-up, the user-interface family's
 // match display, the camera family's commands.
 constexpr uint32_t kRoundFamily = 0xD38B0, kRoundSetUp = 0xD38CF;
@@ -54,8 +49,6 @@ constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCam
 constexpr int32_t kCameraFlags = 0, kCameraFollowRate = 84;
 constexpr uint32_t kSnapOnce = 0x10, kQuarter = 0x3E800000;  // 0.25f
 
-// The file family: the number of file cache requests still being read.
-constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
 constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
 
 }  // namespace
@@ -65,9 +58,9 @@ Bytes RoundScript() {
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand control = R(5), camera = R(6), view = R(7);
-  img.Op(kWordFamily, kAssign, control, Global(kSharedArea));
+  img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
-  img.Op(kWordFamily, kAssign, camera, Global(kSharedArea));
+  img.Op(kWordFamily, kAssign, camera, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, camera, Imm(kCameraRecord));
 
   img.Op(kRoundFamily, kRoundSetUp, control, Imm(kCountedRound));
@@ -76,7 +69,8 @@ Bytes RoundScript() {
   // camera record at +48.
   img.Op(kWordFamily, kAssign, Disp(control, kMatchCamera), camera);
   img.Op(kWordFamily, kAssign, Disp(Block(kSetupBlock), kMatchRecordField), control);
-  img.Op(kUiFamily, kMatchDisplay, Disp(Global(kSharedArea), kDisplayPointer), Imm(kMatchKind));
+  img.Op(kUiFamily, kMatchDisplay, Disp(Global(kSharedAreaRegister), kDisplayPointer),
+         Imm(kMatchKind));
   img.Word(kAtTail);
   img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
   img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
@@ -87,34 +81,21 @@ Bytes RoundScript() {
 
   // The round start asks the file cache for the stage's file and starts
   // this program in the same frame: the stage is taken once it is read.
-  const Label ready = img.NewLabel(), reading = img.NewLabel();
-  const Label wait = img.Here();
-  img.Op(kFileFamily, kPendingLoads);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(ready);
-  img.Target(reading);
-  img.Bind(reading);
-  img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(wait);
-  img.Target(wait);
-  img.Bind(ready);
+  WaitForFiles(img);
   const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
-  img.Op(kWordFamily, kAssign, stage, R(kResult));
+  img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
 
   const Label frame = img.Here();
   img.Op(kCameraFamily, kCombatants, camera, Imm(0));
   img.Op(kCameraFamily, kViewEntry, Imm(0));
-  img.Op(kWordFamily, kAssign, view, R(kResult));
+  img.Op(kWordFamily, kAssign, view, R(kResultRegister));
   img.Op(kCameraFamily, kCameraUpdate, camera, view);
   img.Op(kCameraFamily, kCameraApply, camera, view);
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kCoreFamily, kBranchOnZero);
-  img.Target(frame);
-  img.Target(frame);
+  Jump(img, frame);
   img.Finish();
   return AssembledProgram(img.Cursor() - kAssembly);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "tests/harness/script_builder.h"
 #include "tests/title/title.h"
@@ -15,6 +16,13 @@ constexpr uint32_t kAssembly = 0x20000000, kAssemblySize = 0x10000;
 
 // Bank-0 register that holds the shared area's address.
 constexpr uint32_t kSharedAreaRegister = 20;
+// A command's result (r19), and the compare result the branches test (r21).
+constexpr uint32_t kResultRegister = 19, kTestRegister = 21;
+
+// Bodies every program uses: the word family's A := B and A += B, the core
+// family's two-way branch on r21 and its wait for frames.
+constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;
+constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;
 
 scriptbuild::Tables& ScriptTables();
 
@@ -23,5 +31,20 @@ scriptbuild::Tables& ScriptTables();
 void PrepareAssembly();
 // The program's bytes: the assembly memory up to `size` bytes past its start.
 Bytes AssembledProgram(uint32_t size);
+
+// To `if_zero` when r21 is 0, else to `otherwise`.
+void Branch(scriptbuild::ScriptImage& img, scriptbuild::Label if_zero,
+            scriptbuild::Label otherwise);
+// To `target` whatever r21 holds.
+void Jump(scriptbuild::ScriptImage& img, scriptbuild::Label target);
+// 16-bit values inline, two to a word (an odd last one beside a zero).
+void Halves(scriptbuild::ScriptImage& img, std::initializer_list<int16_t> values);
+// An instruction whose bytes 2 and 3 are plain numbers, not operand codes,
+// followed by 16-bit values inline.
+void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, uint8_t byte2,
+                uint8_t byte3, std::initializer_list<int16_t> values);
+// Waits a frame at a time until the file cache reads no request: the
+// programs the round starts begin in the frame that asks for their files.
+void WaitForFiles(scriptbuild::ScriptImage& img);
 
 }  // namespace title

@@ -25,10 +25,8 @@ using namespace scriptbuild;
 constexpr uint32_t kSetupFamily = 0xD3460;
 constexpr uint32_t kPostRequest = 0xD3509, kScreenSetUp = 0xD367F, kScreenStep = 0xD36BD,
                    kScreenDraw = 0xD36FB;
-constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;     // word family: A := B, A += B
-constexpr uint32_t kThreeWay = 0xD9AFC, kWait = 0xDA2F2;  // core family
-constexpr uint32_t kEndThread = 0xC5394;                  // thread family
-constexpr uint32_t kCompare = 21;                         // what the branches test
+constexpr uint32_t kThreeWay = 0xD9AFC;   // core family
+constexpr uint32_t kEndThread = 0xC5394;  // thread family
 
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 constexpr uint32_t kRecordOffset = 128;  // 424 bytes, inside the shared area
@@ -49,10 +47,10 @@ Bytes SelectionScript() {
 
   const Label frame = img.Here(), done = img.NewLabel(), cancelled = img.NewLabel();
   img.Op(kSetupFamily, kScreenStep, record, unused);
-  img.Op(kWordFamily, kAssign, result, R(kCompare));
+  img.Op(kWordFamily, kAssign, result, R(kTestRegister));
   // Drawing answers 1 in r21: the step's answer is kept across it.
   img.Op(kSetupFamily, kScreenDraw, record, unused);
-  img.Op(kWordFamily, kAssign, R(kCompare), result);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), result);
   img.Imm16(kCoreFamily, kWait, 1);
   img.Op(kCoreFamily, kThreeWay);
   img.Target(frame);

@@ -53,7 +53,7 @@ TEST(StartUpLoadRun, AFreshHardDiskGetsTheGamesSave) {
   // the byte sum of everything before it in the last aligned word.
   const std::vector<fs::path> saves = SavedFiles(folder / "hdd");
   ASSERT_EQ(saves.size(), 1u) << log;
-  const std::string block = wholerun::Read(saves[0]);
+  const std::string block = fixtures::ReadFile(saves[0]);
   ASSERT_GE(block.size(), kSaveImageBytes + 4);
   ASSERT_LE(block.size(), 0x10000u);
   const size_t sum_at = (block.size() & ~size_t{3}) - 4;

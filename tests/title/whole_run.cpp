@@ -1,10 +1,8 @@
 #include "tests/title/whole_run.h"
 
 #include <stb_image.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace wholerun {
@@ -17,24 +15,12 @@ namespace {
 // machine's normal build.
 constexpr int kWallSeconds = 900;
 
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 }  // namespace
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
   Result run;
   if (!fs::exists(folder / "tarnwick")) {
-    if (Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string()) != 0) {
+    if (fixtures::Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string()) != 0) {
       ADD_FAILURE() << "the title could not be built";
       return run;
     }
@@ -52,9 +38,9 @@ Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
             << " TARNWICK_CAPTURE_FILE=" << run.picture;
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
   command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a ./tarnwick > " << output << " 2>&1";
-  run.status = Shell(command.str());
-  run.log = Read(folder / "logs" / "tarnwick.log");
-  run.printed = Read(output);
+  run.status = fixtures::Shell(command.str());
+  run.log = fixtures::ReadFile(folder / "logs" / "tarnwick.log");
+  run.printed = fixtures::ReadFile(output);
   return run;
 }
 

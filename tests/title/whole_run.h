@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/processes.h"
 #include "tests/fixtures/scratch_folder.h"
 
 namespace wholerun {
@@ -42,7 +43,5 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
 // picture is stored instead.
 ::testing::AssertionResult MatchesGolden(const std::filesystem::path& picture,
                                          const std::string& name);
-
-std::string Read(const std::filesystem::path& file);
 
 }  // namespace wholerun

@@ -63,6 +63,19 @@ inline void Store(uint8_t* out, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
 }
 
+// The tile pair kAhead pairs along the strip, or on the next strip once
+// this one ends.
+inline void PrefetchAhead(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row,
+                          const uint8_t* src, uint32_t tx, uint32_t ty) {
+  const uint32_t ahead = tx + 8 * kAhead;
+  if (ahead < w) {
+    _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead] | row[ty])), _MM_HINT_T0);
+  } else if (ty + 4 < h && ahead - w < w) {
+    _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead - w] | row[ty + 4])),
+                 _MM_HINT_T0);
+  }
+}
+
 template <class Split>
 void Strips16(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* row,
               const uint8_t* src, uint8_t* out) {
@@ -79,13 +92,7 @@ void Strips16(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* ro
   for (uint32_t ty = 0; ty < h; ty += 4) {
     uint8_t* o = out + ty * out_row;
     for (uint32_t tx = 0; tx < w; tx += 8) {
-      const uint32_t ahead = tx + 8 * kAhead;
-      if (ahead < w) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead] | row[ty])), _MM_HINT_T0);
-      } else if (ty + 4 < h && ahead - w < w) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead - w] | row[ty + 4])),
-                     _MM_HINT_T0);
-      }
+      PrefetchAhead(w, h, column, row, src, tx, ty);
       // A tile's 32-bit lanes hold texel pairs: in each half, lanes 0 and 2
       // are one row and lanes 1 and 3 the next, so after the shuffle each
       // half is two rows of four.
@@ -106,13 +113,7 @@ void Strips32(uint32_t w, uint32_t h, const uint32_t* column, const uint32_t* ro
   for (uint32_t ty = 0; ty < h; ty += 4) {
     uint8_t* o = out + ty * out_row;
     for (uint32_t tx = 0; tx < w; tx += 8) {
-      const uint32_t ahead = tx + 8 * kAhead;
-      if (ahead < w) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead] | row[ty])), _MM_HINT_T0);
-      } else if (ty + 4 < h && ahead - w < w) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + (column[ahead - w] | row[ty + 4])),
-                     _MM_HINT_T0);
-      }
+      PrefetchAhead(w, h, column, row, src, tx, ty);
       // A tile's 16-byte quarters hold two texels of two rows each; after
       // the 64-bit shuffle each half of a register is one row of four.
       const uint8_t* a = src + (column[tx] | row[ty]);
