@@ -6,7 +6,8 @@
 //   r5 := the ActorRecord (bank-0 r20)
 //   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
-//   r11 := the model's draw entry
+//   r11 := the model's draw entry; an exit handler destroys it when the
+//   program is told to finish
 //   the model's node-program states; r8 := a motion player on the model,
 //   the bank in its first slot
 //   form 0 := the model, the player, hurt and body shapes, the rate divisor
@@ -57,6 +58,15 @@ constexpr int16_t kStartOffset = 120;
 constexpr int32_t kPort = 4, kIdentity = 24, kAttackShapes = 328;
 constexpr int32_t kForm0 = 68, kFormModel = 4, kFormMotion = 12, kFormHurtShapes = 20,
                   kFormBodyShapes = 24, kFormRateDivisor = 28;
+// The fighters' meters: full strength, and a damage limit that one punch
+// passes (the title's rounds end at the first clean hit).
+constexpr int32_t kStrength = 40, kDamageLimitField = 592;
+constexpr uint32_t kFullStrength = 100, kDamageLimit = 10;
+// Form 0's values, which the form switch gives the actor: its weight (what
+// a hit's push is divided by), its time step, and the weights of the hits
+// it deals and takes (256ths); the figures the actor's own reset uses.
+constexpr int32_t kFormValues = 32;
+constexpr uint32_t kFormValueWords[4] = {520, 256, 256, 256};
 // A motion player's slot table.
 constexpr int32_t kPlayerSlots = 52;
 constexpr uint32_t kPlayerTracks = 4, kPlayerBankSlots = 4;
@@ -165,6 +175,7 @@ Bytes FighterScript() {
   LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
   img.Bind(loaded);
   DrawModelEntry(img, model, R(11));
+  DestroyModelEntryOnExit(img, R(11));
 
   img.Op(kNodeProgramFamily, kNewNodeStates, model);
   img.Op(kMotionFamily, kNewPlayer, model);
@@ -180,11 +191,16 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormModel), model);
   img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormMotion), player);
   img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormRateDivisor), Imm(kRateDivisor));
+  for (int32_t i = 0; i < 4; ++i)
+    img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormValues + 4 * i),
+           Imm(kFormValueWords[i]));
   new_set(Disp(actor, kForm0 + kFormHurtShapes), kHurtShapeCount);
   new_set(Disp(actor, kForm0 + kFormBodyShapes), kBodyShapeCount);
   new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
   HurtShapes(img, Disp(actor, kForm0 + kFormHurtShapes), model);
   MoveTable(img, actor);
+  img.Op(kWordFamily, kAssign, Disp(actor, kStrength), Imm(kFullStrength));
+  img.Op(kWordFamily, kAssign, Disp(actor, kDamageLimitField), Imm(kDamageLimit));
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
   const Operand shown = R(14), held = R(15);

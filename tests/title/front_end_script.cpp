@@ -1,6 +1,7 @@
 // Thread 1 of the front end keeps its ScreenRecord in the shared area, past
 // the ControlBlock that the core family's waits count in:
 //
+//   clear the shared area
 //   r5 := shared area + 128                      the ScreenRecord
 //   create the screen's elements into it
 //   title start (r5)
@@ -108,6 +109,7 @@ Bytes FrontEndScript() {
   WriteElementData(img);
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
+  ClearSharedArea(img);
   const Operand screen = R(5), result = R(6), track = R(7);
   img.Op(kWordFamily, kAssign, screen, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, screen, Imm(kScreenRecordOffset));

@@ -79,6 +79,14 @@ constexpr FloatConstant kFloats[] = {
     {0x144FDC, 2048.0f},
     {0x141A9C, 2 * kPi / 65536.0f},  // 16-bit angle to radians (node angles)
     {0x140EBC, -2.0f},               // reflection: twice the normal part, turned back
+    // Percentages and hundredths: the game keeps ratios in percent and
+    // many small measures (sizes, speeds, thresholds) in hundredths.
+    {0x140EB8, 100.0f},
+    {0x141AA0, 0.01f},
+    // The match's health bars: 240 pixels for an untouched fighter, shorter
+    // by 2.4 for every percent of its damage limit taken.
+    {0x1429F4, 240.0f},
+    {0x1429F8, 2.4f},
 };
 struct DoubleConstant {
   uint32_t address;

@@ -18,7 +18,8 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
-constexpr int kPunchPresents = 1220, kPunchPicture = 1216;
+constexpr int kPunchPresents = 1215, kPunchPicture = 1213;
+constexpr int kNextStagePresents = 1232, kNextStagePicture = 1230;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -39,7 +40,8 @@ TEST(MatchRun, PadsLeadFromTheTitleScreenToTheSelectionScreen) {
 }
 
 // The round's first frames: both fighters stand on the stage, facing each
-// other, framed by the combatant camera.
+// other, framed by the combatant camera; the match display's health bars
+// stand at their full length over each side.
 TEST(MatchRun, AConfirmedFighterStartsTheRound) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm;
@@ -56,9 +58,8 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
 // attack selection pick the first attack: the character program gives it
 // its strength, its live frames and a sphere at the right hand, the motion
 // swings the arm out, the hit exchange finds the hand in the other's hurt
-// shapes and applies the hit. The other fighter has no damage to spare (a
-// limit of 0): the hit knocks it out, it reels and goes down, knocked back:
-// present 1216.
+// shapes and applies the hit. The punch deals more than the other's damage
+// limit: the hit knocks it out, and it reels: present 1213.
 TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
@@ -66,7 +67,25 @@ TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
       wholerun::Run(folder, {kPunchPresents, kPunchPicture, (folder / "pads.txt").string()});
   wholerun::ExpectClean(folder, run, kPunchPresents);
   ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "knockout1216.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "knockout1213.png"));
+}
+
+// The knock-out ends the round: the round check answers the end with side 1
+// as the side that lost, the round counts against it and the match goes on
+// (a match is lost at two rounds). Side 0 lost none, so the round's program
+// asks the set-up to move on rather than end it: the set-up's phase machine
+// (whose GameHeap walk traps on a broken heap) takes the next stage, and its
+// selection screen comes up as the first one did. Had side 0 lost, the
+// set-up would end and the main loop go back to the front end (mode 3).
+TEST(MatchRun, TheKnockOutEndsTheRoundAndTheWinnersSetUpMovesOnToTheNextStage) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
+  const wholerun::Result run = wholerun::Run(
+      folder, {kNextStagePresents, kNextStagePicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kNextStagePresents);
+  ExpectMatchMode(run);
+  EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "selection1010.png"));
 }
 
 }  // namespace

@@ -41,6 +41,18 @@ void WriteMatchSetupTables() {
                              0x5D3F0, 0x5D3F0, 0x5D3F0, 0x5D3F0};
   for (uint32_t i = 0; i < 8; ++i) Put32(0x5D57C + 4 * i, joins[i]);
 
+  // The statistics by set-up mode 2..12 (the bytes of modes 0 and 1 would
+  // lie in the jump tables; those modes never count): every mode counts
+  // round results, and counts a port's own identity as played.
+  Put32(0x3B948, 0x3B8FC);
+  Put32(0x3B94C, 0x3B947);
+  Put32(0x3B9B4, 0x3B98C);
+  Put32(0x3B9B8, 0x3B9B1);
+  for (uint32_t i = 0; i < 3; ++i)
+    Put32(0x3BADC + 4 * i, (const uint32_t[]){0x3B9FA, 0x3BA10, 0x3BA42}[i]);
+  for (uint32_t mode = 2; mode <= 12; ++mode)
+    for (uint32_t bytes : {0x3B94Eu, 0x3B9BAu, 0x3BAE6u}) PutBytes(bytes + mode, {0});
+
   // The phase machine by phase 0..7: no match and no player end the set-up,
   // after a lost match the ending check, a finished round the mode's step,
   // phase 4 a stage or round, between rounds (6, after the selection) the

@@ -12,6 +12,7 @@ using namespace scriptbuild;
 // kind (its handler draws a ModelInstance), the link by layer and priority.
 constexpr uint32_t kEntryFamily = 0xCBC50, kNewEntry = 0xCBC72, kModelKind = 0xCBDF5,
                    kLink = 0xCBF87;
+constexpr uint32_t kDestroyEntry = 0xCBD7E;
 // The model family's pooled entry: the entry's +44 becomes the instance.
 constexpr uint32_t kHoldInstance = 0xCC9EB;
 // The instance's root SceneNode and its owning entry.
@@ -21,6 +22,10 @@ constexpr int32_t kInstanceRoot = 48, kInstanceEntry = 44;
 // scene's view entry) at the priority of those models.
 constexpr uint32_t kModelEntryId = 0x8000, kEntryList = 30, kEntryPriority = 0;
 constexpr uint32_t kDrawLayer = 20, kDrawPriority = 240;
+// Bank 0's handler registers: the enable bits (the exit handler's bit) and
+// the handler's address; bank 0's image base.
+constexpr uint32_t kHandlerEnable = 4, kHandlerAddress = 5, kImageBase = 23, kOnExit = 0x200;
+constexpr uint32_t kEndThread = 0xC5394;  // thread family
 
 }  // namespace
 
@@ -33,6 +38,22 @@ void DrawModelEntry(ScriptImage& img, const Operand& model, const Operand& entry
   img.Op(kModelFamily, kHoldInstance, entry, model);
   img.Op(kEntryFamily, kLink, entry);
   img.Word(kDrawLayer | kDrawPriority << 16);
+}
+
+void DestroyModelEntry(ScriptImage& img, const Operand& entry) {
+  img.Op(kEntryFamily, kDestroyEntry, entry);
+}
+
+void DestroyModelEntryOnExit(ScriptImage& img, const Operand& entry) {
+  const Label go_on = img.NewLabel();
+  Jump(img, go_on);
+  const uint32_t handler = img.Cursor() - kAssembly;
+  DestroyModelEntry(img, entry);
+  img.Op(kThreadFamily, kEndThread);
+  img.Bind(go_on);
+  img.Op(kWordFamily, kAssign, Global(kHandlerAddress), Global(kImageBase));
+  img.Op(kWordFamily, kAdd, Global(kHandlerAddress), Imm(handler));
+  img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnExit));
 }
 
 }  // namespace title

@@ -3,17 +3,34 @@
 // also starts the round's light fade task), the CameraRecord and the match
 // display's data pointer. Its one thread:
 //
+//   clear the shared area
 //   r5 := the RoundControlRecord, r6 := the CameraRecord (in the shared area)
 //   set the round's control up; it is the match record, with the camera's
-//   make the match display task
 //   the camera: initialise it and reset it for the combatant camera; the
 //   view follows it a quarter of the way each frame, jumping there first
-//   wait until the file cache reads no request (the stage's file)
+//   wait until the file cache reads no request (the stage's and fighters')
+//   make the match display task, now that both fighters are in the actor
+//   table, and its health bar and gauge elements; r10 := its record
 //   r8 := the stage's model, r9 := its draw entry
-//   frame: the present combatants; r7 := the view entry's CameraView
-//          update the camera, apply it to the view
-//          wait a frame; frame
+//   the round is on: the control's step is the round check
+//   frame:  the camera (below); the round check -> r21; wait a frame
+//           while the check has not ended the round: frame
+//   the end-of-round kind of side 0's fighter; step := the sequence
+//   ending: the camera; one step of the sequence; wait a frame
+//           while the sequence word is not 0: ending
+//   count the round against the side that lost it, decide the match
+//   over: the end of the match (repeats itself until it answers 0)
+//   else: count the next round
+//   release the stage
+//   side 0 lost no round: ask the set-up to move on (request 3), to the
+//   next stage; else end the set-up (request 4)
+//   tell every task the round is over (message 1), end
+//
+//   the camera: the present combatants; r7 := the view entry's CameraView;
+//               update the camera, apply it to the view
 #include "tests/title/round_script.h"
+
+#include <stdexcept>
 
 #include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
@@ -25,18 +42,36 @@ namespace {
 
 using namespace scriptbuild;
 
-// The round-result family's control set-up, the user-interface family's
-// match display, the camera family's commands.
-constexpr uint32_t kRoundFamily = 0xD38B0, kRoundSetUp = 0xD38CF;
+// The round-result family: the control's set-up, the round's step (the
+// check, the freeze or the end-of-round sequence, by the control's step
+// word), the decision of the match, the next round's count, the count of
+// the round, the end of the match and the end-of-round kind.
+constexpr uint32_t kRoundFamily = 0xD38B0, kRoundSetUp = 0xD38CF, kRoundStep = 0xD3907,
+                   kDecideMatch = 0xD3945, kNextRound = 0xD3983, kCountRound = 0xD39FF,
+                   kEndOfMatch = 0xD3A7B, kEndOfRoundKind = 0xD3ABF;
 constexpr uint32_t kUiFamily = 0xD1C10, kMatchDisplay = 0xD1E25;
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
+// The set-up family's request post, and its requests: the set-up's phase
+// machine moves the match on once the round's tasks are gone (3), or the
+// set-up ends (4).
+constexpr uint32_t kSetupFamily = 0xD3460, kPostRequest = 0xD3509, kMoveOn = 3, kEndSetUp = 4;
+constexpr uint32_t kBroadcast = 0xC5793, kRoundOver = 1;  // program family
+constexpr uint32_t kEndThread = 0xC5394;                  // thread family
 
-// The set-up block's word that names the match record, and the record's
-// camera record.
+// The set-up block's word that names the match record, the record's camera
+// record, side 0's fighter, and the slot-data sequence word (0 once the
+// end-of-round sequence is over).
 constexpr uint32_t kSetupBlock = 0x9C18E0;
 constexpr int32_t kMatchRecordField = 0x9C1F44 - 0x9C18E0, kMatchCamera = 48;
+constexpr int32_t kSideZero = 0x9C1F48 - 0x9C18E0;
+constexpr int32_t kSequenceWord = static_cast<int32_t>(0x9A5464 - 0x9C18E0);
+// An ActorRecord's count of the rounds it lost in this match.
+constexpr int32_t kRoundsLost = 36;
+// The control record's step word: the round check, then the sequence.
+constexpr int32_t kStepWord = 8;
+constexpr uint32_t kCheckStep = 3, kSequenceStep = 5, kRoundEnded = 5;
 // The shared area: the control record (its light fade slots end at +328),
 // the camera record (at least 404 bytes), the display's data pointer.
 constexpr uint32_t kControlRecord = 0, kCameraRecord = 512, kDisplayPointer = 1024;
@@ -51,13 +86,94 @@ constexpr uint32_t kSnapOnce = 0x10, kQuarter = 0x3E800000;  // 0.25f
 
 constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
 
+// The display's elements: descriptors and the track that holds an element
+// still, as data past the code at fixed offsets of the program.
+constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
+constexpr uint32_t kDataOffset = 0x800;
+constexpr uint32_t kHoldTrack = kDataOffset;
+constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
+constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
+constexpr uint32_t kDataSize = 0x20 + 3 * kBarDescriptorSize;
+constexpr uint32_t kSpriteKind = 3, kEmptyKind = 6, kTrackStop = 0x40000000;
+constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
+
+// The MatchHudRecord's health bar fields, drawn in this order (the current
+// health last, on top): per side the trailing, catch-up and current bars.
+struct Bar {
+  int32_t field;
+  uint32_t descriptor;
+};
+constexpr Bar kBars[] = {{24, 0}, {20, 1}, {16, 2}, {40, 0}, {36, 1}, {32, 2}};
+constexpr uint32_t kBarColours[3] = {0xFFA01818, 0xFFE07020, 0xFFF0C828};
+// The gauges draw nothing in the title (their bar has no length: the
+// image's gauge scales are 0); their bar and indicator elements, and the
+// values they restart them with (all the track that holds them still).
+constexpr int32_t kGaugeElements[] = {48, 52, 56, 116, 120, 124};
+constexpr int32_t kGaugeValues[] = {64, 68, 72, 76, 80, 84, 88, 100, 104, 108, 112};
+constexpr int32_t kGaugeSideB = 68;
+
+void WriteElementData(ScriptImage& img) {
+  img.MoveTo(kHoldTrack);
+  img.Word(kTrackStop);
+  img.MoveTo(kEmptyDescriptor);
+  img.Word(kEmptyKind);
+  img.Word(0);
+  for (uint32_t i = 0; i < 3; ++i) {
+    img.MoveTo(kBarDescriptors + i * kBarDescriptorSize);
+    // Kind and flags, texture 0 (a flat colour), layer, three picture bytes,
+    // x and y in 16.16, width (the bars size it) and height, colour, scale
+    // 1.0, three texture rectangle values, display flags.
+    for (uint32_t w : {kSpriteKind, 0u, 0u, kBarLayer, 0u, 0u, 0u, 0u, kBarTop << 16, 0u,
+                       kBarHeight, kBarColours[i], 0x3F800000u, 0u, 0u, 0u, 0u})
+      img.Word(w);
+  }
+}
+
+// The match display, once both fighters are in the actor table (its record
+// takes them when it starts), and its elements.
+void MatchDisplay(ScriptImage& img, const Operand& hud, const Operand& track) {
+  const Operand pointer = Disp(Global(kSharedAreaRegister), kDisplayPointer);
+  img.Op(kUiFamily, kMatchDisplay, pointer, Imm(kMatchKind));
+  img.Word(kAtTail);
+  img.Op(kWordFamily, kAssign, hud, pointer);
+  auto create = [&](int32_t field, uint32_t descriptor) {
+    img.Op(kUiAnimFamily, kCreateElement, Disp(hud, field), Imm(0));
+    img.Word(descriptor);
+  };
+  // An element draws only while it has a track: the bars hold still on one.
+  for (const Bar& bar : kBars) {
+    create(bar.field, kBarDescriptors + bar.descriptor * kBarDescriptorSize);
+    img.Op(kUiAnimFamily, kRestartTrack, Disp(hud, bar.field), Imm(0));
+    img.Word(kHoldTrack);
+  }
+  for (int32_t field : kGaugeElements) create(field, kEmptyDescriptor);
+  // Tracks are addresses: the program's base (register 23 of bank 0) plus
+  // the track's offset.
+  img.Op(kWordFamily, kAssign, track, Global(23));
+  img.Op(kWordFamily, kAdd, track, Imm(kHoldTrack));
+  for (int32_t side : {0, kGaugeSideB})
+    for (int32_t field : kGaugeValues) img.Op(kWordFamily, kAssign, Disp(hud, side + field), track);
+}
+
+// The camera's frame: it frames the present combatants and the view takes it.
+void CameraFrame(ScriptImage& img, const Operand& camera, const Operand& view) {
+  img.Op(kCameraFamily, kCombatants, camera, Imm(0));
+  img.Op(kCameraFamily, kViewEntry, Imm(0));
+  img.Op(kWordFamily, kAssign, view, R(kResultRegister));
+  img.Op(kCameraFamily, kCameraUpdate, camera, view);
+  img.Op(kCameraFamily, kCameraApply, camera, view);
+}
+
 }  // namespace
 
 Bytes RoundScript() {
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
+  WriteElementData(img);
+  img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
-  const Operand control = R(5), camera = R(6), view = R(7);
+  ClearSharedArea(img);
+  const Operand control = R(5), camera = R(6), view = R(7), hud = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
   img.Op(kWordFamily, kAssign, camera, Global(kSharedAreaRegister));
@@ -69,9 +185,6 @@ Bytes RoundScript() {
   // camera record at +48.
   img.Op(kWordFamily, kAssign, Disp(control, kMatchCamera), camera);
   img.Op(kWordFamily, kAssign, Disp(Block(kSetupBlock), kMatchRecordField), control);
-  img.Op(kUiFamily, kMatchDisplay, Disp(Global(kSharedAreaRegister), kDisplayPointer),
-         Imm(kMatchKind));
-  img.Word(kAtTail);
   img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
   img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
   // The view glides a quarter of the way to the camera every frame, after a
@@ -79,25 +192,75 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, Disp(camera, kCameraFollowRate), Imm(kQuarter));
   img.Op(kWordFamily, kAssign, Disp(camera, kCameraFlags), Imm(kSnapOnce));
 
-  // The round start asks the file cache for the stage's file and starts
-  // this program in the same frame: the stage is taken once it is read.
+  // The round start asks the file cache for the stage's and the fighters'
+  // files, starts this program and makes both fighters in the same frame:
+  // the stage is taken, and the display made, once the files are read.
   WaitForFiles(img);
+  MatchDisplay(img, hud, track);
   const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
 
-  const Label frame = img.Here();
-  img.Op(kCameraFamily, kCombatants, camera, Imm(0));
-  img.Op(kCameraFamily, kViewEntry, Imm(0));
-  img.Op(kWordFamily, kAssign, view, R(kResultRegister));
-  img.Op(kCameraFamily, kCameraUpdate, camera, view);
-  img.Op(kCameraFamily, kCameraApply, camera, view);
+  // The round: the check counts the time down and ends the round at a
+  // knock-out or when the time is up (it answers 5 then).
+  img.Op(kWordFamily, kAssign, Disp(control, kStepWord), Imm(kCheckStep));
+  const Label frame = img.Here(), ended = img.NewLabel();
+  CameraFrame(img, camera, view);
+  img.Op(kRoundFamily, kRoundStep, control, Imm(0));
+  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kRoundEnded)));
   img.Imm16(kCoreFamily, kWait, 1);
-  Jump(img, frame);
+  Branch(img, ended, frame);
+
+  // The end of the round: its kind chooses the sequence's last effect; the
+  // sequence fades the screen, tells every task and plays its two sounds.
+  img.Bind(ended);
+  img.Op(kRoundFamily, kEndOfRoundKind, control, Disp(Block(kSetupBlock), kSideZero));
+  img.Op(kWordFamily, kAssign, Disp(control, kStepWord), Imm(kSequenceStep));
+  const Label ending = img.Here(), settled = img.NewLabel();
+  CameraFrame(img, camera, view);
+  img.Op(kRoundFamily, kRoundStep, control, Imm(0));
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(Block(kSetupBlock), kSequenceWord));
+  Branch(img, settled, ending);
+
+  // The round counts against the side that lost it, and the match is
+  // decided: the end of the match once a side has lost it, else the next
+  // round's count. Either way the set-up's phase machine takes it on.
+  img.Bind(settled);
+  img.Op(kRoundFamily, kCountRound, control, Imm(0));
+  img.Op(kRoundFamily, kDecideMatch, control, Imm(0));
+  const Label next_round = img.NewLabel(), over = img.NewLabel(), leave = img.NewLabel();
+  Branch(img, next_round, over);
+  img.Bind(over);
+  img.Op(kRoundFamily, kEndOfMatch, control, Imm(0));
+  Jump(img, leave);
+  img.Bind(next_round);
+  img.Op(kRoundFamily, kNextRound, control, Imm(0));
+  img.Bind(leave);
+  DestroyModelEntry(img, stage_entry);
+
+  // A title round is a stage: when side 0 lost none of its rounds the
+  // set-up moves on (its phase machine takes the next stage), else the
+  // set-up ends and the front end comes back.
+  const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
+  const Operand side_zero = R(12);
+  img.Op(kWordFamily, kAssign, side_zero, Disp(Block(kSetupBlock), kSideZero));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(side_zero, kRoundsLost));
+  Branch(img, won, lost);
+  img.Bind(won);
+  img.Op(kSetupFamily, kPostRequest, Imm(kMoveOn));
+  Jump(img, told);
+  img.Bind(lost);
+  img.Op(kSetupFamily, kPostRequest, Imm(kEndSetUp));
+  img.Bind(told);
+  img.Op(kProgramFamily, kBroadcast, Imm(kRoundOver));
+  img.Op(kThreadFamily, kEndThread);
   img.Finish();
-  return AssembledProgram(img.Cursor() - kAssembly);
+  if (img.Cursor() > kAssembly + kDataOffset)
+    throw std::runtime_error("the round's code runs into its element data");
+  return AssembledProgram(kDataOffset + kDataSize);
 }
 
 }  // namespace title

@@ -49,6 +49,18 @@ void WriteRoundTables() {
   for (uint32_t setting = 0; setting < 7; ++setting)
     Put32(0x49F08 + 4 * setting, (const uint32_t[]){0x49E8F, 0x49E98, 0x49EA1, 0x49EA6, 0x49EAF,
                                                     0x49EB8, 0x49EB8}[setting]);
+  // The round's step by the control's step word 3..6: the round check, the
+  // freeze check, and the end-of-round sequence for the last two.
+  for (uint32_t step = 0; step < 4; ++step)
+    Put32(0x4B1D8 + 4 * step, (const uint32_t[]){0x4B1AA, 0x4B1C8, 0x4B1B9, 0x4B1B9}[step]);
+  // The end-of-round sequence's steps 1..5 in order, and its last effect by
+  // kind 0..4: kinds 0 to 2 take effects 1 to 3, kinds 3 and 4 effect 4.
+  for (uint32_t step = 0; step < 5; ++step)
+    Put32(0x4A708 + 4 * step,
+          (const uint32_t[]){0x4A1D0, 0x4A229, 0x4A273, 0x4A430, 0x4A65C}[step]);
+  for (uint32_t kind = 0; kind < 5; ++kind)
+    Put32(0x4A71C + 4 * kind,
+          (const uint32_t[]){0x4A546, 0x4A594, 0x4A573, 0x4A5F0, 0x4A5F0}[kind]);
   // The round's light fade task: start, step, stop, delete, nothing.
   WriteStateTable({"light fade",
                    0x4FAA0,

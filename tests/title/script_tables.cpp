@@ -48,6 +48,11 @@ void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, u
   Halves(img, values);
 }
 
+void ClearSharedArea(scriptbuild::ScriptImage& img) {
+  constexpr uint32_t kClearSharedArea = 0xC551E;  // thread family
+  img.Op(scriptbuild::kThreadFamily, kClearSharedArea);
+}
+
 void WaitForFiles(scriptbuild::ScriptImage& img) {
   // The file family: the number of file cache requests still being read.
   constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;

@@ -43,6 +43,11 @@ void Halves(scriptbuild::ScriptImage& img, std::initializer_list<int16_t> values
 // followed by 16-bit values inline.
 void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, uint8_t byte2,
                 uint8_t byte3, std::initializer_list<int16_t> values);
+// Clears the program's shared area. The game leaves a new program's shared
+// area as the heap block was, and the core family's waits count down in its
+// ControlBlock, so a program whose area held another's records would wait
+// on whatever count they left.
+void ClearSharedArea(scriptbuild::ScriptImage& img);
 // Waits a frame at a time until the file cache reads no request: the
 // programs the round starts begin in the frame that asks for their files.
 void WaitForFiles(scriptbuild::ScriptImage& img);

@@ -1,6 +1,7 @@
 // The selection program has one thread. Its SelectionScreenRecord lies in
 // the shared area, past the ControlBlock the core family's waits count in:
 //
+//   clear the shared area
 //   r5 := shared area + 128                      the SelectionScreenRecord
 //   set up (r5)
 //   frame:  step (r5) -> r21; r7 := r21; draw (r5); r21 := r7; wait a frame
@@ -40,6 +41,7 @@ Bytes SelectionScript() {
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
+  ClearSharedArea(img);
   const Operand record = R(5), unused = R(6), result = R(7);
   img.Op(kWordFamily, kAssign, record, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, record, Imm(kRecordOffset));
