@@ -196,6 +196,17 @@ bool IsCommitted(uint32_t address) {
   return g_committed[address >> 12] != 0;
 }
 
+bool IsRangeCommitted(uint32_t address, uint32_t size) {
+  if (size == 0) return true;
+  const uint64_t last = static_cast<uint64_t>(address) + size - 1;
+  if (last > 0xFFFFFFFFu) return false;
+  for (uint64_t page = address & ~static_cast<uint64_t>(kPageSize - 1); page <= last;
+       page += kPageSize) {
+    if (!IsCommitted(static_cast<uint32_t>(page))) return false;
+  }
+  return true;
+}
+
 bool ReserveImage(uint32_t address, uint32_t size) {
   Lock lock(g_lock);
   EnsureRanges();

@@ -95,6 +95,9 @@ uint8_t* Base();
 bool Commit(uint32_t address, uint32_t size);
 void Decommit(uint32_t address, uint32_t size);
 bool IsCommitted(uint32_t address);
+// Every page of [address, address + size) is committed (an empty range is;
+// one that runs past 4 GB is not).
+bool IsRangeCommitted(uint32_t address, uint32_t size);
 bool InPhysicalWindow(uint32_t address);
 
 // Reserves and commits the executable image's range; false when the host

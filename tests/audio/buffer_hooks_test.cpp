@@ -180,6 +180,22 @@ TEST_F(BufferHooksTest, SetBufferDataRewindsReplacesOrAllocates) {
   EXPECT_EQ(v.looping, 1);
 }
 
+// Bytes the game points at outside its memory (a bank entry read past the
+// bank's end gives such an address) are refused: the buffer drops what it
+// had, plays silence instead of faulting the mixer, and the hook answers the
+// general failure.
+TEST_F(BufferHooksTest, DataThatIsNotGuestMemoryIsRefusedAndPlaysSilence) {
+  constexpr uint32_t kNowhere = 0xD2BDA000;
+  ASSERT_FALSE(mem::IsCommitted(kNowhere));
+  const uint32_t buffer = Constant(4800);
+  dsound::Voice& v = VoiceOf(buffer);
+  Play(buffer, 1);
+  EXPECT_EQ(CallStdcall(sub_000FE060, {buffer, kNowhere, 256}), 0x80004005u);
+  EXPECT_EQ(v.data, 0u);
+  EXPECT_EQ(v.data_bytes, 0u);
+  for (float sample : Render(480)) ASSERT_EQ(sample, 0.0f);
+}
+
 TEST_F(BufferHooksTest, ReleaseFreesOnlyWhatTheRuntimeAllocated) {
   const uint32_t owning = NewBuffer(0, 4096);
   const uint32_t own = VoiceOf(owning).data;

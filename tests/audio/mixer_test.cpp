@@ -251,9 +251,13 @@ TEST_F(MixerTest, AdpcmWithMoreThanEightChannelsStaysInsideItsCache) {
   EXPECT_EQ(v.adpcm_decodes, 1u);
 }
 
+// The hooks refuse such data when it is set; a voice that holds a region
+// running past the window all the same plays it as silence.
 TEST_F(MixerTest, UnreachableSampleRegionPlaysSilently) {
   const uint32_t buffer = NewBuffer(kNoHeadroom, 0);
-  EXPECT_EQ(CallStdcall(sub_000FE060, {buffer, 0xFFFFFF00, 0x200}), 0u);
+  dsound::Voice& v = VoiceOf(buffer);
+  v.data = 0xFFFFFF00;
+  v.data_bytes = v.play_bytes = v.loop_bytes = 0x200;
   Play(buffer, 0);
   const auto out = Render(100);
   for (float s : out) ASSERT_EQ(s, 0.0f);

@@ -263,9 +263,10 @@ TEST_F(SyntheticHooksTest, EveryHookAnswersItsRow) {
                      EXPECT_EQ(v.loop_bytes, 80u);
                      EXPECT_EQ(v.position, 0.0);
                    }},
-                  {"003A as new data", sub_FFFF003A, 3, On::kBuffer, words({0x10000, 32}), 0,
+                  // Game memory in the physical window, always there.
+                  {"003A as new data", sub_FFFF003A, 3, On::kBuffer, words({0x80010000, 32}), 0,
                    [](auto&, Voice& v, auto&) {
-                     EXPECT_EQ(v.data, 0x10000u);
+                     EXPECT_EQ(v.data, 0x80010000u);
                      EXPECT_EQ(v.owned_data, 0u);
                      EXPECT_EQ(v.play_bytes, 32u);
                    }},

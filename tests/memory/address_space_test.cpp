@@ -50,6 +50,29 @@ TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {
   EXPECT_EQ(Base(), kernel::g_base);
 }
 
+// A range is committed only when every page it touches is: the first and
+// last bytes decide as much as the middle.
+TEST_F(AddressSpace, ARangeIsCommittedOnlyWhenEveryPageItTouchesIs) {
+  uint32_t base = 0, size = 0x2000;
+  ASSERT_EQ(AllocateVirtual(base, size, MEM_RESERVE, PAGE_READWRITE), 0u);
+  ASSERT_TRUE(Commit(base, 0x1000));  // the first page only
+  struct Case {
+    uint32_t address, size;
+    bool committed;
+  } const cases[] = {
+      {base, 0x1000, true},               // the committed page whole
+      {base + 0xFFF, 1, true},            // its last byte
+      {base + 0xFFF, 2, false},           // into the next page
+      {base + 0x1000, 0, true},           // an empty range
+      {base + 0x1800, 4, false},          // inside the uncommitted page
+      {0x80000000, kPhysicalSize, true},  // the physical window
+      {0xFFFFF000, 0x2000, false},        // past 4 GB
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsRangeCommitted(c.address, c.size), c.committed)
+        << std::hex << c.address << "+" << c.size;
+}
+
 TEST_F(AddressSpace, PhysicalAndVirtualAddressConversions) {
   EXPECT_EQ(PhysicalFromVirtual(0xF0000000 + 0x1234), 0x1234u);
   EXPECT_EQ(PhysicalFromVirtual(0x80000000 + 0x55), 0x55u);

@@ -44,7 +44,11 @@ void AddContent(DiscFiles& files) {
   std::vector<Wave> common;
   for (uint32_t i = 0; i < 16; ++i) common.push_back(Tone(440 + 40 * i, 80));
   files["tmb3000.sbk"] = WaveBank(common);
-  files["char_003001.sbk"] = WaveBank({Tone(440, 200)});
+  // The any-number bank (kind 1) holds the match's sounds up to code 47:
+  // the end of a round plays its entries 39 and 40.
+  std::vector<Wave> match;
+  for (uint32_t i = 0; i < 48; ++i) match.push_back(Tone(440 + 20 * i, 120));
+  files["char_003001.sbk"] = WaveBank(match);
   files["char_003000.sbk"] = WaveBank({Tone(330, 200)});
   files["dsp.img"] = fixtures::Pattern(2048, 7);
   // The streamed music: every track number picks one of its two entries.

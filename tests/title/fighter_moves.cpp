@@ -37,7 +37,10 @@ constexpr uint8_t kFromHere = 1;  // placement case: offset from the actor's pos
 
 // ActorRecord fields: the port, the motion track and the current move.
 constexpr int32_t kPort = 4, kMotionTrack = 268, kCurrentMove = 540;
-constexpr int32_t kMoveFlags = 288;
+constexpr int32_t kMoveFlags = 288, kStatusFlags = 292, kAttackFlags = 300;
+constexpr uint32_t kFinisher = 0x8, kFinishingAttack = 0x2000;
+// The 32-bit integer family's A |= B.
+constexpr uint32_t kInt32Family = 0xC5990, kOr = 0xC5D90;
 constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3, kAttack = 144;
 // The down timer (8.8) stays -1 once the fighter is knocked out.
 constexpr int32_t kDownTimer = 664, kKnockedOut = -1;
@@ -72,8 +75,13 @@ void Field(ScriptImage& img, uint32_t body, const Operand& actor, uint8_t number
   RawCommand(img, kFieldFamily, body, number, static_cast<uint8_t>(actor.number), words);
 }
 
-// The punch's set-up: its strength, its live frames, its shape.
+// The punch's set-up: its strength, its live frames, its shape. It is a
+// finishing blow: the actor's status bit 3 and the attack's flag 0x2000
+// make a knock-out by it one that the end of the round plays again (the
+// end-of-round kind reads both).
 void Punch(ScriptImage& img, const Operand& actor) {
+  img.Op(kInt32Family, kOr, Disp(actor, kStatusFlags), Imm(kFinisher));
+  img.Op(kInt32Family, kOr, Disp(actor, kAttackFlags), Imm(kFinishingAttack));
   Field(img, kHitStrength, actor, 0, {kPunchStrength, 1});
   Field(img, kMoveTimers, actor, 0, {kPunchStart, kPunchEnd});
   // node, centre x, y, z, radius, (pad), then the effect word (none).

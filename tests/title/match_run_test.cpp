@@ -19,7 +19,7 @@ using title::kToTheFighter;
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
 constexpr int kPunchPresents = 1215, kPunchPicture = 1213;
-constexpr int kNextStagePresents = 1232, kNextStagePicture = 1230;
+constexpr int kNextStagePresents = 1402, kNextStagePicture = 1400;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -71,12 +71,16 @@ TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
 }
 
 // The knock-out ends the round: the round check answers the end with side 1
-// as the side that lost, the round counts against it and the match goes on
-// (a match is lost at two rounds). Side 0 lost none, so the round's program
-// asks the set-up to move on rather than end it: the set-up's phase machine
-// (whose GameHeap walk traps on a broken heap) takes the next stage, and its
-// selection screen comes up as the first one did. Had side 0 lost, the
-// set-up would end and the main loop go back to the front end (mode 3).
+// as the side that lost. The punch was a finishing blow, so the end-of-round
+// sequence runs: the screen fades, every task hears of the round's end, the
+// end's two sounds play, and the slot data plays the finish back twice from
+// its ring before going back to live. Then the round counts against side 1
+// and the match goes on (a match is lost at two rounds). Side 0 lost none, so
+// the round's program asks the set-up to move on rather than end it: the
+// set-up's phase machine (whose GameHeap walk traps on a broken heap) takes
+// the next stage, and its selection screen comes up as the first one did.
+// Had side 0 lost, the set-up would end and the main loop go back to the
+// front end (mode 3).
 TEST(MatchRun, TheKnockOutEndsTheRoundAndTheWinnersSetUpMovesOnToTheNextStage) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;

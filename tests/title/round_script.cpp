@@ -12,6 +12,7 @@
 //   make the match display task, now that both fighters are in the actor
 //   table, and its health bar and gauge elements; r10 := its record
 //   r8 := the stage's model, r9 := its draw entry
+//   the slot data starts (the control record its owner) and records
 //   the round is on: the control's step is the round check
 //   frame:  the camera (below); the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
@@ -21,7 +22,7 @@
 //   count the round against the side that lost it, decide the match
 //   over: the end of the match (repeats itself until it answers 0)
 //   else: count the next round
-//   release the stage
+//   the slot data shuts down; release the stage
 //   side 0 lost no round: ask the set-up to move on (request 3), to the
 //   next stage; else end the set-up (request 4)
 //   tell every task the round is over (message 1), end
@@ -50,6 +51,9 @@ constexpr uint32_t kRoundFamily = 0xD38B0, kRoundSetUp = 0xD38CF, kRoundStep = 0
                    kDecideMatch = 0xD3945, kNextRound = 0xD3983, kCountRound = 0xD39FF,
                    kEndOfMatch = 0xD3A7B, kEndOfRoundKind = 0xD3ABF;
 constexpr uint32_t kUiFamily = 0xD1C10, kMatchDisplay = 0xD1E25;
+// The slot-data family: start (owner, value), shutdown, begin recording.
+constexpr uint32_t kSlotDataFamily = 0xD3EA0, kSlotDataStart = 0xD3EBF, kSlotDataShutdown = 0xD3EF7,
+                   kBeginRecording = 0xD3F0A;
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
@@ -203,6 +207,12 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
 
+  // The slot data records the round as it is played (the control record
+  // is its owner: its timer goes back with a replay), so that the end of
+  // the round can play the finish again.
+  img.Op(kSlotDataFamily, kSlotDataStart, control, Imm(0));
+  img.Op(kSlotDataFamily, kBeginRecording);
+
   // The round: the check counts the time down and ends the round at a
   // knock-out or when the time is up (it answers 5 then).
   img.Op(kWordFamily, kAssign, Disp(control, kStepWord), Imm(kCheckStep));
@@ -239,6 +249,7 @@ Bytes RoundScript() {
   img.Bind(next_round);
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   img.Bind(leave);
+  img.Op(kSlotDataFamily, kSlotDataShutdown);
   DestroyModelEntry(img, stage_entry);
 
   // A title round is a stage: when side 0 lost none of its rounds the

@@ -61,6 +61,18 @@ void WriteRoundTables() {
   for (uint32_t kind = 0; kind < 5; ++kind)
     Put32(0x4A71C + 4 * kind,
           (const uint32_t[]){0x4A546, 0x4A594, 0x4A573, 0x4A5F0, 0x4A5F0}[kind]);
+  // The slot data, which records a round so that its end can play the
+  // finish again. Its task: start, run, end (240 and 241), nothing.
+  WriteRankedStates(0x5C4EC, 0x5C480, 5, 0x5C500, {{0, 0}, {1, 1}, {240, 2}, {241, 3}}, 4);
+  // Its per-frame step by state 1..6 (ring snapshots, a marked snapshot,
+  // only the frame index): recording (1, 2) takes ring snapshots, the
+  // playbacks (3..5) only count frames, the mark (6) marks one.
+  WriteRankedTable(0x5C0F4, 0x5C030, {0, 0, 2, 2, 2, 1});
+  // Its pad filter by state 1..6 (record, play then stop, play then record,
+  // silence): recording records, a playback ends in silence (4), a rewind's
+  // playback (5) goes back to recording, the mark records.
+  WriteRankedTable(0x5C1D4, 0x5C110, {0, 0, 1, 3, 2, 0});
+
   // The round's light fade task: start, step, stop, delete, nothing.
   WriteStateTable({"light fade",
                    0x4FAA0,

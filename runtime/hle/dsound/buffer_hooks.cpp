@@ -65,7 +65,9 @@ GUEST_REPLACEMENT(000FCCE1) {
 
 GUEST_REPLACEMENT(000FE060) {
   const kernel::Args a(ctx);
-  Finish(ctx, 3, OnVoice(a[0], [&](Voice& v) { SetBufferData(v, a[1], a[2]); }));
+  Finish(ctx, 3, OnVoice(a[0], [&](Voice& v) {
+           return SetBufferData(v, a[1], a[2]) ? kOk : kUnreadableData;
+         }));
 }
 
 // Play: restarting is asked for explicitly; otherwise a buffer continues

@@ -15,6 +15,7 @@ namespace dsound {
 namespace {
 constexpr uint32_t kBufferObjectSize = 64;
 std::atomic<uint32_t> g_new_buffer_reports{0};
+std::atomic<uint32_t> g_unreadable_reports{0};
 }  // namespace
 
 uint32_t AllocBufferData(uint32_t size) {
@@ -48,7 +49,20 @@ void NewBuffer(uint32_t description, uint32_t out) {
   }
 }
 
-void SetBufferData(Voice& voice, uint32_t data, uint32_t size) {
+bool SetBufferData(Voice& voice, uint32_t data, uint32_t size) {
+  // The mixer reads a buffer's bytes on its own thread, with no check per
+  // sample: bytes the game points at outside its memory (a sound bank's
+  // entry read past the bank's end gives such an address) would stop the
+  // whole program there.
+  const bool readable = data == 0 || mem::IsRangeCommitted(data, size);
+  if (!readable) {
+    if (logx::FirstFew(g_unreadable_reports, 8)) {
+      logx::Write(logx::kError,
+                  "dsound: buffer %08X: data %08X+%u is not guest memory; it stays silent",
+                  voice.object, data, size);
+    }
+    data = size = 0;
+  }
   if (data != voice.data || size != voice.data_bytes) {
     if (voice.owned_data != 0 && voice.owned_data != data) {
       mem::FreeContiguous(voice.owned_data);
@@ -62,6 +76,7 @@ void SetBufferData(Voice& voice, uint32_t data, uint32_t size) {
   voice.loop_start = voice.play_start = 0;
   voice.loop_bytes = voice.play_bytes = size;
   ResetDecodeCache(voice);
+  return readable;
 }
 
 }  // namespace dsound

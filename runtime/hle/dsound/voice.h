@@ -11,6 +11,7 @@ namespace dsound {
 // Statuses the hooks answer with in guest eax.
 constexpr uint32_t kOk = 0;
 constexpr uint32_t kNoVoice = 0x80004005;
+constexpr uint32_t kUnreadableData = 0x80004005;  // the same general failure
 constexpr uint32_t kInvalidLoop = 0x88780032;
 // Packet status words.
 constexpr uint32_t kPacketPending = 0x8000000A;
