@@ -19,6 +19,7 @@ using title::kToTheFighter;
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
 constexpr int kPunchPresents = 1215, kPunchPicture = 1213;
+constexpr int kReplayPresents = 1242, kReplayPicture = 1240;
 constexpr int kNextStagePresents = 1402, kNextStagePicture = 1400;
 
 void ExpectMatchMode(const wholerun::Result& run) {
@@ -29,27 +30,34 @@ void ExpectMatchMode(const wholerun::Result& run) {
   EXPECT_LT(front_end, match);
 }
 
-TEST(MatchRun, PadsLeadFromTheTitleScreenToTheSelectionScreen) {
+// Into the round, then the walk and the punch.
+std::string WalkAndPunch() {
+  return std::string(kToTheFighter) + kConfirm + title::kWalkAndPunch;
+}
+
+// One whole run along the pad route, to `presents` presents: it ends
+// cleanly, in the match mode, and present `picture` matches `golden`. The
+// run's log comes back.
+std::string RunAlong(const std::string& route, int presents, int picture, const char* golden) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheFighter;
-  const wholerun::Result run = wholerun::Run(
-      folder, {kSelectionPresents, kSelectionPicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kSelectionPresents);
+  std::ofstream(folder / "pads.txt") << route;
+  const wholerun::Result run =
+      wholerun::Run(folder, {presents, picture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, presents);
   ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "selection1010.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, golden));
+  return run.log;
+}
+
+TEST(MatchRun, PadsLeadFromTheTitleScreenToTheSelectionScreen) {
+  RunAlong(kToTheFighter, kSelectionPresents, kSelectionPicture, "selection1010.png");
 }
 
 // The round's first frames: both fighters stand on the stage, facing each
 // other, framed by the combatant camera; the match display's health bars
 // stand at their full length over each side.
 TEST(MatchRun, AConfirmedFighterStartsTheRound) {
-  fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm;
-  const wholerun::Result run =
-      wholerun::Run(folder, {kRoundPresents, kRoundPicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kRoundPresents);
-  ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "round1090.png"));
+  RunAlong(std::string(kToTheFighter) + kConfirm, kRoundPresents, kRoundPicture, "round1090.png");
 }
 
 // Left held walks port 0's fighter up to the other (the state machine's
@@ -61,13 +69,17 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
 // shapes and applies the hit. The punch deals more than the other's damage
 // limit: the hit knocks it out, and it reels: present 1213.
 TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
-  fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
-  const wholerun::Result run =
-      wholerun::Run(folder, {kPunchPresents, kPunchPicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kPunchPresents);
-  ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "knockout1213.png"));
+  RunAlong(WalkAndPunch(), kPunchPresents, kPunchPicture, "knockout1213.png");
+}
+
+// The end of the round plays the finish again: the slot data, which has
+// recorded the round since both fighters had their figures, puts both back
+// as its ring snapshot held them a little before the hit and hands them the
+// recorded pads. The punch lands again on the same recorded frame, and
+// present 1240 shows the playback's knock-out (through the round's camera,
+// which the playback does not put back).
+TEST(MatchRun, TheEndOfTheRoundPlaysTheFinishBack) {
+  RunAlong(WalkAndPunch(), kReplayPresents, kReplayPicture, "replay1240.png");
 }
 
 // The knock-out ends the round: the round check answers the end with side 1
@@ -82,14 +94,9 @@ TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
 // Had side 0 lost, the set-up would end and the main loop go back to the
 // front end (mode 3).
 TEST(MatchRun, TheKnockOutEndsTheRoundAndTheWinnersSetUpMovesOnToTheNextStage) {
-  fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheFighter << kConfirm << title::kWalkAndPunch;
-  const wholerun::Result run = wholerun::Run(
-      folder, {kNextStagePresents, kNextStagePicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kNextStagePresents);
-  ExpectMatchMode(run);
-  EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "selection1010.png"));
+  const std::string log =
+      RunAlong(WalkAndPunch(), kNextStagePresents, kNextStagePicture, "selection1010.png");
+  EXPECT_EQ(log.find("game: main-loop mode 3"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 //   make the match display task, now that both fighters are in the actor
 //   table, and its health bar and gauge elements; r10 := its record
 //   r8 := the stage's model, r9 := its draw entry
-//   the slot data starts (the control record its owner) and records
+//   once both fighters have their figure, the slot data starts (the
+//   control record its owner) and records
 //   the round is on: the control's step is the round check
 //   frame:  the camera (below); the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
@@ -69,7 +70,10 @@ constexpr uint32_t kEndThread = 0xC5394;                  // thread family
 // end-of-round sequence is over).
 constexpr uint32_t kSetupBlock = 0x9C18E0;
 constexpr int32_t kMatchRecordField = 0x9C1F44 - 0x9C18E0, kMatchCamera = 48;
-constexpr int32_t kSideZero = 0x9C1F48 - 0x9C18E0;
+constexpr int32_t kSideZero = 0x9C1F48 - 0x9C18E0, kSideOne = 0x9C1F4C - 0x9C18E0;
+// An ActorRecord's form 0 figure (its model instance), 0 until its program
+// has made it.
+constexpr int32_t kFigure = 72;
 constexpr int32_t kSequenceWord = static_cast<int32_t>(0x9A5464 - 0x9C18E0);
 // An ActorRecord's count of the rounds it lost in this match.
 constexpr int32_t kRoundsLost = 36;
@@ -209,7 +213,19 @@ Bytes RoundScript() {
 
   // The slot data records the round as it is played (the control record
   // is its owner: its timer goes back with a replay), so that the end of
-  // the round can play the finish again.
+  // the round can play the finish again. Its records take their sizes from
+  // the fighters' blocks when recording begins, so it begins once both
+  // fighters have their figure.
+  for (const int32_t side : {kSideZero, kSideOne}) {
+    const Label wait = img.Here(), ready = img.NewLabel(), not_yet = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(12), Disp(Block(kSetupBlock), side));
+    img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(R(12), kFigure));
+    Branch(img, not_yet, ready);
+    img.Bind(not_yet);
+    img.Imm16(kCoreFamily, kWait, 1);
+    Jump(img, wait);
+    img.Bind(ready);
+  }
   img.Op(kSlotDataFamily, kSlotDataStart, control, Imm(0));
   img.Op(kSlotDataFamily, kBeginRecording);
 
