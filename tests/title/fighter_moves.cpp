@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/actors/actor_record.h"
 #include "tests/title/choices.h"
 #include "tests/title/script_tables.h"
 
@@ -25,6 +26,7 @@ namespace title {
 namespace {
 
 using namespace scriptbuild;
+namespace a = game::actors;
 
 constexpr uint32_t kStartMotion = 0xCCCD2;   // motion family: id A on track B, inline blend-in
 constexpr uint32_t kAdvanceTrack = 0xCCCA3;  // motion family: track B a frame on
@@ -35,15 +37,13 @@ constexpr uint32_t kFieldFamily = 0xD40E0;
 constexpr uint32_t kHitStrength = 0xD4287, kMoveTimers = 0xD430E, kAttackShape = 0xD4594;
 constexpr uint8_t kFromHere = 1;  // placement case: offset from the actor's position
 
-// ActorRecord fields: the port, the motion track and the current move.
-constexpr int32_t kPort = 4, kMotionTrack = 268, kCurrentMove = 540;
-constexpr int32_t kMoveFlags = 288, kStatusFlags = 292, kAttackFlags = 300;
+// The ActorRecord's status flag and attack flag of a finishing blow.
 constexpr uint32_t kFinisher = 0x8, kFinishingAttack = 0x2000;
 // The 32-bit integer family's A |= B.
 constexpr uint32_t kInt32Family = 0xC5990, kOr = 0xC5D90;
 constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3, kAttack = 144;
 // The down timer (8.8) stays -1 once the fighter is knocked out.
-constexpr int32_t kDownTimer = 664, kKnockedOut = -1;
+constexpr int32_t kKnockedOut = -1;
 constexpr uint32_t kHoldMove = 0x200000;
 constexpr int32_t kAttackFrames = 20, kReelFrames = 20;  // the motions' lengths
 // The punch: strength 20; live from its 6th frame to its 12th (the arm is
@@ -56,15 +56,9 @@ constexpr int16_t kRightArm = 4, kHandDown = -60, kHandRadius = 30;
 constexpr int16_t kWalkStep = 2;
 constexpr float kBlendIn = 4.0f / 60.0f;
 
-// r21 := `value` - `constant`: zero when they are equal.
-void Compare(ScriptImage& img, const Operand& value, int32_t constant) {
-  img.Op(kWordFamily, kAssign, R(kTestRegister), value);
-  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-constant)));
-}
-
 void Motion(ScriptImage& img, const Operand& actor, int16_t motion) {
   img.Op(kMotionFamily, kStartMotion, Imm(static_cast<uint32_t>(motion)),
-         Disp(actor, kMotionTrack));
+         At(actor, a::kActorMotionPlayer));
   img.Word(std::bit_cast<uint32_t>(kBlendIn));
 }
 
@@ -80,8 +74,8 @@ void Field(ScriptImage& img, uint32_t body, const Operand& actor, uint8_t number
 // make a knock-out by it one that the end of the round plays again (the
 // end-of-round kind reads both).
 void Punch(ScriptImage& img, const Operand& actor) {
-  img.Op(kInt32Family, kOr, Disp(actor, kStatusFlags), Imm(kFinisher));
-  img.Op(kInt32Family, kOr, Disp(actor, kAttackFlags), Imm(kFinishingAttack));
+  img.Op(kInt32Family, kOr, At(actor, a::kActorStatus), Imm(kFinisher));
+  img.Op(kInt32Family, kOr, At(actor, a::kActorAttack), Imm(kFinishingAttack));
   Field(img, kHitStrength, actor, 0, {kPunchStrength, 1});
   Field(img, kMoveTimers, actor, 0, {kPunchStart, kPunchEnd});
   // node, centre x, y, z, radius, (pad), then the effect word (none).
@@ -91,7 +85,7 @@ void Punch(ScriptImage& img, const Operand& actor) {
 // A step of `toward` (+1 towards the opponent, -1 away) for either port.
 void Step(ScriptImage& img, const Operand& actor, int16_t toward, Label done) {
   const Label port0 = img.NewLabel(), other = img.NewLabel();
-  Compare(img, Disp(actor, kPort), 0);
+  Compare(img, At(actor, a::kActorPort), 0);
   Branch(img, port0, other);
   img.Bind(port0);
   ActorCommand(img, kPlaceRoot, kFromHere, static_cast<int16_t>(toward * kWalkStep), 0);
@@ -110,7 +104,7 @@ void ActorCommand(ScriptImage& img, uint32_t body, uint8_t selector, int16_t h4,
 void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
                   const Operand& held) {
   const Operand move = R(12);
-  img.Op(kWordFamily, kAssign, move, Disp(actor, kCurrentMove));
+  img.Op(kWordFamily, kAssign, move, At(actor, a::kActorMove));
 
   // The move's motion, started when it differs from the one shown: a
   // knocked-out fighter (its down timer stays -1) goes down for good; the
@@ -121,7 +115,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
               reel = img.NewLabel(), down = img.NewLabel(), shown_ok = img.NewLabel();
   const Label standing = img.NewLabel(), not_forward = img.NewLabel(), not_back = img.NewLabel(),
               not_attack = img.NewLabel();
-  Compare(img, Disp(actor, kDownTimer), kKnockedOut);
+  Compare(img, At(actor, a::kActorDownTimer), kKnockedOut);
   Branch(img, down, standing);
   img.Bind(standing);
   Compare(img, move, kWalkForward);
@@ -154,7 +148,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.motion)));
     if (choice.motion == kMotionAttack) Punch(img, actor);
     if (choice.hold != 0) {
-      img.Op(kWordFamily, kAssign, Disp(actor, kMoveFlags), Imm(kHoldMove));
+      img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(kHoldMove));
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
     }
     Jump(img, shown_ok);
@@ -170,7 +164,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, held, 0);
   Branch(img, let_go, counted);
   img.Bind(let_go);
-  img.Op(kWordFamily, kAssign, Disp(actor, kMoveFlags), Imm(0));
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(0));
   img.Bind(counted);
 
   // The walks' steps.
@@ -188,7 +182,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   img.Bind(done);
 
   // The motion goes on by the speed the actor's timer step gives it.
-  img.Op(kMotionFamily, kAdvanceTrack, Disp(actor, kMotionTrack));
+  img.Op(kMotionFamily, kAdvanceTrack, At(actor, a::kActorMotionPlayer));
 }
 
 }  // namespace title

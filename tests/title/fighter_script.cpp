@@ -20,6 +20,8 @@
 #include <bit>
 #include <string>
 
+#include "game/actors/actor_record.h"
+#include "game/actors/forms.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
@@ -32,6 +34,7 @@ namespace title {
 namespace {
 
 using namespace scriptbuild;
+namespace a = game::actors;
 
 // The actor step commands, by their case bodies.
 constexpr uint32_t kReset = 0xD3B8F, kAimInput = 0xD3BC7, kStateMachine = 0xD3BFF;
@@ -41,7 +44,6 @@ constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
 // (or keeps it hidden by the port's options and the actor's state).
 constexpr uint32_t kShow = 1;
 // Model, motion and shape commands.
-constexpr uint32_t kNewInstance = 0xCC382;                         // model family, inline name
 constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
 constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
 // The node-program family: a NodeProgramState for every node of the model,
@@ -54,18 +56,14 @@ constexpr uint32_t kActorRegister = 14, kPlaceRoot = 0xD5D72;
 constexpr uint8_t kAtReference = 0;
 constexpr int16_t kStartOffset = 120;
 
-// ActorRecord fields: the port, the identity, form 0's record and the attack shapes.
-constexpr int32_t kPort = 4, kIdentity = 24, kAttackShapes = 328;
-constexpr int32_t kForm0 = 68, kFormModel = 4, kFormMotion = 12, kFormHurtShapes = 20,
-                  kFormBodyShapes = 24, kFormRateDivisor = 28;
+// Form 0's record in the ActorRecord.
+constexpr uint32_t kForm0 = a::kActorForms;
 // The fighters' meters: full strength, and a damage limit that one punch
 // passes (the title's rounds end at the first clean hit).
-constexpr int32_t kStrength = 40, kDamageLimitField = 592;
 constexpr uint32_t kFullStrength = 100, kDamageLimit = 10;
 // Form 0's values, which the form switch gives the actor: its weight (what
 // a hit's push is divided by), its time step, and the weights of the hits
 // it deals and takes (256ths); the figures the actor's own reset uses.
-constexpr int32_t kFormValues = 32;
 constexpr uint32_t kFormValueWords[4] = {520, 256, 256, 256};
 // A motion player's slot table.
 constexpr int32_t kPlayerSlots = 52;
@@ -119,7 +117,7 @@ void HurtShapes(ScriptImage& img, const Operand& set, const Operand& model) {
 // for a move or a hit on it (-1), the first hit sound for both sounds of a
 // reaction, no values.
 void MoveTable(ScriptImage& img, const Operand& actor) {
-  constexpr int32_t kMoveTableField = 64, kTableOffset = 3584;
+  constexpr int32_t kTableOffset = 3584;
   constexpr int32_t kReactionSounds[] = {24, 28}, kValues[] = {32, 36, 40};
   const Operand table = R(13);
   img.Op(kWordFamily, kAssign, table, actor);
@@ -130,7 +128,7 @@ void MoveTable(ScriptImage& img, const Operand& actor) {
     for (int32_t w : kValues) value = w == word ? 0 : value;
     img.Op(kWordFamily, kAssign, Disp(table, word), Imm(value));
   }
-  img.Op(kWordFamily, kAssign, Disp(actor, kMoveTableField), table);
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveTable), table);
 }
 
 // The fighters start 2.4 apart on the x axis about the scene's reference
@@ -139,7 +137,7 @@ void MoveTable(ScriptImage& img, const Operand& actor) {
 void Place(ScriptImage& img, const Operand& actor) {
   img.Op(kWordFamily, kAssign, Global(kActorRegister), actor);
   const Label left = img.NewLabel(), right = img.NewLabel(), placed = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(actor, kPort));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(actor, a::kActorPort));
   Branch(img, left, right);
   img.Bind(left);
   ActorCommand(img, kPlaceRoot, kAtReference, -kStartOffset, 0);
@@ -166,7 +164,7 @@ Bytes FighterScript() {
   // The identity picks the figure: the first of the title's fighters, or
   // the second for every other identity.
   const Label first = img.NewLabel(), second = img.NewLabel(), loaded = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(actor, kIdentity));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(actor, a::kActorCharacter));
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
   Branch(img, first, second);
   img.Bind(first);
@@ -188,19 +186,19 @@ Bytes FighterScript() {
     img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(kFighterShapeList));
     img.Op(kWordFamily, kAssign, field, R(kResultRegister));
   };
-  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormModel), model);
-  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormMotion), player);
-  img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormRateDivisor), Imm(kRateDivisor));
-  for (int32_t i = 0; i < 4; ++i)
-    img.Op(kWordFamily, kAssign, Disp(actor, kForm0 + kFormValues + 4 * i),
+  img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormModel), model);
+  img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormMotion), player);
+  img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormRate), Imm(kRateDivisor));
+  for (uint32_t i = 0; i < 4; ++i)
+    img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormValues + 4 * i),
            Imm(kFormValueWords[i]));
-  new_set(Disp(actor, kForm0 + kFormHurtShapes), kHurtShapeCount);
-  new_set(Disp(actor, kForm0 + kFormBodyShapes), kBodyShapeCount);
-  new_set(Disp(actor, kAttackShapes), kAttackShapeCount);
-  HurtShapes(img, Disp(actor, kForm0 + kFormHurtShapes), model);
+  new_set(At(actor, kForm0 + a::kFormHurt), kHurtShapeCount);
+  new_set(At(actor, kForm0 + a::kFormBody), kBodyShapeCount);
+  new_set(At(actor, a::kActorAttackShapes), kAttackShapeCount);
+  HurtShapes(img, At(actor, kForm0 + a::kFormHurt), model);
   MoveTable(img, actor);
-  img.Op(kWordFamily, kAssign, Disp(actor, kStrength), Imm(kFullStrength));
-  img.Op(kWordFamily, kAssign, Disp(actor, kDamageLimitField), Imm(kDamageLimit));
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorStrength), Imm(kFullStrength));
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorDamageLimit), Imm(kDamageLimit));
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
   const Operand shown = R(14), held = R(15);
@@ -230,7 +228,7 @@ Bytes FighterScript() {
 // port no pad plays reads an idle pad, so that fighter stands.
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16, kActorRegister = 2;
-  constexpr int32_t kInputPort = 20, kInputWord = 20;
+  constexpr int32_t kInputWord = 20;
   // A port's state is 64 bytes; its button mask is at +36.
   constexpr uint32_t kPortStates = 0x9C10E0, kPortStateShift = 6, kButtonMask = 36;
   PrepareAssembly();
@@ -241,7 +239,7 @@ Bytes ControlScript() {
   // the program reads it after each frame's wait.
   const Label frame = img.Here();
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kWordFamily, kAssign, state, Disp(R(kActorRegister), kInputPort));
+  img.Op(kWordFamily, kAssign, state, At(R(kActorRegister), a::kActorInputPort));
   for (uint32_t i = 0; i < kPortStateShift; ++i) img.Op(kWordFamily, kAdd, state, state);
   img.Op(kWordFamily, kAdd, state, Imm(kPortStates + kButtonMask));
   img.Op(kWordFamily, kAssign, Disp(Global(kSharedAreaRegister), kInputWord), Disp(state, 0));

@@ -34,15 +34,12 @@ using namespace scriptbuild;
 constexpr uint32_t kUiFamily = 0xD1C10;
 constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD26AE;
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
-constexpr uint32_t kBroadcast = 0xC5793, kScreensGone = 1;  // program family
-constexpr uint32_t kEndThread = 0xC5394;                    // thread family
+constexpr uint32_t kScreensGone = 1;  // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kUiAnimFamily = 0xD17F0;
-constexpr uint32_t kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
 constexpr uint32_t kDataOffset = 0xC00;
 constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
 constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
@@ -50,7 +47,7 @@ constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x90;  // draws nothing
 constexpr uint32_t kDataSize = 0xA0;
 constexpr uint32_t kTextKind = 1, kSpriteKind = 3, kEmptyKind = 6;
-constexpr uint32_t kHidden = 0x10000, kTrackStop = 0x40000000;
+constexpr uint32_t kHidden = 0x10000;
 constexpr uint32_t kLogoTexture = 111, kLabelLayer = 4;
 
 // ScreenRecord fields the front end's routines read.
@@ -58,8 +55,7 @@ constexpr uint32_t kEntryTexts = 0, kPanels = 44, kTitleElements = 76, kEntryLab
 constexpr uint32_t kChosenTrack = 136, kCentreTrack = 140, kOtherTrack = 144;
 
 void WriteElementData(ScriptImage& img) {
-  img.MoveTo(kHoldTrack);
-  img.Word(kTrackStop);
+  WriteHoldTrack(img, kHoldTrack);
   img.MoveTo(kEntryDescriptor);
   for (uint32_t w : {kTextKind, kHidden, 0u, 0u, 20u, 20u, 0u, 0xFFFFFFFFu, 0u}) img.Word(w);
   img.String("");
@@ -79,25 +75,18 @@ void WriteElementData(ScriptImage& img) {
 // ScreenRecord field; the entries and their bars hold still on their
 // track until the menu moves them.
 void CreateElements(ScriptImage& img, const Operand& screen, const Operand& track) {
-  auto create = [&](uint32_t field, uint32_t descriptor, bool held) {
-    img.Op(kUiAnimFamily, kCreateElement, Disp(screen, static_cast<int32_t>(field)), Imm(0));
-    img.Word(descriptor);
-    if (!held) return;
-    img.Op(kUiAnimFamily, kRestartTrack, Disp(screen, static_cast<int32_t>(field)), Imm(0));
-    img.Word(kHoldTrack);
-  };
   for (uint32_t i = 0; i < 11; ++i) {
-    create(kEntryTexts + 4 * i, kEntryDescriptor, true);
-    create(kEntryLabels + 4 * i, kLabelDescriptor, true);
+    CreateElement(img, At(screen, kEntryTexts + 4 * i), kEntryDescriptor, kHoldTrack);
+    CreateElement(img, At(screen, kEntryLabels + 4 * i), kLabelDescriptor, kHoldTrack);
   }
-  for (uint32_t i = 0; i < 8; ++i) create(kPanels + 4 * i, kEmptyDescriptor, false);
-  for (uint32_t i = 0; i < 4; ++i) create(kTitleElements + 4 * i, kEmptyDescriptor, false);
-  // The three tracks the menu hands out are addresses: the program's base
-  // (register 23 of bank 0) plus the track's offset.
+  for (uint32_t i = 0; i < 8; ++i)
+    CreateElement(img, At(screen, kPanels + 4 * i), kEmptyDescriptor);
+  for (uint32_t i = 0; i < 4; ++i)
+    CreateElement(img, At(screen, kTitleElements + 4 * i), kEmptyDescriptor);
+  // The three tracks the menu hands out are addresses.
   for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack}) {
-    img.Op(kWordFamily, kAssign, track, Global(23));
-    img.Op(kWordFamily, kAdd, track, Imm(kHoldTrack));
-    img.Op(kWordFamily, kAssign, Disp(screen, static_cast<int32_t>(field)), track);
+    ImageAddress(img, track, kHoldTrack);
+    img.Op(kWordFamily, kAssign, At(screen, field), track);
   }
 }
 

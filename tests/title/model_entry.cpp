@@ -23,9 +23,8 @@ constexpr int32_t kInstanceRoot = 48, kInstanceEntry = 44;
 constexpr uint32_t kModelEntryId = 0x8000, kEntryList = 30, kEntryPriority = 0;
 constexpr uint32_t kDrawLayer = 20, kDrawPriority = 240;
 // Bank 0's handler registers: the enable bits (the exit handler's bit) and
-// the handler's address; bank 0's image base.
-constexpr uint32_t kHandlerEnable = 4, kHandlerAddress = 5, kImageBase = 23, kOnExit = 0x200;
-constexpr uint32_t kEndThread = 0xC5394;  // thread family
+// the handler's address.
+constexpr uint32_t kHandlerEnable = 4, kHandlerAddress = 5, kOnExit = 0x200;
 
 }  // namespace
 
@@ -51,8 +50,7 @@ void DestroyModelEntryOnExit(ScriptImage& img, const Operand& entry) {
   DestroyModelEntry(img, entry);
   img.Op(kThreadFamily, kEndThread);
   img.Bind(go_on);
-  img.Op(kWordFamily, kAssign, Global(kHandlerAddress), Global(kImageBase));
-  img.Op(kWordFamily, kAdd, Global(kHandlerAddress), Imm(handler));
+  ImageAddress(img, Global(kHandlerAddress), handler);
   img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnExit));
 }
 

@@ -34,6 +34,12 @@
 
 #include <stdexcept>
 
+#include "game/actors/actor_record.h"
+#include "game/actors/forms.h"
+#include "game/actors/round_record.h"
+#include "game/frontend/match/match_hud.h"
+#include "game/match_setup/setup_block.h"
+#include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
@@ -43,6 +49,7 @@ namespace title {
 namespace {
 
 using namespace scriptbuild;
+namespace hud = frontend::match;
 
 // The round-result family: the control's set-up, the round's step (the
 // check, the freeze or the end-of-round sequence, by the control's step
@@ -58,28 +65,26 @@ constexpr uint32_t kSlotDataFamily = 0xD3EA0, kSlotDataStart = 0xD3EBF, kSlotDat
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
-// The set-up family's request post, and its requests: the set-up's phase
-// machine moves the match on once the round's tasks are gone (3), or the
-// set-up ends (4).
-constexpr uint32_t kSetupFamily = 0xD3460, kPostRequest = 0xD3509, kMoveOn = 3, kEndSetUp = 4;
-constexpr uint32_t kBroadcast = 0xC5793, kRoundOver = 1;  // program family
-constexpr uint32_t kEndThread = 0xC5394;                  // thread family
+// The set-up's requests: its phase machine moves the match on once the
+// round's tasks are gone (3), or the set-up ends (4); and the message every
+// task is told when the round is over.
+constexpr uint32_t kMoveOn = 3, kEndSetUp = 4, kRoundOver = 1;
 
-// The set-up block's word that names the match record, the record's camera
-// record, side 0's fighter, and the slot-data sequence word (0 once the
-// end-of-round sequence is over).
-constexpr uint32_t kSetupBlock = 0x9C18E0;
-constexpr int32_t kMatchRecordField = 0x9C1F44 - 0x9C18E0, kMatchCamera = 48;
-constexpr int32_t kSideZero = 0x9C1F48 - 0x9C18E0, kSideOne = 0x9C1F4C - 0x9C18E0;
+// Words read through the set-up block (a block operand reaches guest words
+// by their offset from it): the match record, both sides' fighters, and
+// the slot-data sequence word (0 once the end-of-round sequence is over).
+constexpr uint32_t kSetupBlock = match_setup::kBlock;
+constexpr uint32_t kMatchRecordField = match_setup::kMatchRecord - kSetupBlock;
+constexpr uint32_t kSideZero = match_setup::kActorTable - kSetupBlock, kSideOne = kSideZero + 4;
+constexpr uint32_t kSequenceWord = slot_data::kState + slot_data::state::kValue - kSetupBlock;
+// The match record's camera record.
+constexpr int32_t kMatchCamera = 48;
 // An ActorRecord's form 0 figure (its model instance), 0 until its program
 // has made it.
-constexpr int32_t kFigure = 72;
-constexpr int32_t kSequenceWord = static_cast<int32_t>(0x9A5464 - 0x9C18E0);
-// An ActorRecord's count of the rounds it lost in this match.
-constexpr int32_t kRoundsLost = 36;
+constexpr uint32_t kFigure = game::actors::kActorForms + game::actors::kFormModel;
 // The control record's step word: the round check, then the sequence.
-constexpr int32_t kStepWord = 8;
-constexpr uint32_t kCheckStep = 3, kSequenceStep = 5, kRoundEnded = 5;
+constexpr uint32_t kCheckStep = 3, kSequenceStep = 5;
+constexpr int32_t kRoundEnded = 5;
 // The shared area: the control record (its light fade slots end at +328),
 // the camera record (at least 404 bytes), the display's data pointer.
 constexpr uint32_t kControlRecord = 0, kCameraRecord = 512, kDisplayPointer = 1024;
@@ -92,37 +97,41 @@ constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCam
 constexpr int32_t kCameraFlags = 0, kCameraFollowRate = 84;
 constexpr uint32_t kSnapOnce = 0x10, kQuarter = 0x3E800000;  // 0.25f
 
-constexpr uint32_t kNewInstance = 0xCC382;  // model family, inline name
-
 // The display's elements: descriptors and the track that holds an element
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
 constexpr uint32_t kDataOffset = 0x800;
 constexpr uint32_t kHoldTrack = kDataOffset;
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
 constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
 constexpr uint32_t kDataSize = 0x20 + 3 * kBarDescriptorSize;
-constexpr uint32_t kSpriteKind = 3, kEmptyKind = 6, kTrackStop = 0x40000000;
+constexpr uint32_t kSpriteKind = 3, kEmptyKind = 6;
 constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The MatchHudRecord's health bar fields, drawn in this order (the current
 // health last, on top): per side the trailing, catch-up and current bars.
 struct Bar {
-  int32_t field;
+  uint32_t field;
   uint32_t descriptor;
 };
-constexpr Bar kBars[] = {{24, 0}, {20, 1}, {16, 2}, {40, 0}, {36, 1}, {32, 2}};
+constexpr Bar kBars[] = {{hud::kTrailingBar, 0},
+                         {hud::kCatchUpBar, 1},
+                         {hud::kCurrentBar, 2},
+                         {hud::kBarsB + hud::kTrailingBar, 0},
+                         {hud::kBarsB + hud::kCatchUpBar, 1},
+                         {hud::kBarsB + hud::kCurrentBar, 2}};
 constexpr uint32_t kBarColours[3] = {0xFFA01818, 0xFFE07020, 0xFFF0C828};
 // The gauges draw nothing in the title (their bar has no length: the
 // image's gauge scales are 0); their bar and indicator elements, and the
 // values they restart them with (all the track that holds them still).
-constexpr int32_t kGaugeElements[] = {48, 52, 56, 116, 120, 124};
-constexpr int32_t kGaugeValues[] = {64, 68, 72, 76, 80, 84, 88, 100, 104, 108, 112};
-constexpr int32_t kGaugeSideB = 68;
+constexpr uint32_t kGaugeElements[] = {hud::gauge::kBar, hud::gauge::kFirst, hud::gauge::kSecond};
+constexpr uint32_t kGaugeValues[] = {
+    hud::gauge::kFirstLevel1,  hud::gauge::kFirstFull,  hud::gauge::kFirstSpecial,
+    hud::gauge::kSecondLevel1, hud::gauge::kSecondFull, hud::gauge::kSecondState33,
+    hud::gauge::kFirstLevel0,  hud::gauge::kBarLevel0,  hud::gauge::kBarLevel1,
+    hud::gauge::kBarFull,      hud::gauge::kBarState33};
 
 void WriteElementData(ScriptImage& img) {
-  img.MoveTo(kHoldTrack);
-  img.Word(kTrackStop);
+  WriteHoldTrack(img, kHoldTrack);
   img.MoveTo(kEmptyDescriptor);
   img.Word(kEmptyKind);
   img.Word(0);
@@ -139,28 +148,22 @@ void WriteElementData(ScriptImage& img) {
 
 // The match display, once both fighters are in the actor table (its record
 // takes them when it starts), and its elements.
-void MatchDisplay(ScriptImage& img, const Operand& hud, const Operand& track) {
+void MatchDisplay(ScriptImage& img, const Operand& record, const Operand& track) {
   const Operand pointer = Disp(Global(kSharedAreaRegister), kDisplayPointer);
   img.Op(kUiFamily, kMatchDisplay, pointer, Imm(kMatchKind));
   img.Word(kAtTail);
-  img.Op(kWordFamily, kAssign, hud, pointer);
-  auto create = [&](int32_t field, uint32_t descriptor) {
-    img.Op(kUiAnimFamily, kCreateElement, Disp(hud, field), Imm(0));
-    img.Word(descriptor);
-  };
-  // An element draws only while it has a track: the bars hold still on one.
-  for (const Bar& bar : kBars) {
-    create(bar.field, kBarDescriptors + bar.descriptor * kBarDescriptorSize);
-    img.Op(kUiAnimFamily, kRestartTrack, Disp(hud, bar.field), Imm(0));
-    img.Word(kHoldTrack);
-  }
-  for (int32_t field : kGaugeElements) create(field, kEmptyDescriptor);
-  // Tracks are addresses: the program's base (register 23 of bank 0) plus
-  // the track's offset.
-  img.Op(kWordFamily, kAssign, track, Global(23));
-  img.Op(kWordFamily, kAdd, track, Imm(kHoldTrack));
-  for (int32_t side : {0, kGaugeSideB})
-    for (int32_t field : kGaugeValues) img.Op(kWordFamily, kAssign, Disp(hud, side + field), track);
+  img.Op(kWordFamily, kAssign, record, pointer);
+  // The bars draw, so they hold still on a track.
+  for (const Bar& bar : kBars)
+    CreateElement(img, At(record, bar.field), kBarDescriptors + bar.descriptor * kBarDescriptorSize,
+                  kHoldTrack);
+  for (uint32_t side : {0u, hud::gauge::kSideB})
+    for (uint32_t field : kGaugeElements)
+      CreateElement(img, At(record, side + field), kEmptyDescriptor);
+  ImageAddress(img, track, kHoldTrack);
+  for (uint32_t side : {0u, hud::gauge::kSideB})
+    for (uint32_t field : kGaugeValues)
+      img.Op(kWordFamily, kAssign, At(record, side + field), track);
 }
 
 // The camera's frame: it frames the present combatants and the view takes it.
@@ -181,7 +184,7 @@ Bytes RoundScript() {
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
-  const Operand control = R(5), camera = R(6), view = R(7), hud = R(10), track = R(11);
+  const Operand control = R(5), camera = R(6), view = R(7), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
   img.Op(kWordFamily, kAssign, camera, Global(kSharedAreaRegister));
@@ -192,7 +195,7 @@ Bytes RoundScript() {
   // family and the display find it through the set-up block, and its
   // camera record at +48.
   img.Op(kWordFamily, kAssign, Disp(control, kMatchCamera), camera);
-  img.Op(kWordFamily, kAssign, Disp(Block(kSetupBlock), kMatchRecordField), control);
+  img.Op(kWordFamily, kAssign, At(Block(kSetupBlock), kMatchRecordField), control);
   img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
   img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
   // The view glides a quarter of the way to the camera every frame, after a
@@ -204,7 +207,7 @@ Bytes RoundScript() {
   // files, starts this program and makes both fighters in the same frame:
   // the stage is taken, and the display made, once the files are read.
   WaitForFiles(img);
-  MatchDisplay(img, hud, track);
+  MatchDisplay(img, display, track);
   const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
@@ -218,8 +221,8 @@ Bytes RoundScript() {
   // fighters have their figure.
   for (const int32_t side : {kSideZero, kSideOne}) {
     const Label wait = img.Here(), ready = img.NewLabel(), not_yet = img.NewLabel();
-    img.Op(kWordFamily, kAssign, R(12), Disp(Block(kSetupBlock), side));
-    img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(R(12), kFigure));
+    img.Op(kWordFamily, kAssign, R(12), At(Block(kSetupBlock), side));
+    img.Op(kWordFamily, kAssign, R(kTestRegister), At(R(12), kFigure));
     Branch(img, not_yet, ready);
     img.Bind(not_yet);
     img.Imm16(kCoreFamily, kWait, 1);
@@ -231,7 +234,7 @@ Bytes RoundScript() {
 
   // The round: the check counts the time down and ends the round at a
   // knock-out or when the time is up (it answers 5 then).
-  img.Op(kWordFamily, kAssign, Disp(control, kStepWord), Imm(kCheckStep));
+  img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
   CameraFrame(img, camera, view);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
@@ -242,13 +245,13 @@ Bytes RoundScript() {
   // The end of the round: its kind chooses the sequence's last effect; the
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
-  img.Op(kRoundFamily, kEndOfRoundKind, control, Disp(Block(kSetupBlock), kSideZero));
-  img.Op(kWordFamily, kAssign, Disp(control, kStepWord), Imm(kSequenceStep));
+  img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
+  img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
   CameraFrame(img, camera, view);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(Block(kSetupBlock), kSequenceWord));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kSequenceWord));
   Branch(img, settled, ending);
 
   // The round counts against the side that lost it, and the match is
@@ -273,8 +276,9 @@ Bytes RoundScript() {
   // set-up ends and the front end comes back.
   const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
   const Operand side_zero = R(12);
-  img.Op(kWordFamily, kAssign, side_zero, Disp(Block(kSetupBlock), kSideZero));
-  img.Op(kWordFamily, kAssign, R(kTestRegister), Disp(side_zero, kRoundsLost));
+  img.Op(kWordFamily, kAssign, side_zero, At(Block(kSetupBlock), kSideZero));
+  // The round results count a lost round in the side's +36.
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(side_zero, game::actors::kActorWins));
   Branch(img, won, lost);
   img.Bind(won);
   img.Op(kSetupFamily, kPostRequest, Imm(kMoveOn));

@@ -24,6 +24,22 @@ Bytes AssembledProgram(uint32_t size) {
   return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
 }
 
+scriptbuild::Operand At(const scriptbuild::Operand& base, uint32_t offset) {
+  return scriptbuild::Disp(base, static_cast<int32_t>(offset));
+}
+
+void Compare(scriptbuild::ScriptImage& img, const scriptbuild::Operand& value, int32_t constant) {
+  img.Op(scriptbuild::kWordFamily, kAssign, scriptbuild::R(kTestRegister), value);
+  img.Op(scriptbuild::kWordFamily, kAdd, scriptbuild::R(kTestRegister),
+         scriptbuild::Imm(static_cast<uint32_t>(-constant)));
+}
+
+void ImageAddress(scriptbuild::ScriptImage& img, const scriptbuild::Operand& target,
+                  uint32_t offset) {
+  img.Op(scriptbuild::kWordFamily, kAssign, target, scriptbuild::Global(kImageBaseRegister));
+  img.Op(scriptbuild::kWordFamily, kAdd, target, scriptbuild::Imm(offset));
+}
+
 void Branch(scriptbuild::ScriptImage& img, scriptbuild::Label if_zero,
             scriptbuild::Label otherwise) {
   img.Op(scriptbuild::kCoreFamily, kBranchOnZero);
@@ -51,6 +67,26 @@ void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, u
 void ClearSharedArea(scriptbuild::ScriptImage& img) {
   constexpr uint32_t kClearSharedArea = 0xC551E;  // thread family
   img.Op(scriptbuild::kThreadFamily, kClearSharedArea);
+}
+
+namespace {
+// The element family: create from a descriptor, restart on a track.
+constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
+constexpr uint32_t kTrackStop = 0x40000000;  // a track's word that stops its walk
+}  // namespace
+
+void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset) {
+  img.MoveTo(offset);
+  img.Word(kTrackStop);
+}
+
+void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
+                   uint32_t descriptor, uint32_t hold_track) {
+  img.Op(kUiAnimFamily, kCreateElement, slot, scriptbuild::Imm(0));
+  img.Word(descriptor);
+  if (hold_track == 0) return;
+  img.Op(kUiAnimFamily, kRestartTrack, slot, scriptbuild::Imm(0));
+  img.Word(hold_track);
 }
 
 void WaitForFiles(scriptbuild::ScriptImage& img) {

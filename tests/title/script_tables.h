@@ -23,6 +23,14 @@ constexpr uint32_t kResultRegister = 19, kTestRegister = 21;
 // family's two-way branch on r21 and its wait for frames.
 constexpr uint32_t kAssign = 0xC85C7, kAdd = 0xC84EE;
 constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;
+// Bodies several programs use: the thread family's end, the program
+// family's message to every task, the model family's new instance of the
+// resource named inline, the set-up family's request post.
+constexpr uint32_t kEndThread = 0xC5394, kBroadcast = 0xC5793, kNewInstance = 0xCC382;
+constexpr uint32_t kSetupFamily = 0xD3460, kPostRequest = 0xD3509;
+// Bank-0 register that holds the program's image base: addresses inside the
+// program (tracks, handlers) are the base plus their offset.
+constexpr uint32_t kImageBaseRegister = 23;
 
 scriptbuild::Tables& ScriptTables();
 
@@ -32,6 +40,14 @@ void PrepareAssembly();
 // The program's bytes: the assembly memory up to `size` bytes past its start.
 Bytes AssembledProgram(uint32_t size);
 
+// A field of a guest record at `base` (a register operand), by the
+// record's own offset constant.
+scriptbuild::Operand At(const scriptbuild::Operand& base, uint32_t offset);
+// r21 := `value` - `constant`: zero when they are equal.
+void Compare(scriptbuild::ScriptImage& img, const scriptbuild::Operand& value, int32_t constant);
+// `target` := the address of the program's own bytes at `offset`.
+void ImageAddress(scriptbuild::ScriptImage& img, const scriptbuild::Operand& target,
+                  uint32_t offset);
 // To `if_zero` when r21 is 0, else to `otherwise`.
 void Branch(scriptbuild::ScriptImage& img, scriptbuild::Label if_zero,
             scriptbuild::Label otherwise);
@@ -48,6 +64,15 @@ void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, u
 // ControlBlock, so a program whose area held another's records would wait
 // on whatever count they left.
 void ClearSharedArea(scriptbuild::ScriptImage& img);
+// Animated screen elements, in data past a program's code: a track of one
+// word that holds an element still (an element draws only while it has a
+// track), made at `offset`.
+void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset);
+// A new element from the descriptor at the program's `descriptor` offset,
+// kept in the word `slot`; with a hold track (an offset, 0 for none) it
+// holds still on it.
+void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
+                   uint32_t descriptor, uint32_t hold_track = 0);
 // Waits a frame at a time until the file cache reads no request: the
 // programs the round starts begin in the frame that asks for their files.
 void WaitForFiles(scriptbuild::ScriptImage& img);

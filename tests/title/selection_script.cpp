@@ -23,11 +23,8 @@ namespace {
 
 using namespace scriptbuild;
 
-constexpr uint32_t kSetupFamily = 0xD3460;
-constexpr uint32_t kPostRequest = 0xD3509, kScreenSetUp = 0xD367F, kScreenStep = 0xD36BD,
-                   kScreenDraw = 0xD36FB;
-constexpr uint32_t kThreeWay = 0xD9AFC;   // core family
-constexpr uint32_t kEndThread = 0xC5394;  // thread family
+constexpr uint32_t kScreenSetUp = 0xD367F, kScreenStep = 0xD36BD, kScreenDraw = 0xD36FB;
+constexpr uint32_t kThreeWay = 0xD9AFC;  // core family
 
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 constexpr uint32_t kRecordOffset = 128;  // 424 bytes, inside the shared area
