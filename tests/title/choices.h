@@ -149,10 +149,15 @@ namespace title {
 
 // The engine's start-up settings: which option selects which case of the
 // setting routine. The engine passes options 0..4 with (0x40000, 2, 2,
-// 0x80000, the device block); the title gives them the first four cases in
-// order and the device configuration block, then the two left.
-constexpr uint32_t kEngineOptionCases[7] = {0x16AB7, 0x16AD1, 0x16AEB, 0x16AFD,
-                                            0x16B4C, 0x16B19, 0x16B36};
+// 0x80000, the device block); the title gives them the first three cases in
+// order, the third setting nothing reads, and the device configuration
+// block, then the two left. So the engine's main arena is not held to
+// 0x80000 bytes: it takes the rest of the game memory block. Half a
+// megabyte could not hold the effect system's pools (1,200 particles,
+// 120 emitters and 120 attachments, some 220 KB) beside the engine's own
+// pools and the round's models.
+constexpr uint32_t kEngineOptionCases[7] = {0x16AB7, 0x16AD1, 0x16AEB, 0x16B36,
+                                            0x16B4C, 0x16B19, 0x16AFD};
 
 }  // namespace title
 
@@ -175,11 +180,12 @@ enum FighterMotion : int16_t {
   kMotionCount
 };
 constexpr int16_t kFirstMotion = kMotionStand;
-// The hit effects: their bank number (one the object-script purge keeps),
-// the two blocks in the fighters' common file, and the templates.
-constexpr uint16_t kHitEffectBank = 28;
-constexpr char kHitEffectTemplates[] = "hitfx.eft";
-constexpr char kHitEffectTextures[] = "hitfx.etx";
+// The hit effects: a parts resource of the fighters' common file (its
+// templates in ".pt0", its texture sets in ".txg", its remap table in
+// ".pt2"), registered as bank 5, the bank whose template 0 a landed hit
+// starts at the contact point; the templates.
+constexpr uint16_t kHitEffectBank = 5;
+constexpr char kHitEffects[] = "hitfx";
 constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
 // The character program of every fighting object. The object's creator
 // names it with the first text formatter's kind 1, which the title gives

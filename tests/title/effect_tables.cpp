@@ -3,7 +3,8 @@
 // bodies and that kind 1 carries a direction and kind 2 orbits; the title
 // gives the other kinds the shapes the spawn bodies name them for: 0, 3 and
 // 4 rings (3 and 4 filled towards the middle), 5 a box, 6 a cone and 7 a
-// cylinder (rings with a height), and 8 a sphere.
+// cylinder (rings with a height), and 8 a sphere. And the sprites' corner
+// texture coordinates.
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -31,6 +32,15 @@ constexpr Kind kKinds[9] = {
     {kRangeWithHeight, kRing, 1}, {kRangeWithHeight, kRing, 1}, {kSpherical, kSphere, 2},
 };
 
+// The sprites' texture coordinates at their four corners (lower left,
+// upper left, upper right, lower right on screen), by the particle's two
+// mirror flags: none, across u, across v, both.
+constexpr uint32_t kUvSets = 0x14CB40;
+constexpr float kCornerUv[4][4][2] = {{{0, 1}, {0, 0}, {1, 0}, {1, 1}},
+                                      {{1, 1}, {1, 0}, {0, 0}, {0, 1}},
+                                      {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+                                      {{1, 0}, {1, 1}, {0, 1}, {0, 0}}};
+
 }  // namespace
 
 void WriteEffectTables() {
@@ -53,6 +63,10 @@ void WriteEffectTables() {
   // negative edges pick one of their faces at random, weighted by the edges.
   const uint32_t faces[7] = {0x2A11E, 0x2A12A, 0x2A139, 0x2A164, 0x2A16F, 0x2A1B2, 0x2A1D8};
   for (uint32_t s = 0; s < 7; ++s) Put32(kBoxFaces + 4 * s, faces[s]);
+  for (uint32_t set = 0; set < 4; ++set)
+    for (uint32_t corner = 0; corner < 4; ++corner)
+      for (uint32_t i = 0; i < 2; ++i)
+        PutFloat(kUvSets + 32 * set + 8 * corner + 4 * i, kCornerUv[set][corner][i]);
 }
 
 }  // namespace title

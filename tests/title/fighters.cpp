@@ -180,25 +180,33 @@ std::vector<std::optional<MotionSpec>> Motions() {
   return m;
 }
 
-// The hit spark: a short burst of fast particles that fall; the trail: a
-// steady stream of slow particles for as long as its emitter runs. Their
-// programs only wait: each particle lives its life out.
+// Particle flags: gravity and drag act, the particle is drawn with its
+// texture set's picture and added to what is behind it (blend mode 1).
+constexpr uint32_t kGravityOn = 0x1, kDragOn = 0x2, kTextured = 0x400, kAdditive = 1u << 22;
+
+// The hit spark: a short burst of particles thrown from the contact point,
+// which slow down at once and sink. A landed hit starts it aimed along the
+// contact direction (a unit vector: the particles leave at one unit a
+// frame, so the drag keeps them near the fist) and at a rate of one
+// particle a frame for the usual hit. The trail: a steady stream of slow
+// particles for as long as its emitter runs. Their programs only wait:
+// each particle lives its life out.
 std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
   const std::vector<uint8_t> wait = {0x3F, 0xFF};
   std::vector<fixtures::EmitterTemplateSpec> t(2);
-  t[kHitSparkTemplate] = {.emitter_life = 2,
-                          .particle_life = 12,
-                          .flags = 0x3,
-                          .gravity = 0.01f,
-                          .drag = 0.85f,
+  t[kHitSparkTemplate] = {.emitter_life = 4,
+                          .particle_life = 10,
+                          .flags = kGravityOn | kDragOn | kTextured | kAdditive,
+                          .gravity = 0.004f,
+                          .drag = 0.12f,
                           .velocity = {0, 0.08f, 0},
                           .spawn_radius = 0.05f,
                           .spawn_angle = 1.2f,
                           .rate = 6.0f,
-                          .size = 0.08f,
+                          .size = 0.18f,
                           .program = wait};
   t[kTrailTemplate] = {.particle_life = 16,
-                       .flags = 0x2,
+                       .flags = kDragOn,
                        .drag = 0.9f,
                        .spawn_radius = 0.02f,
                        .rate = 1.0f,
@@ -289,9 +297,12 @@ void AddFighters(DiscFiles& files) {
   // The common files: the hit effects ride in the fighters' common file.
   Note(banks, RoundFileName(kCommonKind, 0, 0));
   const std::string fighters_common = RoundFileName(kFighterKind, 0, 0);
+  const std::string effects = kHitEffects;
   banks[fighters_common].push_back(
-      {kHitEffectTemplates, fixtures::WriteEffectTemplates(kHitEffectBank, HitEffects()), {}});
-  banks[fighters_common].push_back({kHitEffectTextures, TextureGroup({EffectsTexture()}), {}});
+      {effects + ".pt0", fixtures::WriteEffectTemplates(kHitEffectBank, HitEffects()), {}});
+  banks[fighters_common].push_back({effects + ".txg", TextureGroup({SparkTexture()}), {}});
+  // No template remaps a particle program's numbers: an empty table.
+  banks[fighters_common].push_back({effects + ".pt2", Bytes(16, 0), {}});
   // The stage.
   AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
   // The fighters: the base file holds the figure and its motions; the extra

@@ -67,9 +67,13 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
 // its strength, its live frames and a sphere at the right hand, the motion
 // swings the arm out, the hit exchange finds the hand in the other's hurt
 // shapes and applies the hit. The punch deals more than the other's damage
-// limit: the hit knocks it out, and it reels: present 1213.
-TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOut) {
-  RunAlong(WalkAndPunch(), kPunchPresents, kPunchPicture, "knockout1213.png");
+// limit: the hit knocks it out, and it reels. The landed hit starts the
+// hit spark at the contact point (template 0 of effect bank 5, which the
+// round's program loaded from the fighters' common file when the round
+// began): present 1213 shows its particles, drawn by the effect system's
+// particle walk in the scene's view.
+TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOutWithAHitSpark) {
+  RunAlong(WalkAndPunch(), kPunchPresents, kPunchPicture, "hitspark1213.png");
 }
 
 // The end of the round plays the finish again: the slot data, which has

@@ -12,6 +12,8 @@
 //   make the match display task, now that both fighters are in the actor
 //   table, and its health bar and gauge elements; r10 := its record
 //   r8 := the stage's model, r9 := its draw entry
+//   start the object scripts and their effects; load the hit effects and
+//   register their bank
 //   once both fighters have their figure, the slot data starts (the
 //   control record its owner) and records
 //   the round is on: the control's step is the round check
@@ -23,7 +25,7 @@
 //   count the round against the side that lost it, decide the match
 //   over: the end of the match (repeats itself until it answers 0)
 //   else: count the next round
-//   the slot data shuts down; release the stage
+//   the slot data shuts down; release the stage; stop the object scripts
 //   side 0 lost no round: ask the set-up to move on (request 3), to the
 //   next stage; else end the set-up (request 4)
 //   tell every task the round is over (message 1), end
@@ -62,6 +64,12 @@ constexpr uint32_t kUiFamily = 0xD1C10, kMatchDisplay = 0xD1E25;
 // The slot-data family: start (owner, value), shutdown, begin recording.
 constexpr uint32_t kSlotDataFamily = 0xD3EA0, kSlotDataStart = 0xD3EBF, kSlotDataShutdown = 0xD3EF7,
                    kBeginRecording = 0xD3F0A;
+// The object scripts' start and stop (the effect system with them), and
+// the effect bank family's resource load and the registration of the bank
+// its data names.
+constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kObjectScriptStart = 0xCF454,
+                   kObjectScriptStop = 0xCF464;
+constexpr uint32_t kEffectBankFamily = 0xCFB20, kLoadEffects = 0xCFB3F, kRegisterEffects = 0xCFBEA;
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
@@ -213,6 +221,12 @@ Bytes RoundScript() {
   img.String(kStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
+  // The effects of the round: the hit effects' bank, from the fighters'
+  // common file, loaded and registered under the number its data names.
+  img.Op(kObjectScriptFamily, kObjectScriptStart);
+  img.Op(kEffectBankFamily, kLoadEffects, Imm(0));
+  img.String(kHitEffects);
+  img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
 
   // The slot data records the round as it is played (the control record
   // is its owner: its timer goes back with a replay), so that the end of
@@ -270,6 +284,7 @@ Bytes RoundScript() {
   img.Bind(leave);
   img.Op(kSlotDataFamily, kSlotDataShutdown);
   DestroyModelEntry(img, stage_entry);
+  img.Op(kObjectScriptFamily, kObjectScriptStop);
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage), else the

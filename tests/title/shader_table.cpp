@@ -3,8 +3,10 @@
 // at the handle table. The game's own shaders are data of its image; the
 // title brings one of its own for every index: the drawing code's 3 x 4
 // matrix, then the view's projection, the divide by w and the viewport
-// constants, which gives the screen position the renderer expects.
+// constants, which gives the screen position the renderer expects. The
+// particle drawers' four indices take their own vertex formats.
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "tests/shaders/vertex_program_builder.h"
@@ -29,7 +31,7 @@ constexpr uint32_t Stream(uint32_t s) {
 constexpr uint32_t Reg(uint32_t r, uint32_t type) {
   return 0x40000000 | (type << 16) | r;
 }
-constexpr uint32_t kFloat3 = 0x32, kColour = 0x40, kFloat2 = 0x22;
+constexpr uint32_t kFloat4 = 0x42, kFloat3 = 0x32, kColour = 0x40, kFloat2 = 0x22;
 // The overlay's vertex: x, y, z; colour; u, v (24 bytes).
 constexpr unsigned kPosition = 0, kDiffuse = 3, kTexture0 = 9;
 // Output registers.
@@ -64,11 +66,12 @@ Instr Dot(Operand a, unsigned input, unsigned constant, unsigned reg, unsigned l
 
 // The position: the object through the matrix (w = 1), through the
 // projection, divided by w, then the viewport scale and offset; the
-// position's w holds 1 / w, as the screen stage expects.
-std::vector<Instr> Position() {
+// position's w holds 1 / w, as the screen stage expects. `object` is the
+// input position (w 1 when the stream gives three floats) or a temporary.
+std::vector<Instr> Position(Operand object = Input()) {
   std::vector<Instr> p;
   for (unsigned lane = 0; lane < 3; ++lane)
-    p.push_back(Dot(Input(), kPosition, kMatrix + lane, 0, lane));
+    p.push_back(Dot(object, kPosition, kMatrix + lane, 0, lane));
   Instr one;
   one.mac = kMov;
   one.a = Const();
@@ -126,6 +129,48 @@ Instr Move(unsigned input, unsigned out, unsigned mask = 0xF) {
   return i;
 }
 
+Instr MoveConstant(unsigned constant, unsigned out) {
+  Instr i;
+  i.mac = kMov;
+  i.a = Const();
+  i.constant = constant;
+  i.out_mask = 0xF;
+  i.out_addr = out;
+  return i;
+}
+
+// The particles' positions are four floats whose w names the matrix slot
+// (0, the slot of the view matrix the particle walk loads at c96, for
+// particles in world space); the point itself has w 1: r4 := (x, y, z, 1).
+std::vector<Instr> SlottedPosition() {
+  Instr xyz;
+  xyz.mac = kMov;
+  xyz.a = Input();
+  xyz.input = kPosition;
+  xyz.mac_mask = 0xE;
+  xyz.r = 4;
+  Instr w;
+  w.mac = kMov;
+  w.a = Const();
+  w.constant = kOnes;
+  w.mac_mask = 1;
+  w.r = 4;
+  std::vector<Instr> p{xyz, w};
+  const std::vector<Instr> rest = Position(shaders_test::Temp(4));
+  p.insert(p.end(), rest.begin(), rest.end());
+  return p;
+}
+
+// The particle drawers' vertex formats, by shader index: the position, a
+// colour (else the colour the walk leaves in c31) and texture coordinates.
+struct ParticleFormat {
+  uint32_t index;
+  bool coloured, textured;
+};
+constexpr ParticleFormat kParticleFormats[] = {
+    {20, false, false}, {22, true, false}, {23, false, true}, {29, true, true}};
+constexpr unsigned kParticleColour = 31;
+
 uint32_t Words(const std::vector<uint32_t>& words) {
   const uint32_t at = Room(4 * static_cast<uint32_t>(words.size()));
   for (size_t i = 0; i < words.size(); ++i) Put32(at + 4 * static_cast<uint32_t>(i), words[i]);
@@ -155,9 +200,22 @@ void WriteShaderTable() {
   program.push_back(Move(kDiffuse, kOutDiffuse));
   program.push_back(Move(kTexture0, kOutTexture0));
   const uint32_t world = ProgramAt(program);
+  std::array<std::pair<uint32_t, uint32_t>, kShaderCount> shaders;
+  shaders.fill({declaration_word, world});
+  for (const ParticleFormat& f : kParticleFormats) {
+    std::vector<uint32_t> tokens{Stream(0), Reg(kPosition, kFloat4)};
+    if (f.coloured) tokens.push_back(Reg(kDiffuse, kColour));
+    if (f.textured) tokens.push_back(Reg(kTexture0, kFloat2));
+    tokens.push_back(kEnd);
+    std::vector<Instr> particle = SlottedPosition();
+    particle.push_back(f.coloured ? Move(kDiffuse, kOutDiffuse)
+                                  : MoveConstant(kParticleColour, kOutDiffuse));
+    if (f.textured) particle.push_back(Move(kTexture0, kOutTexture0));
+    shaders[f.index] = {Words({Words(tokens)}), ProgramAt(particle)};
+  }
   for (uint32_t i = 0; i < kShaderCount; ++i) {
-    Put32(kSourceTable + 8 * i, declaration_word);
-    Put32(kSourceTable + 8 * i + 4, world);
+    Put32(kSourceTable + 8 * i, shaders[i].first);
+    Put32(kSourceTable + 8 * i + 4, shaders[i].second);
   }
   Put32(kHandleTablePointer, kHandleTable);
 }

@@ -78,6 +78,16 @@ Texture EffectsTexture() {
   return t;
 }
 
+Texture SparkTexture() {
+  Texture t{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
+      t.argb.push_back(r2 < 50 ? 0xFFFFFFF0u : r2 < 200 ? 0xFFFFA030u : 0x00000000u);
+    }
+  return t;
+}
+
 // A blue field with a white frame and a diagonal band.
 Texture LogoTexture() {
   Texture t{128, 64, {}};

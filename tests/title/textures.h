@@ -18,6 +18,8 @@ struct Texture {
 Bytes TextureGroup(const std::vector<Texture>& sets);
 
 Texture EffectsTexture();
+// A round spark: white at the centre, orange towards the rim, clear beyond.
+Texture SparkTexture();
 Texture LogoTexture();
 Texture LegendTexture();
 // 16 x 8 glyph cells of 8 x 16 texels: a frame and the code's bits.
