@@ -127,7 +127,14 @@ constexpr Bar kBars[] = {{hud::kTrailingBar, 0},
                          {hud::kBarsB + hud::kTrailingBar, 0},
                          {hud::kBarsB + hud::kCatchUpBar, 1},
                          {hud::kBarsB + hud::kCurrentBar, 2}};
-constexpr uint32_t kBarColours[3] = {0xFFA01818, 0xFFE07020, 0xFFF0C828};
+// Element colours are red, green, blue, alpha from the high byte down (a
+// fade track writes its alpha into the low byte): opaque red, orange and
+// yellow.
+// The health bars' cache value before the first sizing: a present
+// combatant's health is never -1 (an absent one's bars are cleared before
+// the cache is read).
+constexpr uint32_t kNotSized = 0xFFFFFFFF;
+constexpr uint32_t kBarColours[3] = {0xA01818FF, 0xE07020FF, 0xF0C828FF};
 // The gauges draw nothing in the title (their bar has no length: the
 // image's gauge scales are 0); their bar and indicator elements, and the
 // values they restart them with (all the track that holds them still).
@@ -165,6 +172,12 @@ void MatchDisplay(ScriptImage& img, const Operand& record, const Operand& track)
   for (const Bar& bar : kBars)
     CreateElement(img, At(record, bar.field), kBarDescriptors + bar.descriptor * kBarDescriptorSize,
                   kHoldTrack);
+  // The current bar is sized whenever the health differs from the one it
+  // was last sized for. The record starts cleared, and an undamaged
+  // fighter's health is 0: without a value no health takes, the full bar
+  // would wait for the first damage.
+  for (uint32_t side : {0u, hud::kBarsB})
+    img.Op(kWordFamily, kAssign, At(record, side + hud::kCachedHealth), Imm(kNotSized));
   for (uint32_t side : {0u, hud::gauge::kSideB})
     for (uint32_t field : kGaugeElements)
       CreateElement(img, At(record, side + field), kEmptyDescriptor);
