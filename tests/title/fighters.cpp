@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/effects/particle_draw.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/fixtures/bank_writer.h"
 #include "tests/fixtures/effect_bank_writer.h"
@@ -182,7 +183,10 @@ std::vector<std::optional<MotionSpec>> Motions() {
 
 // Particle flags: gravity and drag act, the particle is drawn with its
 // texture set's picture and added to what is behind it (blend mode 1).
-constexpr uint32_t kGravityOn = 0x1, kDragOn = 0x2, kTextured = 0x400, kAdditive = 1u << 22;
+using game::effects::particle::kDragOn;
+using game::effects::particle::kGravityOn;
+constexpr uint32_t kTextured = game::effects::draw_flags::kTextured;
+constexpr uint32_t kAdditive = 1u << game::effects::draw_flags::kBlendShift;
 
 // The hit spark: a short burst of particles thrown from the contact point,
 // which slow down at once and sink. A landed hit starts it aimed along the

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/effects/particle_draw.h"
 #include "tests/shaders/vertex_program_builder.h"
 #include "tests/title/title.h"
 
@@ -167,8 +168,11 @@ struct ParticleFormat {
   uint32_t index;
   bool coloured, textured;
 };
-constexpr ParticleFormat kParticleFormats[] = {
-    {20, false, false}, {22, true, false}, {23, false, true}, {29, true, true}};
+namespace fx = game::effects;
+constexpr ParticleFormat kParticleFormats[] = {{fx::kPlain.shader, false, false},
+                                               {fx::kColoured.shader, true, false},
+                                               {fx::kTexturedPlain.shader, false, true},
+                                               {fx::kTexturedColoured.shader, true, true}};
 constexpr unsigned kParticleColour = 31;
 
 uint32_t Words(const std::vector<uint32_t>& words) {
