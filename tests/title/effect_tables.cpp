@@ -4,7 +4,8 @@
 // gives the other kinds the shapes the spawn bodies name them for: 0, 3 and
 // 4 rings (3 and 4 filled towards the middle), 5 a box, 6 a cone and 7 a
 // cylinder (rings with a height), and 8 a sphere. And the sprites' corner
-// texture coordinates.
+// texture coordinates, and the view of the object scripts' scene (the
+// module that starts the effect system).
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -41,6 +42,30 @@ constexpr float kCornerUv[4][4][2] = {{{0, 1}, {0, 0}, {1, 0}, {1, 1}},
                                       {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
                                       {{1, 0}, {1, 1}, {0, 1}, {0, 0}}};
 
+// The view of the object scripts' scene entry (the module that starts the
+// effect system makes it from this CameraViewData): the default class, a
+// perspective of 60 degrees at the screen's 4:3 over the whole screen,
+// from 0.1 to 1000 units, its eye and target left to whoever moves it.
+constexpr uint32_t kObjectScriptView = 0x9605B0;
+constexpr uint16_t kPerspective = 1;
+constexpr int16_t kScreenEdges[4] = {0, 640, 0, 480};  // left, right, top, bottom
+constexpr float kNear = 0.1f, kFar = 1000.0f, kViewAngle = 60.0f, kAspect = 4.0f / 3.0f;
+
+void WriteObjectScriptView() {
+  const uint32_t v = kObjectScriptView;
+  Put32(v, 0);
+  PutBytes(v + 4, Bytes{0, 0, kPerspective, 0});
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto edge = static_cast<uint16_t>(kScreenEdges[i]);
+    PutBytes(v + 8 + 2 * i, Bytes{static_cast<uint8_t>(edge), static_cast<uint8_t>(edge >> 8)});
+  }
+  for (uint32_t offset : {16u, 20u, 24u, 28u, 32u, 36u}) Put32(v + offset, 0);
+  PutFloat(v + 40, kNear);
+  PutFloat(v + 44, kFar);
+  PutFloat(v + 48, kViewAngle);
+  PutFloat(v + 52, kAspect);
+}
+
 }  // namespace
 
 void WriteEffectTables() {
@@ -63,6 +88,7 @@ void WriteEffectTables() {
   // negative edges pick one of their faces at random, weighted by the edges.
   const uint32_t faces[7] = {0x2A11E, 0x2A12A, 0x2A139, 0x2A164, 0x2A16F, 0x2A1B2, 0x2A1D8};
   for (uint32_t s = 0; s < 7; ++s) Put32(kBoxFaces + 4 * s, faces[s]);
+  WriteObjectScriptView();
   for (uint32_t set = 0; set < 4; ++set)
     for (uint32_t corner = 0; corner < 4; ++corner)
       for (uint32_t i = 0; i < 2; ++i)
