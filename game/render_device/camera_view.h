@@ -56,6 +56,31 @@ enum Flag : uint32_t {
   kInverseStale = 0x80000000,
 };
 
+// CameraViewData: the record of the game's data a new view is initialised
+// from (its class's slot 5). +0 class key (0: the default class), +4 u16
+// flags (the view's whole flags word), +6 s16 projection kind (1 to 3; any
+// other leaves the kind alone), +8 four s16 viewport edges (left, right,
+// top, bottom), +16 and +20 the clip rectangle's left and right, top and
+// bottom, +24 eye and +28 target position records (0: none), +32 roll
+// angle (without kExplicitUp), +36 the up vector's address (with it; 0: the
+// default up), +40 near, +44 far, +48..+60 projection parameters p0..p3
+// (a perspective: the view angle and the aspect).
+enum DataField : uint32_t {
+  kDataKey = 0,
+  kDataFlags = 4,
+  kDataKind = 6,
+  kDataViewport = 8,
+  kDataClipX = 16,
+  kDataClipY = 20,
+  kDataEye = 24,
+  kDataTarget = 28,
+  kDataRoll = 32,
+  kDataUp = 36,
+  kDataNear = 40,
+  kDataFar = 44,
+  kDataParams = 48,
+};
+
 // Position objects: +8 flag word with the changed mark, +12 the position.
 constexpr uint32_t kPositionFlags = 8;
 constexpr uint32_t kPositionChanged = 0x2;

@@ -32,23 +32,6 @@ const guest::JumpTable kPropertyTable = guest::JumpTable::Ranked(
     "view properties", kPropertyCases, kProperties, 0x14200, kPropertyCases);
 enum Property { kEyeX, kEyeY, kEyeZ, kTargetX, kSetRoll, kSetP0, kSetNear, kSetFar, kNothing };
 
-// CameraViewData fields.
-enum Data : uint32_t {
-  kKey = 0,
-  kDataFlags = 4,
-  kDataKind = 6,
-  kDataViewport = 8,
-  kDataClipX = 16,
-  kDataClipY = 20,
-  kDataEye = 24,
-  kDataTarget = 28,
-  kDataRoll = 32,
-  kDataUp = 36,
-  kDataNear = 40,
-  kDataFar = 44,
-  kDataParams = 48,
-};
-
 std::atomic<uint32_t> s_released_current{0};
 
 uint32_t ParentSlot(uint32_t slot) {
@@ -92,7 +75,7 @@ GUEST_FUNCTION(00013600) {
   const uint32_t record = guest::Arg(ctx, 0);
   ctx.eax = 0;
   if (record == 0) return guest::Return(ctx);
-  const uint32_t key = guest::Read32(record + kKey);
+  const uint32_t key = guest::Read32(record + kDataKey);
   uint32_t cls = key != 0 ? guest::Call(ctx, sub_00012EB0, {key}) : 0;
   if (cls == 0) cls = guest::Read32(kClassOverride);
   if (cls == 0) cls = kClass;

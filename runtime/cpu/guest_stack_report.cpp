@@ -24,7 +24,7 @@ void EachLine(X86Context& ctx, int words, Line line) {
   if (!g_base) return;
   for (int i = 0; i < words; ++i) {
     const uint32_t address = ctx.esp + 4 * static_cast<uint32_t>(i);
-    if (!mem::IsCommitted(address) || !mem::IsCommitted(address + 3)) break;
+    if (!mem::IsRangeCommitted(address, 4)) break;
     const uint32_t word = guest::Read32(address);
     if (word >= X86CodeBase && word < X86CodeEnd) {
       std::snprintf(text, sizeof text, "  [esp+%03X] %08X", 4 * i, word);

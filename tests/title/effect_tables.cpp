@@ -6,6 +6,9 @@
 // cylinder (rings with a height), and 8 a sphere. And the sprites' corner
 // texture coordinates, and the view of the object scripts' scene (the
 // module that starts the effect system).
+#include "game/effects/particle_draw.h"
+#include "game/object_scripts/object_scripts.h"
+#include "game/render_device/camera_view.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -36,7 +39,6 @@ constexpr Kind kKinds[9] = {
 // The sprites' texture coordinates at their four corners (lower left,
 // upper left, upper right, lower right on screen), by the particle's two
 // mirror flags: none, across u, across v, both.
-constexpr uint32_t kUvSets = 0x14CB40;
 constexpr float kCornerUv[4][4][2] = {{{0, 1}, {0, 0}, {1, 0}, {1, 1}},
                                       {{1, 1}, {1, 0}, {0, 0}, {0, 1}},
                                       {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
@@ -46,27 +48,29 @@ constexpr float kCornerUv[4][4][2] = {{{0, 1}, {0, 0}, {1, 0}, {1, 1}},
 // effect system makes it from this CameraViewData): the default class, a
 // perspective of 60 degrees at the screen's 4:3 over the whole screen,
 // from 0.1 to 1000 units, its eye and target left to whoever moves it.
-constexpr uint32_t kObjectScriptView = 0x9605B0;
 constexpr uint16_t kPerspective = 1;
 constexpr int16_t kScreenEdges[4] = {0, 640, 0, 480};  // left, right, top, bottom
 constexpr float kNear = 0.1f, kFar = 1000.0f, kViewAngle = 60.0f, kAspect = 4.0f / 3.0f;
 
 void WriteObjectScriptView() {
-  const uint32_t v = kObjectScriptView;
-  Put32(v, 0);
-  PutBytes(v + 4, Bytes{0, 0, kPerspective, 0});
-  for (uint32_t i = 0; i < 4; ++i) {
-    const auto edge = static_cast<uint16_t>(kScreenEdges[i]);
-    PutBytes(v + 8 + 2 * i, Bytes{static_cast<uint8_t>(edge), static_cast<uint8_t>(edge >> 8)});
-  }
-  for (uint32_t offset : {16u, 20u, 24u, 28u, 32u, 36u}) Put32(v + offset, 0);
-  PutFloat(v + 40, kNear);
-  PutFloat(v + 44, kFar);
-  PutFloat(v + 48, kViewAngle);
-  PutFloat(v + 52, kAspect);
+  namespace view = game::render_device::view;
+  const uint32_t v = game::object_scripts::kViewOwner;
+  for (uint32_t word : {view::kDataKey, view::kDataClipX, view::kDataClipY, view::kDataEye,
+                        view::kDataTarget, view::kDataRoll, view::kDataUp})
+    Put32(v + word, 0);
+  Put16(v + view::kDataFlags, 0);
+  Put16(v + view::kDataKind, kPerspective);
+  for (uint32_t i = 0; i < 4; ++i)
+    Put16(v + view::kDataViewport + 2 * i, static_cast<uint16_t>(kScreenEdges[i]));
+  PutFloat(v + view::kDataNear, kNear);
+  PutFloat(v + view::kDataFar, kFar);
+  PutFloat(v + view::kDataParams, kViewAngle);
+  PutFloat(v + view::kDataParams + 4, kAspect);
 }
 
 }  // namespace
+
+namespace fx = game::effects;
 
 void WriteEffectTables() {
   // The effects' frame task: start (then run), run, stop, nothing.
@@ -92,7 +96,8 @@ void WriteEffectTables() {
   for (uint32_t set = 0; set < 4; ++set)
     for (uint32_t corner = 0; corner < 4; ++corner)
       for (uint32_t i = 0; i < 2; ++i)
-        PutFloat(kUvSets + 32 * set + 8 * corner + 4 * i, kCornerUv[set][corner][i]);
+        PutFloat(fx::UvPair(set << fx::draw_flags::kUvSetShift, corner) + 4 * i,
+                 kCornerUv[set][corner][i]);
 }
 
 }  // namespace title

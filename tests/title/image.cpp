@@ -35,6 +35,10 @@ void Claim(uint32_t address, const void* bytes, size_t size) {
 
 }  // namespace
 
+void Put16(uint32_t address, uint16_t value) {
+  Claim(address, &value, 2);
+}
+
 void Put32(uint32_t address, uint32_t value) {
   Claim(address, &value, 4);
 }

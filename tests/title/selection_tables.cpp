@@ -71,10 +71,6 @@ bool IsFighter(uint32_t code) {
   return false;
 }
 
-void Put16(uint32_t address, uint16_t value) {
-  PutBytes(address, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-}
-
 // Item i carries code i; code 0 is the random slot.
 void WriteLists() {
   for (uint32_t code = 0; code < kFighterCount; ++code) {

@@ -52,6 +52,7 @@ void WriteEffectTables();
 void AddFighters(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
+void Put16(uint32_t address, uint16_t value);
 void Put32(uint32_t address, uint32_t value);
 void PutFloat(uint32_t address, float value);
 void PutDouble(uint32_t address, double value);

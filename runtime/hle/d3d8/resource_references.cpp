@@ -29,7 +29,7 @@ std::atomic<int> g_over_releases{0};
 // no data) holds no count.
 bool Counted(uint32_t resource) {
   return resource != 0 && guest::CheckRange(resource, kCommonWordBytes, "d3d: resource header") &&
-         mem::IsCommitted(resource) && mem::IsCommitted(resource + kCommonWordBytes - 1);
+         mem::IsRangeCommitted(resource, kCommonWordBytes);
 }
 
 }  // namespace

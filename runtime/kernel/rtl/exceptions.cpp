@@ -36,10 +36,10 @@ bool EndOfChain(uint32_t registration) {
 std::string ThrownText(uint32_t record) {
   if (guest::Read32(record) != kThrowCode || guest::Read32(record + 16) < 2) return {};
   const uint32_t object = guest::Read32(record + 24);
-  if (!mem::IsCommitted(object) || !mem::IsCommitted(object + 3)) return {};
+  if (!mem::IsRangeCommitted(object, 4)) return {};
   uint32_t at = guest::Read32(object);
   std::string text;
-  while (text.size() < 256 && mem::IsCommitted(at) && mem::IsCommitted(at + 1)) {
+  while (text.size() < 256 && mem::IsRangeCommitted(at, 2)) {
     const uint16_t c = guest::Read16(at);
     if (c == 0) break;
     text += c >= 128 ? '?' : static_cast<char>(c);
