@@ -59,6 +59,10 @@ void WriteActorTables() {
   // A placement's offsets count in hundredths of a unit (times this and the
   // image's unit of distance, a tenth).
   PutFloat(0x14A364, 0.1f);
+  // The ground routine's close range: an opponent's attack nearer than this
+  // draws the guard moves from a fighter that holds its guard (the walk
+  // brings the fighters to about a unit apart).
+  PutFloat(0x14195C, 1.5f);
 
   // Visibility: an actor shows by its own port's option word, actor i by
   // port i's (the case bodies read ports 0 to 3 in their order).

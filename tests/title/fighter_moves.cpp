@@ -1,16 +1,18 @@
 // The moves the title's fighters play. The state machine's move numbers
 // are the game's: 1 stands, 2 walks forward, 3 walks back (the ground
 // routine's direction table), 144 is command 0, the first attack button
-// without a direction (the attack selection). A new move starts its motion
-// on the actor's motion track; a walk moves the figure a step along the line
-// between the fighters every frame, towards the opponent or away; an attack
-// holds the move (move flag 0x200000: the state machine proposes nothing)
-// for the length of its motion, then lets the ground routine stand; so does
-// a reaction the hit application gives; a knocked-out fighter goes down and
-// stays there. The motion track advances once a frame here. Port 0 starts on the
-// -z side of the reference point and faces +z, the other port the reverse;
-// a placement's first offset moves a figure along z (the root setters put
-// an offset's x in the z word of an instance that does not turn about y).
+// without a direction (the attack selection), 57 to 59 the ground
+// routine's guards and 48 to 56 the guard reaction's moves. A new move
+// starts its motion on the actor's motion track and sets the move's flags;
+// a walk moves the figure a step along the line between the fighters every
+// frame, towards the opponent or away; an attack holds the move (move flag
+// 0x200000: the state machine proposes nothing) for the length of its
+// motion, then lets the ground routine stand; so does a reaction the hit
+// application gives; a guard holds up its arms in the guard form for as
+// long as the state machine keeps a guard move; a knocked-out fighter goes
+// down and stays there. The motion track advances once a frame here. Port 0
+// starts on the -x side of the reference point and faces +x, the other port
+// the reverse; a placement's first offset moves a figure along x.
 #include "tests/title/fighter_moves.h"
 
 #include <bit>
@@ -37,11 +39,17 @@ constexpr uint32_t kFieldFamily = 0xD40E0;
 constexpr uint32_t kHitStrength = 0xD4287, kMoveTimers = 0xD430E, kAttackShape = 0xD4594;
 constexpr uint8_t kFromHere = 1;  // placement case: offset from the actor's position
 
-// The ActorRecord's status flag and attack flag of a finishing blow.
-constexpr uint32_t kFinisher = 0x8, kFinishingAttack = 0x2000;
-// The 32-bit integer family's A |= B.
-constexpr uint32_t kInt32Family = 0xC5990, kOr = 0xC5D90;
+// The ActorRecord's status flag and attack flag of a finishing blow; the
+// attack flag of a middle attack (a standing guard holds it); the move flag
+// of an attack under way (the opponent's guard request and guard moves wait
+// for it); the move flag of the standing guard's form (the hit application
+// guards a high or middle attack against it).
+constexpr uint32_t kFinisher = 0x8, kFinishingAttack = 0x2000, kMiddleAttack = 0x100;
+constexpr uint32_t kAttacking = 0x80000000u, kGuardForm = 0x1;
 constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3, kAttack = 144;
+// The ground routine's guard moves (57 to 59) and the guard reaction's
+// moves (48 to 56): the fighter holds its guard through all of them.
+constexpr int32_t kFirstGuardMove = 48, kLastGuardMove = 59;
 // The down timer (8.8) stays -1 once the fighter is knocked out.
 constexpr int32_t kKnockedOut = -1;
 constexpr uint32_t kHoldMove = 0x200000;
@@ -75,7 +83,7 @@ void Field(ScriptImage& img, uint32_t body, const Operand& actor, uint8_t number
 // end-of-round kind reads both).
 void Punch(ScriptImage& img, const Operand& actor) {
   img.Op(kInt32Family, kOr, At(actor, a::kActorStatus), Imm(kFinisher));
-  img.Op(kInt32Family, kOr, At(actor, a::kActorAttack), Imm(kFinishingAttack));
+  img.Op(kInt32Family, kOr, At(actor, a::kActorAttack), Imm(kFinishingAttack | kMiddleAttack));
   Field(img, kHitStrength, actor, 0, {kPunchStrength, 1});
   Field(img, kMoveTimers, actor, 0, {kPunchStart, kPunchEnd});
   // node, centre x, y, z, radius, (pad), then the effect word (none).
@@ -108,11 +116,13 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
 
   // The move's motion, started when it differs from the one shown: a
   // knocked-out fighter (its down timer stays -1) goes down for good; the
-  // walks walk, the attack attacks, the stand stands, and every other move
-  // (the reactions the hit application gives) reels. A new attack or
-  // reaction holds its move for its motion's frames.
-  const Label walk = img.NewLabel(), attack = img.NewLabel(), stand = img.NewLabel(),
-              reel = img.NewLabel(), down = img.NewLabel(), shown_ok = img.NewLabel();
+  // walks walk, the attack attacks, the guard moves guard, the stand
+  // stands, and every other move (the reactions the hit application gives)
+  // reels. A motion's start sets the move's flags; a new attack or reaction
+  // holds its move for its motion's frames.
+  const Label walk = img.NewLabel(), attack = img.NewLabel(), guard = img.NewLabel(),
+              stand = img.NewLabel(), reel = img.NewLabel(), down = img.NewLabel(),
+              shown_ok = img.NewLabel();
   const Label standing = img.NewLabel(), not_forward = img.NewLabel(), not_back = img.NewLabel(),
               not_attack = img.NewLabel();
   Compare(img, At(actor, a::kActorDownTimer), kKnockedOut);
@@ -127,17 +137,25 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kAttack);
   Branch(img, attack, not_attack);
   img.Bind(not_attack);
+  for (int32_t guard_move = kFirstGuardMove; guard_move <= kLastGuardMove; ++guard_move) {
+    const Label next = img.NewLabel();
+    Compare(img, move, guard_move);
+    Branch(img, guard, next);
+    img.Bind(next);
+  }
   Compare(img, move, kStand);
   Branch(img, stand, reel);
   const struct {
     Label label;
     int16_t motion;
-    int32_t hold;  // frames; -1 for good, 0 not held
-  } kChoices[] = {{walk, kMotionWalk, 0},
-                  {attack, kMotionAttack, kAttackFrames},
-                  {stand, kMotionStand, 0},
-                  {reel, kMotionHit, kReelFrames},
-                  {down, kMotionDown, -1}};
+    uint32_t flags;  // the move flags from the motion's start
+    int32_t hold;    // frames; -1 for good, 0 not held
+  } kChoices[] = {{walk, kMotionWalk, 0, 0},
+                  {attack, kMotionAttack, kHoldMove | kAttacking, kAttackFrames},
+                  {guard, kMotionGuard, kGuardForm, 0},
+                  {stand, kMotionStand, 0, 0},
+                  {reel, kMotionHit, kHoldMove, kReelFrames},
+                  {down, kMotionDown, kHoldMove, -1}};
   for (const auto& choice : kChoices) {
     img.Bind(choice.label);
     const Label start = img.NewLabel();
@@ -147,10 +165,9 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     Motion(img, actor, choice.motion);
     img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.motion)));
     if (choice.motion == kMotionAttack) Punch(img, actor);
-    if (choice.hold != 0) {
-      img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(kHoldMove));
+    img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
+    if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
-    }
     Jump(img, shown_ok);
   }
   img.Bind(shown_ok);

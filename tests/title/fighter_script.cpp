@@ -22,6 +22,7 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
+#include "game/model/model_instance.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
@@ -55,6 +56,11 @@ constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
 constexpr uint32_t kActorRegister = 14, kPlaceRoot = 0xD5D72;
 constexpr uint8_t kAtReference = 0;
 constexpr int16_t kStartOffset = 120;
+// The actor family's root turn, its case that turns by its first value, and
+// half a turn in that value's sixteenths of a 16-bit angle.
+constexpr uint32_t kTurnRoot = 0xD61DA;
+constexpr uint8_t kTurnBy = 10;
+constexpr int16_t kHalfTurn = 0x8000 / 16;
 
 // Form 0's record in the ActorRecord.
 constexpr uint32_t kForm0 = a::kActorForms;
@@ -87,6 +93,9 @@ void LoadFighter(ScriptImage& img, const std::string& resource, Label done) {
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(resource);
   img.Op(kWordFamily, kAssign, R(7), R(kResultRegister));
+  // The figure's root is placed and turned in the world's own axes: x, y
+  // and z in order, turns about y.
+  img.Op(kInt32Family, kOr, At(R(7), game::model::kInstanceFlags), Imm(game::model::kYawAxes));
   img.Op(kMotionFamily, kLoadBank, Imm(0), R(9));
   img.String(resource);
   Jump(img, done);
@@ -132,8 +141,9 @@ void MoveTable(ScriptImage& img, const Operand& actor) {
 }
 
 // The fighters start 2.4 apart on the x axis about the scene's reference
-// point, port 0's on the left. The actor commands act on the actor in bank-0
-// r14.
+// point, port 0's on the -x side. A figure faces its root's -x, so port 1's
+// faces port 0's as it stands and port 0's is turned half a turn. The actor
+// commands act on the actor in bank-0 r14.
 void Place(ScriptImage& img, const Operand& actor) {
   img.Op(kWordFamily, kAssign, Global(kActorRegister), actor);
   const Label left = img.NewLabel(), right = img.NewLabel(), placed = img.NewLabel();
@@ -141,6 +151,7 @@ void Place(ScriptImage& img, const Operand& actor) {
   Branch(img, left, right);
   img.Bind(left);
   ActorCommand(img, kPlaceRoot, kAtReference, -kStartOffset, 0);
+  ActorCommand(img, kTurnRoot, kTurnBy, kHalfTurn, 0);
   Jump(img, placed);
   img.Bind(right);
   ActorCommand(img, kPlaceRoot, kAtReference, kStartOffset, 0);
@@ -221,20 +232,36 @@ Bytes FighterScript() {
   return Image(img);
 }
 
-// The control program: every frame it hands its fighter the buttons of the
-// fighter's pad port, as the control record's input word (the actor reads
-// its input from the control record once it has one). The program's start
-// puts the actor in its thread's r2; its shared area is the control record. A
-// port no pad plays reads an idle pad, so that fighter stands.
+// The control program of the fighter without a pad (the computer's side):
+// every frame it hands its fighter an input word in the control record,
+// which the actor reads once it has one, and takes as the fighter's own
+// input bits (a computer's input is not mapped through a port's button
+// assignment, nor mirrored). The program starts from the button mask of the
+// fighter's pad port, which no pad plays: an idle pad. The program's start
+// puts the actor in its thread's r2; its shared area is the control record.
+//
+// The computer guards the opponent's first attack: from the frame the
+// opponent's move is the attack until that move ends, it adds both guard
+// bits, back and the guard request; after that it only stands. Both guard
+// bits with back make the ground routine propose its guard move, and the
+// request guards while the opponent's attack is under way.
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16, kActorRegister = 2;
   constexpr int32_t kInputWord = 20;
   // A port's state is 64 bytes; its button mask is at +36.
   constexpr uint32_t kPortStates = 0x9C10E0, kPortStateShift = 6, kButtonMask = 36;
+  // The fighter's guard bit, its second guard bit (the one the powered
+  // reaction also reads), back, and the guard request that a pad's input
+  // derives from the guard bit (a computer's input gives it itself).
+  constexpr uint32_t kGuardButtons = 0x80 | 0x200 | 0x2 | 0x400;
+  constexpr int32_t kAttackMove = 144;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kControlDwords, kStackDwords);
-  const Operand state = R(6);
+  const Operand state = R(6), opponent = R(7), guarding = R(8), guarded = R(9);
+  const Operand input = Disp(Global(kSharedAreaRegister), kInputWord);
+  img.Op(kWordFamily, kAssign, guarding, Imm(0));
+  img.Op(kWordFamily, kAssign, guarded, Imm(0));
   // The start runs the program's first steps before it names the actor:
   // the program reads it after each frame's wait.
   const Label frame = img.Here();
@@ -242,7 +269,28 @@ Bytes ControlScript() {
   img.Op(kWordFamily, kAssign, state, At(R(kActorRegister), a::kActorInputPort));
   for (uint32_t i = 0; i < kPortStateShift; ++i) img.Op(kWordFamily, kAdd, state, state);
   img.Op(kWordFamily, kAdd, state, Imm(kPortStates + kButtonMask));
-  img.Op(kWordFamily, kAssign, Disp(Global(kSharedAreaRegister), kInputWord), Disp(state, 0));
+  img.Op(kWordFamily, kAssign, input, Disp(state, 0));
+
+  const Label linked = img.NewLabel(), attacking = img.NewLabel(), not_attacking = img.NewLabel(),
+              guard = img.NewLabel(), attack_over = img.NewLabel();
+  img.Op(kWordFamily, kAssign, opponent, At(R(kActorRegister), a::kActorOpponent));
+  Compare(img, opponent, 0);
+  Branch(img, frame, linked);
+  img.Bind(linked);
+  Compare(img, guarded, 0);
+  Branch(img, attacking, frame);  // the first attack is over: no more guards
+  img.Bind(attacking);
+  Compare(img, At(opponent, a::kActorMove), kAttackMove);
+  Branch(img, guard, not_attacking);
+  img.Bind(guard);
+  img.Op(kWordFamily, kAssign, guarding, Imm(1));
+  img.Op(kInt32Family, kOr, input, Imm(kGuardButtons));
+  Jump(img, frame);
+  img.Bind(not_attacking);
+  Compare(img, guarding, 1);
+  Branch(img, attack_over, frame);
+  img.Bind(attack_over);
+  img.Op(kWordFamily, kAssign, guarded, Imm(1));
   Jump(img, frame);
   img.Finish();
   return Image(img);

@@ -6,6 +6,7 @@
 #include "tests/title/fighters.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -48,12 +49,20 @@ enum Part : int16_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRigh
 constexpr int16_t kLeftFoot = 17, kRightFoot = 20;
 constexpr size_t kFigureNodes = 21;
 
+// The actor code takes a figure to face its root's -x: its headings, and
+// so its guards, its turns and which way a hit throws it, are measured that
+// way. The figure is written as one stands facing the viewer (x to its
+// left, y up, z ahead) and turned a quarter turn onto the root's axes.
+constexpr std::array<float, 3> Turned(std::array<float, 3> v) {
+  return {-v[2], v[1], v[0]};
+}
+
 // Each part a box hanging from its joint, in the fighter's colour.
 std::vector<ModelPart> Figure(float size, uint32_t colour) {
   auto box = [&](std::array<float, 3> half, std::array<float, 3> centre) {
     for (float& h : half) h *= size;
     for (float& c : centre) c *= size;
-    return fixtures::Box(half, centre, colour);
+    return fixtures::Box({half[2], half[1], half[0]}, Turned(centre), colour);
   };
   std::vector<ModelPart> parts = {
       {.parent = -1,
@@ -85,6 +94,7 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
        .mesh = box({0.07f, 0.4f, 0.07f}, {0, -0.4f, 0}),
        .colour = colour},
   };
+  for (ModelPart& part : parts) part.translation = Turned(part.translation);
   // The actor code measures the figure's levels at nodes 3, 17 and 20 (a
   // full figure's hips and feet): marker nodes without a mesh fill the
   // figure up to them, the feet at the legs' ends.
@@ -122,16 +132,20 @@ MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<int> frames,
   return {.flags = flags, .channel = part, .times = std::move(times), .values = std::move(values)};
 }
 
-// Directions keep the part's x axis and turn it about that axis by a roll
-// (degrees, the title's float angle unit): a hanging limb swings ahead, the
-// way the figure faces, for a positive roll and behind it for a negative
-// one.
-constexpr std::array<float, 4> Roll(float degrees) {
-  return {1, 0, 0, degrees};
+// A direction is where the part's x axis points (the pose turns the x axis
+// onto it the shortest way), with no roll about it. A swing turns a part
+// about the figure's side-to-side axis (the root's z) by `degrees`: a
+// hanging limb swings ahead, the way the figure faces, for a positive angle
+// and behind it for a negative one; the hips lean back.
+std::array<float, 4> Swing(float degrees) {
+  const float r = degrees * 3.14159265f / 180.0f;
+  return {std::cos(r), -std::sin(r), 0, 0};
 }
-constexpr std::array<float, 4> kRest = Roll(0);
+const std::array<float, 4> kRest = Swing(0);
+// An offset written as the figure stands (x to its left, z ahead).
 constexpr std::array<float, 4> Offset(float x, float y, float z) {
-  return {x, y, z, 0};
+  const std::array<float, 3> t = Turned({x, y, z});
+  return {t[0], t[1], t[2], 0};
 }
 
 std::vector<std::optional<MotionSpec>> Motions() {
@@ -146,38 +160,39 @@ std::vector<std::optional<MotionSpec>> Motions() {
   m[kMotionWalk] = MotionSpec{
       .blend_end = F(4),
       .length = F(30),
-      .curves = {Curve(kPositionCurve, kHips, {0, 15, 30},
-                       {Offset(0, 0, 0), Offset(0, 0.04f, 0), Offset(0, 0, 0)}),
-                 Curve(kDirectionCurve, kLeftLeg, {0, 15, 30}, {Roll(-25), Roll(25), Roll(-25)}),
-                 Curve(kDirectionCurve, kRightLeg, {0, 15, 30}, {Roll(25), Roll(-25), Roll(25)}),
-                 Curve(kDirectionCurve, kLeftArm, {0, 15, 30}, {Roll(15), Roll(-15), Roll(15)}),
-                 Curve(kDirectionCurve, kRightArm, {0, 15, 30}, {Roll(-15), Roll(15), Roll(-15)})}};
+      .curves = {
+          Curve(kPositionCurve, kHips, {0, 15, 30},
+                {Offset(0, 0, 0), Offset(0, 0.04f, 0), Offset(0, 0, 0)}),
+          Curve(kDirectionCurve, kLeftLeg, {0, 15, 30}, {Swing(-25), Swing(25), Swing(-25)}),
+          Curve(kDirectionCurve, kRightLeg, {0, 15, 30}, {Swing(25), Swing(-25), Swing(25)}),
+          Curve(kDirectionCurve, kLeftArm, {0, 15, 30}, {Swing(15), Swing(-15), Swing(15)}),
+          Curve(kDirectionCurve, kRightArm, {0, 15, 30}, {Swing(-15), Swing(15), Swing(-15)})}};
   m[kMotionAttack] = MotionSpec{
       .blend_end = F(2),
       .length = F(20),
       .curves = {
-          Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20}, {kRest, Roll(90), Roll(90), kRest}),
+          Curve(kDirectionCurve, kRightArm, {0, 6, 12, 20}, {kRest, Swing(90), Swing(90), kRest}),
           Curve(kPositionCurve, kTorso, {0, 6, 20},
                 {Offset(0, 0, 0), Offset(0, 0, 0.1f), Offset(0, 0, 0)})}};
   m[kMotionGuard] =
       MotionSpec{.blend_end = F(2),
                  .length = F(10),
-                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kRest, Roll(130)}),
-                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kRest, Roll(130)})}};
+                 .curves = {Curve(kDirectionCurve, kLeftArm, {0, 10}, {kRest, Swing(130)}),
+                            Curve(kDirectionCurve, kRightArm, {0, 10}, {kRest, Swing(130)})}};
   m[kMotionHit] =
       MotionSpec{.blend_end = F(1),
                  .length = F(20),
                  .curves = {Curve(kPositionCurve, kTorso, {0, 5, 20},
                                   {Offset(0, 0, 0), Offset(0, 0, -0.15f), Offset(0, 0, 0)}),
-                            Curve(kDirectionCurve, kHead, {0, 5, 20}, {kRest, Roll(20), kRest})}};
+                            Curve(kDirectionCurve, kHead, {0, 5, 20}, {kRest, Swing(20), kRest})}};
   m[kMotionDown] = MotionSpec{
       .blend_end = F(2),
       .length = F(40),
       .curves = {Curve(kPositionCurve, kHips, {0, 20, 40},
                        {Offset(0, 0, 0), Offset(0, -0.6f, -0.3f), Offset(0, -0.8f, -0.4f)}),
-                 Curve(kDirectionCurve, kHips, {0, 20, 40}, {kRest, Roll(60), Roll(85)}),
-                 Curve(kDirectionCurve, kLeftArm, {0, 40}, {kRest, Roll(-150)}),
-                 Curve(kDirectionCurve, kRightArm, {0, 40}, {kRest, Roll(-150)})}};
+                 Curve(kDirectionCurve, kHips, {0, 20, 40}, {kRest, Swing(60), Swing(85)}),
+                 Curve(kDirectionCurve, kLeftArm, {0, 40}, {kRest, Swing(-150)}),
+                 Curve(kDirectionCurve, kRightArm, {0, 40}, {kRest, Swing(-150)})}};
   return m;
 }
 

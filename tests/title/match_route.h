@@ -43,13 +43,16 @@ inline constexpr char kConfirm[] = R"(1012 0 a
 1039 0
 )";
 
-// In the round: left, which the fighter's input takes as forward, held
-// from present 1100 to 1200 (port 0's fighter walks into the other), then
-// A, the first attack button, pressed at 1205.
-inline constexpr char kWalkAndPunch[] = R"(1100 0 left
+// In the round: right, forward for port 0's fighter on the left, held from
+// present 1100 to 1200 (it walks into the other), then A, the first attack
+// button, at 1205: the computer's side guards that punch. A again at 1235,
+// once the computer has let its guard go: this punch lands.
+inline constexpr char kWalkAndPunches[] = R"(1100 0 right
 1200 0
 1205 0 a
 1208 0
+1235 0 a
+1238 0
 )";
 
 }  // namespace title

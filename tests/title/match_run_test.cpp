@@ -18,9 +18,10 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
-constexpr int kPunchPresents = 1215, kPunchPicture = 1213;
-constexpr int kReplayPresents = 1242, kReplayPicture = 1240;
-constexpr int kNextStagePresents = 1402, kNextStagePicture = 1400;
+constexpr int kGuardPresents = 1222, kGuardPicture = 1220;
+constexpr int kKnockOutPresents = 1246, kKnockOutPicture = 1244;
+constexpr int kReplayPresents = 1282, kReplayPicture = 1280;
+constexpr int kNextStagePresents = 1432, kNextStagePicture = 1430;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -30,9 +31,9 @@ void ExpectMatchMode(const wholerun::Result& run) {
   EXPECT_LT(front_end, match);
 }
 
-// Into the round, then the walk and the punch.
-std::string WalkAndPunch() {
-  return std::string(kToTheFighter) + kConfirm + title::kWalkAndPunch;
+// Into the round, then the walk and the two punches.
+std::string WalkAndPunches() {
+  return std::string(kToTheFighter) + kConfirm + title::kWalkAndPunches;
 }
 
 // One whole run along the pad route, to `presents` presents: it ends
@@ -60,30 +61,42 @@ TEST(MatchRun, AConfirmedFighterStartsTheRound) {
   RunAlong(std::string(kToTheFighter) + kConfirm, kRoundPresents, kRoundPicture, "round1090.png");
 }
 
-// Left held walks port 0's fighter up to the other (the state machine's
+// Right held walks port 0's fighter up to the other (the state machine's
 // walk forward; the character program plays the walk and steps the
 // figure), and the combatant camera closes in on the pair. A makes the
 // attack selection pick the first attack: the character program gives it
-// its strength, its live frames and a sphere at the right hand, the motion
-// swings the arm out, the hit exchange finds the hand in the other's hurt
-// shapes and applies the hit. The punch deals more than the other's damage
-// limit: the hit knocks it out, and it reels. The landed hit starts the
-// hit spark at the contact point (template 0 of effect bank 5, which the
-// round's program loaded from the fighters' common file when the round
-// began): present 1213 shows its particles, drawn by the effect system's
-// particle walk in the scene's view.
-TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherAndAPunchKnocksItOutWithAHitSpark) {
-  RunAlong(WalkAndPunch(), kPunchPresents, kPunchPicture, "hitspark1213.png");
+// its strength, its live frames and a sphere at the right hand, and marks
+// the move as an attack under way. The computer's control program answers
+// the attack with both guard bits, back and the guard request: the ground
+// routine proposes the guard move (the attack is a middle one and close),
+// the character program raises the guard (the guard form), the guard
+// request marks the guard, and the hit exchange's hit lands on it as a
+// guarded hit. Present 1220 shows the raised arms over the attacker as its
+// arm comes back.
+TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherWhichGuardsThePunch) {
+  RunAlong(WalkAndPunches(), kGuardPresents, kGuardPicture, "guard1220.png");
+}
+
+// The computer guards only the first attack. The second punch lands: it
+// deals more than the other's damage limit, so it knocks it out, and it
+// falls. The landed hit starts the hit spark at the contact point
+// (template 0 of effect bank 5, which the round's program loaded from the
+// fighters' common file when the round began): present 1244 shows its
+// particles, drawn by the effect system's particle walk in the scene's
+// view.
+TEST(MatchRun, TheSecondPunchKnocksItOutWithAHitSpark) {
+  RunAlong(WalkAndPunches(), kKnockOutPresents, kKnockOutPicture, "hitspark1244.png");
 }
 
 // The end of the round plays the finish again: the slot data, which has
 // recorded the round since both fighters had their figures, puts both back
-// as its ring snapshot held them a little before the hit and hands them the
-// recorded pads. The punch lands again on the same recorded frame, and
-// present 1240 shows the playback's knock-out (through the round's camera,
-// which the playback does not put back).
+// as its ring snapshot held them before the guarded punch and hands them
+// the recorded input: the computer guards the first punch again, the second
+// lands again on the same recorded frame, and present 1280 shows the
+// playback's knock-out (through the round's camera, which the playback
+// does not put back).
 TEST(MatchRun, TheEndOfTheRoundPlaysTheFinishBack) {
-  RunAlong(WalkAndPunch(), kReplayPresents, kReplayPicture, "replay1240.png");
+  RunAlong(WalkAndPunches(), kReplayPresents, kReplayPicture, "replay1280.png");
 }
 
 // The knock-out ends the round: the round check answers the end with side 1
@@ -99,7 +112,7 @@ TEST(MatchRun, TheEndOfTheRoundPlaysTheFinishBack) {
 // front end (mode 3).
 TEST(MatchRun, TheKnockOutEndsTheRoundAndTheWinnersSetUpMovesOnToTheNextStage) {
   const std::string log =
-      RunAlong(WalkAndPunch(), kNextStagePresents, kNextStagePicture, "selection1010.png");
+      RunAlong(WalkAndPunches(), kNextStagePresents, kNextStagePicture, "selection1010.png");
   EXPECT_EQ(log.find("game: main-loop mode 3"), std::string::npos) << log;
 }
 

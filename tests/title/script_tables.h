@@ -28,6 +28,8 @@ constexpr uint32_t kBranchOnZero = 0xD9AC9, kWait = 0xDA2F2;
 // resource named inline, the set-up family's request post.
 constexpr uint32_t kEndThread = 0xC5394, kBroadcast = 0xC5793, kNewInstance = 0xCC382;
 constexpr uint32_t kSetupFamily = 0xD3460, kPostRequest = 0xD3509;
+// The 32-bit integer family's A |= B.
+constexpr uint32_t kInt32Family = 0xC5990, kOr = 0xC5D90;
 // Bank-0 register that holds the program's image base: addresses inside the
 // program (tracks, handlers) are the base plus their offset.
 constexpr uint32_t kImageBaseRegister = 23;
