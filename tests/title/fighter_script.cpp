@@ -6,12 +6,12 @@
 //   r5 := the ActorRecord (bank-0 r20)
 //   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
-//   r11 := the model's draw entry; an exit handler destroys it when the
-//   program is told to finish
+//   r11 := the model's draw entry
 //   the model's node-program states; r8 := a motion player on the model,
 //   the bank in its first slot
 //   form 0 := the model, the player, hurt and body shapes, the rate divisor
-//   attack shapes; reset the actor (a fresh start)
+//   attack shapes; an exit handler releases the actor when the program is
+//   told to finish; reset the actor (a fresh start)
 //   frame: r19 := the other present actor; link it as the opponent
 //          aim, input and commands; the state machine; the move's
 //          motion and steps (fighter_moves.cpp); motion
@@ -40,13 +40,15 @@ namespace a = game::actors;
 // The actor step commands, by their case bodies.
 constexpr uint32_t kReset = 0xD3B8F, kAimInput = 0xD3BC7, kStateMachine = 0xD3BFF;
 constexpr uint32_t kMotion = 0xD3C37, kModelRefresh = 0xD3C6F, kPairContact = 0xD3CA7;
-constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7;
+constexpr uint32_t kOtherActor = 0xD3D7B, kLinkOpponent = 0xD3DF7, kRelease = 0xD3D17;
 // The model step's second word: 0 refreshes the model, any other shows it
 // (or keeps it hidden by the port's options and the actor's state).
 constexpr uint32_t kShow = 1;
 // Model, motion and shape commands.
-constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;      // motion family
-constexpr uint32_t kNewShapeSet = 0xCD3A3, kFighterShapeList = 2;  // shape family, list record 2
+constexpr uint32_t kNewPlayer = 0xCCB72, kLoadBank = 0xCCBED;  // motion family
+// The shape family's new set, from a list record: the actor's release
+// gives the body set back to list record 0 and the others to record 2.
+constexpr uint32_t kNewShapeSet = 0xCD3A3, kBodyShapeList = 0, kFighterShapeList = 2;
 // The node-program family: a NodeProgramState for every node of the model,
 // which the aim step gives its targets.
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kNewNodeStates = 0xCE4FF;
@@ -184,7 +186,6 @@ Bytes FighterScript() {
   LoadFighter(img, FighterResource(kFighterIdentities[1]), loaded);
   img.Bind(loaded);
   DrawModelEntry(img, model, R(11));
-  DestroyModelEntryOnExit(img, R(11));
 
   img.Op(kNodeProgramFamily, kNewNodeStates, model);
   img.Op(kMotionFamily, kNewPlayer, model);
@@ -193,8 +194,8 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, slots, Disp(player, kPlayerSlots));
   img.Op(kWordFamily, kAssign, Disp(slots, 0), bank);
 
-  auto new_set = [&](const Operand& field, uint32_t shapes) {
-    img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(kFighterShapeList));
+  auto new_set = [&](const Operand& field, uint32_t shapes, uint32_t list = kFighterShapeList) {
+    img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(list));
     img.Op(kWordFamily, kAssign, field, R(kResultRegister));
   };
   img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormModel), model);
@@ -204,10 +205,15 @@ Bytes FighterScript() {
     img.Op(kWordFamily, kAssign, At(actor, kForm0 + a::kFormValues + 4 * i),
            Imm(kFormValueWords[i]));
   new_set(At(actor, kForm0 + a::kFormHurt), kHurtShapeCount);
-  new_set(At(actor, kForm0 + a::kFormBody), kBodyShapeCount);
+  new_set(At(actor, kForm0 + a::kFormBody), kBodyShapeCount, kBodyShapeList);
   new_set(At(actor, a::kActorAttackShapes), kAttackShapeCount);
   HurtShapes(img, At(actor, kForm0 + a::kFormHurt), model);
   MoveTable(img, actor);
+  // When the round is over the program is told to finish: the actor's
+  // release gives back its forms' figures (and with each its draw entry),
+  // motion players and shape sets, and clears its slot of the actor table,
+  // which the next round's programs wait on.
+  OnExit(img, [&] { img.Op(kActorStepFamily, kRelease, actor); });
   img.Op(kWordFamily, kAssign, At(actor, a::kActorStrength), Imm(kFullStrength));
   img.Op(kWordFamily, kAssign, At(actor, a::kActorDamageLimit), Imm(kDamageLimit));
   img.Op(kActorStepFamily, kReset, actor, Imm(0));

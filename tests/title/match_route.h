@@ -55,4 +55,13 @@ inline constexpr char kWalkAndPunches[] = R"(1100 0 right
 1238 0
 )";
 
+// The next stage's selection (up from about present 1420) remembers the
+// port's picks: A at 1440 confirms the fighter, A at 1460 the stage, and
+// the next stage's round starts.
+inline constexpr char kNextStage[] = R"(1440 0 a
+1443 0
+1460 0 a
+1463 0
+)";
+
 }  // namespace title

@@ -22,6 +22,7 @@ constexpr int kGuardPresents = 1222, kGuardPicture = 1220;
 constexpr int kKnockOutPresents = 1246, kKnockOutPicture = 1244;
 constexpr int kReplayPresents = 1282, kReplayPicture = 1280;
 constexpr int kNextStagePresents = 1432, kNextStagePicture = 1430;
+constexpr int kNextRoundPresents = 1532, kNextRoundPicture = 1530;
 
 void ExpectMatchMode(const wholerun::Result& run) {
   const size_t front_end = run.log.find("game: main-loop mode 2");
@@ -114,6 +115,18 @@ TEST(MatchRun, TheKnockOutEndsTheRoundAndTheWinnersSetUpMovesOnToTheNextStage) {
   const std::string log =
       RunAlong(WalkAndPunches(), kNextStagePresents, kNextStagePicture, "selection1010.png");
   EXPECT_EQ(log.find("game: main-loop mode 3"), std::string::npos) << log;
+}
+
+// The next stage's selection confirms the picks it remembers, and the next
+// stage's round starts like the first: the last stage's fighters were
+// released when their programs were told to finish, which cleared their
+// slots of the actor table, so the round's program waits for the new
+// fighters (whose files are already in the cache) before the match display
+// takes them. Present 1530 shows the new pair (the computer's side now the
+// other fighter) with their bars.
+TEST(MatchRun, TheNextStagesRoundStartsWithTheNewFightersAndTheirBars) {
+  RunAlong(WalkAndPunches() + title::kNextStage, kNextRoundPresents, kNextRoundPicture,
+           "round1530.png");
 }
 
 }  // namespace

@@ -22,9 +22,6 @@ constexpr int32_t kInstanceRoot = 48, kInstanceEntry = 44;
 // scene's view entry) at the priority of those models.
 constexpr uint32_t kModelEntryId = 0x8000, kEntryList = 30, kEntryPriority = 0;
 constexpr uint32_t kDrawLayer = 20, kDrawPriority = 240;
-// Bank 0's handler registers: the enable bits (the exit handler's bit) and
-// the handler's address.
-constexpr uint32_t kHandlerEnable = 4, kHandlerAddress = 5, kOnExit = 0x200;
 
 }  // namespace
 
@@ -41,17 +38,6 @@ void DrawModelEntry(ScriptImage& img, const Operand& model, const Operand& entry
 
 void DestroyModelEntry(ScriptImage& img, const Operand& entry) {
   img.Op(kEntryFamily, kDestroyEntry, entry);
-}
-
-void DestroyModelEntryOnExit(ScriptImage& img, const Operand& entry) {
-  const Label go_on = img.NewLabel();
-  Jump(img, go_on);
-  const uint32_t handler = img.Cursor() - kAssembly;
-  DestroyModelEntry(img, entry);
-  img.Op(kThreadFamily, kEndThread);
-  img.Bind(go_on);
-  ImageAddress(img, Global(kHandlerAddress), handler);
-  img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnExit));
 }
 
 }  // namespace title

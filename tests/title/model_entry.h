@@ -16,9 +16,4 @@ void DrawModelEntry(scriptbuild::ScriptImage& img, const scriptbuild::Operand& m
 // Emits: entry's record destroyed, which releases the instance it carries.
 void DestroyModelEntry(scriptbuild::ScriptImage& img, const scriptbuild::Operand& entry);
 
-// Emits an exit handler that destroys the model entry in `entry` (a register
-// of the program's first thread) and arms it: when the program is told to
-// finish, its figure leaves the screen with it. The thread goes on after it.
-void DestroyModelEntryOnExit(scriptbuild::ScriptImage& img, const scriptbuild::Operand& entry);
-
 }  // namespace title

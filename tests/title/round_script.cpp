@@ -9,13 +9,13 @@
 //   the camera: initialise it and reset it for the combatant camera; the
 //   view follows it a quarter of the way each frame, jumping there first
 //   wait until the file cache reads no request (the stage's and fighters')
-//   make the match display task, now that both fighters are in the actor
-//   table, and its health bar and gauge elements; r10 := its record
 //   r8 := the stage's model, r9 := its draw entry
 //   start the object scripts and their effects; load the hit effects and
 //   register their bank
-//   once both fighters have their figure, the slot data starts (the
-//   control record its owner) and records
+//   wait until both fighters have their figure
+//   make the match display task and its health bar and gauge elements;
+//   r10 := its record
+//   the slot data starts (the control record its owner) and records
 //   the round is on: the control's step is the round check
 //   frame:  the camera (below); the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
@@ -226,9 +226,8 @@ Bytes RoundScript() {
 
   // The round start asks the file cache for the stage's and the fighters'
   // files, starts this program and makes both fighters in the same frame:
-  // the stage is taken, and the display made, once the files are read.
+  // the stage is taken once the files are read.
   WaitForFiles(img);
-  MatchDisplay(img, display, track);
   const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
@@ -241,14 +240,20 @@ Bytes RoundScript() {
   img.String(kHitEffects);
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
 
-  // The slot data records the round as it is played (the control record
-  // is its owner: its timer goes back with a replay), so that the end of
-  // the round can play the finish again. Its records take their sizes from
-  // the fighters' blocks when recording begins, so it begins once both
-  // fighters have their figure.
+  // Both fighters' programs make their figure once the files are read; a
+  // later stage's files are already in the cache, so this program may get
+  // here before the fighters are in the actor table (the last stage's
+  // fighters left it when they were released). The match display's record
+  // takes the fighters when it starts, and the slot data's records take
+  // their sizes from the fighters' blocks when recording begins: both wait
+  // until both sides' fighters are in the table with their figure.
   for (const int32_t side : {kSideZero, kSideOne}) {
-    const Label wait = img.Here(), ready = img.NewLabel(), not_yet = img.NewLabel();
+    const Label wait = img.Here(), in_table = img.NewLabel(), ready = img.NewLabel(),
+                not_yet = img.NewLabel();
     img.Op(kWordFamily, kAssign, R(12), At(Block(kSetupBlock), side));
+    img.Op(kWordFamily, kAssign, R(kTestRegister), R(12));
+    Branch(img, not_yet, in_table);
+    img.Bind(in_table);
     img.Op(kWordFamily, kAssign, R(kTestRegister), At(R(12), kFigure));
     Branch(img, not_yet, ready);
     img.Bind(not_yet);
@@ -256,6 +261,10 @@ Bytes RoundScript() {
     Jump(img, wait);
     img.Bind(ready);
   }
+  MatchDisplay(img, display, track);
+  // The slot data records the round as it is played (the control record
+  // is its owner: its timer goes back with a replay), so that the end of
+  // the round can play the finish again.
   img.Op(kSlotDataFamily, kSlotDataStart, control, Imm(0));
   img.Op(kSlotDataFamily, kBeginRecording);
 

@@ -69,6 +69,21 @@ void ClearSharedArea(scriptbuild::ScriptImage& img) {
   img.Op(scriptbuild::kThreadFamily, kClearSharedArea);
 }
 
+void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler) {
+  // Bank 0's handler registers: the enable bits (the exit handler's bit)
+  // and the handler's address.
+  constexpr uint32_t kHandlerEnable = 4, kHandlerAddress = 5, kOnExit = 0x200;
+  const scriptbuild::Label go_on = img.NewLabel();
+  Jump(img, go_on);
+  const uint32_t at = img.Cursor() - kAssembly;
+  handler();
+  img.Op(scriptbuild::kThreadFamily, kEndThread);
+  img.Bind(go_on);
+  ImageAddress(img, scriptbuild::Global(kHandlerAddress), at);
+  img.Op(scriptbuild::kWordFamily, kAssign, scriptbuild::Global(kHandlerEnable),
+         scriptbuild::Imm(kOnExit));
+}
+
 namespace {
 // The element family: create from a descriptor, restart on a track.
 constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "tests/harness/script_builder.h"
@@ -75,6 +76,11 @@ void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset);
 // holds still on it.
 void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
                    uint32_t descriptor, uint32_t hold_track = 0);
+// Emits an exit handler made of what `handler` emits, then the thread's
+// end, and arms it: when the program is told to finish, its first thread
+// runs the handler (with its registers as they are). The thread goes on
+// after it.
+void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler);
 // Waits a frame at a time until the file cache reads no request: the
 // programs the round starts begin in the frame that asks for their files.
 void WaitForFiles(scriptbuild::ScriptImage& img);
