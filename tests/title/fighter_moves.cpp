@@ -46,7 +46,7 @@ constexpr uint8_t kFromHere = 1;  // placement case: offset from the actor's pos
 // guards a high or middle attack against it).
 constexpr uint32_t kFinisher = 0x8, kFinishingAttack = 0x2000, kMiddleAttack = 0x100;
 constexpr uint32_t kAttacking = 0x80000000u, kGuardForm = 0x1;
-constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3, kAttack = 144;
+constexpr int32_t kStand = 1, kWalkForward = 2, kWalkBack = 3;
 // The ground routine's guard moves (57 to 59) and the guard reaction's
 // moves (48 to 56): the fighter holds its guard through all of them.
 constexpr int32_t kFirstGuardMove = 48, kLastGuardMove = 59;
@@ -134,7 +134,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kWalkBack);
   Branch(img, walk, not_back);
   img.Bind(not_back);
-  Compare(img, move, kAttack);
+  Compare(img, move, kAttackMove);
   Branch(img, attack, not_attack);
   img.Bind(not_attack);
   for (int32_t guard_move = kFirstGuardMove; guard_move <= kLastGuardMove; ++guard_move) {

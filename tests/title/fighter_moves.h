@@ -9,6 +9,10 @@
 
 namespace title {
 
+// The state machine's move of the first attack button without a direction
+// (command 0 of the attack selection).
+inline constexpr int32_t kAttackMove = 144;
+
 // An actor command that reads a selector and two 16-bit values, not operands.
 void ActorCommand(scriptbuild::ScriptImage& img, uint32_t body, uint8_t selector, int16_t h4,
                   int16_t h6);

@@ -260,7 +260,6 @@ Bytes ControlScript() {
   // reaction also reads), back, and the guard request that a pad's input
   // derives from the guard bit (a computer's input gives it itself).
   constexpr uint32_t kGuardButtons = 0x80 | 0x200 | 0x2 | 0x400;
-  constexpr int32_t kAttackMove = 144;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kControlDwords, kStackDwords);
@@ -277,15 +276,15 @@ Bytes ControlScript() {
   img.Op(kWordFamily, kAdd, state, Imm(kPortStates + kButtonMask));
   img.Op(kWordFamily, kAssign, input, Disp(state, 0));
 
-  const Label linked = img.NewLabel(), attacking = img.NewLabel(), not_attacking = img.NewLabel(),
+  const Label linked = img.NewLabel(), watching = img.NewLabel(), not_attacking = img.NewLabel(),
               guard = img.NewLabel(), attack_over = img.NewLabel();
   img.Op(kWordFamily, kAssign, opponent, At(R(kActorRegister), a::kActorOpponent));
   Compare(img, opponent, 0);
   Branch(img, frame, linked);
   img.Bind(linked);
   Compare(img, guarded, 0);
-  Branch(img, attacking, frame);  // the first attack is over: no more guards
-  img.Bind(attacking);
+  Branch(img, watching, frame);  // the first attack is over: no more guards
+  img.Bind(watching);
   Compare(img, At(opponent, a::kActorMove), kAttackMove);
   Branch(img, guard, not_attacking);
   img.Bind(guard);

@@ -51,8 +51,8 @@ constexpr size_t kFigureNodes = 21;
 
 // The actor code takes a figure to face its root's -x: its headings, and
 // so its guards, its turns and which way a hit throws it, are measured that
-// way. The figure is written as one stands facing the viewer (x to its
-// left, y up, z ahead) and turned a quarter turn onto the root's axes.
+// way. The figure is written as one stands facing the viewer (x across the
+// shoulders, y up, z ahead) and turned a quarter turn onto the root's axes.
 constexpr std::array<float, 3> Turned(std::array<float, 3> v) {
   return {-v[2], v[1], v[0]};
 }
@@ -142,7 +142,7 @@ std::array<float, 4> Swing(float degrees) {
   return {std::cos(r), -std::sin(r), 0, 0};
 }
 const std::array<float, 4> kRest = Swing(0);
-// An offset written as the figure stands (x to its left, z ahead).
+// An offset written as the figure stands (x across, z ahead).
 constexpr std::array<float, 4> Offset(float x, float y, float z) {
   const std::array<float, 3> t = Turned({x, y, z});
   return {t[0], t[1], t[2], 0};
