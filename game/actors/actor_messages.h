@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::actors {
 
 constexpr uint32_t kSoundId = 0x300, kPairSoundId = 0x308, kSoundLevel = 0x7F00;
-constexpr uint32_t kMessageRecordPointer = 0x9C1F44;
+constexpr uint32_t kMessageRecordPointer = match_setup::kMatchRecord;
 constexpr uint32_t kMessageCode = 52, kMessagePort = 56, kMessageFirst = 60, kMessageSecond = 64;
 constexpr uint32_t kBroadcastParameter = 0x9BFBA0, kBroadcastValue = 0x9BFBA4,
                    kBroadcastKind = 0x9BFBA8;

@@ -10,6 +10,7 @@
 
 #include "game/actors/actor_motion.h"
 #include "game/actors/command_matching.h"
+#include "game/match_setup/setup_block.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -84,8 +85,8 @@ namespace game::actors {
 
 // The ActorTable: one ActorRecord address per port; an entry is present when
 // it is not 0 and bit 0 of its first byte is set.
-constexpr uint32_t kActorTable = 0x9C1F48;
+constexpr uint32_t kActorTable = match_setup::kActorTable;
 constexpr uint32_t kPorts = 4;
-constexpr uint32_t kMatchRecordPointer = 0x9C1F44;
+constexpr uint32_t kMatchRecordPointer = match_setup::kMatchRecord;
 
 }  // namespace game::actors

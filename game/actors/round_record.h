@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -26,7 +27,7 @@ constexpr uint32_t kSide0Recorded = 0x20, kSide1Recorded = 0x40, kEvenTimeOut = 
 // SetupBlock words.
 constexpr uint32_t kMode = 0x9C18F0, kMeter = 0x9C1930, kRoundsToLose = 0x9C1938,
                    kRoundNumber = 0x9C1950, kRewards = 0x9C1F68;
-constexpr uint32_t kSides = 0x9C1F48;  // ActorTable slots 0 and 1
+constexpr uint32_t kSides = match_setup::kActorTable;  // ActorTable slots 0 and 1
 constexpr uint32_t kPortRecords = 0x9C1984, kPortRecordSize = 368;
 
 // One of the four screen effects of the round's end (1..4) on the current

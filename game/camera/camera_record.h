@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include "game/match_setup/setup_block.h"
 
 namespace camera {
 
@@ -106,7 +107,7 @@ constexpr uint32_t kFocusLift = 0x140DA4;        // focus height above the stand
 constexpr uint32_t kMirror = 0x140AA8;           // factor of a mirrored frame's first column
 
 // Guest globals the camera reads.
-constexpr uint32_t kActorTable = 0x9C1F48;    // four ActorRecord addresses
+constexpr uint32_t kActorTable = match_setup::kActorTable;
 constexpr uint32_t kPauseWord = 0x9C10A0;     // s16, 0 = running
 constexpr uint32_t kDebugOptions = 0x9BFA20;  // s16, first field of option record A
 constexpr uint32_t kPadStates = 0x9C10E0;     // PadPortState of port n at +64 n

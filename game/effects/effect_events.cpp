@@ -12,6 +12,7 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/neighbours.h"
 #include "game/lights/lights.h"
+#include "game/match_setup/setup_block.h"
 #include "game/maths/guest_floats.h"
 #include "game/scene/part_lookup.h"
 #include "game/tasks/tasks.h"
@@ -31,7 +32,6 @@ using maths::Real;
 
 constexpr uint32_t kEventValue = 0x9C03A0, kEventMatrix = 0x9C03A4, kBroadcastParameter = 0x9BFBA0,
                    kStrength = 0x9BFFA0, kContactPosition = 0x9C0AA0, kContactDirection = 0x9C0AB0;
-constexpr uint32_t kMatchRecord = 0x9C1F44;
 constexpr uint32_t kEffectOptions = 0x9BFA24, kSparkOption = 0x9BFB1C;
 constexpr uint32_t kEffectsOn = 0x10;
 constexpr uint32_t kEventPriority = 16, kEventMessage = 0x800;
@@ -83,7 +83,8 @@ void Flash(X86Context& ctx, float red, float green, float blue) {
   if (light == 0) return;
   guest::Call(ctx, sub_00019630, {light, kContactPosition});
   guest::Call(ctx, sub_000195B0, {light, Bits(20.0f), Bits(0.1f), Bits(3.0f)});
-  const uint32_t slot = guest::Call(ctx, sub_0004F980, {guest::Read32(kMatchRecord), light, 0, 0});
+  const uint32_t slot =
+      guest::Call(ctx, sub_0004F980, {guest::Read32(match_setup::kMatchRecord), light, 0, 0});
   if (slot == 0) return;
   guest::Write32(slot + fs::kFlags, fs::kActive);
   guest::Write16(slot + fs::kWordB, 0);

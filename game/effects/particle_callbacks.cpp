@@ -4,6 +4,7 @@
 #include "game/effects/effect_emitter.h"
 #include "game/effects/effect_maths.h"
 #include "game/effects/effect_particle.h"
+#include "game/match_setup/setup_block.h"
 #include "game/scene/scene_node.h"
 
 using namespace game::effects;
@@ -13,7 +14,6 @@ namespace em = game::effects::emitter;
 namespace {
 
 constexpr uint32_t kValueRecordPool = 0x9BF9E8;
-constexpr uint32_t kActorTable = 0x9C1F48;
 constexpr uint32_t kActorFloor = 340;
 constexpr uint32_t kEventStrength = 0x9BFFA4;
 constexpr uint32_t kContactVector = 0x9C0AA0;
@@ -34,7 +34,7 @@ void Rewrite(uint32_t p, uint8_t callback) {
 }
 
 void FloorBounce(const X86Context& ctx, uint32_t p, uint32_t port) {
-  const uint32_t actor = guest::Read32(kActorTable + 4 * port);
+  const uint32_t actor = guest::Read32(match_setup::kActorTable + 4 * port);
   const Real floor = actor != 0 ? Fld(ctx, actor + kActorFloor) : Zero(ctx);
   const uint32_t y = p + pf::kPosition + 4;
   if (floor > Fld(ctx, y)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
@@ -34,7 +35,7 @@ constexpr uint32_t kSetupNextPhase = 0x9C18F4;
 constexpr uint32_t kSetupStage = 0x9C1924;
 constexpr uint32_t kSetupValue = 0x9C1930;
 constexpr uint32_t kUnlockEvents = 0x9C1F68;
-constexpr uint32_t kPortActors = 0x9C1F48;  // port 0, then port 1 at +4
+constexpr uint32_t kPortActors = match_setup::kActorTable;  // port 0, then port 1 at +4
 
 // GameOptions B fields the modes read and write.
 constexpr uint32_t kSaveDialogOption = 0x9BFAFC;    // s16, +28

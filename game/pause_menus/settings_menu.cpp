@@ -2,6 +2,7 @@
 // item is current and draws the fifteen lines into the display list, each
 // setting's value between two arrows, the arrow on the side of the last
 // change enlarged for a few draws.
+#include "game/match_setup/setup_block.h"
 #include "game/pause_menus/pause_menus.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
@@ -15,7 +16,6 @@ constexpr uint32_t kSelection = 44;
 constexpr uint32_t kLabelColumn = 0x9A5430, kValueColumn = 0x9A5434;  // floats
 constexpr uint32_t kArrowCounter = 0x9A543C, kLastMessage = 0x9A5440;
 constexpr uint32_t kDisplayFlags = 0x9BFB74, kWhiteArrows = 0x2;
-constexpr uint32_t kActorTable = 0x9C1F48;
 constexpr uint32_t kBoxMargin = 0x141960, kNameCentre = 0x143DC0, kLabelIndent = 0x143DC4,
                    kArrowShift = 0x143DE0, kHalf = 0x13FD00;
 constexpr uint32_t kLeftArrow = 0x143DDC, kRightArrow = 0x143DD8, kPlainLeft = 0x141858,
@@ -221,7 +221,8 @@ constexpr Edit kEditOf[] = {{44, 14}, {52, 1}, {54, 14}, {56, 2}, {58, 2}, {60, 
 // The game object of port 0, or of port 1 when port 0's word +16 is 0,
 // learns the new selection when its word +16 is in use.
 void TellObject(uint32_t data) {
-  const uint32_t first = guest::Read32(kActorTable), second = guest::Read32(kActorTable + 4);
+  const uint32_t first = guest::Read32(match_setup::kActorTable),
+                 second = guest::Read32(match_setup::kActorTable + 4);
   const uint32_t object = first != 0 && guest::Read32(first + 16) != 0 ? first : second;
   if (object == 0 || guest::Read32(object + 16) == 0) return;
   guest::Write32(object + 16, static_cast<uint32_t>(Half(data + kSelection) + 17));

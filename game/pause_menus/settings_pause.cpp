@@ -6,6 +6,7 @@
 // SettingsPauseRecord (68 bytes): +0 menu record, +28 state, +32 frame
 // counter, +36 result, +40 port lock, i16 +44 selection S (0..14), +46..+64
 // the ten further settings.
+#include "game/match_setup/setup_block.h"
 #include "game/pause_menus/pause_menus.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kCounter = 32, kResult = 36, kLock = 40, kSelection = 44;
 constexpr PauseMode kMode{kLock, true, 10};
 constexpr uint32_t kProcedure = 0x55BE0;
-constexpr uint32_t kMessageRecord = 0x9C1F44;
 constexpr uint32_t kSetupFlags = 0x9C18E0, kSetupFlagCleared = 0x20;
 constexpr uint32_t kBroadcastKind = 0x9BFBA0, kEventArgument = 0x9BFBA4, kSettingsWord = 0x9BFBA8;
 constexpr uint32_t kSettingsMessage = 0x8000, kResetMessage = 1;
@@ -64,7 +64,7 @@ uint32_t Packed(uint32_t data) {
 
 // The message record's word, or 0 while there is no record.
 uint32_t RecordWord() {
-  return guest::Read32(kMessageRecord);
+  return guest::Read32(match_setup::kMatchRecord);
 }
 void UpdateRecord(uint32_t set, uint32_t clear) {
   const uint32_t record = RecordWord();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/display_record/display_record.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
@@ -64,7 +65,7 @@ constexpr uint32_t kValuePages = 0x01, kListMode = 0x02, kLookedUp = 0x04, kColl
                    kFollow560 = 0x20, kArmed = 0x40, kRecordPages = 0x80;
 
 constexpr uint32_t kListSwitch = 0x14D394;  // image word: list mode only while not negative
-constexpr uint32_t kActorTable = 0x9C1F48;
+constexpr uint32_t kActorTable = match_setup::kActorTable;
 
 // ActorRecord fields.
 constexpr uint32_t kActorPort = 4, kActorSubState = 32, kActorOpponent = 56, kActorBits = 300,

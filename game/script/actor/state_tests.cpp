@@ -3,6 +3,7 @@
 // tests and differences left in r21 for the core family's branches.
 #include <cmath>
 
+#include "game/match_setup/setup_block.h"
 #include "game/model/motion/motion.h"
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
@@ -32,7 +33,6 @@ constexpr guest::JumpTable kTestCases{"actor flag tests", 0xD7F18, kTestBodies};
 constexpr uint32_t kStanding = 3;  // phase 3
 constexpr uint32_t kBusyBits = 0x28;
 constexpr uint32_t kHeightMargin = 0x141960, kTestHeightMargin = 0x141968, kToScript = 0x140EB8;
-constexpr uint32_t kCurrentCombatant = 0x9C1F44;
 
 int32_t State(uint32_t x) {
   return S32(x, kActorState);
@@ -174,7 +174,7 @@ uint32_t RelativeValues(ActorCommand& a) {
       r21 = U32(U32(x, kActorMotionPlayer), 32) - static_cast<uint32_t>(v);
       break;
     case 6:
-      r21 = U32(guest::Read32(kCurrentCombatant), 24) - static_cast<uint32_t>(v);
+      r21 = U32(guest::Read32(match_setup::kMatchRecord), 24) - static_cast<uint32_t>(v);
       break;
     case 7:
       r21 = U32(x, kActorEscapeCount) - static_cast<uint32_t>(v);

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
@@ -47,7 +48,7 @@ constexpr uint32_t kTablesAddress = 0x9BECE8, kDistancesAddress = 0x99427C,
                    kTimerPairsAddress = 0x994290, kLevelTablesAddress = 0x9942D0;
 
 // MatchRecord: the record at [0x9C1F44]; word +28 is the level value.
-constexpr uint32_t kMatchRecordPointer = 0x9C1F44;
+constexpr uint32_t kMatchRecordPointer = match_setup::kMatchRecord;
 constexpr uint32_t kMatchLevel = 28;
 
 inline guest::Ref<uint32_t> Flags(uint32_t block) {

@@ -4,6 +4,7 @@
 // node picked. Two take or drop a word of the script stack. Nothing ends the
 // thread's turn.
 #include "game/actors/scene_object.h"
+#include "game/match_setup/setup_block.h"
 #include "game/maths/vector.h"
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
@@ -28,7 +29,6 @@ constexpr Family kFamily{"object update", 0xD52A0, 15, &kCases};
 
 // The two ports' ActorRecords, the current combatant's record, and the
 // combatant's +48 record whose floats +176 and +184 are its point.
-constexpr uint32_t kPortActors = 0x9C1F48, kCurrentCombatant = 0x9C1F44;
 constexpr uint32_t kCombatantStatus = 48, kStatusX = 176, kStatusZ = 184;
 constexpr uint32_t kActorPosition = 380;
 constexpr uint32_t kReach = 0x141254, kStatusMargin = 0x1446F0;
@@ -42,7 +42,8 @@ int32_t Half(uint32_t at) {
 uint32_t Nearest(Command& c) {
   X86Context& ctx = c.ctx;
   const Operands o = Operands::AB(c);
-  const uint32_t status = guest::Read32(guest::Read32(kCurrentCombatant) + kCombatantStatus);
+  const uint32_t status =
+      guest::Read32(guest::Read32(match_setup::kMatchRecord) + kCombatantStatus);
   const uint32_t node = model::ModelNodeAt(guest::Read32(o.A() + model::kInstanceNodes), o.B());
   const uint32_t scene = guest::Read32(node + model::kModelNodeScene);
   game::render_device::Locals frame(ctx, 24);
@@ -55,7 +56,7 @@ uint32_t Nearest(Command& c) {
     return Real(ctx, guest::CallFloat(ctx, sub_00033980, {p, to}));
   };
   for (uint32_t port = 0; port < 2; ++port) {
-    const uint32_t actor = guest::Read32(kPortActors + 4 * port);
+    const uint32_t actor = guest::Read32(match_setup::kActorTable + 4 * port);
     if (actor == 0) continue;
     const Real d = distance(actor + kActorPosition);
     const Real limit = port == 0 ? Real(ctx, guest::ReadF32(kReach)) : best;
