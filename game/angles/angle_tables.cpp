@@ -12,7 +12,6 @@ using maths::Real;
 
 namespace {
 
-constexpr uint32_t kGameHeap = 0x9C1240;
 constexpr uint32_t kSineStep = 0x144FD8;      // Ks; with maths::kAngleScale, radians per entry
 constexpr uint32_t kAtanStep = 0x144FD4;      // Kt: ratio per arctangent entry
 constexpr uint32_t kAtanToAngle = 0x144FD0;   // Kr: radians to angle units
@@ -29,9 +28,10 @@ uint32_t Truncate(X86Context& ctx, Real v) {
 // AngleTablesBuild (). The allocations are used untested, as the game does:
 // the heap has room for them at start-up.
 GUEST_FUNCTION(000799B0) {
-  const uint32_t sine = guest::Call(ctx, sub_00079FF0, {kGameHeap, 0x10000});
+  const uint32_t sine = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, 0x10000});
   guest::Write32(angles::kSineTablePointer, sine);
-  const uint32_t atan = guest::Call(ctx, sub_00079FF0, {kGameHeap, 2 * angles::kAtanEntries});
+  const uint32_t atan =
+      guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, 2 * angles::kAtanEntries});
   guest::Write32(angles::kAtanTablePointer, atan);
 
   const Real step = Fld(ctx, kSineStep), scale = Fld(ctx, maths::kAngleScale);

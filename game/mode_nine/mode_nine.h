@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 
@@ -15,7 +16,7 @@ namespace mode_nine {
 constexpr uint32_t kViewerArgument = 0x9A7244;  // i32; -1 while the match program runs
 constexpr uint32_t kLoopResult = 0x9BFB8C;      // i32; negative ends the frame loop
 constexpr uint32_t kLoopWord = 0x9BFB90;        // cleared with the loop result
-constexpr uint32_t kGameHeap = 0x9C1240;
+constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 constexpr uint32_t kPauseWord = 0x9C10A0;  // i16, 0 while the game runs
 
 // Option record A: a 16-bit field at kOptions + 0xNN is called wNN.

@@ -20,7 +20,6 @@ constexpr uint32_t kPause = 0x9C10A0, kState = 0x9C10A2, kAdvance = 0x9C10A4, kS
                    kHandler = 0x9C10A8, kBlock = 0x9C10AC, kSavedPreset = 0x9C10B0;
 constexpr uint32_t kPauseEnabled = 0x9BFAF8, kDebugLevel = 0x9BFA20, kDebugFlags = 0x9BFA24;
 constexpr uint32_t kPauseLabel = 0x143730;
-constexpr uint32_t kGameHeap = 0x9C1240;
 constexpr uint32_t kAdvanceButton = 0x2000, kLabelHiders = 0xC000;
 constexpr int16_t kPaused = 15, kScriptedPause = 8, kResumeFrames = -4;
 
@@ -122,7 +121,7 @@ GUEST_FUNCTION(0007BA80) {
     Set(kAdvance, -1);
   } else if (mode >= 1 && mode <= 3 && (mode != 1 || guest::Read16(kDebugLevel) != 0)) {
     const Menu& m = kMenus[mode - 1];
-    const uint32_t block = guest::Call(ctx, sub_00079FF0, {kGameHeap, m.size});
+    const uint32_t block = guest::Call(ctx, sub_00079FF0, {game::heap::kGameHeap, m.size});
     // Without a block the menu is not installed: nothing is written at 0.
     if (block) {
       guest::Write32(block + 28, 0);
@@ -142,7 +141,7 @@ GUEST_FUNCTION(0007BA80) {
 // Frees the menu's data block; the handler stays installed.
 GUEST_FUNCTION(0007BAE0) {
   if (const uint32_t block = guest::Read32(kBlock)) {
-    guest::Call(ctx, sub_00079FA0, {kGameHeap, block});
+    guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, block});
     guest::Write32(kBlock, 0);
   }
   guest::Return(ctx);

@@ -46,7 +46,7 @@ namespace pause_menus {
 
 constexpr uint32_t kPauseWord = 0x9C10A0, kPauseState = 0x9C10A2, kStepMask = 0x9C10A4;
 constexpr uint32_t kHandler = 0x9C10A8, kSavedPreset = 0x9C10B0;
-constexpr uint32_t kGameHeap = 0x9C1240;
+constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 constexpr uint32_t kPageWord = 0x9BFB9C;      // results of screens and sub-tasks
 constexpr uint32_t kEventCounter = 0x9BFB94;  // counts the pages that ended
 constexpr uint32_t kCombinedPad = 0x9C11E0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace tasks {
@@ -23,7 +24,7 @@ constexpr uint32_t kNodeSize = 16;
 constexpr uint32_t kPoolLinkSize = 4;
 // Handlers that want a limited walk to stop count themselves in here.
 constexpr uint32_t kConsumedCounter = 0x9A6524;
-constexpr uint32_t kGameHeap = 0x9C1240;
+constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 
 inline uint32_t Sentinel(int32_t priority) {
   return kSentinels + kNodeSize * static_cast<uint32_t>(priority);

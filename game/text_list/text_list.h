@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/heap/game_heap.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::text_list {
@@ -34,7 +35,7 @@ constexpr uint32_t kTextOffset = 28;
 constexpr uint32_t kTextBytes = 128;
 constexpr float kUnset = 10000.0f;
 
-constexpr uint32_t kGameHeap = 0x9C1240;
+constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 
 // Game data.
 constexpr uint32_t kUnsetConstant = 0x1447D0;  // float

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/heap/game_heap.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -53,7 +54,7 @@ namespace buttons {
 constexpr uint32_t kUp = 1, kDown = 2, kLess = 4, kMore = 8, kConfirm = 0x100, kBack = 0x200;
 }
 
-constexpr uint32_t kGameHeap = 0x9C1240;
+constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 
 // Texts of the game image.
 constexpr uint32_t kSuffixFormat = 0x148E6C, kMenuLineFormat = 0x148E74, kCameraName = 0x148B08,
