@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/title/choices.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -25,7 +26,10 @@ namespace title {
 
 namespace {
 
-constexpr uint32_t kForward = 1, kBack = 2, kUp = 4, kDown = 8;
+using input::kBack;
+using input::kDown;
+using input::kForward;
+using input::kUp;
 
 void WriteTable(uint32_t table, uint32_t entries, uint32_t fallback,
                 std::initializer_list<std::pair<uint32_t, uint32_t>> cases) {

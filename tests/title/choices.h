@@ -203,4 +203,15 @@ constexpr char kControlProgram[] = "tma0010.seq";
 constexpr uint32_t kAnalogButtonBits[8] = {0x100,  0x200,  0x400,  0x800,
                                            0x1000, 0x2000, 0x4000, 0x8000};
 
+// A fighter's input bits (the actor's input word): the directions as the
+// fighter faces (a pad's left and right exchange with the side it stands
+// on), the three attack buttons, the guard, the powered button (held with
+// the guard and back, the ground routine guards at once), and the guard
+// request that a pad's input derives from the guard bit.
+namespace input {
+constexpr uint16_t kForward = 0x1, kBack = 0x2, kUp = 0x4, kDown = 0x8;
+constexpr uint16_t kAttack1 = 0x10, kAttack2 = 0x20, kAttack3 = 0x40, kGuard = 0x80;
+constexpr uint16_t kPowered = 0x200, kGuardRequest = 0x400;
+}  // namespace input
+
 }  // namespace title

@@ -177,8 +177,7 @@ Bytes FighterScript() {
   // The identity picks the figure: the first of the title's fighters, or
   // the second for every other identity.
   const Label first = img.NewLabel(), second = img.NewLabel(), loaded = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTestRegister), At(actor, a::kActorCharacter));
-  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kFighterIdentities[0])));
+  Compare(img, At(actor, a::kActorCharacter), kFighterIdentities[0]);
   Branch(img, first, second);
   img.Bind(first);
   LoadFighter(img, FighterResource(kFighterIdentities[0]), loaded);
@@ -247,19 +246,21 @@ Bytes FighterScript() {
 // puts the actor in its thread's r2; its shared area is the control record.
 //
 // The computer guards the opponent's first attack: from the frame the
-// opponent's move is the attack until that move ends, it adds both guard
-// bits, back and the guard request; after that it only stands. Both guard
-// bits with back make the ground routine propose its guard move, and the
-// request guards while the opponent's attack is under way.
+// opponent's move is the attack until that move ends, it adds the guard,
+// the powered button, back and the guard request; after that it only
+// stands. The guard and the powered button with back make the ground
+// routine propose its guard move, and the request guards while the
+// opponent's attack is under way.
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16, kActorRegister = 2;
   constexpr int32_t kInputWord = 20;
   // A port's state is 64 bytes; its button mask is at +36.
   constexpr uint32_t kPortStates = 0x9C10E0, kPortStateShift = 6, kButtonMask = 36;
-  // The fighter's guard bit, its second guard bit (the one the powered
-  // reaction also reads), back, and the guard request that a pad's input
-  // derives from the guard bit (a computer's input gives it itself).
-  constexpr uint32_t kGuardButtons = 0x80 | 0x200 | 0x2 | 0x400;
+  // The guard with the powered button and back, and the guard request that
+  // a pad's input derives from the guard bit (a computer's input gives it
+  // itself).
+  constexpr uint32_t kGuardButtons =
+      input::kGuard | input::kPowered | input::kBack | input::kGuardRequest;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kControlDwords, kStackDwords);

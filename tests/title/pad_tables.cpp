@@ -26,15 +26,9 @@ void WritePadTables() {
   // second, Y the third and X guards; the left shoulder is the powered
   // button; the right shoulder and the extra button do nothing.
   constexpr uint32_t kDefaultAssignment = 0x14D4D4;
-  constexpr uint16_t kAttack1 = 0x10, kAttack2 = 0x20, kAttack3 = 0x40, kGuard = 0x80,
-                     kPowered = 0x200;
-  const uint16_t assignment[7] = {kAttack2, kAttack1, kGuard, kAttack3, kPowered, 0, 0};
-  Bytes words;
-  for (uint16_t bits : assignment) {
-    words.push_back(static_cast<uint8_t>(bits));
-    words.push_back(static_cast<uint8_t>(bits >> 8));
-  }
-  PutBytes(kDefaultAssignment, words);
+  const uint16_t assignment[7] = {
+      input::kAttack2, input::kAttack1, input::kGuard, input::kAttack3, input::kPowered, 0, 0};
+  for (uint32_t i = 0; i < 7; ++i) Put16(kDefaultAssignment + 2 * i, assignment[i]);
 }
 
 }  // namespace title

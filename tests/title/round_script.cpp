@@ -130,11 +130,11 @@ constexpr Bar kBars[] = {{hud::kTrailingBar, 0},
 // Element colours are red, green, blue, alpha from the high byte down (a
 // fade track writes its alpha into the low byte): opaque red, orange and
 // yellow.
+constexpr uint32_t kBarColours[3] = {0xA01818FF, 0xE07020FF, 0xF0C828FF};
 // The health bars' cache value before the first sizing: a present
 // combatant's health is never -1 (an absent one's bars are cleared before
 // the cache is read).
 constexpr uint32_t kNotSized = 0xFFFFFFFF;
-constexpr uint32_t kBarColours[3] = {0xA01818FF, 0xE07020FF, 0xF0C828FF};
 // The gauges draw nothing in the title (their bar has no length: the
 // image's gauge scales are 0); their bar and indicator elements, and the
 // values they restart them with (all the track that holds them still).

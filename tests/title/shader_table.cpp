@@ -65,6 +65,17 @@ Instr Dot(Operand a, unsigned input, unsigned constant, unsigned reg, unsigned l
   return i;
 }
 
+// The w lane of temporary `reg` := 1.
+Instr OneInW(unsigned reg) {
+  Instr i;
+  i.mac = kMov;
+  i.a = Const();
+  i.constant = kOnes;
+  i.mac_mask = 1;
+  i.r = reg;
+  return i;
+}
+
 // The position: the object through the matrix (w = 1), through the
 // projection, divided by w, then the viewport scale and offset; the
 // position's w holds 1 / w, as the screen stage expects. `object` is the
@@ -73,13 +84,7 @@ std::vector<Instr> Position(Operand object = Input()) {
   std::vector<Instr> p;
   for (unsigned lane = 0; lane < 3; ++lane)
     p.push_back(Dot(object, kPosition, kMatrix + lane, 0, lane));
-  Instr one;
-  one.mac = kMov;
-  one.a = Const();
-  one.constant = kOnes;
-  one.mac_mask = 1;
-  one.r = 0;
-  p.push_back(one);
+  p.push_back(OneInW(0));
   for (unsigned lane = 0; lane < 4; ++lane)
     p.push_back(Dot(shaders_test::Temp(0), 0, kProjection + lane, 1, lane));
   Instr rcp;
@@ -150,13 +155,7 @@ std::vector<Instr> SlottedPosition() {
   xyz.input = kPosition;
   xyz.mac_mask = 0xE;
   xyz.r = 4;
-  Instr w;
-  w.mac = kMov;
-  w.a = Const();
-  w.constant = kOnes;
-  w.mac_mask = 1;
-  w.r = 4;
-  std::vector<Instr> p{xyz, w};
+  std::vector<Instr> p{xyz, OneInW(4)};
   const std::vector<Instr> rest = Position(shaders_test::Temp(4));
   p.insert(p.end(), rest.begin(), rest.end());
   return p;
