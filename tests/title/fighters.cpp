@@ -97,11 +97,18 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
   for (ModelPart& part : parts) part.translation = Turned(part.translation);
   // The actor code measures the figure's levels at nodes 3, 17 and 20 (a
   // full figure's hips and feet): marker nodes without a mesh fill the
-  // figure up to them, the feet at the legs' ends.
+  // figure up to the feet. A node is placed in the world only when it is
+  // drawn (or when the slot data rebuilds the figure), so the feet have a
+  // mesh: a foot left unplaced would read as standing in live play and as
+  // lifted once a replay had rebuilt it. Each foot's joint lies below the
+  // floor, its box standing on the floor at the leg's end, so that a
+  // standing or walking fighter has its feet on the ground.
   while (parts.size() < kFigureNodes) parts.push_back({.parent = kHips});
   for (int16_t foot : {kLeftFoot, kRightFoot}) {
     parts[foot].parent = foot == kLeftFoot ? kLeftLeg : kRightLeg;
-    parts[foot].translation = {0, -0.8f * size, 0};
+    parts[foot].translation = Turned({0, -1.0f * size, 0});
+    parts[foot].mesh = box({0.07f, 0.04f, 0.1f}, {0, 0.17f, 0.03f});
+    parts[foot].colour = colour;
   }
   return parts;
 }

@@ -21,6 +21,12 @@ constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
 constexpr int kGuardPresents = 1222, kGuardPicture = 1220;
 constexpr int kKnockOutPresents = 1246, kKnockOutPicture = 1244;
 constexpr int kReplayPresents = 1282, kReplayPicture = 1280;
+// The playback shows a frame of the round 36 presents after live play did;
+// the match display above the scene is not played back, so the pictures are
+// compared below it (the lower three quarters).
+constexpr int kReplayDelay = 36, kBelowTheDisplay = 1024 / 4;
+constexpr int kReplayedGuardPresents = kGuardPresents + kReplayDelay,
+              kReplayedGuardPicture = kGuardPicture + kReplayDelay;
 constexpr int kNextStagePresents = 1432, kNextStagePicture = 1430;
 constexpr int kNextRoundPresents = 1532, kNextRoundPicture = 1530;
 
@@ -40,14 +46,16 @@ std::string WalkAndPunches() {
 // One whole run along the pad route, to `presents` presents: it ends
 // cleanly, in the match mode, and present `picture` matches `golden`. The
 // run's log comes back.
-std::string RunAlong(const std::string& route, int presents, int picture, const char* golden) {
+// With `first_row`, only the rows from it down are compared.
+std::string RunAlong(const std::string& route, int presents, int picture, const char* golden,
+                     int first_row = 0) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << route;
   const wholerun::Result run =
       wholerun::Run(folder, {presents, picture, (folder / "pads.txt").string()});
   wholerun::ExpectClean(folder, run, presents);
   ExpectMatchMode(run);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, golden));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, golden, first_row));
   return run.log;
 }
 
@@ -91,13 +99,22 @@ TEST(MatchRun, TheSecondPunchKnocksItOutWithAHitSpark) {
 
 // The end of the round plays the finish again: the slot data, which has
 // recorded the round since both fighters had their figures, puts both back
-// as its ring snapshot held them before the guarded punch and hands them
-// the recorded input: the computer guards the first punch again, the second
-// lands again on the same recorded frame, and present 1280 shows the
-// playback's knock-out (through the round's camera, which the playback
-// does not put back).
+// as its ring snapshot held them before the guarded punch, with the camera
+// (the round's companion program, whose memory the snapshots keep), and
+// hands them the recorded input: the computer guards the first punch again,
+// the second lands again on the same recorded frame, and present 1280 shows
+// the playback's knock-out. The hit spark is made anew (the effects are not
+// played back), so its particles fly their own way.
 TEST(MatchRun, TheEndOfTheRoundPlaysTheFinishBack) {
   RunAlong(WalkAndPunches(), kReplayPresents, kReplayPicture, "replay1280.png");
+}
+
+// The playback is the live round again: 36 presents after the guard picture,
+// the playback's frame of the same recorded frame number shows the same
+// scene, pixel for pixel.
+TEST(MatchRun, ThePlaybackShowsTheGuardAsLivePlayDid) {
+  RunAlong(WalkAndPunches(), kReplayedGuardPresents, kReplayedGuardPicture, "guard1220.png",
+           kBelowTheDisplay);
 }
 
 // The knock-out ends the round: the round check answers the end with side 1

@@ -1,13 +1,13 @@
 // The round's program, started by the round start at task priority 3. Its
 // shared area holds the round's records: the RoundControlRecord (whose set-up
-// also starts the round's light fade task), the CameraRecord and the match
-// display's data pointer. Its one thread:
+// also starts the round's light fade task), the slot data's companion object
+// and the match display's data pointer. Its one thread:
 //
 //   clear the shared area
-//   r5 := the RoundControlRecord, r6 := the CameraRecord (in the shared area)
-//   set the round's control up; it is the match record, with the camera's
-//   the camera: initialise it and reset it for the combatant camera; the
-//   view follows it a quarter of the way each frame, jumping there first
+//   r5 := the RoundControlRecord (in the shared area)
+//   set the round's control up; it is the match record
+//   start the camera's program (below); the companion object names it, and
+//   the control record names the companion
 //   wait until the file cache reads no request (the stage's and fighters')
 //   r8 := the stage's model, r9 := its draw entry
 //   start the object scripts and their effects; load the hit effects and
@@ -17,10 +17,10 @@
 //   r10 := its record
 //   the slot data starts (the control record its owner) and records
 //   the round is on: the control's step is the round check
-//   frame:  the camera (below); the round check -> r21; wait a frame
+//   frame:  the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
 //   the end-of-round kind of side 0's fighter; step := the sequence
-//   ending: the camera; one step of the sequence; wait a frame
+//   ending: one step of the sequence; wait a frame
 //           while the sequence word is not 0: ending
 //   count the round against the side that lost it, decide the match
 //   over: the end of the match (repeats itself until it answers 0)
@@ -28,10 +28,20 @@
 //   the slot data shuts down; release the stage; stop the object scripts
 //   side 0 lost no round: ask the set-up to move on (request 3), to the
 //   next stage; else end the set-up (request 4)
-//   tell every task the round is over (message 1), end
+//   tell every task the round is over (message 1; it ends the camera's
+//   program too), end
 //
-//   the camera: the present combatants; r7 := the view entry's CameraView;
-//               update the camera, apply it to the view
+// The camera's program lies in the same image, after the display's data.
+// Its shared area holds the CameraRecord, so that the slot data keeps the
+// camera with each snapshot (a companion's program memory goes with them)
+// and a playback frames the fighters as the live round did. Its one thread:
+//
+//   clear the shared area; r6 := the CameraRecord; the match record's
+//   camera is r6
+//   initialise it and reset it for the combatant camera; the view takes
+//   the camera whole every frame, so that it keeps no state of its own
+//   frame: the present combatants; r7 := the view entry's CameraView;
+//          update the camera, apply it to the view; wait a frame; frame
 #include "tests/title/round_script.h"
 
 #include <stdexcept>
@@ -39,6 +49,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
 #include "game/actors/round_record.h"
+#include "game/camera/camera_record.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
@@ -73,6 +84,9 @@ constexpr uint32_t kEffectBankFamily = 0xCFB20, kLoadEffects = 0xCFB3F, kRegiste
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
+// The program family's start of a program whose header lies in this
+// program's own image (last in its priority).
+constexpr uint32_t kStartFromImage = 0xC55D9;
 // The set-up's requests: its phase machine moves the match on once the
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
@@ -85,8 +99,9 @@ constexpr uint32_t kSetupBlock = match_setup::kBlock;
 constexpr uint32_t kMatchRecordField = match_setup::kMatchRecord - kSetupBlock;
 constexpr uint32_t kSideZero = match_setup::kActorTable - kSetupBlock, kSideOne = kSideZero + 4;
 constexpr uint32_t kSequenceWord = slot_data::kState + slot_data::state::kValue - kSetupBlock;
-// The match record's camera record.
-constexpr int32_t kMatchCamera = 48;
+// The match record's camera record, and the companion object the slot data
+// keeps with its snapshots.
+constexpr int32_t kMatchCompanion = slot_data::kOwnerCompanion, kMatchCamera = 48;
 // An ActorRecord's form 0 figure (its model instance), 0 until its program
 // has made it.
 constexpr uint32_t kFigure = game::actors::kActorForms + game::actors::kFormModel;
@@ -94,16 +109,15 @@ constexpr uint32_t kFigure = game::actors::kActorForms + game::actors::kFormMode
 constexpr uint32_t kCheckStep = 3, kSequenceStep = 5;
 constexpr int32_t kRoundEnded = 5;
 // The shared area: the control record (its light fade slots end at +328),
-// the camera record (at least 404 bytes), the display's data pointer.
-constexpr uint32_t kControlRecord = 0, kCameraRecord = 512, kDisplayPointer = 1024;
+// the companion object (its fields end at +176; only its program is set),
+// the display's data pointer.
+constexpr uint32_t kControlRecord = 0, kCompanion = 512, kDisplayPointer = 1024;
 constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // The round counts (a set-up value other than 0); the display is the match
 // kind (0), linked after the others of its priority; the combatant camera.
 constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCamera = 3;
-
-// The camera record's flags (snap to the camera once) and follow rate.
-constexpr int32_t kCameraFlags = 0, kCameraFollowRate = 84;
-constexpr uint32_t kSnapOnce = 0x10, kQuarter = 0x3E800000;  // 0.25f
+// The round's task priority, which the camera's program shares (after it).
+constexpr uint32_t kRoundPriority = 3;
 
 // The display's elements: descriptors and the track that holds an element
 // still, as data past the code at fixed offsets of the program.
@@ -113,6 +127,11 @@ constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
 constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
 constexpr uint32_t kDataSize = 0x20 + 3 * kBarDescriptorSize;
 constexpr uint32_t kSpriteKind = 3, kEmptyKind = 6;
+// The camera's program, after the data: its shared area is the
+// CameraRecord (at least 404 bytes).
+constexpr uint32_t kCameraProgram = 0x900, kCameraProgramEnd = 0xA00;
+constexpr uint32_t kCameraSharedDwords = 128, kCameraStackDwords = 16;
+static_assert(kDataOffset + kDataSize <= kCameraProgram);
 constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The MatchHudRecord's health bar fields, drawn in this order (the current
@@ -187,13 +206,31 @@ void MatchDisplay(ScriptImage& img, const Operand& record, const Operand& track)
       img.Op(kWordFamily, kAssign, At(record, side + field), track);
 }
 
-// The camera's frame: it frames the present combatants and the view takes it.
-void CameraFrame(ScriptImage& img, const Operand& camera, const Operand& view) {
-  img.Op(kCameraFamily, kCombatants, camera, Imm(0));
+// The camera's program: the match record takes its camera record, which
+// frames the present combatants every frame; the view takes it whole.
+void CameraProgram(ScriptImage& img) {
+  img.Header(kCameraProgram, 1, kCameraSharedDwords, kCameraStackDwords);
+  ClearSharedArea(img);
+  const Operand record = R(6), view = R(7), match = R(5);
+  img.Op(kWordFamily, kAssign, record, Global(kSharedAreaRegister));
+  img.Op(kWordFamily, kAssign, match, At(Block(kSetupBlock), kMatchRecordField));
+  img.Op(kWordFamily, kAssign, Disp(match, kMatchCamera), record);
+  img.Op(kCameraFamily, kCameraInit, record, Imm(0));
+  img.Op(kCameraFamily, kCameraReset, record, Imm(kCombatantCamera));
+  // A view that glided toward the camera would carry its own state, which
+  // no snapshot keeps: a playback would then frame its first frames from
+  // wherever the live round's view had got to.
+  img.Op(kWordFamily, kAssign, At(record, camera::kFlags), Imm(camera::kSnapAlways));
+  const Label frame = img.Here();
+  img.Op(kCameraFamily, kCombatants, record, Imm(0));
   img.Op(kCameraFamily, kViewEntry, Imm(0));
   img.Op(kWordFamily, kAssign, view, R(kResultRegister));
-  img.Op(kCameraFamily, kCameraUpdate, camera, view);
-  img.Op(kCameraFamily, kCameraApply, camera, view);
+  img.Op(kCameraFamily, kCameraUpdate, record, view);
+  img.Op(kCameraFamily, kCameraApply, record, view);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Jump(img, frame);
+  if (img.Cursor() > kAssembly + kCameraProgramEnd)
+    throw std::runtime_error("the camera's program runs past its room");
 }
 
 }  // namespace
@@ -205,24 +242,23 @@ Bytes RoundScript() {
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
-  const Operand control = R(5), camera = R(6), view = R(7), display = R(10), track = R(11);
+  const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
-  img.Op(kWordFamily, kAssign, camera, Global(kSharedAreaRegister));
-  img.Op(kWordFamily, kAdd, camera, Imm(kCameraRecord));
 
   img.Op(kRoundFamily, kRoundSetUp, control, Imm(kCountedRound));
   // The control record is the match's record too: the actors, the camera
   // family and the display find it through the set-up block, and its
-  // camera record at +48.
-  img.Op(kWordFamily, kAssign, Disp(control, kMatchCamera), camera);
+  // camera record at +48 (which the camera's program fills in).
   img.Op(kWordFamily, kAssign, At(Block(kSetupBlock), kMatchRecordField), control);
-  img.Op(kCameraFamily, kCameraInit, camera, Imm(0));
-  img.Op(kCameraFamily, kCameraReset, camera, Imm(kCombatantCamera));
-  // The view glides a quarter of the way to the camera every frame, after a
-  // jump onto it in the first.
-  img.Op(kWordFamily, kAssign, Disp(camera, kCameraFollowRate), Imm(kQuarter));
-  img.Op(kWordFamily, kAssign, Disp(camera, kCameraFlags), Imm(kSnapOnce));
+  // The control record is the slot data's owner; its companion object
+  // names the camera's program, whose memory each snapshot keeps.
+  img.Op(kProgramFamily, kStartFromImage, Imm(kRoundPriority), Imm(0));
+  img.Word(kCameraProgram);
+  img.Op(kWordFamily, kAssign, companion, Global(kSharedAreaRegister));
+  img.Op(kWordFamily, kAdd, companion, Imm(kCompanion));
+  img.Op(kWordFamily, kAssign, At(companion, slot_data::other::kProgram), R(kResultRegister));
+  img.Op(kWordFamily, kAssign, Disp(control, kMatchCompanion), companion);
 
   // The round start asks the file cache for the stage's and the fighters'
   // files, starts this program and makes both fighters in the same frame:
@@ -272,7 +308,6 @@ Bytes RoundScript() {
   // knock-out or when the time is up (it answers 5 then).
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
-  CameraFrame(img, camera, view);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kRoundEnded)));
   img.Imm16(kCoreFamily, kWait, 1);
@@ -284,7 +319,6 @@ Bytes RoundScript() {
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
-  CameraFrame(img, camera, view);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Imm16(kCoreFamily, kWait, 1);
   img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kSequenceWord));
@@ -325,10 +359,11 @@ Bytes RoundScript() {
   img.Bind(told);
   img.Op(kProgramFamily, kBroadcast, Imm(kRoundOver));
   img.Op(kThreadFamily, kEndThread);
-  img.Finish();
   if (img.Cursor() > kAssembly + kDataOffset)
     throw std::runtime_error("the round's code runs into its element data");
-  return AssembledProgram(kDataOffset + kDataSize);
+  CameraProgram(img);
+  img.Finish();
+  return AssembledProgram(kCameraProgramEnd);
 }
 
 }  // namespace title

@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -60,9 +61,10 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
   EXPECT_FALSE(fs::exists(folder / "CrashDumps") && !fs::is_empty(folder / "CrashDumps"));
 }
 
-::testing::AssertionResult MatchesGolden(const fs::path& picture, const std::string& name) {
+::testing::AssertionResult MatchesGolden(const fs::path& picture, const std::string& name,
+                                         int first_row) {
   const fs::path golden = fs::path(TITLE_GOLDEN) / name;
-  if (std::getenv("TARNWICK_UPDATE_GOLDEN")) {
+  if (std::getenv("TARNWICK_UPDATE_GOLDEN") && first_row == 0) {
     fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
     return ::testing::AssertionSuccess() << "stored " << golden;
   }
@@ -78,7 +80,7 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
              << "size " << w << "x" << h << ", golden " << gw << "x" << gh;
   } else {
     size_t differing = 0;
-    for (size_t i = 0; i < size_t{4} * w * h; ++i)
+    for (size_t i = size_t{4} * w * std::clamp(first_row, 0, h); i < size_t{4} * w * h; ++i)
       differing += std::abs(int{got[i]} - int{want[i]}) > kTolerance;
     if (differing != 0)
       result = ::testing::AssertionFailure()

@@ -39,9 +39,10 @@ Result Run(const fixtures::ScratchFolder& folder, const Options& options);
 void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int presents);
 
 // The picture against tests/title/golden/<name>, channel by channel within
-// the renderer's golden tolerance. With TARNWICK_UPDATE_GOLDEN set the
-// picture is stored instead.
+// the renderer's golden tolerance, from row `first_row` down (0: the whole
+// picture). With TARNWICK_UPDATE_GOLDEN set the picture is stored instead;
+// a comparison of part of a picture never stores it.
 ::testing::AssertionResult MatchesGolden(const std::filesystem::path& picture,
-                                         const std::string& name);
+                                         const std::string& name, int first_row = 0);
 
 }  // namespace wholerun
