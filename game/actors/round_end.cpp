@@ -24,14 +24,15 @@ using guest::F;
 
 namespace {
 
-// The slot-data state record of the set-up.
-constexpr uint32_t kSlotData = 0x9A5450;
-constexpr uint32_t kFrameCounter = kSlotData + 12, kSequence = kSlotData + 20,
-                   kStepFrames = kSlotData + 24, kStartFrame = kSlotData + 28;
+// Words of the slot data's state record the sequence steps by.
+namespace sd = slot_data::state;
+constexpr uint32_t kFrameCounter = slot_data::kState + sd::kFrameIndex,
+                   kSequence = slot_data::kState + sd::kValue,
+                   kStepFrames = slot_data::kState + sd::kSequenceFrames,
+                   kStartFrame = slot_data::kState + sd::kSequenceIndex;
 constexpr uint32_t kBroadcastFloat = 0x9BFFA0;
 constexpr uint32_t kMessage = 0x100, kPairMessage = 0x400, kEndMessage = 0x1000;
 constexpr uint32_t kEndCode = 26, kScaleCode = 8;
-constexpr uint32_t kSlotStateDone = 4;
 constexpr uint32_t kStepFramesLimit = 45;
 constexpr uint32_t kSequenceEnd = 1280;
 
@@ -55,7 +56,8 @@ void NextStep(X86Context& ctx, uint32_t step) {
   SetSequenceWord(ctx, (SequenceWord(ctx) & ~0xFFu) | step);
 }
 bool SlotDataDone(X86Context& ctx) {
-  return guest::Call(ctx, sub_0005C400, {0xFFFFFFFF}) == kSlotStateDone;
+  return guest::Call(ctx, sub_0005C400, {0xFFFFFFFF}) ==
+         static_cast<uint32_t>(slot_data::kPlayedOut);
 }
 
 void Broadcast(X86Context& ctx, uint32_t message) {

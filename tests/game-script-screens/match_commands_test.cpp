@@ -5,6 +5,7 @@
 // program.
 #include <gmock/gmock.h>
 
+#include "game/slot_data/slot_data.h"
 #include "tests/game-script-screens/screens_fixture.h"
 
 GUEST_DECLARE(000D3460);
@@ -62,7 +63,7 @@ using testing::ElementsAre;
 
 constexpr uint32_t kSetup = 0xD3460, kPort = 0xD37E0, kRound = 0xD38B0, kSlot = 0xD3EA0;
 constexpr uint32_t kA = kNotes, kB = kNotes + 4;
-constexpr uint32_t kStateWord = 0x9A5450;
+constexpr uint32_t kStateWord = slot_data::kState;
 
 X86Function FamilyOf(uint32_t family) {
   switch (family) {
