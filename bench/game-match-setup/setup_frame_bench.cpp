@@ -90,7 +90,7 @@ void BM_SetupFrame(benchmark::State& state) {
   s_allocations = 0;
   for (auto _ : state) {
     Frame(ctx);
-    benchmark::DoNotOptimize(guest::Read32(0x9C1200));
+    benchmark::DoNotOptimize(guest::Read32(pads::combined::kRepeat));
   }
   if (s_allocations != 0) state.SkipWithError("a set-up frame allocated");
   state.counters["calls"] = static_cast<double>(kCallsPerFrame);

@@ -6,6 +6,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/actor_steps.h"
 #include "game/actors/meters.h"
+#include "game/pads/pad_words.h"
 #include "game/random/lcg_random.h"
 #include "game/render_device/locals.h"
 #include "game/script/runner.h"
@@ -27,7 +28,8 @@ constexpr uint32_t kSelectorBodies[] = {0x3F5D2, 0x3F5DE, 0x3F5EA, 0x3F602, 0x3F
                                         0x3F60E, 0x3F62A, 0x3F654, 0x3F672};
 constexpr guest::JumpTable kSelectors{"input selectors", 0x3F96C, kSelectorBodies};
 
-constexpr uint32_t kPadPorts = 0x9C10E0, kPadPortSize = 64, kPadButtons = 36;
+constexpr uint32_t kPadPorts = pads::kPlayerStates, kPadPortSize = pads::kPortStateSize,
+                   kPadButtons = pads::word::kHeld;
 constexpr uint32_t kScriptNames = 0x13FCD8;
 constexpr uint32_t kQueueFormats[] = {0x141BC8, 0x141BBC, 0x141BB8, 0x141BB0, 0x141BAC, 0x1417F0};
 

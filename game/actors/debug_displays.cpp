@@ -7,6 +7,8 @@
 #include "game/actors/actor_utility.h"
 #include "game/actors/decisions.h"
 #include "game/actors/round_record.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/image_table.h"
 
@@ -38,7 +40,8 @@ enum RowField : uint32_t {
   kGap = 8,
   kStun = 10
 };
-constexpr uint32_t kPauseWord = 0x9C10A0, kPadWords = 0x9C1108, kPadSize = 64, kPausePad = 0x800;
+constexpr uint32_t kPadWords = pads::PlayerState(0) + pads::word::kPressed,
+                   kPadSize = pads::kPortStateSize, kPausePad = 0x800;
 
 // One line: the format and up to eight values as 32-bit words (unused
 // words are pushed as 0; the format reads only its own).
@@ -208,7 +211,7 @@ bool HasMotion(uint32_t actor) {
 void MoveLogStep(X86Context& ctx, uint32_t actor) {
   if (!HasMotion(actor)) return;
   const MoveLog log{R(actor + kActorPort)};
-  if (guest::Read16(kPauseWord) != 0) {
+  if (guest::Read16(pads::pause::kWord) != 0) {
     if (R(kPadWords + kPadSize * log.port) & kPausePad)
       Put16(log.PauseSteps(), I16(log.PauseSteps()) + 1);
   } else {

@@ -6,6 +6,7 @@
 
 #include "game/entries/entry_lists.h"
 #include "game/lights/lights.h"
+#include "game/pads/pause.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/resources/resource_cache.h"
@@ -17,7 +18,6 @@ constexpr uint32_t kLightEntryId = 0x6000;
 constexpr uint32_t kEntryLights = 40;  // the entry's first light
 constexpr uint32_t kLightFlags = 8, kLightNext = 12;
 constexpr uint32_t kSwitchedOff = 0x20, kSwitchable = 0x3;
-constexpr uint32_t kPauseWord = 0x9C10A0;
 constexpr uint32_t kLightSetOption = 0x9BFA24;  // i8
 constexpr uint32_t kModelResource = 28, kResourceLightSets = 40, kLightSetList = 8;
 constexpr uint32_t kEntryNext = 8;
@@ -139,7 +139,7 @@ GUEST_FUNCTION(00072700) {
   const uint32_t entry = guest::Arg(ctx, 0);
   if (guest::Arg(ctx, 1) == 0) {
     const uint32_t lights = guest::Read32(entry + kEntryLights);
-    if (guest::Read16(kPauseWord) == 0) guest::Call(ctx, sub_00019850, {lights});
+    if (guest::Read16(pads::pause::kWord) == 0) guest::Call(ctx, sub_00019850, {lights});
     guest::Call(ctx, sub_0001A760, {lights});
     guest::Call(ctx, sub_00019FC0, {guest::Call(ctx, sub_000135D0)});
   }

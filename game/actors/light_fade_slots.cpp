@@ -6,6 +6,7 @@
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/vector.h"
+#include "game/pads/pause.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
 #include "game/tasks/tasks.h"
@@ -25,7 +26,6 @@ using maths::Fld;
 using maths::Fstp;
 using maths::Real;
 
-constexpr uint32_t kPauseWord = 0x9C10A0;
 constexpr uint32_t kColourScale = 0x1409C4, kOffsetScale = 0x1419DC;
 
 constexpr uint32_t kTaskBodies[] = {0x4FA68, 0x4FA6E, 0x4FA8B, 0x4FA91, 0x4FA9A};
@@ -136,7 +136,7 @@ void Handler(X86Context& ctx) {
       guest::Write32(data + kTaskState, 1);
       [[fallthrough]];
     case kStep:
-      if (guest::Read16(kPauseWord) == 0) guest::Call(ctx, sub_0004F8C0, {record, x});
+      if (guest::Read16(pads::pause::kWord) == 0) guest::Call(ctx, sub_0004F8C0, {record, x});
       break;
     case kStop:
       guest::Write32(data + kTaskState, 241);

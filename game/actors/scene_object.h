@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "game/model/model_instance.h"
+#include "game/pads/pause.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -73,7 +74,7 @@ constexpr uint32_t kObjectView = 0x9A5FB8, kObjectViewDepth = 0x9A5FBC,
                    kObjectViewHeading = 0x9A5FC0;
 
 // Shared words of the game.
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16
 constexpr uint32_t kEventTarget = 0x9BFB94, kEventCode = 0x9BFB98, kEventMatrix = 0x9C03A4,
                    kEventStrength = 0x9BFFA0, kEventValue = 0x9BFFA8;
 constexpr uint32_t kEndEffects = 1001;

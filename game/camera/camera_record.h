@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 
 namespace camera {
 
@@ -108,9 +110,9 @@ constexpr uint32_t kMirror = 0x140AA8;           // factor of a mirrored frame's
 
 // Guest globals the camera reads.
 constexpr uint32_t kActorTable = match_setup::kActorTable;
-constexpr uint32_t kPauseWord = 0x9C10A0;     // s16, 0 = running
-constexpr uint32_t kDebugOptions = 0x9BFA20;  // s16, first field of option record A
-constexpr uint32_t kPadStates = 0x9C10E0;     // PadPortState of port n at +64 n
+constexpr uint32_t kPauseWord = pads::pause::kWord;   // s16, 0 = running
+constexpr uint32_t kDebugOptions = 0x9BFA20;          // s16, first field of option record A
+constexpr uint32_t kPadStates = pads::kPlayerStates;  // PadPortState of port n at +64 n
 
 // ActorRecord fields the camera reads.
 enum ActorField : uint32_t {

@@ -3,6 +3,7 @@
 // routine of the record's mode.
 #include "game/camera/camera_record.h"
 #include "game/camera/combatant_camera.h"
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/image_table.h"
@@ -16,7 +17,7 @@ using namespace camera;
 
 namespace {
 
-constexpr uint32_t kPort1Buttons = 0x9C1148;
+constexpr uint32_t kPort1Buttons = pads::PlayerState(1) + pads::word::kPressed;
 constexpr uint32_t kToggleButton = 0x2000;
 constexpr int16_t kPadCameraPause = 15;
 constexpr int32_t kPathMode = 2;

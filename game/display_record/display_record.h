@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::display_record {
@@ -18,7 +19,7 @@ namespace game::display_record {
 constexpr uint32_t kCurrentRecord = 0x9BC7D0;
 constexpr uint32_t kChannels = 4;
 constexpr uint16_t kChannelLock = 0x800;
-constexpr uint32_t kPadByte = 0x9C1200;  // low byte of the combined pad word
+constexpr uint32_t kPadByte = pads::combined::kRepeat;  // low byte of the combined pad word
 
 }  // namespace game::display_record
 

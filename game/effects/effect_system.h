@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/pads/pause.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::effects {
@@ -24,7 +25,7 @@ constexpr uint32_t kLastDispatchedState = 241;
 // Module globals.
 constexpr uint32_t kEffectRunning = 0x9A7464;
 constexpr uint32_t kEffectTaskData = 0x9A7460;
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16
 constexpr uint32_t kEventTarget = 0x9BFB94;
 constexpr uint32_t kEventCode = 0x9BFB98;
 constexpr uint32_t kEffectCamera = 0x9A3F40;

@@ -11,6 +11,7 @@
 #include "game/entries/entry_lists.h"
 #include "game/floatcmds/float_family.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pause.h"
 #include "game/random/lcg_random.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -20,7 +21,6 @@ namespace game::floatcmds {
 namespace {
 
 constexpr uint32_t kAttachedDraw = 0x6DB70;  // the attached instance's order handler
-constexpr uint32_t kPauseWord = 0x9C10A0;
 
 constexpr uint32_t kBodies[] = {0x928A3, 0x928E6, 0x9292D, 0x92943, 0x9296E, 0x9298A,
                                 0x92A29, 0x92A84, 0x92A9D, 0x92AD4, 0x92AEF, 0x92B07,
@@ -216,7 +216,8 @@ uint32_t Body(Command& c, uint32_t body) {
       T(c, thread::kFrameScript) = 0;
       return c.ip + 4;
     case 0x92B07: {
-      const uint32_t pause = static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(kPauseWord)));
+      const uint32_t pause =
+          static_cast<uint32_t>(static_cast<int16_t>(guest::Read16(pads::pause::kWord)));
       T(c, thread::kResult) = pause;
       T(c, thread::kRegister23) = pause;
       return c.ip + 4;

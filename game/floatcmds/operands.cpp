@@ -6,6 +6,8 @@
 
 #include "game/floatcmds/records.h"
 #include "game/floatcmds/values.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -19,8 +21,8 @@ namespace {
 // each one stores.
 constexpr uint32_t kBlockBodies[] = {0x92553, 0x9255E, 0x92569, 0x92574,
                                      0x9257F, 0x9258A, 0x92595, 0x925A0};
-constexpr uint32_t kBlocks[] = {0x9BFB40, 0x9C10E0, 0x9C11E0, 0x9BFAA0,
-                                0x9BFAE0, 0x9BFA20, 0x9C10A0, 0x9C18E0};
+constexpr uint32_t kBlocks[] = {0x9BFB40, pads::kPlayerStates,  pads::kCombined, 0x9BFAA0, 0x9BFAE0,
+                                0x9BFA20, pads::pause::kRecord, 0x9C18E0};
 constexpr guest::JumpTable kBlockCases{"fixed operand blocks", kBlockTable, kBlockBodies};
 
 bool IsBlock(uint32_t kind) {

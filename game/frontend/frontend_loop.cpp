@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kLoopWord90 = 0x9BFB90;  // cleared with the leave word, otherwise unused here
 constexpr uint32_t kSuppressWord = 0x9BFB7C;
-constexpr uint32_t kCombinedPadRecord = 0x9C11E0;
 constexpr uint32_t kMessageViewerButton = 0x400;
 
 constexpr uint32_t kPictureFile = 0x142B40;  // image string: the picture's resource file
@@ -54,7 +53,7 @@ void RunFrame(X86Context& ctx) {
   guest::Call(ctx, sub_000C20E0);
   guest::Write32(kSuppressWord, 0);
   guest::Call(ctx, sub_0007B7E0);
-  if (static_cast<int32_t>(guest::Call(ctx, sub_0007BB10, {kCombinedPadRecord})) < 0) {
+  if (static_cast<int32_t>(guest::Call(ctx, sub_0007BB10, {pads::kCombined})) < 0) {
     guest::Call(ctx, sub_0007BF50, {kLeaveMessage});
     guest::Write32(kLeaveWord, static_cast<uint32_t>(-1));
   }

@@ -8,6 +8,7 @@
 #include "game/frontend/screens.h"
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/neighbours.h"
+#include "game/pads/pad_words.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -49,7 +50,8 @@ enum Event : uint32_t { kPlaced = 2, kRemoved = 3, kFinished = 6, kClosing = 7 }
 enum SubState : uint32_t { kEntering = 0, kCommitted = 1, kClosed = 2 };
 enum SoundParameter : uint32_t { kMoveSound = 0, kConfirmSound = 1, kCancelSound = 3 };
 
-constexpr uint32_t kPortPads = 0x9C10E0, kPortPadBytes = 64, kRepeatWord = 32, kPressedWord = 40;
+constexpr uint32_t kPortPads = pads::kPlayerStates, kPortPadBytes = pads::kPortStateSize,
+                   kRepeatWord = pads::word::kRepeat, kPressedWord = pads::word::kPressed;
 constexpr uint32_t kBackward = 0x40004, kForward = 0x80008;
 constexpr uint32_t kBlank = 0x20;
 constexpr uint32_t kLit = 0xFFFFFFFF, kDim = 0xFFFFFF20, kClear = 0xFFFFFF00;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace frontend {
@@ -23,14 +25,15 @@ constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 = the sequence before
 constexpr uint32_t kSkippedIntro = 0x20;
 
 // Options, unlocks and the pause word.
-constexpr uint32_t kOptionsA = 0x9BFA20;    // 16-bit first field
-constexpr uint32_t kOptionBits = 0x9BFA24;  // byte
-constexpr uint32_t kUnlockWord = 0x9BFB08;  // entry 9 when nonzero
-constexpr uint32_t kUnlockBits = 0x9BFB0C;  // byte: 1 entry 8, 2 entry 7
-constexpr uint32_t kPauseWord = 0x9C10A0;   // 16-bit
+constexpr uint32_t kOptionsA = 0x9BFA20;             // 16-bit first field
+constexpr uint32_t kOptionBits = 0x9BFA24;           // byte
+constexpr uint32_t kUnlockWord = 0x9BFB08;           // entry 9 when nonzero
+constexpr uint32_t kUnlockBits = 0x9BFB0C;           // byte: 1 entry 8, 2 entry 7
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // 16-bit
 
 // Combined pad words.
-constexpr uint32_t kPadRepeat = 0x9C1200, kPadHeld = 0x9C1204, kPadPressed = 0x9C1208;
+constexpr uint32_t kPadRepeat = pads::combined::kRepeat, kPadHeld = pads::combined::kHeld,
+                   kPadPressed = pads::combined::kPressed;
 constexpr uint32_t kPadUp = 0x10001, kPadDown = 0x20002, kPadStart = 0x10, kPadConfirm = 0x110,
                    kPadCancel = 0x220;
 

@@ -12,6 +12,7 @@
 #include "game/overlay/overlay.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
@@ -28,15 +29,11 @@ using namespace frontend::pad_alert;
 
 constexpr uint32_t kSavedPause = 0x9A7144, kActive = 0x9A7158, kActiveValue = 0x9A715C,
                    kActiveKind = 0x9A7160;
-constexpr uint32_t kPauseBlock = 0x9C10A0, kPauseBlockBytes = 20;
-constexpr uint32_t kPauseWord = 0x9C10A0, kPauseState = 0x9C10A2, kStepMask = 0x9C10A4,
-                   kPauseHandler = 0x9C10A8;
 constexpr uint16_t kStandStill = 15;
 constexpr uint32_t kHandlerPhase = 3;  // the phase whose pause handler stays
 constexpr uint32_t kPortBits = 0x9A50E4;
 constexpr uint32_t kGamePhase = 0x9BFB98;
 constexpr uint32_t kRequestPorts = 0x9551D4;  // byte per port: may serve the second request
-constexpr uint32_t kHeld = 0x9C1204;
 constexpr uint32_t kGiveUp = 0x200, kAcknowledge = 0x10, kPadBack = 0x10;
 constexpr uint32_t kEnding = 240, kEnded = 241, kLastState = 241;
 constexpr uint32_t kMissingPad = 1;
@@ -67,7 +64,7 @@ void SetState(uint32_t task, uint32_t state) {
 }
 
 void CopyPauseBlock(uint32_t to, uint32_t from) {
-  uint8_t block[kPauseBlockBytes];
+  uint8_t block[pads::pause::kRecordSize];
   guest::ReadBytes(from, block, sizeof block);
   guest::WriteBytes(to, block, sizeof block);
 }
@@ -113,7 +110,7 @@ void WaitTooFewPads(X86Context& ctx, uint32_t task) {
     guest::Write32(kActiveValue, 0);
     SetState(task, kEnded);
   }
-  if (Word(kHeld) & kGiveUp) {
+  if (Word(pads::combined::kHeld) & kGiveUp) {
     guest::Write32(kActiveValue, 0);
     SetState(task, kEnded);
     guest::Call(ctx, sub_000409C0, {0});
@@ -144,7 +141,7 @@ void WaitRequests(X86Context& ctx, uint32_t task) {
 
 void WaitAcknowledge(X86Context& ctx, uint32_t task) {
   guest::Call(ctx, sub_0007B7E0);
-  if (Word(kHeld) & kAcknowledge) SetState(task, kEnded);
+  if (Word(pads::combined::kHeld) & kAcknowledge) SetState(task, kEnded);
   guest::Call(ctx, sub_0007ADF0);
 }
 
@@ -207,7 +204,7 @@ void Start(X86Context& ctx, uint32_t task) {
 // game paused and refuse every later panel.
 void Finish(X86Context& ctx, uint32_t task) {
   if (Word(task + kFroze) != 0 && Word(kActive) != 0) {
-    CopyPauseBlock(kPauseBlock, kSavedPause);
+    CopyPauseBlock(pads::pause::kRecord, kSavedPause);
     guest::Write32(kActive, 0);
     guest::Write32(kActiveValue, 0);
     guest::Write32(kActiveKind, 0);
@@ -257,12 +254,12 @@ bool Message(Formats& f) {
 }  // namespace
 
 GUEST_FUNCTION(00088D80) {
-  CopyPauseBlock(kSavedPause, kPauseBlock);
-  guest::Write16(kPauseWord, kStandStill);
-  guest::Write16(kStepMask, kStandStill);
-  guest::Write16(kPauseState, 0);
+  CopyPauseBlock(kSavedPause, pads::pause::kRecord);
+  guest::Write16(pads::pause::kWord, kStandStill);
+  guest::Write16(pads::pause::kAdvance, kStandStill);
+  guest::Write16(pads::pause::kState, 0);
   guest::Write32(kActive, 1);
-  if (Word(match_setup::kPhase) != kHandlerPhase) guest::Write32(kPauseHandler, 0);
+  if (Word(match_setup::kPhase) != kHandlerPhase) guest::Write32(pads::pause::kHandler, 0);
   ctx.eax = 0;
   guest::Return(ctx);
 }

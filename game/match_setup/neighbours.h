@@ -8,6 +8,7 @@
 
 #include "game/heap/game_heap.h"
 #include "game/match_setup/save_image.h"
+#include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "game/pads/player_ports.h"
 #include "game/pads/vibration.h"
@@ -27,22 +28,25 @@ constexpr uint32_t kIdleWord = 0x9BEC8C;
 constexpr uint32_t kFrontEndPause = 0x9A7158;
 constexpr int32_t kModeSkipsAll = 7, kModeNine = 9, kModeAfterMatch = 3, kModeReaction = 5;
 
-// Pad words: port p's state at 0x9C10E0 + 64 p, and the combined record.
-constexpr uint32_t kPadStates = 0x9C10E0, kPadStateSize = 64;
-constexpr uint32_t kPadCombined = 0x9C11E0;
+// Pad words: port p's state and the combined record (game/pads/pad_words.h).
+constexpr uint32_t kPadStates = pads::kPlayerStates, kPadStateSize = pads::kPortStateSize;
+constexpr uint32_t kPadCombined = pads::kCombined;
 namespace pad {
-constexpr uint32_t kRepeat = 0x20, kHeld = 0x24, kPressed = 0x28, kReleased = 0x2C, kStatus = 0x38;
+constexpr uint32_t kRepeat = pads::word::kRepeat, kHeld = pads::word::kHeld,
+                   kPressed = pads::word::kPressed, kReleased = pads::word::kReleased,
+                   kStatus = pads::word::kStatus;
 }
 constexpr uint32_t kPressStart = 0x10, kPressConfirm = 0x100;
 inline uint32_t PadWord(uint32_t p, uint32_t word) {
   return guest::Read32(kPadStates + kPadStateSize * p + word);
 }
 
-// The pause block.
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
-constexpr uint32_t kPauseState = 0x9C10A2, kPauseMask = 0x9C10A4, kPauseCountdown = 0x9C10A6;
-constexpr uint32_t kPauseData = 0x9C10AC;  // the pause handler's data block
-constexpr uint32_t kPauseDataMode = 44;    // i16 in that block
+// The pause block (game/pads/pause.h).
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16
+constexpr uint32_t kPauseState = pads::pause::kState, kPauseMask = pads::pause::kAdvance,
+                   kPauseCountdown = pads::pause::kScripted;
+constexpr uint32_t kPauseData = pads::pause::kBlock;  // the pause handler's data block
+constexpr uint32_t kPauseDataMode = 44;               // i16 in that block
 
 // Sound service flags and the menu sound.
 constexpr uint32_t kSoundFlags = 0x9BC8C8;

@@ -3,6 +3,7 @@
 // and the pause step.
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace match_setup;
@@ -20,8 +21,9 @@ enum { kPauseCheck, kHold };
 
 // The combined words as the set-up places them (the pad update's own merge
 // puts +0x20 and +0x28 the other way round).
-constexpr uint32_t kCombinedA = 0x9C1200, kCombinedB = 0x9C1204, kCombinedC = 0x9C1208,
-                   kCombinedD = 0x9C120C, kCombinedStatus = 0x9C1218;
+constexpr uint32_t kCombinedA = pads::combined::kRepeat, kCombinedB = pads::combined::kHeld,
+                   kCombinedC = pads::combined::kPressed, kCombinedD = pads::combined::kReleased,
+                   kCombinedStatus = pads::combined::kStatus;
 
 bool InMatchPhase(uint32_t& phase) {
   phase = guest::Read32(kPhase);

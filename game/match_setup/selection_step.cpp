@@ -14,6 +14,7 @@
 
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
+#include "game/pads/pad_words.h"
 
 using namespace match_setup;
 namespace rs = ring_menu::state;
@@ -29,7 +30,6 @@ constexpr uint32_t kConfirmFirst = 0x100, kConfirmSecond = 0x200, kConfirmA = 0x
 constexpr uint32_t kSteeringHeld = 0xF000F;
 constexpr int32_t kDeciding = 0x01, kMadeFor = 0x02, kLedBy = 0x04, kLedBy7 = 0x08,
                   kMultiPick = 0x10, kSteered = 0x20;
-constexpr uint32_t kCombinedPressed = 0x9C1208;
 
 int32_t Kind(uint32_t r, uint32_t p) {
   return ScreenWord(r, rs::kParticipation, p);
@@ -348,7 +348,7 @@ GUEST_FUNCTION(0005E0B0) {
   guest::Write32(r + rs::kFlags, guest::Read32(r + rs::kFlags) & ~screen_flag::kCancelAllowed);
   if (!(mode == kNoCancelMode && Word(kStageCounter) != 0)) {
     guest::Write32(r + rs::kFlags, guest::Read32(r + rs::kFlags) | screen_flag::kCancelAllowed);
-    if ((guest::Read32(kCombinedPressed) & kCancelPress) != 0) {
+    if ((guest::Read32(pads::combined::kPressed) & kCancelPress) != 0) {
       Sound(ctx, snd::kCancel);
       guest::Write32(r + rs::kFlags, guest::Read32(r + rs::kFlags) | screen_flag::kCancelled);
       ctx.eax = static_cast<uint32_t>(-1);

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "game/heap/game_heap.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 
@@ -17,7 +19,7 @@ constexpr uint32_t kViewerArgument = 0x9A7244;  // i32; -1 while the match progr
 constexpr uint32_t kLoopResult = 0x9BFB8C;      // i32; negative ends the frame loop
 constexpr uint32_t kLoopWord = 0x9BFB90;        // cleared with the loop result
 constexpr uint32_t kGameHeap = game::heap::kGameHeap;
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16, 0 while the game runs
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16, 0 while the game runs
 
 // Option record A: a 16-bit field at kOptions + 0xNN is called wNN.
 constexpr uint32_t kOptions = 0x9BFA00;
@@ -29,10 +31,12 @@ inline constexpr uint32_t Option(uint32_t nn) {
 
 // Pads: port 0's stick and triggers and its button byte; the combined
 // record's held, blocking and one-shot words.
-constexpr uint32_t kStickX = 0x9C10EC, kStickY = 0x9C10F0, kTriggerLeft = 0x9C10F4,
-                   kTriggerRight = 0x9C10F8;
-constexpr uint32_t kPortButtons = 0x9C1108;
-constexpr uint32_t kHeldSteps = 0x9C1200, kHeldWord = 0x9C1204, kOneShots = 0x9C1208;
+constexpr uint32_t kStickX = pads::PlayerState(0) + 12, kStickY = pads::PlayerState(0) + 16,
+                   kTriggerLeft = pads::PlayerState(0) + 20,
+                   kTriggerRight = pads::PlayerState(0) + 24;
+constexpr uint32_t kPortButtons = pads::PlayerState(0) + pads::word::kPressed;
+constexpr uint32_t kHeldSteps = pads::combined::kRepeat, kHeldWord = pads::combined::kHeld,
+                   kOneShots = pads::combined::kPressed;
 constexpr uint32_t kSelectorBlock = 0xF;  // low bits of kHeldWord that block the selectors
 
 // Entries: ids, lists, and the record fields the viewer sets.

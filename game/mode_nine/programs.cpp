@@ -31,7 +31,6 @@ using guest::Call;
 namespace {
 
 constexpr uint32_t kCatchUp = game::system::kSuppressDisplayList;
-constexpr uint32_t kCombinedPads = 0x9C11E0;
 constexpr uint32_t kOptionsA = 0x9BFA20, kOptionsB = 0x9BFAE0;
 constexpr uint32_t kViewerNameFormat = 0x1448E4;
 constexpr uint32_t kLoadFlags = 0x800;
@@ -41,7 +40,7 @@ enum class Order { kBeginFirst, kDrawAfter, kViewer };
 
 void LogicStep(X86Context& ctx) {
   Call(ctx, sub_0007B7E0);
-  if (Signed(Call(ctx, sub_0007BB10, {kCombinedPads})) < 0) {
+  if (Signed(Call(ctx, sub_0007BB10, {pads::kCombined})) < 0) {
     Call(ctx, sub_0007BF50, {kMessageLeave});
     guest::Write32(kLoopResult, 0xFFFFFFFF);
   }

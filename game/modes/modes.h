@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
@@ -43,7 +44,7 @@ constexpr uint32_t kUnlockedCharacters = 0x9BFB04;  // byte, +36
 constexpr uint32_t kFurtherUnlocks = 0x9BFB08;      // two words, +40 and +44
 constexpr uint32_t kFurtherUnlockCount = 0x9BFB38;  // s16, +88; -1 after the last
 
-constexpr uint32_t kPressedButtons = 0x9C1208;
+constexpr uint32_t kPressedButtons = pads::combined::kPressed;
 
 // Task handlers the mode handlers create, and their data sizes.
 constexpr uint32_t kVibrationTimerHandler = 0x7AC50;

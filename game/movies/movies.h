@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/pads/pad_words.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
@@ -69,7 +70,7 @@ constexpr uint32_t kDeviceWord = 0x9BED70;
 constexpr uint32_t kLoaderFlags = 0x9C0EB0;
 constexpr uint32_t kLoaderPaused = 0x10, kLoaderMovie = 0x04;
 constexpr uint32_t kExtraUpdates = 0x9BFB7C;
-constexpr uint32_t kPressed = 0x9C1208;
+constexpr uint32_t kPressed = pads::combined::kPressed;
 constexpr uint32_t kAdvanceRoutine = 0x7B6D0;
 
 // The sound library, by address (stdcall).

@@ -3,6 +3,8 @@
 // their bodies through the image's byte and address tables.
 #include "game/match_setup/neighbours.h"
 #include "game/movies/movies.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/render_device/render_device.h"
 #include "game/sound/requests.h"
 #include "game/tasks/tasks.h"
@@ -18,8 +20,8 @@ constexpr uint32_t kTaskBytes = 56;
 constexpr uint32_t kPlaybackPriority = 1, kFrameCountPriority = 19;
 constexpr uint32_t kNoRaise = 0x100, kSetupMessageAtEnd = 0x100;
 constexpr int32_t kLeaving = 240, kFinished = 241, kNotStarted = -1, kSetUpState = 11;
-constexpr uint32_t kPauseWord = 0x9C10A0;
-constexpr uint32_t kPort0Pressed = 0x9C1108, kPort1Pressed = 0x9C1148;
+constexpr uint32_t kPort0Pressed = pads::PlayerState(0) + pads::word::kPressed,
+                   kPort1Pressed = pads::PlayerState(1) + pads::word::kPressed;
 constexpr uint32_t kSkipAfterPasses = 10;
 
 // Playback task data.
@@ -99,7 +101,7 @@ bool RuleEnds(X86Context& ctx, uint32_t data) {
     case kPort1:
       return (guest::Read32(kPort1Pressed) & 0x310) != 0;
     case kPauseRule:
-      PauseOrResume(ctx, data, guest::Read16(kPauseWord) != 0);
+      PauseOrResume(ctx, data, guest::Read16(pads::pause::kWord) != 0);
       return (pressed & 0x200) != 0;
     default:
       return false;
@@ -254,7 +256,8 @@ GUEST_FUNCTION(000C4120) {
     case kCount: {
       const uint32_t status = PlayerStatus(ctx);
       if (status != kStatusEnded && status != kStatusClosed &&
-          (guest::Read32(kStateWord) & kStateFrameShown) && guest::Read16(kPauseWord) == 0) {
+          (guest::Read32(kStateWord) & kStateFrameShown) &&
+          guest::Read16(pads::pause::kWord) == 0) {
         Data(data, kFramesCounted) += 1;
       }
       break;

@@ -25,7 +25,7 @@ GUEST_DECLARE(00051930);  // second screen's state handler
 namespace {
 
 constexpr uint32_t kLoopResult = 0x9BFB8C, kLoopWord = 0x9BFB90, kCatchUp = 0x9BFB7C;
-constexpr uint32_t kPressedByte = 0x9C1208;
+constexpr uint32_t kPressedByte = pads::combined::kPressed;
 constexpr uint32_t kOptionsA = 0x9BFA20, kOptionsB = 0x9BFAE0;
 constexpr uint32_t kPauseSwitch = 0x9BFAF8;
 constexpr uint32_t kSelectionModulus = 0x9C1920;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pause.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -224,7 +225,7 @@ constexpr uint32_t kDrawn = 1, kEverySlot = 0xFFFFFFFF;
 
 // Screen fade and flash tasks.
 constexpr uint32_t kFadeRecord = 0x9BC7D0;
-constexpr uint32_t kPauseWord = 0x9C10A0;
+constexpr uint32_t kPauseWord = pads::pause::kWord;
 constexpr uint32_t kFadeStateBytes = 0xC0AC4, kFadeStateCases = 0xC0AB0;
 constexpr uint32_t kFlashStateBytes = 0xC13A0, kFlashStateCases = 0xC138C;
 constexpr uint32_t kFlashFanCases = 0xC1494;

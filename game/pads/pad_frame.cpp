@@ -14,7 +14,7 @@ using namespace pads;
 namespace {
 
 constexpr uint32_t kUpdateCounter = 0x9BFB74, kPollCounter = 0x9BFB70;
-constexpr uint32_t kAnyMissing = kCombined + word::kStatus;  // 0x9C1218
+constexpr uint32_t kAnyMissing = combined::kStatus;
 constexpr uint32_t kTwoTo32 = 0x13FD28;
 constexpr uint32_t kLatchButtons = 0x610;
 

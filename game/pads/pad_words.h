@@ -1,8 +1,10 @@
 // The per-player pad words the whole game reads, and the neighbours the pad
 // layers call by address until their own modules exist.
 //
-// PadPortState (64 bytes, guest memory, players 0..3 at 0x9C10E0 + 64 player;
-// a fifth, the combined record, at 0x9C11E0):
+// PadPortState (64 bytes, guest memory, players 0..3 at 0x9C10E0 + 64 player),
+// refreshed once per frame by the pad frame update; a fifth, the combined
+// record at 0x9C11E0, holds the players' +32..+44 ORed together and -1 at +56
+// when a player has no pad:
 //   +4, +8  left stick X and Y at full deflection (-1, 0 or 1, as unsigned floats)
 //   +28 previous held  +32 repeat  +36 held  +40 pressed  +44 released
 //   +56 status of the player's port (0 open, -1 none)
@@ -25,8 +27,15 @@ constexpr uint32_t kStickX = 4, kStickY = 8, kPrevious = 28, kRepeat = 32, kHeld
                    kPressed = 40, kReleased = 44, kStatus = 56, kLatch = 60;
 }
 
-inline uint32_t PlayerState(uint32_t player) {
+constexpr uint32_t PlayerState(uint32_t player) {
   return kPlayerStates + kPortStateSize * player;
+}
+
+// The combined record's words.
+namespace combined {
+constexpr uint32_t kRepeat = kCombined + word::kRepeat, kHeld = kCombined + word::kHeld,
+                   kPressed = kCombined + word::kPressed, kReleased = kCombined + word::kReleased,
+                   kStatus = kCombined + word::kStatus;
 }
 
 constexpr uint32_t kButtonStart = 0x10;

@@ -3,21 +3,18 @@
 // quits; a game mode may install an in-game menu that takes the pad instead,
 // and scripts pause for a number of frames.
 //
-// PauseRecord (guest 0x9C10A0): +0 pause word, +2 state (0 running, 15
-// paused, -4..-1 resuming, 8 scripted), +4 frame-advance value (-1 = pause
-// control off), +6 scripted countdown, +8 menu handler, +12 its data block,
-// +16 the preset in force before pausing.
+// The pause record: game/pads/pause.h.
+#include "game/pads/pause.h"
 #include "game/heap/game_heap.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pads;
+using namespace pads::pause;
 
 namespace {
 
-constexpr uint32_t kPause = 0x9C10A0, kState = 0x9C10A2, kAdvance = 0x9C10A4, kScripted = 0x9C10A6,
-                   kHandler = 0x9C10A8, kBlock = 0x9C10AC, kSavedPreset = 0x9C10B0;
 constexpr uint32_t kPauseEnabled = 0x9BFAF8, kDebugLevel = 0x9BFA20, kDebugFlags = 0x9BFA24;
 constexpr uint32_t kPauseLabel = 0x143730;
 constexpr uint32_t kAdvanceButton = 0x2000, kLabelHiders = 0xC000;
@@ -32,19 +29,19 @@ void Set(uint32_t a, int16_t v) {
 
 int32_t Step(X86Context& ctx, uint32_t pad) {
   if (Get(kAdvance) < 0) {
-    Set(kPause, 0);
+    Set(kWord, 0);
     return 0;
   }
   if (const int16_t countdown = Get(kScripted)) {
     Set(kScripted, static_cast<int16_t>(countdown - 1));
-    Set(kPause, Get(kState));
+    Set(kWord, Get(kState));
     if (countdown == 1) {
-      Set(kPause, 0);
+      Set(kWord, 0);
       Set(kState, 0);
     }
-    return Get(kPause);
+    return Get(kWord);
   }
-  if (guest::Read16(kPauseEnabled) == 0) return Get(kPause);
+  if (guest::Read16(kPauseEnabled) == 0) return Get(kWord);
   if (const uint32_t handler = guest::Read32(kHandler)) {
     return static_cast<int32_t>(guest::CallAddress(ctx, handler, {guest::Read32(kBlock), pad}));
   }
@@ -53,7 +50,7 @@ int32_t Step(X86Context& ctx, uint32_t pad) {
   const uint32_t held = guest::Read32(pad + word::kHeld);
   if (state < 0) {
     Set(kState, static_cast<int16_t>(state + 1));
-    Set(kPause, kPaused);
+    Set(kWord, kPaused);
     return kPaused;
   }
   if (state == 0) {
@@ -62,11 +59,11 @@ int32_t Step(X86Context& ctx, uint32_t pad) {
       Set(kState, kPaused);
       Set(kAdvance, 0);
       guest::Write32(kSavedPreset, guest::Call(ctx, sub_0007B700, {1}));
-      Set(kPause, kPaused);
+      Set(kWord, kPaused);
     } else {
-      Set(kPause, Get(kAdvance));
+      Set(kWord, Get(kAdvance));
     }
-    return Get(kPause);
+    return Get(kWord);
   }
   Set(kAdvance, 0);
   if ((held & kLabelHiders) == 0) PrintText(ctx, kPauseLabel);
@@ -79,12 +76,12 @@ int32_t Step(X86Context& ctx, uint32_t pad) {
     PostSound(ctx, kResumeSound);
     Set(kState, kResumeFrames);
     Set(kAdvance, 0);
-    Set(kPause, kPaused);
+    Set(kWord, kPaused);
     return kPaused;
   }
   if (guest::Read32(pad + word::kRepeat) & kAdvanceButton) Set(kAdvance, kPaused);
-  Set(kPause, static_cast<int16_t>(state ^ Get(kAdvance)));
-  return Get(kPause);
+  Set(kWord, static_cast<int16_t>(state ^ Get(kAdvance)));
+  return Get(kWord);
 }
 
 }  // namespace
@@ -102,7 +99,7 @@ GUEST_FUNCTION(0007BA50) {
   Set(kState, kScriptedPause);
   Set(kScripted, frames);
   if (frames == 0) {
-    Set(kPause, 0);
+    Set(kWord, 0);
     Set(kState, 0);
   }
   guest::Return(ctx);
@@ -112,7 +109,7 @@ GUEST_FUNCTION(0007BA50) {
 // modes 1..3 install an in-game menu.
 GUEST_FUNCTION(0007BA80) {
   const int32_t mode = static_cast<int32_t>(guest::Arg(ctx, 0));
-  guest::Fill(kPause, 0, 16);
+  guest::Fill(kRecord, 0, 16);
   struct Menu {
     uint32_t size, handler;
   };

@@ -12,7 +12,6 @@ using namespace pause_menus;
 
 namespace {
 
-constexpr uint32_t kHeldWord = 0x9C1204;
 constexpr uint32_t kDirections = 0xF;
 constexpr uint32_t kPresentBlocks = 0x14D4E4;
 constexpr uint32_t kDisplayValue = 0x9C3BA4;
@@ -52,7 +51,7 @@ GUEST_FUNCTION(00055140) {
     if (c == guest::JumpTable::kUnknown) return kEdits.Jump(ctx, message - 1u);
     const Edit& e = kEditOf[c];
     ctx.eax = 0;
-    if ((guest::Read32(kHeldWord) & kDirections) == 0 &&
+    if ((guest::Read32(pads::combined::kHeld) & kDirections) == 0 &&
         guest::Call(ctx, sub_0007A610, {data + e.field, 0, static_cast<uint32_t>(e.maximum), 1}) &&
         e.out) {
       const int32_t v = Field(data, e.field);

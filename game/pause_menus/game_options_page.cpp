@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kValueA = 0x9BFA4E, kValueB = 0x9BFA50;
 constexpr uint32_t kPortWordsA = 0x9BFA34, kPortWordsB = 0x9BFA44, kPortWordsC = 0x9BFA3C;
-constexpr uint32_t kHeldWord = 0x9C1204;
 constexpr uint32_t kPort = 54;
 
 // Switch fields and their bits of the flags word, in field order.
@@ -61,7 +60,7 @@ bool Step(X86Context& ctx, uint32_t data, uint32_t field, uint32_t maximum) {
 }
 
 bool DirectionsHeld() {
-  return (guest::Read32(kHeldWord) & 0xF) != 0;
+  return (guest::Read32(pads::combined::kHeld) & 0xF) != 0;
 }
 
 }  // namespace

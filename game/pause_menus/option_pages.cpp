@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kPagePriority = 10;
 constexpr uint32_t kResult = 32;
-constexpr uint32_t kPressedWord = 0x9C1208;
 
 std::atomic<uint32_t> s_no_page_logged{0};
 
@@ -82,7 +81,7 @@ void Run(X86Context& ctx, const Page& page) {
       guest::Write32(data + kStateOffset, state + 1);
       break;
     case kMain:
-      if (guest::Read32(kPressedWord) & kPauseButton) {
+      if (guest::Read32(pads::combined::kPressed) & kPauseButton) {
         PostSound(ctx, kConfirmSound);
         guest::Write32(data + kStateOffset, kFinishing);
         guest::Write32(data + kResult, 0);

@@ -2,11 +2,7 @@
 // share: pausing, the port lock, the resume countdown, the end, and the
 // state dispatch through the image's tables.
 //
-// PauseBlock (guest 0x9C10A0): +0 i16 pause word (what the handler returns;
-// 15 = stand still, 0 = run), +2 i16 pause state (0 running, 15 paused,
-// negative = resume countdown), +4 i16 step mask (XORed into the state to
-// form the word), +6 timed countdown (not ours), +8 handler, +12 its data
-// block, +16 the display preset saved at pause.
+// The pause block (the pause record): game/pads/pause.h.
 //
 // Handler data block: +0 MenuSelectionRecord, +28 state, then per mode: mode
 // 1 +32 result, +36 port lock; modes 2 and 3 +32 frame counter, +36 result,
@@ -24,6 +20,7 @@
 #include "game/pads/menu_selection.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/pads/player_ports.h"
 #include "game/pads/value_steppers.h"
 #include "game/pads/vibration.h"
@@ -44,17 +41,19 @@
 
 namespace pause_menus {
 
-constexpr uint32_t kPauseWord = 0x9C10A0, kPauseState = 0x9C10A2, kStepMask = 0x9C10A4;
-constexpr uint32_t kHandler = 0x9C10A8, kSavedPreset = 0x9C10B0;
+constexpr uint32_t kPauseWord = pads::pause::kWord, kPauseState = pads::pause::kState,
+                   kStepMask = pads::pause::kAdvance;
+constexpr uint32_t kHandler = pads::pause::kHandler, kSavedPreset = pads::pause::kSavedPreset;
 constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 constexpr uint32_t kPageWord = 0x9BFB9C;      // results of screens and sub-tasks
 constexpr uint32_t kEventCounter = 0x9BFB94;  // counts the pages that ended
-constexpr uint32_t kCombinedPad = 0x9C11E0;
-constexpr uint32_t kPortPads = 0x9C10E0, kPortPadSize = 64;
+constexpr uint32_t kCombinedPad = pads::kCombined;
+constexpr uint32_t kPortPads = pads::kPlayerStates, kPortPadSize = pads::kPortStateSize;
 constexpr uint32_t kGameOptionsA = 0x9BFA20, kOptionFlags = 0x9BFA24;
 
 namespace pad {
-constexpr uint32_t kRepeat = 32, kHeld = 36, kPressed = 40, kPortStatus = 56;
+constexpr uint32_t kRepeat = pads::word::kRepeat, kHeld = pads::word::kHeld,
+                   kPressed = pads::word::kPressed, kPortStatus = pads::word::kStatus;
 }
 constexpr uint32_t kPauseButton = 0x10, kConfirm = 0x110, kCancel = 0x220;
 constexpr uint32_t kStepButton = 0x2000, kFreezeButtons = 0xC000;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace ring_menu {
@@ -112,7 +113,7 @@ constexpr uint32_t kEnableBits = 0x9BFB04;       // GameOptions B +36, a byte he
 constexpr uint32_t kRandomPickCount = 0x9BFB3A;  // GameOptions B +90, i16, kept across screens
 constexpr uint32_t kFrontEndBits = 0x9C0EB0;     // bit 0x20: the ring menu was cancelled
 constexpr uint32_t kCancelledBit = 0x20;
-constexpr uint32_t kCombinedPressed = 0x9C1208;
+constexpr uint32_t kCombinedPressed = pads::combined::kPressed;
 constexpr uint32_t kCancelButtons = 0x0020 | 0x0200;
 constexpr uint32_t kPickLimit = match_setup::kOptionCopy0;  // 0x9C1938
 constexpr uint32_t kSetupChoice = 0x9C1940;

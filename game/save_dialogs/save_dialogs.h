@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pad_words.h"
 #include "game/storage_units/storage_units.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -31,7 +32,7 @@ constexpr uint32_t kUnitFlags[2] = {0x9A768C, 0x9A7690};
 constexpr uint32_t kUnitStatus[2] = {0x9A7680, 0x9A7684};
 
 // The combined pad word and the bits the dialogs answer to.
-constexpr uint32_t kPadWord = 0x9C1208;
+constexpr uint32_t kPadWord = pads::combined::kPressed;
 constexpr uint32_t kPadYes = 0x40004, kPadNo = 0x80008, kPadConfirm = 0x110;
 
 // Dialog flag bits.

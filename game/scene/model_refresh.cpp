@@ -5,6 +5,7 @@
 #include "game/scene/model_refresh.h"
 #include "game/maths/matrix_basic.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pause.h"
 #include "game/scene/scene_node.h"
 #include "game/scene/scene_walks.h"
 #include "runtime/cpu/guest_call.h"
@@ -14,10 +15,8 @@ using namespace game::scene;
 
 namespace {
 
-constexpr uint32_t kPauseWord = 0x9C10A0;  // s16, non-zero while paused
-
 bool Paused() {
-  return static_cast<int16_t>(guest::Read16(kPauseWord)) != 0;
+  return static_cast<int16_t>(guest::Read16(pads::pause::kWord)) != 0;
 }
 uint32_t Flags(uint32_t instance) {
   return guest::Read32(instance + kInstanceFlags);

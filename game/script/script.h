@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pause.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_memory.h"
 
@@ -35,7 +36,7 @@ namespace game::script {
 constexpr uint32_t kFamilyTable = 0x994360;  // 256 family entries, by op byte
 constexpr uint32_t kSpecialTable = 0xDBC7C;  // 16 special-operand forms, codes 48..63
 constexpr uint32_t kTaskHandler = 0xDC380;
-constexpr uint32_t kPauseWord = 0x9C10A0;  // 16-bit, not 0 while the game is paused
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // 16-bit, not 0 while the game is paused
 
 // ScriptEnvironment words.
 namespace env {

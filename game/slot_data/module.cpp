@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "game/heap/game_heap.h"
+#include "game/pads/pause.h"
 #include "game/slot_data/slot_data.h"
 #include "game/tasks/task_ring.h"
 #include "game/tasks/tasks.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr uint32_t kTaskPriority = 19, kTaskHandler = 0x5C480, kTaskDataSize = 8;
 constexpr uint32_t kTaskState = 0, kTaskValue = 4;
 constexpr uint32_t kEndRequested = 240, kEnding = 241;
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16
 
 // The task's states pick one of five blocks, known by their order in the
 // handler's code.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::test_screens {
@@ -19,7 +20,8 @@ constexpr uint32_t kLeaveWord = 0x9BFB8C, kLeaveWord2 = 0x9BFB90, kPageWord = 0x
 constexpr uint32_t kExtraUpdates = 0x9BFB7C;
 
 // Combined pad words: all buttons, pressed this frame, and the third word.
-constexpr uint32_t kPadHeld = 0x9C1200, kPadPressed = 0x9C1208, kPadThird = 0x9C120C;
+constexpr uint32_t kPadHeld = pads::combined::kRepeat, kPadPressed = pads::combined::kPressed,
+                   kPadThird = pads::combined::kReleased;
 constexpr uint32_t kConfirmButtons = 0x110, kCancelButtons = 0x220, kBackButton = 0x10;
 
 // The menu sound of leaving: SoundEffectControl(0x300, 6, 0x7F00, 0).

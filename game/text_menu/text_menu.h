@@ -76,7 +76,8 @@ constexpr uint32_t kEnvironmentBank0 = 16, kBankActor = 56;
 constexpr uint32_t kSubOp = 1, kKind = 2, kInline = 4;
 
 // Combined pad words and the buttons the pages use.
-constexpr uint32_t kRepeat = 0x9C1200, kHeld = 0x9C1204, kPressed = 0x9C1208;
+constexpr uint32_t kRepeat = pads::combined::kRepeat, kHeld = pads::combined::kHeld,
+                   kPressed = pads::combined::kPressed;
 constexpr uint32_t kLeft = 0x04, kRight = 0x08, kUp = 0x01, kDown = 0x02, kModifier = 0x100,
                    kClose = 0x200, kRestore = 0x800;
 

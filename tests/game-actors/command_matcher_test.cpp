@@ -1,6 +1,7 @@
 // The command input matcher over small command programs, its resets, the
 // control script start and the input word.
 #include "game/actors/command_matcher.h"
+#include "game/pads/pad_words.h"
 #include "game/random/lcg_random.h"
 #include "tests/game-actors/actor_fixture.h"
 
@@ -287,7 +288,7 @@ TEST_F(Matcher, ControlScriptStartsOnceAndDrawsTheRandomByte) {
 
 TEST_F(Matcher, InputWord) {
   Set(a_ + kActorInputPort, 2);
-  guest::Write32(0x9C10E0 + 2 * 64 + 36, 0xABCD);
+  guest::Write32(pads::PlayerState(2) + pads::word::kHeld, 0xABCD);
   EXPECT_EQ(CallCdecl(sub_0003FA30, {a_}), 0xABCDu);
   const uint32_t control = Alloc(32);
   Set(control + 20, 0x77);

@@ -2,6 +2,7 @@
 // update dispatcher.
 #include <gtest/gtest.h>
 
+#include "game/pads/pad_words.h"
 #include "tests/game-camera/camera_fixture.h"
 #include "tests/game-camera/scripted_neighbours.h"
 #include "tests/game-script/families_fixture.h"
@@ -202,7 +203,7 @@ TEST_F(CameraDispatcher, PausedOnlyThePadCameraRuns) {
 TEST_F(CameraDispatcher, TheToggleButtonFlipsThePadCamera) {
   guest::Write16(kDebugOptions, 1);
   guest::Write16(kPauseWord, 1);
-  guest::Write32(0x9C1148, 0x2000);
+  guest::Write32(pads::PlayerState(1) + pads::word::kPressed, 0x2000);
   Update();
   EXPECT_EQ(guest::Read32(r_ + kFlags) & kPadCamera, uint32_t{kPadCamera});
   Update();

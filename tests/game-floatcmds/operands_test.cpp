@@ -2,6 +2,7 @@
 // fixed-block selector.
 #include <bit>
 
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
 #include "tests/game-floatcmds/float_fixture.h"
@@ -46,7 +47,7 @@ TEST_F(Operands, SingleKindsResolveToAddressesAndEnds) {
       {Block(36), 0x9C18E0, 4},
       {Inline(77), 0, 8},
       {Ptr(-8, 5), 0x00500000 - 8, 12},
-      {Ptr(12, 31), 0x9C11E0 + 12, 12},
+      {Ptr(12, 31), pads::kCombined + 12, 12},
   };
   for (const Case& c : cases) {
     Program p(code_);

@@ -1,4 +1,5 @@
 #include "tests/game-frontend-loop/loop_fixture.h"
+#include "game/pads/pad_words.h"
 
 #include <array>
 
@@ -35,7 +36,7 @@ void LoopTest::SetUp() {
   MakePool();
   list_ = MakeList(0x4000);
   RegisterGuest(kRecorder, RecordTick);
-  guest::Write32(0x9C1204, 0);  // no button held at the start
+  guest::Write32(pads::combined::kHeld, 0);  // no button held at the start
   g_trace.clear();
   g_frames.clear();
   g_frame = 0;

@@ -1,3 +1,4 @@
+#include "game/pads/pad_words.h"
 #include "tests/game-frontend-option-pages/pages_fixture.h"
 
 GUEST_DECLARE(00084700);
@@ -35,8 +36,8 @@ TEST_F(ButtonPageTest, RowOneIsAlwaysWhiteAndTheCursorMarksOnlyRowsTwoToTwelve) 
 
 TEST_F(ButtonPageTest, IndicatorsFollowThePadsOutsideAMatch) {
   guest::Write32(kMode, 0);
-  guest::Write32(0x9C1118, 0);
-  guest::Write32(0x9C1158, 0xFFFFFFFF);
+  guest::Write32(pads::PlayerState(0) + pads::word::kStatus, 0);
+  guest::Write32(pads::PlayerState(1) + pads::word::kStatus, 0xFFFFFFFF);
   const uint32_t menu = PortMenu();
   guest::Write32(menu + kFlags, 0x100);
   Open(menu);

@@ -2,6 +2,7 @@
 // button page, joining and leaving by the pads, cursors, defaults, closing
 // and the pad layer mode.
 #include "game/frontend/options/option_pages.h"
+#include "game/pads/pad_words.h"
 #include "tests/game-frontend-options-menu/menu_fixture.h"
 
 namespace menu_test {
@@ -13,7 +14,7 @@ constexpr uint32_t kCursor = 272, kDelay = 288, kRepeat = 304;
 constexpr uint32_t kNoPad = 0xFFFFFFFF;
 
 uint32_t PadWord(uint32_t port, uint32_t word) {
-  return 0x9C1100 + 64 * port + word;
+  return pads::PlayerState(port) + pads::word::kRepeat + word;
 }
 
 class ControllerSettingsTest : public MenuTest {
@@ -78,7 +79,7 @@ TEST_F(ControllerSettingsTest, TheRepeatDelayHoldsTheCursorButNotTheButtons) {
   const uint32_t m = Settings(5);
   guest::Write32(m + kRepeat, 2);
   PortPads(0, 0x20002, 0);
-  guest::Write32(0x9C1208, 0x200);
+  guest::Write32(pads::combined::kPressed, 0x200);
   EXPECT_EQ(Step(m), 1u);
   EXPECT_EQ(At(m, kRepeat), 1u);
   EXPECT_EQ(Cursor(m, 0), 12u);  // the cancel still ran
@@ -138,7 +139,7 @@ TEST_F(ControllerSettingsTest, EitherPlayersCancelClosesBoth) {
   Plug(1, true);
   guest::Write32(kPlayers, 2);
   const uint32_t m = Settings(4, 6);
-  guest::Write32(0x9C1208, 0x20);
+  guest::Write32(pads::combined::kPressed, 0x20);
   EXPECT_EQ(Step(m), 1u);
   EXPECT_EQ(Cursor(m, 0), 12u);
   EXPECT_EQ(Cursor(m, 1), 6u);
@@ -147,7 +148,7 @@ TEST_F(ControllerSettingsTest, EitherPlayersCancelClosesBoth) {
   EXPECT_EQ(At(m, kDelay + 4), 23u);  // port 1 counted this frame already
   EXPECT_EQ(F(At(m, 48), field::kTrackCursor), 0x6000u);
   EXPECT_EQ(MenuSoundsOf().front(), 5);
-  guest::Write32(0x9C1208, 0);
+  guest::Write32(pads::combined::kPressed, 0);
   int frames = 0;
   while (Step(m) == 1) ASSERT_LT(++frames, 100);
   // Port 1 counted its delay in the cancelling frame, so it ends the screen
@@ -162,7 +163,7 @@ TEST_F(ControllerSettingsTest, EitherPlayersCancelClosesBoth) {
   const uint32_t n = Settings(4, 6);
   guest::Write32(n + kFlags, 0xC);
   guest::Write32(n + kDelay, 5);
-  guest::Write32(0x9C1208, 0x200);
+  guest::Write32(pads::combined::kPressed, 0x200);
   Step(n);
   EXPECT_EQ(Cursor(n, 0), 4u);
   EXPECT_EQ(Cursor(n, 1), 12u);

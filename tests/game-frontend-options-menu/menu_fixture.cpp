@@ -1,4 +1,5 @@
 #include "tests/game-frontend-options-menu/menu_fixture.h"
+#include "game/pads/pad_words.h"
 
 namespace menu_test {
 
@@ -12,7 +13,7 @@ void MenuTest::SetUp() {
   Heard() = MenuCalls{};
   // Guest memory outlives a test: the pads, the set-up words, the UI page
   // and the player count start clear.
-  guest::Fill(0x9C1100, 0, 0x110);
+  guest::Fill(pads::PlayerState(0) + pads::word::kRepeat, 0, 0x110);
   for (uint32_t word : {0x9BFB9Cu, 0x9C18ECu, 0x9C18F0u, 0x955200u, 0x9A7650u, 0x9C1FC0u})
     guest::Write32(word, 0);
   Table(0x88D5C, {0x88C97, 0x88CAB, 0x88CBB, 0x88D22, 0x88D2F, 0x88D3C});
@@ -46,8 +47,8 @@ uint32_t MenuTest::Frame(uint32_t record, uint32_t argument) {
 }
 
 void MenuTest::Pads(uint32_t steps, uint32_t pressed) {
-  guest::Write32(0x9C1200, steps);
-  guest::Write32(0x9C1208, pressed);
+  guest::Write32(pads::combined::kRepeat, steps);
+  guest::Write32(pads::combined::kPressed, pressed);
 }
 
 std::vector<int32_t> MenuTest::MenuSoundsOf(uint32_t id) {

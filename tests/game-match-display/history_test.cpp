@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "game/actors/actor_record.h"
+#include "game/pads/pad_words.h"
 #include "tests/game-match-display/match_fixture.h"
 
 namespace match_test {
@@ -29,8 +30,8 @@ class Histories : public MatchTest {
   // One frame of the pad-input history with port 0's words.
   void PadFrame(uint32_t held, uint32_t pressed = 0) {
     NewFrame();
-    guest::Write32(0x9C10E0 + 36, held);
-    guest::Write32(0x9C10E0 + 40, pressed);
+    guest::Write32(pads::PlayerState(0) + pads::word::kHeld, held);
+    guest::Write32(pads::PlayerState(0) + pads::word::kPressed, pressed);
     CallCdecl(sub_00049990, {record_});
   }
   std::vector<uint32_t> Entries(uint32_t count_at, uint32_t entries) const {

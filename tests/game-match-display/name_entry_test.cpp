@@ -10,6 +10,7 @@
 #include "game/frontend/name_entry.h"
 #include "game/frontend/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-frontend/frontend_fixture.h"
 
@@ -108,8 +109,8 @@ class NameEntry : public frontend_test::FrontendTest {
   }
   // One frame step with the port's pad words.
   uint32_t Step(uint32_t pressed = 0, uint32_t repeat = 0) {
-    guest::Write32(0x9C1100, repeat);
-    guest::Write32(0x9C1108, pressed);
+    guest::Write32(pads::PlayerState(0) + pads::word::kRepeat, repeat);
+    guest::Write32(pads::PlayerState(0) + pads::word::kPressed, pressed);
     return CallCdecl(sub_00047EC0, {record_, kind_});
   }
   // A step that acts at once.

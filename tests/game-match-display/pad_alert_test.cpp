@@ -9,6 +9,8 @@
 
 #include "game/frontend/pad_alert.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-match-display/match_fixture.h"
 
@@ -85,7 +87,8 @@ class AlertPanel : public match_test::MatchTest {
         {0x147B10, "ok?"},    {0x147AD0, "{%s}"},       {0x147BAC, "first"},
         {0x147B8C, "(%s)"},   {0x147B70, "second"},     {0x147B50, "(%s)"}};
     for (auto [at, text] : formats) WriteString(at, text);
-    for (uint32_t i = 0; i < 20; ++i) guest::Write8(0x9C10A0 + i, static_cast<uint8_t>(0xA0 + i));
+    for (uint32_t i = 0; i < pads::pause::kRecordSize; ++i)
+      guest::Write8(pads::pause::kRecord + i, static_cast<uint8_t>(0xA0 + i));
     guest::Write32(match_setup::kPhase, 2);
   }
 
@@ -109,7 +112,7 @@ class AlertPanel : public match_test::MatchTest {
   }
   static std::array<uint8_t, 20> PauseBlock() {
     std::array<uint8_t, 20> b;
-    guest::ReadBytes(0x9C10A0, b.data(), b.size());
+    guest::ReadBytes(pads::pause::kRecord, b.data(), b.size());
     return b;
   }
   static void Back(uint32_t port, uint32_t byte = 0) {
@@ -129,10 +132,10 @@ TEST_F(AlertPanel, ThePauseBlockComesBackBitForBit) {
     const uint32_t t = Panel(1, 1);
     Frame();
     EXPECT_EQ(guest::Read32(t + 8), 240u);
-    EXPECT_EQ(guest::Read16(0x9C10A0), 15u);
-    EXPECT_EQ(guest::Read16(0x9C10A2), 0u);
-    EXPECT_EQ(guest::Read16(0x9C10A4), 15u);
-    EXPECT_EQ(guest::Read32(0x9C10A8), phase == 3 ? 0xABAAA9A8u : 0u);
+    EXPECT_EQ(guest::Read16(pads::pause::kWord), 15u);
+    EXPECT_EQ(guest::Read16(pads::pause::kState), 0u);
+    EXPECT_EQ(guest::Read16(pads::pause::kAdvance), 15u);
+    EXPECT_EQ(guest::Read32(pads::pause::kHandler), phase == 3 ? 0xABAAA9A8u : 0u);
     EXPECT_EQ(guest::Read32(kActive), 1u);
     EXPECT_EQ(guest::Read32(kValue), 1u);
     EXPECT_EQ(guest::Read32(kKind), 1u);
@@ -164,7 +167,7 @@ TEST_F(AlertPanel, ASecondMissingPadJoinsThePanelThatIsUp) {
   EXPECT_EQ(Message(), "1,2<pads 1+2>");
   EXPECT_THAT(Priority(0), ElementsAre(first));
   EXPECT_EQ(guest::Read32(kActive), 1u);
-  EXPECT_EQ(guest::Read16(0x9C10A0), 15u);
+  EXPECT_EQ(guest::Read16(pads::pause::kWord), 15u);
   Back(1);  // pad 2 back: pad 1 still missing
   Frame();
   EXPECT_EQ(guest::Read32(kValue), 1u);
@@ -190,7 +193,7 @@ TEST_F(AlertPanel, AWaitEndedWithAValueLeftStillUnfreezes) {
   Frame();
   EXPECT_EQ(guest::Read32(kActive), 1u);
   EXPECT_EQ(Message(), "{ok?}");
-  guest::Write32(0x9C1204, 0x10);
+  guest::Write32(pads::combined::kHeld, 0x10);
   Frame();
   EXPECT_EQ(guest::Read32(t + 8), 241u);
   EXPECT_EQ(g_frame_updates, 1);
@@ -204,7 +207,7 @@ TEST_F(AlertPanel, TooFewPadsEndsWithEnoughPadsOrGivesUp) {
   Frame();
   EXPECT_EQ(guest::Read32(t + 8), 240u);
   EXPECT_EQ(g_pad_steps, 1);
-  guest::Write32(0x9C1204, 0x200);
+  guest::Write32(pads::combined::kHeld, 0x200);
   guest::Write32(0x9BFB98, 9);
   Frame();
   EXPECT_EQ(guest::Read32(t + 8), 241u);
@@ -215,7 +218,7 @@ TEST_F(AlertPanel, TooFewPadsEndsWithEnoughPadsOrGivesUp) {
   EXPECT_THAT(g_port_resets, ElementsAre(0u));
   EXPECT_EQ(g_pad_steps, 1);  // the give-up ends the step at once
 
-  guest::Write32(0x9C1204, 0);
+  guest::Write32(pads::combined::kHeld, 0);
   Frame();
   const uint32_t u = Panel(2, 0);
   Frame();

@@ -2,6 +2,8 @@
 // merge and the pause step.
 #include <gmock/gmock.h>
 
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "tests/game-match-setup/setup_fixture.h"
 
 using namespace match_setup;
@@ -11,9 +13,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr uint32_t kPauseEnabled = 0x9BFAF8, kPauseHandler = 0x9C10A8;
+constexpr uint32_t kPauseEnabled = 0x9BFAF8, kPauseHandler = pads::pause::kHandler;
 constexpr uint32_t kMenuHandler = 0x60000;
-constexpr uint32_t kCombined = 0x9C1200, kCombinedStatus = 0x9C1218;
+constexpr uint32_t kCombined = pads::combined::kRepeat, kCombinedStatus = pads::combined::kStatus;
 
 void QuittingMenu(X86Context& ctx, uint8_t*) {
   setup_test::Record(ctx, "pause menu", 2);
@@ -209,15 +211,15 @@ TEST_F(PhaseMachineTest, PadMergeTakesThePortsThatPlayedTenFrames) {
   SetState(0, kPlaying, 11);
   SetState(1, kPlaying, 400);
   CallCdecl(sub_00040E40);
-  EXPECT_EQ(guest::Read32(0x9C1200), 0x44u) << "the pressed words (+0x28)";
-  EXPECT_EQ(guest::Read32(0x9C1204), 0x22u);
-  EXPECT_EQ(guest::Read32(0x9C1208), 0x11u) << "the repeat words (+0x20)";
-  EXPECT_EQ(guest::Read32(0x9C120C), 0x88u);
+  EXPECT_EQ(guest::Read32(kCombined), 0x44u) << "the pressed words (+0x28)";
+  EXPECT_EQ(guest::Read32(kCombined + 4), 0x22u);
+  EXPECT_EQ(guest::Read32(kCombined + 8), 0x11u) << "the repeat words (+0x20)";
+  EXPECT_EQ(guest::Read32(kCombined + 12), 0x88u);
   EXPECT_EQ(guest::Read32(kCombinedStatus), 0xFFFFFFFFu);
   SetWord(kMainMode, 9);
-  guest::Write32(0x9C1200, 5);
+  guest::Write32(kCombined, 5);
   CallCdecl(sub_00040E40);
-  EXPECT_EQ(guest::Read32(0x9C1200), 5u) << "main-loop mode 9";
+  EXPECT_EQ(guest::Read32(kCombined), 5u) << "main-loop mode 9";
 }
 
 TEST_F(PhaseMachineTest, TimedHoldCountsTheScriptedPauseDown) {

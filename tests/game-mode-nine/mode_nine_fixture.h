@@ -12,6 +12,7 @@
 #include "game/heap/game_heap.h"
 #include "game/mode_nine/mode_nine.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pad_words.h"
 #include "game/scene/scene_node.h"
 #include "game/text_list/text_list.h"
 #include "runtime/kernel/guest_strings.h"
@@ -99,7 +100,7 @@ class ModeNineTest : public testing_entries::EntryListsTest {
     for (uint32_t word : {kGridColumn, kGridLayer, kGridRow, kItemCount, kItemFound, kItemWanted})
       guest::Write32(word, 0);
     // Pads at rest and the game running.
-    guest::Fill(0x9C10E0, 0, 0x140);
+    guest::Fill(pads::kPlayerStates, 0, 0x140);
     guest::Write16(kPauseWord, 0);
   }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace padtest;
 using namespace pads::word;
 
-constexpr uint32_t kAnyMissing = 0x9C1218;
+constexpr uint32_t kAnyMissing = pads::combined::kStatus;
 
 using FrameUpdate = PadTest;
 
@@ -23,19 +23,20 @@ TEST_F(FrameUpdate, SetUpLeavesEveryMaskSet) {
     EXPECT_EQ(Word(p, kHeld), 0xFFFFFFFFu);
     EXPECT_EQ(Word(p, kLatch), 0xFFFFFFFFu);
   }
-  EXPECT_EQ(guest::Read32(0x9C1204), 0u);
+  EXPECT_EQ(guest::Read32(pads::combined::kHeld), 0u);
   EXPECT_EQ(guest::Read32(0x9C10B4), 0x955194u);
   EXPECT_EQ(guest::Read32(pads::kRepeatDelay), kDelay1);
   EXPECT_EQ(guest::Read16(0x9C3FCC), 3);  // effect limit
 }
 
 TEST_F(FrameUpdate, NoControllerAtAll) {
-  guest::Write32(0x9C11E0 + kHeld, 0x1234);
+  guest::Write32(pads::kCombined + kHeld, 0x1234);
   Start(0x0);
   g_pads[0].connected = 0;
   Frame();
   EXPECT_EQ(guest::Read32(kAnyMissing), 0xFFFFFFFFu);
-  for (uint32_t a = 0x9C1200; a < 0x9C1210; a += 4) EXPECT_EQ(guest::Read32(a), 0u);
+  for (uint32_t a = pads::combined::kRepeat; a < pads::combined::kRepeat + 16; a += 4)
+    EXPECT_EQ(guest::Read32(a), 0u);
   for (uint32_t p = 0; p < 4; ++p) {
     for (uint32_t off = 0; off < 64; off += 4) {
       EXPECT_EQ(Word(p, off), off == kStatus ? 0xFFFFFFFFu : 0u) << p << " +" << off;
@@ -57,8 +58,8 @@ TEST_F(FrameUpdate, HeldPressedReleasedAndCombined) {
   EXPECT_EQ(Word(2, kHeld), kMaskA);
   EXPECT_EQ(Word(2, kPressed), kMaskA);
   EXPECT_EQ(Word(2, kRepeat), kMaskA);
-  EXPECT_EQ(guest::Read32(0x9C1204), kMaskA);
-  EXPECT_EQ(guest::Read32(0x9C1208), kMaskA);
+  EXPECT_EQ(guest::Read32(pads::combined::kHeld), kMaskA);
+  EXPECT_EQ(guest::Read32(pads::combined::kPressed), kMaskA);
   Frame();
   EXPECT_EQ(Word(2, kPressed), 0u);
   EXPECT_EQ(Word(2, kPrevious), kMaskA);
@@ -66,7 +67,7 @@ TEST_F(FrameUpdate, HeldPressedReleasedAndCombined) {
   Frame();
   EXPECT_EQ(Word(2, kHeld), 0u);
   EXPECT_EQ(Word(2, kReleased), kMaskA);
-  EXPECT_EQ(guest::Read32(0x9C120C), kMaskA);
+  EXPECT_EQ(guest::Read32(pads::combined::kReleased), kMaskA);
   Frame();
   EXPECT_EQ(Word(2, kReleased), 0u);
 }

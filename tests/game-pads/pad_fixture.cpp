@@ -3,6 +3,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/pads/player_ports.h"
 #include "game/pads/vibration.h"
 #include "game/tasks/tasks.h"
@@ -78,7 +79,7 @@ void PadTest::SetUp() {
               match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   guest::Fill(match_setup::kBlock, 0, match_setup::kMatchRecord + 4 - match_setup::kBlock);
   guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);  // frame counters and modes
-  guest::Fill(0x9C10A0, 0, 0x9C10B0 - 0x9C10A0);  // the pause words
+  guest::Fill(pads::pause::kRecord, 0, pads::pause::field::kSavedPreset);  // the pause words
   guest::Write32(pads::kWatchHeld, 0);
   guest::Write32(pads::kNoModeMessage, 0);
   guest::Write32(xapi::kPresentNow, 0);

@@ -1,4 +1,5 @@
 // Pause control and the in-game menu slot.
+#include "game/pads/pause.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "tests/game-core/fake_heap.h"
@@ -14,7 +15,7 @@ namespace {
 
 using namespace padtest;
 
-constexpr uint32_t kPauseWord = 0x9C10A0, kPauseLabel = 0x143730;
+constexpr uint32_t kPauseWord = pads::pause::kWord, kPauseLabel = 0x143730;
 
 class Pause : public PadTest {
  protected:
@@ -42,10 +43,10 @@ TEST_F(Pause, StartPausesAndResumesAfterFourFrames) {
   EXPECT_EQ(g_sounds.back().parameter, 2u);
   EXPECT_EQ(g_sounds.back().id, 0x300u);
   EXPECT_EQ(g_sounds.back().a, 0x7F00u);
-  EXPECT_EQ(guest::Read32(0x9C10B4), 0x955194u);  // preset 1 in force
-  EXPECT_EQ(guest::Read32(0x9C10B0), 0x955194u);  // the one before, saved
-  CallCdecl(sub_0007B700, {2});                   // while paused, say
-  guest::Write32(0x9C10B0, 0x9551B4);
+  EXPECT_EQ(guest::Read32(0x9C10B4), 0x955194u);                   // preset 1 in force
+  EXPECT_EQ(guest::Read32(pads::pause::kSavedPreset), 0x955194u);  // the one before, saved
+  CallCdecl(sub_0007B700, {2});                                    // while paused, say
+  guest::Write32(pads::pause::kSavedPreset, 0x9551B4);
   EXPECT_EQ(Step(), 15);
   EXPECT_EQ(g_printed.back(), kPauseLabel);
   const size_t printed = g_printed.size();
@@ -63,7 +64,7 @@ TEST_F(Pause, StartWithAdvanceButtonQuits) {
   Step(0x10);
   EXPECT_EQ(Step(0x10, kMaskWhite), -1);
   EXPECT_EQ(g_sounds.back().parameter, 5u);
-  EXPECT_EQ(guest::Read16(0x9C10A2), 15);
+  EXPECT_EQ(guest::Read16(pads::pause::kState), 15);
 }
 
 TEST_F(Pause, AdvanceButtonRunsOneFrame) {
@@ -77,7 +78,7 @@ TEST_F(Pause, ScriptedPause) {
   EXPECT_EQ(Step(0x10), 8);
   EXPECT_EQ(Step(), 8);
   EXPECT_EQ(Step(), 0);
-  EXPECT_EQ(guest::Read16(0x9C10A2), 0);
+  EXPECT_EQ(guest::Read16(pads::pause::kState), 0);
   EXPECT_TRUE(g_sounds.empty());
 }
 
@@ -101,7 +102,7 @@ void MenuHandler(X86Context& ctx, uint8_t*) {
 TEST_F(Pause, InstalledMenuTakesThePad) {
   RegisterGuest(0x57DA0, MenuHandler);
   EXPECT_EQ(CallCdecl(sub_0007BA80, {3}), 0u);
-  const uint32_t block = guest::Read32(0x9C10AC);
+  const uint32_t block = guest::Read32(pads::pause::kBlock);
   ASSERT_NE(block, 0u);
   EXPECT_EQ(fake_heap::g_allocs.back().size, 68u);
   EXPECT_EQ(guest::Read16(block + 46), 1);
@@ -112,19 +113,19 @@ TEST_F(Pause, InstalledMenuTakesThePad) {
   EXPECT_EQ(g_menu_pad, pad_);
   CallCdecl(sub_0007BAE0);
   EXPECT_EQ(fake_heap::g_freed.back(), block);
-  EXPECT_EQ(guest::Read32(0x9C10AC), 0u);
-  EXPECT_EQ(guest::Read32(0x9C10A8), 0x57DA0u);
+  EXPECT_EQ(guest::Read32(pads::pause::kBlock), 0u);
+  EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0x57DA0u);
 }
 
 TEST_F(Pause, MenuOneNeedsTheDebugLevel) {
   CallCdecl(sub_0007BA80, {1});
-  EXPECT_EQ(guest::Read32(0x9C10A8), 0u);
+  EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0u);
   guest::Write16(0x9BFA20, 1);
   CallCdecl(sub_0007BA80, {1});
-  EXPECT_EQ(guest::Read32(0x9C10A8), 0x585B0u);
+  EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0x585B0u);
   fake_heap::g_full = true;  // no room: no menu, nothing written at 0
   CallCdecl(sub_0007BA80, {2});
-  EXPECT_EQ(guest::Read32(0x9C10A8), 0u);
+  EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0u);
 }
 
 TEST_F(Pause, BufferedRecordIndexReset) {

@@ -238,7 +238,8 @@ TEST_F(PlayerPorts, WatchHeldOutsidePhasesZeroAndFive) {
 TEST_F(PlayerPorts, ClearsEveryRecord) {
   guest::Fill(pads::kPlayerStates, 0xEE, 5 * 64);
   EXPECT_EQ(CallCdecl(sub_0007ADF0), 0u);
-  for (uint32_t a = 0x9C10E0; a < 0x9C1220; a += 4) EXPECT_EQ(guest::Read32(a), 0u);
+  for (uint32_t a = pads::kPlayerStates; a < pads::kCombined + pads::kPortStateSize; a += 4)
+    EXPECT_EQ(guest::Read32(a), 0u);
 }
 
 TEST_F(PlayerPorts, LoopEntryFinishesTheDeal) {

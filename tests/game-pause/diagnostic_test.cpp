@@ -60,7 +60,7 @@ TEST_F(Diagnostic, TheLeaveChordWaitsWhileAPageIsOpen) {
   EXPECT_EQ(guest::Read8(block_ + 2), 248);
   Port(0, 0x10, 0x2000);
   Frame(0x10, 0x2000);  // the page ends itself on this press
-  EXPECT_EQ(guest::Read32(0x9C10A8), 0x585B0u);
+  EXPECT_EQ(guest::Read32(kHandler), 0x585B0u);
   EXPECT_NE(Frame(), -1);
 }
 

@@ -1,6 +1,7 @@
 // The option screens' state handlers and their item procedures.
 #include <algorithm>
 
+#include "game/pads/pad_words.h"
 #include "tests/game-pause/pause_fixture.h"
 
 GUEST_DECLARE(000513D0);
@@ -40,7 +41,7 @@ class OptionScreens : public PauseTest {
   }
   void Step(X86Function handler, uint32_t pressed = 0) {
     ClearOutput();
-    guest::Write32(0x9C1208, pressed);
+    guest::Write32(pads::combined::kPressed, pressed);
     CallCdecl(handler, {record_, 0});
   }
   uint32_t Procedure(X86Function fn, uint32_t message) { return CallCdecl(fn, {record_, message}); }

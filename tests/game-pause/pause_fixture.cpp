@@ -4,6 +4,7 @@
 
 #include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
+#include "game/pads/pad_words.h"
 #include "game/tasks/tasks.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
@@ -106,7 +107,7 @@ void PauseTest::SetUp() {
   guest::Fill(match_setup::kOptionsA, 0,
               match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   guest::Fill(kPauseWord, 0, kBlock + 4 - kPauseWord);
-  guest::Fill(kPadRecord, 0, 0x9C120C - kPadRecord);
+  guest::Fill(kPadRecord, 0, pads::combined::kReleased - kPadRecord);
   guest::Write32(kPageWord, 0);
   guest::Write8(0x9C0EB0, 0);   // loader flags: a quit chosen
   guest::Write32(0x9A5438, 0);  // the quit word
@@ -232,16 +233,16 @@ uint32_t PauseTest::Install(int32_t mode) {
 
 void PauseTest::Port(uint32_t port, uint32_t pressed, uint32_t held, uint32_t repeat) {
   ports_set_ |= 1u << port;
-  const uint32_t pad = 0x9C10E0 + 64 * port;
-  guest::Write32(pad + 32, repeat);
-  guest::Write32(pad + 36, held);
-  guest::Write32(pad + 40, pressed);
+  const uint32_t pad = pads::PlayerState(port);
+  guest::Write32(pad + pads::word::kRepeat, repeat);
+  guest::Write32(pad + pads::word::kHeld, held);
+  guest::Write32(pad + pads::word::kPressed, pressed);
 }
 
 void PauseTest::Combined(uint32_t pressed, uint32_t held, uint32_t repeat) {
-  guest::Write32(kPadRecord + 32, repeat);
-  guest::Write32(kPadRecord + 36, held);
-  guest::Write32(kPadRecord + 40, pressed);
+  guest::Write32(pads::combined::kRepeat, repeat);
+  guest::Write32(pads::combined::kHeld, held);
+  guest::Write32(pads::combined::kPressed, pressed);
 }
 
 void PauseTest::ClearOutput() {

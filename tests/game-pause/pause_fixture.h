@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/harness/guest_test.h"
 
@@ -24,9 +26,10 @@ std::vector<std::string> Matching(const std::string& prefix);
 // The menu-sound parameters requested so far.
 std::vector<uint32_t> Sounds();
 
-constexpr uint32_t kPadRecord = 0x9C11E0;
-constexpr uint32_t kPauseWord = 0x9C10A0, kPauseState = 0x9C10A2, kStepMask = 0x9C10A4;
-constexpr uint32_t kHandler = 0x9C10A8, kBlock = 0x9C10AC;
+constexpr uint32_t kPadRecord = pads::kCombined;
+constexpr uint32_t kPauseWord = pads::pause::kWord, kPauseState = pads::pause::kState,
+                   kStepMask = pads::pause::kAdvance;
+constexpr uint32_t kHandler = pads::pause::kHandler, kBlock = pads::pause::kBlock;
 constexpr uint32_t kPageWord = 0x9BFB9C;
 
 class PauseTest : public harness::GuestTest {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/harness/guest_test.h"
 
@@ -37,7 +38,7 @@ extern "C" void sub_000C20E0(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_0007B7E0(X86Context& ctx, uint8_t*) {
   // The confirm button on the second frame.
-  guest::Write32(0x9C1208, ++g_pad_frames == 2 ? 0x10 : 0);
+  guest::Write32(pads::combined::kPressed, ++g_pad_frames == 2 ? 0x10 : 0);
   Rec(ctx, "pads " + std::to_string(guest::Read32(0x9BFB7C)));
 }
 extern "C" void sub_0007BE80(X86Context& ctx, uint8_t*) {

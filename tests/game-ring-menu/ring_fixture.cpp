@@ -3,6 +3,7 @@
 #include "game/angles/angle_tables.h"
 #include "game/match_setup/neighbours.h"
 #include "game/overlay/overlay.h"
+#include "game/pads/pad_words.h"
 #include "game/sound/requests.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -32,7 +33,7 @@ void RingTest::SetUp() {
   guest::Fill(match_setup::kBlock, 0, match_setup::kBlockEnd - match_setup::kBlock);
   guest::Fill(kRingTable1, 0, kRingTable4 + kSlotBytes * kEntries - kRingTable1);
   // The pad states, the combined pad words and the front end's bits (a cancel) outlive a test.
-  guest::Fill(match_setup::kPadStates, 0, 0x9C120C - match_setup::kPadStates);
+  guest::Fill(match_setup::kPadStates, 0, pads::combined::kReleased - match_setup::kPadStates);
   guest::Write8(kFrontEndBits, 0);
   // So do the ring menus' remembered choices and results, the overlay's
   // layer lists, the mode words (display suppression among them) and the

@@ -2,6 +2,7 @@
 // the rebuild of pending nodes and the root matrix copy, paused and not.
 #include "game/scene/model_refresh.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pause.h"
 #include "tests/game-scene/animation_fixture.h"
 
 namespace scene_test {
@@ -13,7 +14,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Not;
 
-constexpr uint32_t kPauseWord = 0x9C10A0;
+constexpr uint32_t kPauseWord = pads::pause::kWord;
 
 class ModelRefresh : public AnimationTest {
  protected:

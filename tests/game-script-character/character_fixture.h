@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "game/pads/pause.h"
 #include "game/script/character/control_block.h"
 #include "game/script/character/input_recorder.h"
 #include "runtime/cpu/x87.h"
@@ -81,7 +82,7 @@ inline void FakeHit(X86Context& ctx, uint8_t*) {
 constexpr uint32_t kFlags = 0, kModes = 4, kState = 8, kCounter = 10, kSeed = 16, kRequests = 20,
                    kCountdown = 24, kFrames = 26, kTimer = 28, kHalfTimer = 30, kAction = 32,
                    kBand = 34, kOverrides = 36, kRecorder = 92;
-constexpr uint32_t kPause = 0x9C10A0;
+constexpr uint32_t kPause = pads::pause::kWord;
 constexpr uint32_t kMatchPointer = 0x9C1F44;
 
 class CharacterTest : public ScriptTest {

@@ -1,5 +1,6 @@
 #include "tests/game-script-objects/objects_fixture.h"
 
+#include "game/pads/pause.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace objects_test {
@@ -75,7 +76,7 @@ void ObjectsTest::SetUp() {
   // The node template: words 0x100 + k.
   for (uint32_t k = 0; k < 16; ++k) guest::Write32(0x9606A8 + 4 * k, 0x100 + k);
   guest::WriteF32(0x13FC68, -0.5f);
-  guest::Write16(0x9C10A0, 0);
+  guest::Write16(pads::pause::kWord, 0);
   guest::Write32(kEventTarget, 0);
   guest::Write32(kEventCode, 0);
 }

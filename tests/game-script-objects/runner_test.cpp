@@ -1,5 +1,6 @@
 // The object-script runner: frames, waits, pauses, events and the end of a
 // group, on real groups made by the empty creator.
+#include "game/pads/pause.h"
 #include "tests/game-script-objects/objects_fixture.h"
 #include "tests/harness/stand_ins.h"
 
@@ -38,14 +39,14 @@ TEST_F(Runner, PauseHoldsMainBodiesWaitsAndAnimatorsButNotPerFrameScripts) {
   WriteTable(a + 4, {a, g + group::kAnimators, g + group::kAnimators});
   WriteTable(g + group::kAnimators + 4, {a + 4, a + 4});
 
-  guest::Write16(0x9C10A0, 1);
+  guest::Write16(pads::pause::kWord, 1);
   Frame(g);
   EXPECT_EQ(Notes(), (std::vector<Note>{{t0, every}}));
   EXPECT_EQ(guest::Read32(t1 + thread::kWait), 2u);
   EXPECT_EQ(guest::Read32(value), 0u);
   EXPECT_EQ(guest::Read32(g + group::kState), 1u);
 
-  guest::Write16(0x9C10A0, 0);
+  guest::Write16(pads::pause::kWord, 0);
   Notes().clear();
   Frame(g);
   EXPECT_EQ(Notes(), (std::vector<Note>{{t0, code}, {t0, every}}));

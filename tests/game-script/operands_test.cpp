@@ -1,6 +1,8 @@
 // Operand decoding: the resolvers' goldens as raw instruction words, and
 // every form the builder makes, as A and as B, resolving to the address and
 // end the builder meant.
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "tests/game-script/script_fixture.h"
 
 namespace script_test {
@@ -99,11 +101,11 @@ TEST_F(Operands, EveryBuilderFormAsAAndAsB) {
                            Imm(0x1234),
                            Imm8(1, 2),
                            Block(0x9BFB40),
-                           Block(0x9C10E0),
-                           Block(0x9C11E0),
+                           Block(pads::kPlayerStates),
+                           Block(pads::kCombined),
                            Block(0x9BFAE0),
                            Block(0x9BFA20),
-                           Block(0x9C10A0)};
+                           Block(pads::pause::kRecord)};
   int n = 0;
   for (const Operand& a : forms) {
     for (const Operand& b : forms) {

@@ -1,6 +1,7 @@
 // Programs as tasks: banks and environments, the frame (waits, timers,
 // handler and per-frame scripts, pause), messages, the exit and the
 // teardown, on the real GameHeap and task manager.
+#include "game/pads/pause.h"
 #include "tests/game-script/script_fixture.h"
 
 namespace script_test {
@@ -177,7 +178,7 @@ TEST_F(Runner, PerFrameScriptsRestartAndPauseKeepsThreadsAlive) {
   const uint32_t data = Start();
   SetReg(data, 2, kFrameScript, img().AddressOf(side));
   SetReg(data, 0, kOptions, 1);
-  guest::Write16(0x9C10A0, 1);
+  guest::Write16(pads::pause::kWord, 1);
   for (int f = 0; f < 3; ++f) EXPECT_EQ(Frame(data), 0u);
   EXPECT_TRUE(TaskAlive(data)) << "paused threads all count";
   EXPECT_EQ(Note(1), 3u);
@@ -187,7 +188,7 @@ TEST_F(Runner, PerFrameScriptsRestartAndPauseKeepsThreadsAlive) {
   SetReg(data, 2, kFrameScript, 0);
   Frame(data);
   EXPECT_EQ(Note(2), 0xFFFE0001u);
-  guest::Write16(0x9C10A0, 0);
+  guest::Write16(pads::pause::kWord, 0);
   Frame(data);  // thread 1 ends; thread 2 never ran
   EXPECT_FALSE(TaskAlive(data));
 }

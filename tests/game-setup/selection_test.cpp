@@ -1,4 +1,5 @@
 // The text-column selection screen: its set-up and its per-frame step.
+#include "game/pads/pad_words.h"
 #include "tests/game-setup/screen_fixture.h"
 
 using namespace match_setup;
@@ -115,7 +116,7 @@ TEST_F(SelectionTest, TheListASearchEntryGoesOnWithTheRestOfTheSetUp) {
 TEST_F(SelectionTest, CancelEndsTheScreenExceptInModeTwoAfterTheFirstStage) {
   Play(0);
   SetUpScreen();
-  guest::Write32(0x9C1208, kCancel);
+  guest::Write32(pads::combined::kPressed, kCancel);
   EXPECT_EQ(Step(), -1);
   EXPECT_EQ(guest::Read32(kScreen) & 3, 3u);
   EXPECT_EQ(MenuSounds().back().first, 5);

@@ -2,6 +2,7 @@
 // step's variant bits and mode-2 rebuild.
 #include <numeric>
 
+#include "game/pads/pad_words.h"
 #include "tests/game-setup/screen_fixture.h"
 
 using namespace match_setup;
@@ -162,7 +163,7 @@ TEST_F(EntryTest, VariantBitsFollowTheHeldButtonsAndTheSwitch) {
   for (const Case& c : cases) {
     SetWord(kMode, c.mode);
     SetWord(kOptionSwitch, c.on);
-    guest::Write32(0x9C1104 + 64, c.held);
+    guest::Write32(pads::PlayerState(1) + pads::word::kHeld, c.held);
     guest::Write32(kP0 + port::kOptions, 0xF3);
     CallCdecl(sub_0005C8F0, {kP0, 0});
     EXPECT_EQ(guest::Read32(kP0 + port::kOptions), c.want)

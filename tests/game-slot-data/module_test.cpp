@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/heap/game_heap.h"
+#include "game/pads/pause.h"
 #include "game/tasks/task_ring.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-slot-data/slot_fixture.h"
@@ -12,7 +13,7 @@ using namespace slot_test;
 
 namespace {
 
-constexpr uint32_t kPauseWord = 0x9C10A0;
+constexpr uint32_t kPauseWord = pads::pause::kWord;
 
 uint32_t Buffer(uint32_t port) {
   return guest::Read32(kState + state::kPadBuffers + 4 * port);

@@ -27,7 +27,7 @@ GUEST_DECLARE(000449A0);  // watch page
 
 namespace text_menu_test {
 
-// One frame's pad words: repeat (0x9C1200), held (0x9C1204), pressed (0x9C1208).
+// One frame's combined pad words: repeat, held, pressed.
 struct Pads {
   uint32_t repeat = 0, held = 0, pressed = 0;
 };

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "game/heap/game_heap.h"
+#include "game/pads/pad_words.h"
+#include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_memory.h"
@@ -64,10 +66,17 @@ const FamilyLayout kLayouts[] = {
 struct Form {
   uint32_t entry, block;
 };
-constexpr Form kForms[] = {{0xDBBD7, 0x9BFB40}, {0xDBBE6, 0x9C10E0}, {0xDBBF5, 0x9C11E0},
-                           {0xDBC04, 0x9BFAA0}, {0xDBC13, 0x9BFAE0}, {0xDBC22, 0x9BFA20},
-                           {0xDBC31, 0x9C10A0}, {0xDBC40, 0x9C18E0}, {kInline8Form, 0},
-                           {kInline4Form, 0},   {kNoneForm, 0}};
+constexpr Form kForms[] = {{0xDBBD7, 0x9BFB40},
+                           {0xDBBE6, pads::kPlayerStates},
+                           {0xDBBF5, pads::kCombined},
+                           {0xDBC04, 0x9BFAA0},
+                           {0xDBC13, 0x9BFAE0},
+                           {0xDBC22, 0x9BFA20},
+                           {0xDBC31, pads::pause::kRecord},
+                           {0xDBC40, 0x9C18E0},
+                           {kInline8Form, 0},
+                           {kInline4Form, 0},
+                           {kNoneForm, 0}};
 constexpr uint32_t kFormCount = sizeof kForms / sizeof kForms[0];
 
 // Codes 48..63 take the forms in a scrambled order, so that a resolver that

@@ -23,6 +23,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pad_words.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
@@ -254,8 +255,11 @@ Bytes FighterScript() {
 Bytes ControlScript() {
   constexpr uint32_t kControlDwords = 16, kActorRegister = 2;
   constexpr int32_t kInputWord = 20;
-  // A port's state is 64 bytes; its button mask is at +36.
-  constexpr uint32_t kPortStates = 0x9C10E0, kPortStateShift = 6, kButtonMask = 36;
+  // A port's state is 64 bytes (a shift of 6); its held word is the
+  // button mask.
+  constexpr uint32_t kPortStates = pads::kPlayerStates, kPortStateShift = 6,
+                     kButtonMask = pads::word::kHeld;
+  static_assert(pads::kPortStateSize == 1u << kPortStateShift);
   // The guard with the powered button and back, and the guard request that
   // a pad's input derives from the guard bit (a computer's input gives it
   // itself).

@@ -127,12 +127,13 @@ constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
 constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
 constexpr uint32_t kDataSize = 0x20 + 3 * kBarDescriptorSize;
 constexpr uint32_t kSpriteKind = 3, kEmptyKind = 6;
+constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
+
 // The camera's program, after the data: its shared area is the
 // CameraRecord (at least 404 bytes).
 constexpr uint32_t kCameraProgram = 0x900, kCameraProgramEnd = 0xA00;
 constexpr uint32_t kCameraSharedDwords = 128, kCameraStackDwords = 16;
 static_assert(kDataOffset + kDataSize <= kCameraProgram);
-constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The MatchHudRecord's health bar fields, drawn in this order (the current
 // health last, on top): per side the trailing, catch-up and current bars.

@@ -11,6 +11,7 @@
 #include "game/frontend/match/hud_drawing.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/neighbours.h"
+#include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
 
 namespace frontend::match {
@@ -20,7 +21,8 @@ using game::actors::kActorAttack;
 using game::actors::kActorControlFlags;
 using game::actors::kActorMoveFlags;
 
-constexpr uint32_t kPortPads = 0x9C10E0, kPortPadBytes = 64, kHeldWord = 36, kPressedWord = 40;
+constexpr uint32_t kPortPads = pads::kPlayerStates, kPortPadBytes = pads::kPortStateSize,
+                   kHeldWord = pads::word::kHeld, kPressedWord = pads::word::kPressed;
 constexpr uint32_t kPadMask = 0xFEF0F;
 constexpr uint32_t kDirections = 0xF;
 constexpr uint32_t kButtons[] = {0x10, 0x20, 0x40, 0x80};

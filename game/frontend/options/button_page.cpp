@@ -6,6 +6,7 @@
 #include "game/frontend/options/option_pages.h"
 #include "game/frontend/options/page_widgets.h"
 #include "game/match_setup/setup_block.h"
+#include "game/pads/pad_words.h"
 #include "game/pads/player_ports.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
@@ -19,7 +20,8 @@ constexpr uint32_t kFrames = 20;
 constexpr uint32_t kTitle = 0, kLabels = 104, kMarks = 160, kIndicators = 248, kFlags = 264;
 constexpr uint32_t kLabelColours = 0x146424, kLabelTexts = 0x95EFCC;
 constexpr uint32_t kMarkText = 0x95EFE8, kMarkTextAlt = 0x95EFF0;
-constexpr uint32_t kPadPresence = 0x9C1118, kPadStateSize = 64;
+constexpr uint32_t kPadPresence = pads::PlayerState(0) + pads::word::kStatus,
+                   kPadStateSize = pads::kPortStateSize;
 constexpr uint32_t kSpriteShown = 4, kSpriteDim = 5;
 constexpr uint32_t kPageEvent = 0x200000;
 

@@ -10,6 +10,7 @@
 #include "game/frontend/ui_anim_element.h"
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_driver.h"
+#include "game/pads/pad_words.h"
 #include "game/pads/player_ports.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -19,7 +20,8 @@ namespace field = frontend::ui_anim::field;
 namespace {
 
 // Per-port pad words, 64 bytes a port.
-constexpr uint32_t kPortPads = 0x9C1100, kPortPadSize = 64;
+constexpr uint32_t kPortPads = pads::PlayerState(0) + pads::word::kRepeat,
+                   kPortPadSize = pads::kPortStateSize;
 constexpr uint32_t kSteps = 0, kHeld = 4, kPressed = 8, kStatus = 24;
 constexpr int32_t kNoPad = -1;
 constexpr uint32_t kPortConfirm = 0x510;

@@ -9,6 +9,7 @@
 #include "game/actors/scene_object.h"
 #include "game/maths/guest_floats.h"
 #include "game/model/model_instance.h"
+#include "game/pads/pause.h"
 #include "game/render_device/locals.h"
 #include "game/scene/directions.h"
 #include "game/scene/viewer/inspector.h"
@@ -30,7 +31,7 @@ using namespace game::scene::viewer::buttons;
 constexpr uint32_t kScrollGain = 0x148DA0, kExponent = 0x148A38, kGlobalScale = 0x1419DC,
                    kFineStep = 0x141AE8, kStep = 0x140BE0, kToRadians = 0x13FD04,
                    kColourStep = 0x141AA0, kColourUp = 0x1447C0, kColourDown = 0x1489F8;
-constexpr uint32_t kPauseWord = 0x9C10A0, kChannelNames = 0x960858;
+constexpr uint32_t kChannelNames = 0x960858;
 constexpr uint32_t kChanged = 0x1C0, kHold = 0x2;
 
 using namespace game::scene::viewer::inspector_tables;
@@ -241,7 +242,7 @@ GUEST_FUNCTION(0009F210) {
   if (guest::Read8(kPadPressed + 1) & 1) guest::Call(ctx, sub_0006D650, {instance, 0});
   const uint32_t flags = guest::Read32(instance + kInstanceFlags) & ~kUpdateWalkRoot;
   guest::Write32(instance + kInstanceFlags,
-                 flags | (guest::Read16(kPauseWord) == 0 ? kUpdateWalkRoot : 0));
+                 flags | (guest::Read16(pads::pause::kWord) == 0 ? kUpdateWalkRoot : 0));
   guest::Call(ctx, sub_0006E900, {instance});
 
   if (node == 0) {

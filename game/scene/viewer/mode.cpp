@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kLeaveWord = 0x9BFB8C, kLoopWord = 0x9BFB90;
 constexpr uint32_t kListHeads = 0x9C3ACC;
-constexpr uint32_t kPadRecord = 0x9C11E0;
 constexpr uint32_t kLightsDescription = 0x9607FC, kLightsEntryKind = 0x9C3B5A;
 constexpr uint32_t kBrowserSize = 720;
 constexpr uint32_t kBrowserUpdate = 0x9FB60, kModelPicker = 0x9ED90;
@@ -35,7 +34,7 @@ int32_t Signed(uint32_t address) {
 
 void LogicStep(X86Context& ctx) {
   guest::Call(ctx, sub_0007B7E0);
-  if (static_cast<int32_t>(guest::Call(ctx, sub_0007BB10, {kPadRecord})) < 0) {
+  if (static_cast<int32_t>(guest::Call(ctx, sub_0007BB10, {pads::kCombined})) < 0) {
     guest::Call(ctx, sub_0007BF50, {1});
     guest::Write32(kLeaveWord, 0xFFFFFFFF);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/heap/game_heap.h"
+#include "game/pads/pad_words.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -43,10 +44,11 @@ constexpr uint32_t kCameraSize = 44;
 constexpr uint32_t kCamPitch = 8, kCamYaw = 12, kCamDistance = 16, kCamEye = 20, kCamTarget = 32;
 
 // Pad 0 as the viewer reads it.
-constexpr uint32_t kPad = 0x9C10E0;
-constexpr uint32_t kPadYawInput = kPad + 4, kPadPitchInput = kPad + 8, kPadDistanceUp = kPad + 0x14,
-                   kPadDistanceDown = kPad + 0x18, kPadPressed = kPad + 0x20,
-                   kPadHeld = kPad + 0x24;
+constexpr uint32_t kPad = pads::PlayerState(0);
+constexpr uint32_t kPadYawInput = kPad + pads::word::kStickX,
+                   kPadPitchInput = kPad + pads::word::kStickY, kPadDistanceUp = kPad + 0x14,
+                   kPadDistanceDown = kPad + 0x18, kPadPressed = kPad + pads::word::kRepeat,
+                   kPadHeld = kPad + pads::word::kHeld;
 constexpr uint32_t kHeldSelector = 0x400, kHeldReverse = 0x100, kHeldFast = 0x200;
 constexpr uint32_t kPressedHome = 1, kPressedPrevious = 4, kPressedNext = 8;
 // The pressed bits the tools read.

@@ -7,6 +7,7 @@
 // The states pick their body through the image's byte and jump tables; the
 // bodies fall through into one another (start, run, end, exit, nothing).
 #include "game/floatcmds/group_models.h"
+#include "game/pads/pause.h"
 #include "game/script/objscript/records.h"
 #include "game/script/objscript/run_script.h"
 #include "game/tasks/tasks.h"
@@ -17,7 +18,6 @@ namespace {
 
 using namespace game::script::objscript;
 
-constexpr uint32_t kPauseWord = 0x9C10A0;  // i16
 constexpr uint32_t kStateBytes = 0x94E94;
 constexpr uint32_t kKill = 1, kEvent = 0x800;
 
@@ -29,7 +29,7 @@ guest::Ref<uint32_t> W(uint32_t record, uint32_t offset) {
   return guest::At<uint32_t>(record + offset);
 }
 bool Paused() {
-  return guest::Read16(kPauseWord) != 0;
+  return guest::Read16(pads::pause::kWord) != 0;
 }
 
 // A thread's wait counter: 0 runs, a negative count waits for an event, a
