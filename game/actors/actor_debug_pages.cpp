@@ -10,6 +10,7 @@
 #include "game/actors/debug_displays.h"
 #include "game/actors/meters.h"
 #include "game/camera/camera.h"
+#include "game/match_setup/setup_block.h"
 #include "game/model/motion/motion.h"
 #include "game/text_list/text_list.h"
 #include "runtime/cpu/guest_call.h"
@@ -21,7 +22,8 @@ using namespace game::actors;
 using guest::Call;
 using guest::Read32;
 
-constexpr uint32_t kPageWords[] = {0x9BFA44, 0x9BFA46};  // 16-bit, actors 0 and 1
+constexpr uint32_t kPageWords[] = {match_setup::kOptionsAPortPages,
+                                   match_setup::kOptionsAPortPages + 2};  // 16-bit, actors 0 and 1
 constexpr uint32_t kPages = 15;
 constexpr uint32_t kPageBodies[kPages] = {0x5A2A2, 0x5A2DA, 0x5A2E7, 0x5A2FC, 0x5A309,
                                           0x5A326, 0x5A333, 0x5A381, 0x5A39D, 0x5A3AA,

@@ -5,6 +5,7 @@
 #include "game/actors/launch_helpers.h"
 #include "game/effects/effect_events.h"
 #include "game/effects/node_effects.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/vibration.h"
 #include "game/slot_data/slot_data.h"
 #include "game/sound/requests.h"
@@ -28,7 +29,8 @@ using namespace game::actors;
 
 namespace {
 
-constexpr uint32_t kOptionByte = 0x9BFA24;  // bit 3: effects of the effect command
+// Bit 3 of the option byte: effects of the effect command.
+constexpr uint32_t kOptionByte = match_setup::kOptionsAFlags;
 constexpr uint32_t kImpactWord = 0x9BFB74;  // a new value allows a new impact sound
 constexpr uint32_t kLastImpactActor = 0x9A53F0, kLastImpactWord = 0x9A53F8;
 constexpr uint32_t kImpactSound = 292, kNoImpactMove = 287;

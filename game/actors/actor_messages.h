@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/match_setup/setup_block.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -13,8 +14,9 @@ namespace game::actors {
 constexpr uint32_t kSoundId = 0x300, kPairSoundId = 0x308, kSoundLevel = 0x7F00;
 constexpr uint32_t kMessageRecordPointer = match_setup::kMatchRecord;
 constexpr uint32_t kMessageCode = 52, kMessagePort = 56, kMessageFirst = 60, kMessageSecond = 64;
-constexpr uint32_t kBroadcastParameter = 0x9BFBA0, kBroadcastValue = 0x9BFBA4,
-                   kBroadcastKind = 0x9BFBA8;
+constexpr uint32_t kBroadcastParameter = tasks::broadcast::kParameter,
+                   kBroadcastValue = tasks::broadcast::kArgument,
+                   kBroadcastKind = tasks::broadcast::kSecondArgument;
 
 // A sound number of the 0x200 group names one sound per port.
 uint32_t PortSound(uint32_t actor, uint32_t number);

@@ -8,6 +8,7 @@
 #include "game/actors/actor_steps.h"
 #include "game/actors/button_input.h"
 #include "game/camera/camera.h"
+#include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -161,7 +162,8 @@ GUEST_FUNCTION(00053270) {
 }
 
 GUEST_FUNCTION(000531D0) {
-  constexpr uint32_t kGuard = 0x200, kChargeOption = 0x9BFA80, kSideStepKind = 0x800;
+  constexpr uint32_t kGuard = 0x200, kChargeOption = match_setup::kOptionsAChargeFrames,
+                     kSideStepKind = 0x800;
   const uint32_t actor = Arg(ctx, 0);
   const uint32_t n = Read16(actor + kHeld) & 0xF;
   const bool side = (Read32(actor + kActorMoveFlags) & kSideStepKind) && (n & 4);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
+
 namespace game::actors {
 
 constexpr uint32_t kInputBlock = 700;
@@ -25,6 +27,6 @@ constexpr uint32_t kSinceReset = 100;
 
 // PortConfig: seven u16 button masks per port.
 constexpr uint32_t kPortConfigs = 0x9C28B4, kPortConfigBytes = 16;
-constexpr uint32_t kMappingMode = 0x9BFA20;  // u16 of the first options record
+constexpr uint32_t kMappingMode = match_setup::kOptionsALevel;  // u16
 
 }  // namespace game::actors

@@ -3,6 +3,7 @@
 // values at the model's root. It draws only; no game state changes.
 #include "game/actors/actor_record.h"
 #include "game/actors/launch_helpers.h"
+#include "game/match_setup/setup_block.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
 #include "game/maths/rotation.h"
@@ -21,8 +22,10 @@ namespace n = game::model::collision;
 
 namespace {
 
-constexpr uint32_t kPortViews = 0x9BFA3C;   // i16 per port: bit 0 attack, 1 hurt, 2 body
-constexpr uint32_t kGroupViews = 0x9BFA50;  // port 0 only: walls, triggers, landings
+// Per-port views (i16), and the group views of port 0: walls, triggers,
+// landings.
+constexpr uint32_t kPortViews = match_setup::kOptionsAPortViews;
+constexpr uint32_t kGroupViews = match_setup::kOptionsAGroupViews;
 constexpr uint32_t kAngleIn = 0x142ADC, kAngleOut = 0x13FD04, kGlobalScale = 0x1419DC,
                    kBarBase = 0x140DA0;
 constexpr uint32_t kSceneWorld = 68;

@@ -16,6 +16,7 @@
 #include "game/model/collision/shape_records.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/image_table.h"
 
 using namespace game::actors;
@@ -156,7 +157,7 @@ void Splash(X86Context& ctx, uint32_t sn, uint32_t k) {
   guest::Write32(kEventTarget, 0);
   guest::Write32(kEventCode, 22);
   guest::Write32(kEventMatrix, sn + scene::kWorld);
-  guest::Write32(0x9BFBA4, 3);
+  guest::Write32(tasks::broadcast::kArgument, 3);
   guest::WriteF32(kEventValue, 1.4f);
   guest::Call(ctx, sub_0007BFF0, {kEventRecipients, kEventMessage, 1});
   if (k == 1 || k == 4) guest::Call(ctx, sub_00069F90, {5});

@@ -28,7 +28,8 @@ constexpr int32_t kCommandBase = 144, kAirborneMove = 34, kPoweredMove = 190;
 
 // Image floats read at run time.
 constexpr uint32_t kImageZero = 0x13FC68, kOnGroundThreshold = 0x13FD18;
-// Option words: GameOptions A's frame counts, and the option overrides.
+// Option words: the set-up's switch for the option overrides, and GameOptions
+// B's option word (+84) that holds them.
 constexpr uint32_t kOptionsInForce = 0x9C1F6C, kOptionWord = 0x9BFB34;
 
 inline uint32_t R(uint32_t a) {

@@ -6,6 +6,7 @@
 
 #include "game/entries/entry_lists.h"
 #include "game/lights/lights.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pause.h"
 #include "game/render_device/camera_view.h"
 #include "game/render_device/locals.h"
@@ -18,7 +19,7 @@ constexpr uint32_t kLightEntryId = 0x6000;
 constexpr uint32_t kEntryLights = 40;  // the entry's first light
 constexpr uint32_t kLightFlags = 8, kLightNext = 12;
 constexpr uint32_t kSwitchedOff = 0x20, kSwitchable = 0x3;
-constexpr uint32_t kLightSetOption = 0x9BFA24;  // i8
+constexpr uint32_t kLightSetOption = match_setup::kOptionsAFlags;  // i8
 constexpr uint32_t kModelResource = 28, kResourceLightSets = 40, kLightSetList = 8;
 constexpr uint32_t kEntryNext = 8;
 

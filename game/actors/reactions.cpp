@@ -8,6 +8,7 @@
 #include "game/actors/forms.h"
 #include "game/actors/launch_helpers.h"
 #include "game/actors/meters.h"
+#include "game/match_setup/setup_block.h"
 
 using namespace game::actors;
 using namespace game::actors::decision;
@@ -16,9 +17,10 @@ using guest::Call;
 
 namespace {
 
-// GameOptions A frame counts (i16): the intercept window, then the guard's
-// counts A and B.
-constexpr uint32_t kInterceptWindow = 0x9BFA82, kGuardCountA = 0x9BFA84, kGuardCountB = 0x9BFA86;
+// Frame counts of GameOptions A (i16).
+constexpr uint32_t kInterceptWindow = match_setup::kOptionsAInterceptWindow,
+                   kGuardCountA = match_setup::kOptionsAGuardCountA,
+                   kGuardCountB = match_setup::kOptionsAGuardCountB;
 constexpr uint32_t kInterceptReach = 0x141958;  // float
 constexpr float kSlide = -0.048828125f;
 constexpr int32_t kInterceptGauge = 360;

@@ -7,6 +7,7 @@
 #include "game/actors/round_record.h"
 #include "game/display_record/display_record.h"
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/setup_block.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/pads/pad_words.h"
 #include "game/random/lcg_random.h"
@@ -31,7 +32,7 @@ GUEST_DECLARE(0004AB70);  // performance meter (R, x)
 
 namespace {
 
-constexpr uint32_t kDebugOption = 0x9BFA20;  // i16, GameOptions A
+constexpr uint32_t kDebugOption = match_setup::kOptionsALevel;  // i16
 constexpr uint32_t kDebugPad = pads::combined::kHeld, kDebugKeys = pads::combined::kPressed + 2,
                    kSlotPad = pads::PlayerState(1) + pads::word::kPressed;
 constexpr int32_t kRoundEnded = 5, kNothing = -1;

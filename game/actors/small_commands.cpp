@@ -6,8 +6,10 @@
 #include "game/actors/actor_steps.h"
 #include "game/display_record/display_record.h"
 #include "game/files/files.h"
+#include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
 #include "game/resources/resource_cache.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -16,7 +18,7 @@ namespace {
 using guest::Call;
 using guest::F;
 
-constexpr uint32_t kOptions = 0x9BFA20;  // the first options record, 16-bit fields
+constexpr uint32_t kOptions = match_setup::kOptionsA;
 constexpr uint32_t kSetupMode = 0x9C18F0;
 constexpr uint32_t kNoImageMode = 1;  // the mode without the overlay image
 
@@ -25,7 +27,7 @@ constexpr uint32_t kImageData = 0x9A542C;
 constexpr uint32_t kImageTexture = 110;
 constexpr uint32_t kImageLoadOption = 0x2000, kImageLoadFlags = 0x800, kImageReleaseOptions = 8;
 
-constexpr uint32_t kBroadcastParameter = 0x9BFBA0;
+constexpr uint32_t kBroadcastParameter = tasks::broadcast::kParameter;
 constexpr uint32_t kClearedMessage = 0x20000;
 
 struct Default {

@@ -9,6 +9,7 @@
 #include "game/actors/forms.h"
 #include "game/actors/meters.h"
 #include "game/effects/effect_events.h"
+#include "game/match_setup/setup_block.h"
 #include "game/maths/guest_floats.h"
 
 using namespace game::actors;
@@ -19,7 +20,7 @@ using maths::Fld;
 
 namespace {
 
-constexpr uint32_t kSettleFrames = 0x9BFA88;  // i16, GameOptions A
+constexpr uint32_t kSettleFrames = match_setup::kOptionsASettleFrames;  // i16
 constexpr uint32_t kPhaseEndLocks = 0x810001;
 constexpr uint32_t kAnywhereFlags = 0xC0101840;  // moves that act off the ground too
 constexpr uint32_t kPhaseEndSound = 298, kForcedPhaseEndSound = 299;

@@ -18,6 +18,7 @@
 #include "game/actors/meters.h"
 #include "game/actors/wall_contact.h"
 #include "game/heap/game_heap.h"
+#include "game/match_setup/setup_block.h"
 #include "game/model/collision/shape_records.h"
 #include "game/model/model_instance.h"
 #include "game/nodeprog/state_array.h"
@@ -45,7 +46,9 @@ constexpr uint32_t kBodyList = 0x9C1310, kHitList = 0x9C12E0;
 // Visibility: the per-port option words of the first options record, chosen
 // through the game's jump table by the actor id; its four case bodies read
 // them in the order of the routine's code.
-constexpr uint32_t kVisibilityWords[] = {0x9BFA34, 0x9BFA36, 0x9BFA38, 0x9BFA3A};
+constexpr uint32_t kVisibility = match_setup::kOptionsAPortVisibility;
+constexpr uint32_t kVisibilityWords[] = {kVisibility, kVisibility + 2, kVisibility + 4,
+                                         kVisibility + 6};
 constexpr guest::JumpTable kVisibilityCases =
     guest::JumpTable::Ranked("actor visibility ports", 0x5A0D4, 4, 0x5A030, 0x5A0D4);
 constexpr uint32_t kHiddenByFlags296 = 0x2, kHiddenByResult = 0x400;

@@ -110,9 +110,9 @@ constexpr uint32_t kMirror = 0x140AA8;           // factor of a mirrored frame's
 
 // Guest globals the camera reads.
 constexpr uint32_t kActorTable = match_setup::kActorTable;
-constexpr uint32_t kPauseWord = pads::pause::kWord;   // s16, 0 = running
-constexpr uint32_t kDebugOptions = 0x9BFA20;          // s16, first field of option record A
-constexpr uint32_t kPadStates = pads::kPlayerStates;  // PadPortState of port n at +64 n
+constexpr uint32_t kPauseWord = pads::pause::kWord;              // s16, 0 = running
+constexpr uint32_t kDebugOptions = match_setup::kOptionsALevel;  // s16
+constexpr uint32_t kPadStates = pads::kPlayerStates;             // PadPortState of port n at +64 n
 
 // ActorRecord fields the camera reads.
 enum ActorField : uint32_t {

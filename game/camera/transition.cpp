@@ -1,6 +1,7 @@
 // The timed transition broadcast: every task hears of a transition of kind 2
 // with a direction and a per-frame rate, then acts on it itself.
 #include "game/camera/camera_record.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kEventKind = 0x9BFBA0;
-constexpr uint32_t kDirection = 0x9BFBA4;
+constexpr uint32_t kEventKind = tasks::broadcast::kParameter;
+constexpr uint32_t kDirection = tasks::broadcast::kArgument;
 constexpr uint32_t kForwardRate = 0x9C0AA0;
 constexpr uint32_t kBackwardRate = 0x9C0AA4;
 constexpr uint32_t kThirdRate = 0x9C0AA8;

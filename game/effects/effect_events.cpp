@@ -15,6 +15,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/maths/guest_floats.h"
 #include "game/scene/part_lookup.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/image_table.h"
 #include "runtime/hle/crt/float_to_int.h"
@@ -30,9 +31,10 @@ namespace fs = actors::fade_slots;
 using maths::Fld;
 using maths::Real;
 
-constexpr uint32_t kEventValue = 0x9C03A0, kEventMatrix = 0x9C03A4, kBroadcastParameter = 0x9BFBA0,
-                   kStrength = 0x9BFFA0, kContactPosition = 0x9C0AA0, kContactDirection = 0x9C0AB0;
-constexpr uint32_t kEffectOptions = 0x9BFA24, kSparkOption = 0x9BFB1C;
+constexpr uint32_t kEventValue = 0x9C03A0, kEventMatrix = 0x9C03A4,
+                   kBroadcastParameter = tasks::broadcast::kParameter, kStrength = 0x9BFFA0,
+                   kContactPosition = 0x9C0AA0, kContactDirection = 0x9C0AB0;
+constexpr uint32_t kEffectOptions = match_setup::kOptionsAFlags, kSparkOption = 0x9BFB1C;
 constexpr uint32_t kEffectsOn = 0x10;
 constexpr uint32_t kEventPriority = 16, kEventMessage = 0x800;
 

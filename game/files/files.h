@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/files/loader_flags.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
@@ -84,14 +85,7 @@ constexpr uint32_t kEntrySizeWord = 28;
 constexpr uint32_t kRelative = 0x100;
 }  // namespace bank
 
-// Loader flags (byte) and the error screen's words.
-constexpr uint32_t kLoaderFlags = 0x9C0EB0;
-constexpr uint8_t kDiscError = 0x01;
-constexpr uint8_t kFatalError = 0x02;
-constexpr uint8_t kRetrying = 0x04;
-constexpr uint8_t kLoadingScreen = 0x10;
-constexpr uint8_t kBusyBits = 0xC0;
-constexpr uint8_t kBusy = 0x80;
+// The error screen's words; the loader flags: game/files/loader_flags.h.
 constexpr uint32_t kErrorKind = 0x9C0EAC;
 constexpr uint32_t kErrorTextVariant = 0x9C0EA4;
 

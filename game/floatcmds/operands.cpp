@@ -6,6 +6,7 @@
 
 #include "game/floatcmds/records.h"
 #include "game/floatcmds/values.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "runtime/app/log.h"
@@ -17,12 +18,14 @@ namespace game::floatcmds {
 
 namespace {
 
+namespace ms = match_setup;
+
 // The eight block bodies in the order they stand in the code, and the block
 // each one stores.
 constexpr uint32_t kBlockBodies[] = {0x92553, 0x9255E, 0x92569, 0x92574,
                                      0x9257F, 0x9258A, 0x92595, 0x925A0};
-constexpr uint32_t kBlocks[] = {0x9BFB40, pads::kPlayerStates,  pads::kCombined, 0x9BFAA0, 0x9BFAE0,
-                                0x9BFA20, pads::pause::kRecord, 0x9C18E0};
+constexpr uint32_t kBlocks[] = {0x9BFB40,      pads::kPlayerStates, pads::kCombined,      0x9BFAA0,
+                                ms::kOptionsB, ms::kOptionsA,       pads::pause::kRecord, 0x9C18E0};
 constexpr guest::JumpTable kBlockCases{"fixed operand blocks", kBlockTable, kBlockBodies};
 
 bool IsBlock(uint32_t kind) {

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "game/files/loader_flags.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace frontend {
@@ -17,19 +20,19 @@ constexpr uint32_t kMainMode = 0x9BFB84;
 constexpr uint32_t kSubMode = 0x9BFB88;
 constexpr uint32_t kLeaveWord = 0x9BFB8C;
 constexpr uint32_t kUiPage = 0x9BFB9C;
-constexpr uint32_t kBroadcastParameter = 0x9BFBA0;
+constexpr uint32_t kBroadcastParameter = tasks::broadcast::kParameter;
 constexpr uint32_t kScreenEvent = 0x100000;
 constexpr uint32_t kRecordFilled = 0x100;
 constexpr uint32_t kRememberedEntry = 0x95DEA8;
-constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 = the sequence before the title skipped
-constexpr uint32_t kSkippedIntro = 0x20;
+constexpr uint32_t kLoaderFlags = game::files::kLoaderFlags;     // byte
+constexpr uint32_t kSkippedIntro = game::files::kLeftOrSkipped;  // the sequence before the title
 
 // Options, unlocks and the pause word.
-constexpr uint32_t kOptionsA = 0x9BFA20;             // 16-bit first field
-constexpr uint32_t kOptionBits = 0x9BFA24;           // byte
-constexpr uint32_t kUnlockWord = 0x9BFB08;           // entry 9 when nonzero
-constexpr uint32_t kUnlockBits = 0x9BFB0C;           // byte: 1 entry 8, 2 entry 7
-constexpr uint32_t kPauseWord = pads::pause::kWord;  // 16-bit
+constexpr uint32_t kOptionsA = match_setup::kOptionsA;         // 16-bit first field
+constexpr uint32_t kOptionBits = match_setup::kOptionsAFlags;  // byte
+constexpr uint32_t kUnlockWord = 0x9BFB08;                     // entry 9 when nonzero
+constexpr uint32_t kUnlockBits = 0x9BFB0C;                     // byte: 1 entry 8, 2 entry 7
+constexpr uint32_t kPauseWord = pads::pause::kWord;            // 16-bit
 
 // Combined pad words.
 constexpr uint32_t kPadRepeat = pads::combined::kRepeat, kPadHeld = pads::combined::kHeld,

@@ -193,7 +193,7 @@ void RunMode(X86Context& ctx, uint32_t mode) {
       break;
     case 6:
       guest::Call(ctx, sub_0007C9E0, {0xFFFFFFFF});
-      if (guest::Read8(kLoaderFlags) & 0x20) SetMode(3);
+      if (guest::Read8(kLoaderFlags) & game::files::kLeftOrSkipped) SetMode(3);
       break;
     case 7:
       guest::Call(ctx, sub_00041B30, {1});

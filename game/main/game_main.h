@@ -5,15 +5,17 @@
 
 #include <cstdint>
 
+#include "game/files/loader_flags.h"
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::main {
 
-constexpr uint32_t kOptionsA = 0x9BFA20;
-constexpr uint32_t kOptionsB = 0x9BFAE0;
+constexpr uint32_t kOptionsA = match_setup::kOptionsA;
+constexpr uint32_t kOptionsB = match_setup::kOptionsB;
 constexpr uint32_t kUserInterfacePage = 0x9BFB9C;
 constexpr uint32_t kMovieToggle = 0x9A6530;
-constexpr uint32_t kLoaderFlags = 0x9C0EB0;  // byte; 0x20 sends the match mode on to mode 3
+constexpr uint32_t kLoaderFlags = game::files::kLoaderFlags;
 constexpr int32_t kStopMode = 10;
 
 }  // namespace game::main

@@ -157,16 +157,64 @@ inline bool Active(uint32_t record) {
 }
 
 // GameOptions A (0x9BFA20, 108 bytes) and B (0x9BFAE0, 92 bytes): 16-bit
-// signed fields unless noted.
+// signed fields unless noted. The game's main gives both their defaults, the
+// save image keeps a copy of each, and the option screens edit them.
+//
+// GameOptions A, the diagnostic and match options (per-port fields are four,
+// ports 0..3, two bytes apart):
+//   +0   diagnostic level: nonzero allows the diagnostic pause menu, the pad
+//        camera toggle, the debug keys, the main menu's way into mode 9 and
+//        the viewer's page buttons, and takes the characters' directions
+//        from the stick only; 1 shows the first debug panel, any other
+//        nonzero value both; above 2 the camera's debug display; 3 or more
+//        the slot data's rewind buttons; 4 or more makes a joining port clear
+//        the selection modulus
+//   +2, +3 bytes, +8, +10: given defaults, otherwise unused
+//   +4   flags (read as a byte or a word): 0x4 the settings pause menu is
+//        installed, 0x8 effects at characters by script command, 0x10 the
+//        hit and spark effects, 0x40 the debug panels may show, 0x80 keeps
+//        the switchable lights on, 0x100 the model render setting is applied
+//   +12  per-port option (low three bits and bits 4..6), copied to the
+//        PortRecords
+//   +20  per-port visibility: bit 0 shows the port's character
+//   +28  per-port collision views: bit 0 attack, 1 hurt, 2 body shapes
+//   +36  per-port debug page (0..15; the characters of ports 0 and 1)
+//   +46  draw options (0..3): bit 1 draws the viewer's two overlays
+//   +48  collision group views (0..7), port 0 only
+//   +50  scene of the direct match; +52 difficulty, copied to kDifficulty
+//   +54  per-port identity, +62 per-port variant, +70 per-port percentage
+//        (copied to the PortRecords), +78 a fourth per-port field
+//   +86  the viewer's name kind, +88..+92 its name values, +94 its motion name
+//   +96  charge frames of the guard button; +98 intercept window; +100 and
+//        +102 guard counts A and B; +104 settle frames (frame counts of the
+//        characters' decisions)
 constexpr uint32_t kOptionsA = 0x9BFA20, kOptionsASize = 108;
 constexpr uint32_t kOptionsB = 0x9BFAE0, kOptionsBSize = 92;
 static_assert(kOptionsA + kOptionsASize <= kOptionsB);
 namespace options_a {
 constexpr uint32_t kDiagnosticLevel = 0;
+constexpr uint32_t kFlags = 4;
 constexpr uint32_t kPortOptions = 12;  // ports 0..3, two bytes apart
+constexpr uint32_t kPortVisibility = 20, kPortViews = 28, kPortPages = 36;
+constexpr uint32_t kDrawOptions = 46, kGroupViews = 48;
 constexpr uint32_t kDifficulty = 52;
 constexpr uint32_t kPortPercentages = 70;  // ports 0..3
+constexpr uint32_t kChargeFrames = 96, kInterceptWindow = 98, kGuardCountA = 100,
+                   kGuardCountB = 102, kSettleFrames = 104;
 }  // namespace options_a
+// The guest addresses of the fields other code reads or writes by address.
+constexpr uint32_t kOptionsALevel = kOptionsA + options_a::kDiagnosticLevel,
+                   kOptionsAFlags = kOptionsA + options_a::kFlags;
+constexpr uint32_t kOptionsAPortVisibility = kOptionsA + options_a::kPortVisibility,
+                   kOptionsAPortViews = kOptionsA + options_a::kPortViews,
+                   kOptionsAPortPages = kOptionsA + options_a::kPortPages;
+constexpr uint32_t kOptionsADrawOptions = kOptionsA + options_a::kDrawOptions,
+                   kOptionsAGroupViews = kOptionsA + options_a::kGroupViews;
+constexpr uint32_t kOptionsAChargeFrames = kOptionsA + options_a::kChargeFrames,
+                   kOptionsAInterceptWindow = kOptionsA + options_a::kInterceptWindow,
+                   kOptionsAGuardCountA = kOptionsA + options_a::kGuardCountA,
+                   kOptionsAGuardCountB = kOptionsA + options_a::kGuardCountB,
+                   kOptionsASettleFrames = kOptionsA + options_a::kSettleFrames;
 namespace options_b {
 constexpr uint32_t kInitials = 0;  // three bytes
 constexpr uint32_t kVolumeB = 10, kVolumeA = 12;

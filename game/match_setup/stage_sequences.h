@@ -11,6 +11,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/random/lcg_random.h"
 #include "game/ring_menu/ring_menu_records.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -56,7 +57,7 @@ constexpr uint32_t kRoundOptionBits = 0x9BFB35;
 
 // Words the screens keep clear while they run.
 constexpr uint32_t kEventId = 0x9BFB94, kGamePhase = 0x9BFB98;
-constexpr uint32_t kBroadcastParameter = 0x9BFBA0;
+constexpr uint32_t kBroadcastParameter = tasks::broadcast::kParameter;
 
 // The selection screen record's flags (ring_menu::state::kFlags).
 namespace screen_flag {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/heap/game_heap.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "runtime/cpu/guest_function.h"
@@ -21,10 +22,12 @@ constexpr uint32_t kLoopWord = 0x9BFB90;        // cleared with the loop result
 constexpr uint32_t kGameHeap = game::heap::kGameHeap;
 constexpr uint32_t kPauseWord = pads::pause::kWord;  // i16, 0 while the game runs
 
-// Option record A: a 16-bit field at kOptions + 0xNN is called wNN.
-constexpr uint32_t kOptions = 0x9BFA00;
-constexpr uint32_t kFirstOption = 0x9BFA20;  // i16; 0 locks the page buttons
-constexpr uint32_t kDrawOptions = 0x9BFA4E;  // byte; bit 1 draws the two overlays
+// GameOptions A (game/match_setup/setup_block.h). wNN is its 16-bit field
+// at kOptions + 0xNN, numbered from 0x20 bytes before the record (w56 is the
+// field +0x36).
+constexpr uint32_t kOptions = match_setup::kOptionsA - 0x20;
+constexpr uint32_t kFirstOption = match_setup::kOptionsALevel;  // i16; 0 locks the page buttons
+constexpr uint32_t kDrawOptions = match_setup::kOptionsADrawOptions;  // byte; bit 1: overlays
 inline constexpr uint32_t Option(uint32_t nn) {
   return kOptions + nn;
 }

@@ -31,7 +31,7 @@ using guest::Call;
 namespace {
 
 constexpr uint32_t kCatchUp = game::system::kSuppressDisplayList;
-constexpr uint32_t kOptionsA = 0x9BFA20, kOptionsB = 0x9BFAE0;
+constexpr uint32_t kOptionsA = match_setup::kOptionsA, kOptionsB = match_setup::kOptionsB;
 constexpr uint32_t kViewerNameFormat = 0x1448E4;
 constexpr uint32_t kLoadFlags = 0x800;
 constexpr uint32_t kMessageLeave = 1, kMessageFrame = 8;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::model {
@@ -102,7 +103,7 @@ constexpr uint32_t kSceneUncountedItems = 0x4020;
 constexpr uint32_t kInstanceCount = 0x9C12C0;  // i16
 constexpr uint32_t kInstanceList = 0x9C12C4;   // end marker {1, last, first}
 constexpr uint32_t kRenderSetting = 0x9A6018;  // current render-setting object or 0
-constexpr uint32_t kGameOptions = 0x9BFA24;
+constexpr uint32_t kGameOptions = match_setup::kOptionsAFlags;
 constexpr uint32_t kRenderSettingOn = 0x100;
 
 // Scratch words of the set-up and carry-over walks.

@@ -9,6 +9,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kSubMode = 0x9BFB88;
 constexpr uint32_t kLeaveWord = 0x9BFB8C;  // a frame loop runs until it is negative
 constexpr uint32_t kLeaveCompanion = 0x9BFB90;
 constexpr uint32_t kEventWord = 0x9BFB94;
-constexpr uint32_t kBroadcastParameter = 0x9BFBA0;
+constexpr uint32_t kBroadcastParameter = tasks::broadcast::kParameter;
 constexpr uint32_t kModeFrames = 0x9A6528;
 constexpr uint32_t kVibrationTask = 0x9A652C;
 constexpr uint32_t kModeChangeCount = 0x9A6534;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/files/loader_flags.h"
 #include "game/pads/pad_words.h"
 #include "game/system/empty_routine.h"
 #include "runtime/cpu/context.h"
@@ -67,7 +68,7 @@ constexpr uint32_t kDecodeMore = 0, kDecodeEnd = 1;
 
 // Guest words of other areas the player reads or writes.
 constexpr uint32_t kDeviceWord = 0x9BED70;
-constexpr uint32_t kLoaderFlags = 0x9C0EB0;
+constexpr uint32_t kLoaderFlags = game::files::kLoaderFlags;
 constexpr uint32_t kLoaderPaused = 0x10, kLoaderMovie = 0x04;
 constexpr uint32_t kExtraUpdates = 0x9BFB7C;
 constexpr uint32_t kPressed = pads::combined::kPressed;

@@ -7,7 +7,8 @@
 //   g_event_target  target group id + 1, 0 = no target
 //   g_event_code    the event code the waiting threads match
 //   g_call_words    W0 event object, W1/W2 node matrices or operand values, W3, W4
-//   g_message_args  P0..P4, g_event_values F0..F4
+//   g_message_args  P0..P4, the broadcast words (game/tasks/broadcast.h)
+//   g_event_values  F0..F4
 //   g_event_position, g_event_direction  three floats each
 //
 // The ActorRecord fields read here are described in game/actors.
@@ -16,6 +17,8 @@
 #include <cstdint>
 
 #include "game/actors/actor_record.h"
+#include "game/match_setup/setup_block.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
@@ -25,7 +28,7 @@ namespace game::object_scripts {
 // Event globals.
 constexpr uint32_t kEventTarget = 0x9BFB94;
 constexpr uint32_t kEventCode = 0x9BFB98;
-constexpr uint32_t kMessageArgs = 0x9BFBA0;
+constexpr uint32_t kMessageArgs = tasks::broadcast::kRecord;
 constexpr uint32_t kEventValues = 0x9BFFA0;
 constexpr uint32_t kCallWords = 0x9C03A0;
 constexpr uint32_t kEventPosition = 0x9C0AA0;
@@ -42,7 +45,7 @@ constexpr uint32_t kEventMessage = 0x800;
 constexpr uint32_t kGroupPriority = 16;
 
 // Effect gates.
-constexpr uint32_t kOptionsA = 0x9BFA24;
+constexpr uint32_t kOptionsA = match_setup::kOptionsAFlags;
 constexpr uint32_t kOptionsB = 0x9BFB1C;
 constexpr uint32_t kEffectsOn = 0x8, kSparksOn = 0x10;
 

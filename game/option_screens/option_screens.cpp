@@ -8,6 +8,7 @@
 // first screen, 52 for the second).
 #include "game/entries/entry_lists.h"
 #include "game/match_setup/neighbours.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pause_menus/pause_block.h"
 #include "game/render_device/locals.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint32_t kLoopResult = 0x9BFB8C, kLoopWord = 0x9BFB90, kCatchUp = 0x9BFB7C;
 constexpr uint32_t kPressedByte = pads::combined::kPressed;
-constexpr uint32_t kOptionsA = 0x9BFA20, kOptionsB = 0x9BFAE0;
+constexpr uint32_t kOptionsA = match_setup::kOptionsA, kOptionsB = match_setup::kOptionsB;
 constexpr uint32_t kPauseSwitch = 0x9BFAF8;
 constexpr uint32_t kSelectionModulus = 0x9C1920;
 constexpr uint32_t kVariant = 32, kResult = 36;

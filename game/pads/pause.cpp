@@ -6,6 +6,7 @@
 // The pause record: game/pads/pause.h.
 #include "game/pads/pause.h"
 #include "game/heap/game_heap.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
@@ -15,7 +16,8 @@ using namespace pads::pause;
 
 namespace {
 
-constexpr uint32_t kPauseEnabled = 0x9BFAF8, kDebugLevel = 0x9BFA20, kDebugFlags = 0x9BFA24;
+constexpr uint32_t kPauseEnabled = 0x9BFAF8, kDebugLevel = match_setup::kOptionsALevel,
+                   kDebugFlags = match_setup::kOptionsAFlags;
 constexpr uint32_t kPauseLabel = 0x143730;
 constexpr uint32_t kAdvanceButton = 0x2000, kLabelHiders = 0xC000;
 constexpr int16_t kPaused = 15, kScriptedPause = 8, kResumeFrames = -4;

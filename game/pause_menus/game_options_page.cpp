@@ -6,6 +6,7 @@
 // +38 value B (0..7), +40..+52 switches, +54 port, +56/+58/+60 that port's
 // three words.
 #include "game/actors/light_commands.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pause_menus/option_pages.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -16,8 +17,11 @@ GUEST_DECLARE(00053A80);  // eax page: the page's words into the port's
 
 namespace {
 
-constexpr uint32_t kValueA = 0x9BFA4E, kValueB = 0x9BFA50;
-constexpr uint32_t kPortWordsA = 0x9BFA34, kPortWordsB = 0x9BFA44, kPortWordsC = 0x9BFA3C;
+constexpr uint32_t kValueA = match_setup::kOptionsADrawOptions,
+                   kValueB = match_setup::kOptionsAGroupViews;
+constexpr uint32_t kPortWordsA = match_setup::kOptionsAPortVisibility,
+                   kPortWordsB = match_setup::kOptionsAPortPages,
+                   kPortWordsC = match_setup::kOptionsAPortViews;
 constexpr uint32_t kPort = 54;
 
 // Switch fields and their bits of the flags word, in field order.

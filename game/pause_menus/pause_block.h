@@ -15,6 +15,7 @@
 #include "game/classes/class_registry.h"
 #include "game/display_record/display_record.h"
 #include "game/heap/game_heap.h"
+#include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "game/overlay/overlay.h"
 #include "game/pads/menu_selection.h"
@@ -49,7 +50,8 @@ constexpr uint32_t kPageWord = 0x9BFB9C;      // results of screens and sub-task
 constexpr uint32_t kEventCounter = 0x9BFB94;  // counts the pages that ended
 constexpr uint32_t kCombinedPad = pads::kCombined;
 constexpr uint32_t kPortPads = pads::kPlayerStates, kPortPadSize = pads::kPortStateSize;
-constexpr uint32_t kGameOptionsA = 0x9BFA20, kOptionFlags = 0x9BFA24;
+constexpr uint32_t kGameOptionsA = match_setup::kOptionsA,
+                   kOptionFlags = match_setup::kOptionsAFlags;
 
 namespace pad {
 constexpr uint32_t kRepeat = pads::word::kRepeat, kHeld = pads::word::kHeld,

@@ -9,6 +9,7 @@
 // blink counter.
 #include <atomic>
 
+#include "game/files/loader_flags.h"
 #include "game/frontend/screens.h"
 #include "game/pause_menus/pause_menus.h"
 #include "runtime/app/log.h"
@@ -19,7 +20,8 @@ using namespace pause_menus;
 namespace {
 
 constexpr uint32_t kSubTaskPriority = 10;
-constexpr uint32_t kQuitFlags = 0x9C0EB0, kQuitFlag = 0x20, kQuitWord = 0x9A5438;
+constexpr uint32_t kQuitFlags = game::files::kLoaderFlags, kQuitFlag = game::files::kLeftOrSkipped,
+                   kQuitWord = 0x9A5438;
 constexpr uint32_t kHighlight = 0xFF8020FF, kPlain = 0xA0A0A0FF, kWhite = 0xFFFFFFFF;
 
 std::atomic<uint32_t> s_no_sub_task_logged{0};

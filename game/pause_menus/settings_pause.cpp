@@ -8,6 +8,7 @@
 // the ten further settings.
 #include "game/match_setup/setup_block.h"
 #include "game/pause_menus/pause_menus.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pause_menus;
@@ -20,7 +21,9 @@ constexpr uint32_t kCounter = 32, kResult = 36, kLock = 40, kSelection = 44;
 constexpr PauseMode kMode{kLock, true, 10};
 constexpr uint32_t kProcedure = 0x55BE0;
 constexpr uint32_t kSetupFlags = 0x9C18E0, kSetupFlagCleared = 0x20;
-constexpr uint32_t kBroadcastKind = 0x9BFBA0, kEventArgument = 0x9BFBA4, kSettingsWord = 0x9BFBA8;
+constexpr uint32_t kBroadcastKind = tasks::broadcast::kParameter,
+                   kEventArgument = tasks::broadcast::kArgument,
+                   kSettingsWord = tasks::broadcast::kSecondArgument;
 constexpr uint32_t kSettingsMessage = 0x8000, kResetMessage = 1;
 constexpr uint32_t kBitSelectionOff = 0x800000, kBitSelectionHeld = 0x1000000,
                    kBitNoBlanking = 0x400000;

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+#include "game/files/loader_flags.h"
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_memory.h"
 
 namespace ring_menu {
@@ -111,13 +113,13 @@ constexpr uint32_t kMultiToggle = 0x9A5DC8;
 // Words of the rest of the game.
 constexpr uint32_t kEnableBits = 0x9BFB04;       // GameOptions B +36, a byte here
 constexpr uint32_t kRandomPickCount = 0x9BFB3A;  // GameOptions B +90, i16, kept across screens
-constexpr uint32_t kFrontEndBits = 0x9C0EB0;     // bit 0x20: the ring menu was cancelled
-constexpr uint32_t kCancelledBit = 0x20;
+constexpr uint32_t kFrontEndBits = game::files::kLoaderFlags;
+constexpr uint32_t kCancelledBit = game::files::kLeftOrSkipped;  // the ring menu was cancelled
 constexpr uint32_t kCombinedPressed = pads::combined::kPressed;
 constexpr uint32_t kCancelButtons = 0x0020 | 0x0200;
 constexpr uint32_t kPickLimit = match_setup::kOptionCopy0;  // 0x9C1938
 constexpr uint32_t kSetupChoice = 0x9C1940;
-constexpr uint32_t kBroadcastKind = 0x9BFBA0;
+constexpr uint32_t kBroadcastKind = tasks::broadcast::kParameter;
 
 // Tables and constants of the game image.
 namespace image {

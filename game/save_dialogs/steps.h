@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/files/loader_flags.h"
 #include "runtime/cpu/context.h"
 
 namespace game::save_dialogs {
@@ -26,7 +27,7 @@ constexpr uint32_t kWorking = 0, kMissing = 1, kShow = 2, kLoadFailed = 14, kFai
 constexpr uint32_t kRestart = 0xFFFFFFFF, kDone = 0xFFFFFFFE;
 }  // namespace result
 
-constexpr uint32_t kLoaderFlags = 0x9C0EB0;
+constexpr uint32_t kLoaderFlags = game::files::kLoaderFlags;
 constexpr uint32_t kLoaderSaving = 4;
 constexpr uint32_t kQuickNotices = 0x10;
 constexpr uint32_t kOverwriteConfirmed = 0x8;

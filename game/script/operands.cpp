@@ -2,6 +2,7 @@
 // guest routines stay for the game's own callers.
 #include "game/script/operands.h"
 
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "game/script/family.h"
@@ -13,14 +14,16 @@ namespace game::script {
 
 namespace {
 
+namespace ms = match_setup;
+
 constexpr uint32_t kBlock0 = 0xDBBD7, kInline8 = 0xDBC4F, kInline4 = 0xDBC64, kNone = 0xDBC75;
 // The special forms in the resolver's order: eight blocks, two inline forms, none.
 constexpr uint32_t kForms[] = {0xDBBD7, 0xDBBE6, 0xDBBF5,  0xDBC04,  0xDBC13, 0xDBC22,
                                0xDBC31, 0xDBC40, kInline8, kInline4, kNone};
 constexpr guest::JumpTable kSpecialForms{"script special operands", kSpecialTable, kForms};
 // The game globals the eight block forms name, in the same order.
-constexpr uint32_t kBlocks[] = {0x9BFB40, pads::kPlayerStates,  pads::kCombined, 0x9BFAA0, 0x9BFAE0,
-                                0x9BFA20, pads::pause::kRecord, 0x9C18E0};
+constexpr uint32_t kBlocks[] = {0x9BFB40,      pads::kPlayerStates, pads::kCombined,      0x9BFAA0,
+                                ms::kOptionsB, ms::kOptionsA,       pads::pause::kRecord, 0x9C18E0};
 static_assert(kForms[0] == kBlock0);
 
 constexpr uint8_t kDisplacement = 0x40, kIndexed = 0x80;

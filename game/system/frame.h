@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "game/files/loader_flags.h"
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::system {
@@ -22,10 +24,10 @@ constexpr uint32_t kDepthSurface = 0x9BED78;
 constexpr uint32_t kRenderTarget = 0x9BED7C;
 constexpr uint32_t kFrameCounter = 0x9BFB78;
 constexpr uint32_t kOverlayView = 0x9A60E0;
-constexpr uint32_t kDebugLevel = 0x9BFA20;    // s16
-constexpr uint32_t kDebugOptions = 0x9BFA24;  // byte: bit 6 lets the panels show
+constexpr uint32_t kDebugLevel = match_setup::kOptionsALevel;    // s16
+constexpr uint32_t kDebugOptions = match_setup::kOptionsAFlags;  // byte: bit 6 lets the panels show
 constexpr uint32_t kPanelsAllowed = 0x40;
-constexpr uint32_t kGameFlags = 0x9C0EB0;  // byte: the loader flags
+constexpr uint32_t kGameFlags = game::files::kLoaderFlags;  // byte
 constexpr uint32_t kSuppressDisplayList = 0x9BFB7C;
 
 // The two-dimensional overlay's per-frame state.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actors/actor_steps.h"
+#include "game/match_setup/setup_block.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
 
@@ -303,7 +304,7 @@ TEST_F(ChainsTest, TheOtherActorsOfTheTable) {
 TEST_F(ChainsTest, EachCauseOfHidingSetsTheModelBit) {
   const uint32_t model = actor_ + 0x1800;
   guest::Write32(actor_ + 264, model);
-  guest::Write16(0x9BFA38, 1);  // port 2 shown
+  guest::Write16(match_setup::kOptionsAPortVisibility + 4, 1);  // port 2 shown
   struct Case {
     uint32_t id, option, flags296, result;
     bool hidden;
@@ -314,7 +315,7 @@ TEST_F(ChainsTest, EachCauseOfHidingSetsTheModelBit) {
   for (const Case& c : cases) {
     guest::Write32(model, c.hidden ? 0 : 0xFF);
     guest::Write32(actor_ + 4, c.id);
-    guest::Write16(0x9BFA38, static_cast<uint16_t>(c.option));
+    guest::Write16(match_setup::kOptionsAPortVisibility + 4, static_cast<uint16_t>(c.option));
     guest::Write32(actor_ + 296, c.flags296);
     guest::Write32(actor_ + 308, c.result);
     CallCdecl(sub_0005A030, {actor_, 1});
@@ -341,8 +342,8 @@ TEST_F(ChainsTest, DebugPagesPrintOnlyForTheirActors) {
   };
   for (const Case& c : cases) {
     guest::Write32(actor_ + 4, c.id);
-    guest::Write16(0x9BFA44, c.page);
-    guest::Write16(0x9BFA46, c.page);
+    guest::Write16(match_setup::kOptionsAPortPages, c.page);
+    guest::Write16(match_setup::kOptionsAPortPages + 2, c.page);
     Calls().clear();
     CallCdecl(sub_0005A270, {actor_, 0});
     EXPECT_EQ(Calls(), c.prints) << "id " << c.id << " page " << c.page;

@@ -9,6 +9,7 @@
 
 #include "game/actors/actor_steps.h"
 #include "game/actors/command_matcher.h"
+#include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
@@ -87,14 +88,14 @@ TEST_F(InputTest, ButtonMappingOfBothModes) {
       {1, 0x4000, 0x400}, {1, 0x8000, 0x800}, {0, 0x80200, 0x11},
   };
   for (const Case& c : cases) {
-    guest::Write16(0x9BFA20, c.mode);
+    guest::Write16(match_setup::kOptionsALevel, c.mode);
     EXPECT_EQ(CallCdecl(sub_00052FC0, {config, c.raw}) & 0xFFFF, c.mask)
         << "mode " << c.mode << " raw " << std::hex << c.raw;
   }
 }
 
 TEST_F(InputTest, AMirroredFacingSwapsLeftAndRight) {
-  guest::Write16(0x9BFA20, 1);
+  guest::Write16(match_setup::kOptionsALevel, 1);
   Frame(0x80000);
   EXPECT_EQ(W(878), 0x1);
   guest::Write32(actor_ + 400, 0);  // now facing the mirrored way
@@ -106,7 +107,7 @@ TEST_F(InputTest, AMirroredFacingSwapsLeftAndRight) {
 }
 
 TEST_F(InputTest, InputOffLeavesEveryWordZero) {
-  guest::Write16(0x9BFA20, 1);
+  guest::Write16(match_setup::kOptionsALevel, 1);
   Frame(0x80000 | 0x200);
   guest::Write32(actor_ + 0, 0x10);
   guest::Write32(actor_ + 400, 0);  // mirrored, which would mark 0x100
@@ -193,7 +194,7 @@ TEST_F(InputTest, TheResetRestoresCountersAndClearsTheCommandSlots) {
 }
 
 TEST_F(InputTest, TheGuardChargeCountsFramesAgainstTheOption) {
-  guest::Write16(0x9BFA80, 13);
+  guest::Write16(match_setup::kOptionsAChargeFrames, 13);
   Frame(0x200);
   EXPECT_EQ(CallCdecl(sub_000531D0, {actor_}), 0u);  // a button without the guard bit
   guest::Write16(actor_ + 886, 0x200);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/actors/actor_steps.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-actor-steps/call_recorder.h"
 #include "tests/harness/guest_test.h"
 
@@ -67,11 +68,11 @@ TEST_F(SmallCommandsTest, InTheModeWithoutTheImageNothingIsCalled) {
 TEST_F(SmallCommandsTest, TheMessageCommandClearsItsRecordAndBroadcasts) {
   const uint32_t record = Scratch();
   guest::Fill(record, 0xAB, 20);
-  guest::Write32(0x9BFBA0, 7);
+  guest::Write32(tasks::broadcast::kParameter, 7);
   EXPECT_EQ(CallCdecl(sub_0004FCA0, {record}), 0u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(guest::Read32(record + 4 * i), 0u);
   EXPECT_EQ(guest::Read32(record + 16), 0xABABABABu);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 0u);
   EXPECT_EQ(Calls(), (std::vector<std::string>{Line(0x7BF50, {0x20000})}));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/actors/actor_steps.h"
+#include "game/match_setup/setup_block.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(TextHelpersTest, TheTwinAppendsItsTimePartAndADefaultSuffix) {
 }
 
 TEST_F(TextHelpersTest, OptionDefaultsAndTheirResult) {
-  guest::Fill(0x9BFA20, 0xEE, 0x70);
+  guest::Fill(match_setup::kOptionsA, 0xEE, 0x70);
   EXPECT_EQ(CallCdecl(sub_0004FFA0, {4, 17, 11}), 10u);
   struct Field {
     uint32_t offset;
@@ -121,10 +122,11 @@ TEST_F(TextHelpersTest, OptionDefaultsAndTheirResult) {
   } fields[] = {{12, 1},   {14, 0},  {16, 1},  {18, 1},  {44, 0},   {48, 0},   {50, 4},
                 {52, 128}, {54, 17}, {56, 11}, {58, 0},  {68, 0},   {70, 100}, {76, 100},
                 {78, 0},   {84, 0},  {96, 13}, {98, 10}, {100, 12}, {102, 8},  {104, 10}};
-  for (const Field& f : fields) EXPECT_EQ(guest::Read16(0x9BFA20 + f.offset), f.value) << f.offset;
+  for (const Field& f : fields)
+    EXPECT_EQ(guest::Read16(match_setup::kOptionsA + f.offset), f.value) << f.offset;
   // Fields outside the list are left alone.
-  EXPECT_EQ(guest::Read16(0x9BFA20 + 0), 0xEEEEu);
-  EXPECT_EQ(guest::Read16(0x9BFA20 + 86), 0xEEEEu);
+  EXPECT_EQ(guest::Read16(match_setup::kOptionsA + 0), 0xEEEEu);
+  EXPECT_EQ(guest::Read16(match_setup::kOptionsA + 86), 0xEEEEu);
 }
 
 TEST_F(TextHelpersTest, TheImageCommandsDoNothingInTheModeWithoutTheImage) {

@@ -1,5 +1,6 @@
 // Vibration gate, messages 20 and 21, the effect command and the sounds.
 #include "game/actors/actor_messages.h"
+#include "game/match_setup/setup_block.h"
 #include "tests/game-actors/actor_fixture.h"
 
 namespace actors_test {
@@ -20,7 +21,7 @@ class Messages : public ActorTest {
     guest::Write8(0x3713E + 10, 0);
     guest::Write8(0x3713E + 11, 3);
     guest::Write8(0x3713E + 12, 4);
-    guest::Write8(0x9BFA24, 0x8);
+    guest::Write8(match_setup::kOptionsAFlags, 0x8);
     Set(a_ + kActorTimeStep, 256);
     Set(a_ + kActorKind, 0);
     for (int i = 0; i < 3; ++i) Set(a_ + kActorEffectTimings + 4 * i, -1);
@@ -128,7 +129,7 @@ TEST_F(Messages, ShapeOnAStrikingNodeGivesPriority) {
 }
 
 TEST_F(Messages, EffectsNeedTheOption) {
-  guest::Write8(0x9BFA24, 0xF7);
+  guest::Write8(match_setup::kOptionsAFlags, 0xF7);
   Set(a_ + kActorResetWord, 0x40000);
   Effect(a_, 10);
   EXPECT_TRUE(Calls().empty());

@@ -1,5 +1,6 @@
 // The collision overlay, with the overlay's drawing items replaced by
 // recording stand-ins.
+#include "game/match_setup/setup_block.h"
 #include "tests/game-actors/actor_fixture.h"
 
 GUEST_DECLARE(0004C960);
@@ -42,7 +43,7 @@ class Overlay : public ActorTest {
 };
 
 TEST_F(Overlay, PortZeroGroupsOnly) {
-  guest::Write8(0x9BFA50, 7);
+  guest::Write8(match_setup::kOptionsAGroupViews, 7);
   Draw(a_);
   EXPECT_THAT(Calls(),
               ElementsAre("groups 2 0 1082163400 10228472", "groups 4096 0 -2139078456 10228472",
@@ -55,14 +56,14 @@ TEST_F(Overlay, PortZeroGroupsOnly) {
 
 TEST_F(Overlay, PortFourDrawsNothing) {
   Set(a_ + kActorPort, 4);
-  guest::Write8(0x9BFA50, 7);
-  guest::Write16(0x9BFA3C + 8, 7);  // would be port 4's word
+  guest::Write8(match_setup::kOptionsAGroupViews, 7);
+  guest::Write16(match_setup::kOptionsAPortViews + 8, 7);  // would be port 4's word
   Draw(a_);
   EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(Overlay, IndicatorWithoutALiveAttack) {
-  guest::Write16(0x9BFA3C, 1);
+  guest::Write16(match_setup::kOptionsAPortViews, 1);
   Set(a_ + kActorAttackSlot, -1);
   Draw(a_);
   EXPECT_THAT(Calls(), ElementsAre("triangle 5.000000", "polyline", "triangle 4.000000",
@@ -74,7 +75,7 @@ TEST_F(Overlay, IndicatorWithoutALiveAttack) {
 }
 
 TEST_F(Overlay, HurtAndBodyShapes) {
-  guest::Write16(0x9BFA3C, 6);
+  guest::Write16(match_setup::kOptionsAPortViews, 6);
   Draw(a_);
   EXPECT_THAT(Calls(), ElementsAre("draw 818 1078001608", "draw 822 1090470088"));
 }

@@ -1,5 +1,6 @@
 // Debris of a broken part: the spawner's pieces and the task that flies them.
 #include "game/actors/actor_messages.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/scene_fixture.h"
 
 namespace actors_test {
@@ -162,7 +163,7 @@ TEST_F(DebrisFlightTest, MarkedSurfaceRaisesTheEventOnce) {
   const uint32_t emitter = Answers()["emitter"];
   Surface(0x8000);
   uint32_t argument = 0;
-  Hooks()["send"] = [&](X86Context&) { argument = guest::Read32(0x9BFBA4); };
+  Hooks()["send"] = [&](X86Context&) { argument = guest::Read32(tasks::broadcast::kArgument); };
   Step();
   EXPECT_EQ(CallsOf("emitter").size(), 2u);  // both pieces landed
   EXPECT_EQ(CallsOf("emitter")[0], "emitter 0 0 14");

@@ -1,5 +1,6 @@
 // The fighter's own steps of the per-frame chains.
 #include "game/actors/scene_object.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/decision_fixture.h"
 #include "tests/harness/stand_ins.h"
 
@@ -125,8 +126,8 @@ TEST_F(FrameSteps, ContactEventOncePerRisingEdge) {
     EXPECT_EQ(GroundCheck({0, frame == 2 ? 0u : 0x1000u, 0}), 0);
   }
   EXPECT_EQ(Events().size(), 2u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 0x8000u);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 12u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 0x8000u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 12u);
   EXPECT_FLOAT_EQ(F32(a_ + kActorHeight), 4.0f);
 }
 
@@ -136,7 +137,7 @@ TEST_F(FrameSteps, LeavingTheGroundSendsEvent0Once) {
   EXPECT_EQ(GroundCheck({1}), 1);
   EXPECT_EQ(GroundCheck({1}), 0);
   EXPECT_THAT(Events(), testing::ElementsAre("broadcast 512"));
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 0u);
   EXPECT_EQ(I32(a_ + kActorStatus) & 0x80000, 0x80000);
   EXPECT_EQ(I32(a_ + kActorFlags) & 0x10, 0);
   EXPECT_FLOAT_EQ(F32(a_ + kActorRise), 2.0f);

@@ -1,5 +1,6 @@
 // Attack shapes: binding to nodes, the per-frame refresh, the contact
 // centroid and the hit test.
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
 
 GUEST_DECLARE(0004CC10);
@@ -177,7 +178,7 @@ TEST_F(HitTest, TriggerShapeBroadcastsAndGoesOn) {
   Answers()["test"] = 1;
   Set(a_ + kActorWeight, 100);
   EXPECT_EQ(Test(), 4u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 5u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 5u);
   EXPECT_EQ(CallsOf("broadcast").size(), 1u);
   Set(a_ + kActorWeight, 19);  // strength 0: nothing sent
   Test();

@@ -1,6 +1,7 @@
 // Damage meter and gauge: knock-out, protection, pending hits, the gauge's
 // half and full events, spending, phase 3 drain, the exchange and the feed.
 #include "game/actors/meters.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
 
 namespace actors_test {
@@ -113,7 +114,7 @@ TEST_F(Meters, HalfThenFullEvent) {
   EXPECT_EQ(I32(a_ + kActorPendingGauge), 0);
   EXPECT_THAT(Calls(), ElementsAre("sound 768 300 32512 0", "part 0 0 5", "event 0 15 2048 1",
                                    "sound 768 300 32512 0", "part 0 0 5", "event 0 15 2048 1"));
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 1u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 1u);
   EXPECT_EQ(guest::Read32(0x9C03A0), a_);
   EXPECT_EQ(guest::Read32(0x9C03A4), 0x5555u);
 }
@@ -123,7 +124,7 @@ TEST_F(Meters, OnlyTheFullEventNearTheTop) {
   CallCdecl(sub_0004F050, {a_, 100});
   EXPECT_EQ(Gauge(), 15359);
   EXPECT_EQ(CallsOf("event").size(), 1u);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 1u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 1u);
 }
 
 TEST_F(Meters, GainScaling) {

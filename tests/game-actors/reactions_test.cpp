@@ -1,4 +1,5 @@
 // The hit, guard and intercept reactions of the decision chain.
+#include "game/match_setup/setup_block.h"
 #include "tests/game-actors/decision_fixture.h"
 
 namespace actors_test {
@@ -16,7 +17,7 @@ class Reactions : public DecisionTest {
   // guard: the intercept test lets the intercept through.
   void OpenIntercept() {
     WriteFloats(0x141958, {10.0f});
-    guest::Write16(0x9BFA82, 20);
+    guest::Write16(match_setup::kOptionsAInterceptWindow, 20);
     Set(a_ + kActorMoveFlags, 0x400000);
     Set16(a_ + kActorRecentPress, 0x200);
     Set(b_ + kActorMoveFlags, static_cast<int32_t>(0x80000000));
@@ -61,8 +62,8 @@ TEST_F(Reactions, LaterRowsOverrideEarlierOnes) {
 }
 
 TEST_F(Reactions, GuardKeepsTheMoveUntilCountB) {
-  guest::Write16(0x9BFA84, 2);  // count A
-  guest::Write16(0x9BFA86, 5);  // count B
+  guest::Write16(match_setup::kOptionsAGuardCountA, 2);  // count A
+  guest::Write16(match_setup::kOptionsAGuardCountB, 5);  // count B
   Set(a_ + kActorMoveFlags, 0x400000);
   Set(a_ + kActorMove, 40);
   Set(a_ + kActorMoveTime, 3 * 256);

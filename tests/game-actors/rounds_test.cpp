@@ -5,6 +5,7 @@
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/stage_sequences.h"
 #include "game/slot_data/slot_data.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
 #include "tests/harness/stand_ins.h"
 
@@ -261,8 +262,8 @@ TEST_F(RoundEnd, SequenceSteps) {
   EXPECT_THAT(CallsOf("broadcast"),
               ElementsAre("broadcast 256", "broadcast 1024", "broadcast 1024", "broadcast 1024",
                           "broadcast 1024", "broadcast 1024", "broadcast 256"));
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 8u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 0x8290u + 0x200);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 8u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 0x8290u + 0x200);
   EXPECT_EQ(I32(r_ + kMessageCode), 19);
   EXPECT_THAT(CallsOf("slotstep"), ElementsAre("slotstep 1 0"));
   // Runs until its 46th call.

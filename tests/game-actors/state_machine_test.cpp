@@ -1,5 +1,6 @@
 // The decision chain as the decision step runs it, the state routines and
 // the attack selection.
+#include "game/match_setup/setup_block.h"
 #include "tests/game-actors/decision_fixture.h"
 
 namespace actors_test {
@@ -11,7 +12,7 @@ class StateMachine : public DecisionTest {
 };
 
 TEST_F(StateMachine, MinusOneEndsTheChainAndKeepsTheMove) {
-  guest::Write16(0x9BFA86, 5);  // the guard holds for five frames
+  guest::Write16(match_setup::kOptionsAGuardCountB, 5);  // the guard holds for five frames
   Set(a_ + kActorMoveFlags, 0x10400000);
   Set(a_ + kActorMove, 40);
   Set(a_ + kActorMoveTime, 256);

@@ -2,6 +2,7 @@
 // of the collision module whose contacts and pushes each test sets.
 #include <cstdio>
 
+#include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
 
 GUEST_DECLARE(0004DC20);
@@ -126,8 +127,8 @@ TEST_F(Walls, TriggerImpactStrength) {
     Set(a_ + kActorFlags, static_cast<int32_t>(c.flags));
     Set(a_ + kActorWeight, c.weight);
     CallCdecl(sub_0004DC20, {a_, correction});
-    EXPECT_EQ(I32(0x9BFBA4), c.strength);
-    EXPECT_EQ(I32(0x9BFBA8), c.kind);
+    EXPECT_EQ(I32(tasks::broadcast::kArgument), c.strength);
+    EXPECT_EQ(I32(tasks::broadcast::kSecondArgument), c.kind);
   }
   EXPECT_EQ(CallsOf("broadcast").size(), 3u);
   // Without bit 26 the strength comes from the speed; 0 sends nothing.
@@ -136,7 +137,7 @@ TEST_F(Walls, TriggerImpactStrength) {
   EXPECT_EQ(CallsOf("broadcast").size(), 3u);
   SetF3(a_ + kActorVelocity, 0.0f, 0.5f, 0.0f);
   CallCdecl(sub_0004DC20, {a_, correction});
-  EXPECT_EQ(I32(0x9BFBA4), 100);
+  EXPECT_EQ(I32(tasks::broadcast::kArgument), 100);
   EXPECT_EQ(CallsOf("broadcast").size(), 4u);
 }
 

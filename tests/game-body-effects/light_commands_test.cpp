@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/entries/entry_lists.h"
+#include "game/match_setup/setup_block.h"
 #include "tests/game-body-effects/body_fixture.h"
 
 GUEST_DECLARE(000723E0);
@@ -73,7 +74,7 @@ class LightsTest : public BodyTest {
  protected:
   void SetUp() override {
     BodyTest::SetUp();
-    guest::Write8(0x9BFA24, 0);  // the light-set option, as a test may leave it
+    guest::Write8(match_setup::kOptionsAFlags, 0);  // the light-set option, as a test may leave it
   }
   // A chain of lights with these flags.
   static uint32_t Chain(std::initializer_list<uint16_t> flags) {
@@ -148,7 +149,7 @@ TEST_F(LightsTest, LightSetByIndexSwitchedOffUnlessTheOptionIsNegative) {
                                       "set(" + Hex(g_chain) + ",20)", "set(" + Hex(l2) + ",20)"}));
   (void)l1;
   Calls().clear();
-  guest::Write8(0x9BFA24, 0x80);
+  guest::Write8(match_setup::kOptionsAFlags, 0x80);
   EXPECT_EQ(CallCdecl(sub_00072590, {model, 0}), g_chain);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"build(D00)", "animate(" + Hex(g_chain) + ",A00)",
                                                "target(" + Hex(g_chain) + ",0)"}));

@@ -11,6 +11,8 @@
 #include "game/effects/effect_events.h"
 #include "game/effects/node_effects.h"
 #include "game/effects/node_trail.h"
+#include "game/match_setup/setup_block.h"
+#include "game/tasks/broadcast.h"
 #include "tests/game-body-effects/body_fixture.h"
 
 namespace {
@@ -22,7 +24,8 @@ std::string Words() {
   char text[160];
   std::snprintf(text, sizeof text, "target %u code %u value %X matrix %X parameter %d strength %g",
                 guest::Read32(0x9BFB94), guest::Read32(0x9BFB98), guest::Read32(0x9C03A0),
-                guest::Read32(0x9C03A4), static_cast<int32_t>(guest::Read32(0x9BFBA0)),
+                guest::Read32(0x9C03A4),
+                static_cast<int32_t>(guest::Read32(tasks::broadcast::kParameter)),
                 guest::ReadF32(0x9BFFA0));
   return text;
 }
@@ -133,7 +136,7 @@ class SpawnTest : public BodyTest {
     BodyTest::SetUp();
     NoEmitters() = false;
     // The event's parameter and strength words, as a test may leave them.
-    guest::Write32(0x9BFBA0, 0);
+    guest::Write32(tasks::broadcast::kParameter, 0);
     guest::Write32(0x9BFFA0, 0);
     actor_ = Owner(3, 0x5000);
     opponent_ = Owner(4, 0x6000);
@@ -149,7 +152,7 @@ class SpawnTest : public BodyTest {
     WriteFloats(0x141800, {100.0f});
     WriteFloats(0x14268C, {0.0f});
     WriteFloats(0x141AB8, {3.0f});
-    guest::Write8(0x9BFA24, 0x10);
+    guest::Write8(match_setup::kOptionsAFlags, 0x10);
     guest::Write8(fs::kEntryTagByte, 0xFF);
     // Per-character offsets: row c of the first set is (c, 1, 2), (c, 3, 4),
     // (c, 5, 6).
@@ -226,9 +229,9 @@ TEST_F(SpawnTest, ContactsPostTheirEventAndFlashALight) {
        "direction(4000,4100)",
        {0.2f, 0.4f, 1.0f}},
   };
-  guest::Write8(0x9BFA24, 0);
+  guest::Write8(match_setup::kOptionsAFlags, 0);
   for (const Case& c : cases) {
-    guest::Write32(0x9BFBA0, 0);
+    guest::Write32(tasks::broadcast::kParameter, 0);
     guest::WriteF32(0x9BFFA0, 0.0f);
     guest::Write32(opponent_ + ac::kActorAttack, c.attack);
     Calls().clear();
@@ -273,7 +276,7 @@ TEST_F(SpawnTest, HitEmittersFollowTheOptions) {
   for (const Case& c : {Case{0, 1, 2, {}, {}}, Case{0x10, 0, 2, {"emitter(0,5,0)"}, {-25}},
                         Case{0x10, 1, 3, {"emitter(0,5,0)"}, {-25}},
                         Case{0x10, 1, 12, {"emitter(0,0,2)", "emitter(0,0,3)"}, {-75, -12.5f}}}) {
-    guest::Write8(0x9BFA24, c.options);
+    guest::Write8(match_setup::kOptionsAFlags, c.options);
     guest::Write16(0x9BFB1C, c.spark);
     guest::Write32(opponent_ + ac::kActorKind, c.kind);
     Calls().clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/camera/camera.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-camera/camera_fixture.h"
 
@@ -214,8 +215,8 @@ TEST_F(CameraTransition, TheRateComesFromTheFrameCount) {
   for (const Case& c : cases) {
     WriteFloats(0x9C0AA0, {9, 9, 9});
     EXPECT_EQ(CallCdecl(sub_0003DA50, {uint32_t(c.frames), uint32_t(c.mode)}), 0xFFFFFFFFu);
-    EXPECT_EQ(guest::Read32(0x9BFBA0), 2u);
-    EXPECT_EQ(guest::Read32(0x9BFBA4), c.direction) << c.frames;
+    EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 2u);
+    EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), c.direction) << c.frames;
     EXPECT_EQ(guest::ReadF32(0x9C0AA0), c.forward) << c.frames;
     EXPECT_EQ(guest::ReadF32(0x9C0AA4), c.backward) << c.frames;
     EXPECT_EQ(guest::ReadF32(0x9C0AA8), 0.0f);

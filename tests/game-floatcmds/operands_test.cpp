@@ -2,6 +2,7 @@
 // fixed-block selector.
 #include <bit>
 
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87_real.h"
@@ -43,7 +44,7 @@ TEST_F(Operands, SingleKindsResolveToAddressesAndEnds) {
       {Slot(24), bank_ + 96, 4},  // the wait counter
       {Slot(27), bank_ + 108, 4},
       {Block(29), 0x9BFB40, 4},
-      {Block(34), 0x9BFA20, 4},
+      {Block(34), match_setup::kOptionsA, 4},
       {Block(36), 0x9C18E0, 4},
       {Inline(77), 0, 8},
       {Ptr(-8, 5), 0x00500000 - 8, 12},

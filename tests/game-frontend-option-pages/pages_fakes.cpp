@@ -1,6 +1,7 @@
 // Recorders at the guest addresses of vibration, the music stop request,
 // the task broadcast, the pad layer mode and the records views: strong definitions replace the
 // weak ones for every call, direct or by address.
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_call.h"
 #include "tests/game-frontend-option-pages/pages_fixture.h"
 
@@ -21,7 +22,7 @@ extern "C" void sub_000C20B0(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
   Seen().broadcasts.push_back(guest::Arg(ctx, 0));
-  Seen().broadcast_parameters.push_back(guest::Read32(0x9BFBA0));
+  Seen().broadcast_parameters.push_back(guest::Read32(tasks::broadcast::kParameter));
   guest::Return(ctx);
 }
 extern "C" void sub_00082800(X86Context& ctx, uint8_t*) {

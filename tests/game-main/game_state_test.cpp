@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/files/loader_flags.h"
 #include "game/main/game_main.h"
 #include "tests/game-modes/recorder.h"
 #include "tests/harness/guest_test.h"
@@ -41,9 +42,10 @@ TEST_F(GameStateTest, TheResetClearsBothBlocksAndSetsTheirStartValues) {
   EXPECT_EQ(guest::Read32(0x9BFB3C), 0xAAAAAAAAu);
   EXPECT_EQ(guest::Read32(0x9C0EB4), 0xAAAAAAAAu);  // after the second block
   const std::vector<std::pair<uint32_t, uint32_t>> words = {
-      {0x9BFAA0, 4}, {0x9BFAA4, 1}, {0x9BFAA8, 0}, {0x9BFAAC, 0}, {0x9BFADC, 0},
-      {0x9BFB84, 0}, {0x9BFB8C, 0}, {0x9C0EA0, 0}, {0x9C0EA4, 1}, {0x9C0EA8, 1},
-      {0x9C0EAC, 0}, {0x9C0EB0, 0}, {0x9C0E9C, 0}};
+      {0x9BFAA0, 4}, {0x9BFAA4, 1}, {0x9BFAA8, 0}, {0x9BFAAC, 0},
+      {0x9BFADC, 0}, {0x9BFB84, 0}, {0x9BFB8C, 0}, {0x9C0EA0, 0},
+      {0x9C0EA4, 1}, {0x9C0EA8, 1}, {0x9C0EAC, 0}, {game::files::kLoaderFlags, 0},
+      {0x9C0E9C, 0}};
   for (auto [address, value] : words)
     EXPECT_EQ(guest::Read32(address), value) << std::hex << address;
   for (uint32_t i = 0; i < 12; ++i)

@@ -6,6 +6,7 @@
 #include "game/pads/pause.h"
 #include "game/pads/player_ports.h"
 #include "game/pads/vibration.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "runtime/hle/xapi/controller_ports.h"
 #include "tests/game-core/fake_heap.h"
@@ -78,7 +79,8 @@ void PadTest::SetUp() {
   guest::Fill(match_setup::kOptionsA, 0,
               match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   guest::Fill(match_setup::kBlock, 0, match_setup::kMatchRecord + 4 - match_setup::kBlock);
-  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);  // frame counters and modes
+  guest::Fill(0x9BFB70, 0,
+              tasks::broadcast::kParameter + 4 - 0x9BFB70);  // frame counters and modes
   guest::Fill(pads::pause::kRecord, 0, pads::pause::field::kSavedPreset);  // the pause words
   guest::Write32(pads::kWatchHeld, 0);
   guest::Write32(pads::kNoModeMessage, 0);

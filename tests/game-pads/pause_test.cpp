@@ -1,5 +1,6 @@
 // Pause control and the in-game menu slot.
 #include "game/pads/pause.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_driver.h"
 #include "game/pads/pad_words.h"
 #include "tests/game-core/fake_heap.h"
@@ -107,7 +108,7 @@ TEST_F(Pause, InstalledMenuTakesThePad) {
   EXPECT_EQ(fake_heap::g_allocs.back().size, 68u);
   EXPECT_EQ(guest::Read16(block + 46), 1);
   EXPECT_EQ(guest::Read16(block + 50), 1);
-  EXPECT_EQ(guest::Read8(0x9BFA24) & 4, 4);
+  EXPECT_EQ(guest::Read8(match_setup::kOptionsAFlags) & 4, 4);
   EXPECT_EQ(static_cast<int32_t>(CallCdecl(sub_0007BB10, {pad_})), 42);
   EXPECT_EQ(g_menu_block, block);
   EXPECT_EQ(g_menu_pad, pad_);
@@ -120,7 +121,7 @@ TEST_F(Pause, InstalledMenuTakesThePad) {
 TEST_F(Pause, MenuOneNeedsTheDebugLevel) {
   CallCdecl(sub_0007BA80, {1});
   EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0u);
-  guest::Write16(0x9BFA20, 1);
+  guest::Write16(match_setup::kOptionsALevel, 1);
   CallCdecl(sub_0007BA80, {1});
   EXPECT_EQ(guest::Read32(pads::pause::kHandler), 0x585B0u);
   fake_heap::g_full = true;  // no room: no menu, nothing written at 0

@@ -1,6 +1,7 @@
 // The diagnostic pause menu, its option pages and the game options page.
 #include <algorithm>
 
+#include "game/match_setup/setup_block.h"
 #include "tests/game-pause/pause_fixture.h"
 
 namespace {
@@ -133,21 +134,21 @@ TEST_F(Pages, TheCounterWrapsAndIsNeverWritten) {
   const uint32_t page = Open(2);
   guest::Write16(page + 42, 255);
   std::vector<uint8_t> before(0x100);
-  guest::ReadBytes(0x9BFA20, before.data(), before.size());
+  guest::ReadBytes(match_setup::kOptionsA, before.data(), before.size());
   On(page, 6, 0, kRight);
   EXPECT_EQ(Half(page + 42), 0);
   On(page, 6, 0, kLeft);
   EXPECT_EQ(Half(page + 42), 255);
   std::vector<uint8_t> after(0x100);
-  guest::ReadBytes(0x9BFA20, after.data(), after.size());
+  guest::ReadBytes(match_setup::kOptionsA, after.data(), after.size());
   EXPECT_EQ(before, after);
 }
 
 TEST_F(Pages, GameOptionsFollowTheChosenPort) {
   for (uint32_t p = 0; p < 4; ++p) {
-    guest::Write16(0x9BFA34 + 2 * p, static_cast<uint16_t>(p));
-    guest::Write16(0x9BFA44 + 2 * p, static_cast<uint16_t>(10 + p));
-    guest::Write16(0x9BFA3C + 2 * p, static_cast<uint16_t>(4 + p));
+    guest::Write16(match_setup::kOptionsAPortVisibility + 2 * p, static_cast<uint16_t>(p));
+    guest::Write16(match_setup::kOptionsAPortPages + 2 * p, static_cast<uint16_t>(10 + p));
+    guest::Write16(match_setup::kOptionsAPortViews + 2 * p, static_cast<uint16_t>(4 + p));
   }
   const uint32_t page = Open(3);
   ASSERT_NE(page, 0u);
@@ -158,28 +159,28 @@ TEST_F(Pages, GameOptionsFollowTheChosenPort) {
   EXPECT_EQ(Half(page + 58), 11);
   EXPECT_EQ(Half(page + 60), 5);
   On(page, 2, 0, kRight);  // port 1's first word 1 -> 2, all three stored
-  EXPECT_EQ(Half(0x9BFA36), 2);
-  EXPECT_EQ(Half(0x9BFA46), 11);
-  EXPECT_EQ(Half(0x9BFA3E), 5);
-  EXPECT_EQ(Half(0x9BFA34), 0);
+  EXPECT_EQ(Half(match_setup::kOptionsAPortVisibility + 2), 2);
+  EXPECT_EQ(Half(match_setup::kOptionsAPortPages + 2), 11);
+  EXPECT_EQ(Half(match_setup::kOptionsAPortViews + 2), 5);
+  EXPECT_EQ(Half(match_setup::kOptionsAPortVisibility), 0);
 }
 
 TEST_F(Pages, ValueWordsEveryFrameSwitchesOnChange) {
   const uint32_t page = Open(3);
   guest::Write16(page + 36, 2);
-  guest::Write16(0x9BFA4E, 9);
+  guest::Write16(match_setup::kOptionsADrawOptions, 9);
   On(page, 5, 0, 0);
-  EXPECT_EQ(Half(0x9BFA4E), 2);
+  EXPECT_EQ(Half(match_setup::kOptionsADrawOptions), 2);
   guest::Write16(page + 38, 6);
   On(page, 6, 0, 0);
-  EXPECT_EQ(Half(0x9BFA50), 6);
+  EXPECT_EQ(Half(match_setup::kOptionsAGroupViews), 6);
   // A switch left alone leaves its bit alone.
-  guest::Write16(0x9BFA24, 0x8);
+  guest::Write16(match_setup::kOptionsAFlags, 0x8);
   On(page, 7, 0, 0);
-  EXPECT_EQ(guest::Read16(0x9BFA24), 0x8);
+  EXPECT_EQ(guest::Read16(match_setup::kOptionsAFlags), 0x8);
   // Switches change even while a direction is held.
   On(page, 7, kRight, kRight);
-  EXPECT_EQ(guest::Read16(0x9BFA24), 0xC);
+  EXPECT_EQ(guest::Read16(match_setup::kOptionsAFlags), 0xC);
 }
 
 TEST_F(Pages, TheLightSwitchWalksOncePerChange) {
@@ -190,7 +191,7 @@ TEST_F(Pages, TheLightSwitchWalksOncePerChange) {
   On(page, 11, kRight, kRight);
   EXPECT_EQ(Matching("clearing walk"), std::vector<std::string>{"clearing walk 0"});
   EXPECT_EQ(Matching("setting walk"), std::vector<std::string>{"setting walk 0"});
-  EXPECT_EQ(guest::Read16(0x9BFA24) & 0x80, 0);
+  EXPECT_EQ(guest::Read16(match_setup::kOptionsAFlags) & 0x80, 0);
 }
 
 TEST_F(Pages, GameOptionLinesNameTheirValues) {
@@ -200,13 +201,13 @@ TEST_F(Pages, GameOptionLinesNameTheirValues) {
   WriteString(0x143688, "SECOND");
   const uint32_t page = Open(3);
   guest::Write16(page + 58, 1);
-  guest::Write16(0x9BFA44, 1);
+  guest::Write16(match_setup::kOptionsAPortPages, 1);
   Frame();
   std::vector<std::string> lines = Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PORT 0"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SECOND"), lines.end());
   // Beyond its names the value shows the first name.
-  guest::Write16(0x9BFA44, 15);
+  guest::Write16(match_setup::kOptionsAPortPages, 15);
   Frame();
   lines = Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "FIRST"), lines.end());

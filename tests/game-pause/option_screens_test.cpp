@@ -1,6 +1,7 @@
 // The option screens' state handlers and their item procedures.
 #include <algorithm>
 
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "tests/game-pause/pause_fixture.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using namespace pause_test;
 
-constexpr uint32_t kA = 0x9BFA20, kB = 0x9BFAE0;
+constexpr uint32_t kA = match_setup::kOptionsA, kB = match_setup::kOptionsB;
 
 class OptionScreens : public PauseTest {
  protected:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/files/loader_flags.h"
 #include "game/match_setup/setup_block.h"
 #include "game/overlay/overlay.h"
 #include "game/pads/pad_words.h"
@@ -53,8 +54,8 @@ void Recorder(X86Context& ctx, const char* name, int args, uint32_t eax = 0) {
 
 void ScriptScreen(X86Context& ctx, uint8_t*) {
   guest::Write32(kPageWord, 0);
-  guest::Write8(0x9C0EB0, 0);   // loader flags: a quit chosen
-  guest::Write32(0x9A5438, 0);  // the quit word
+  guest::Write8(game::files::kLoaderFlags, 0);  // loader flags: a quit chosen
+  guest::Write32(0x9A5438, 0);                  // the quit word
   Recorder(ctx, "script screen", 1);
 }
 void ClearingWalk(X86Context& ctx, uint8_t*) {
@@ -109,8 +110,8 @@ void PauseTest::SetUp() {
   guest::Fill(kPauseWord, 0, kBlock + 4 - kPauseWord);
   guest::Fill(kPadRecord, 0, pads::combined::kReleased - kPadRecord);
   guest::Write32(kPageWord, 0);
-  guest::Write8(0x9C0EB0, 0);   // loader flags: a quit chosen
-  guest::Write32(0x9A5438, 0);  // the quit word
+  guest::Write8(game::files::kLoaderFlags, 0);  // loader flags: a quit chosen
+  guest::Write32(0x9A5438, 0);                  // the quit word
   harness::RewindGameMemoryBlock();
   CallCdecl(sub_00033AA0);
   CallCdecl(sub_00079530, {0x200000});
@@ -118,8 +119,8 @@ void PauseTest::SetUp() {
   CallCdecl(sub_00075D80, {0, 64});
   list_ = CallCdecl(sub_00079FF0, {0x9C1240, 64});
   CallCdecl(sub_000B3950, {0x4000}, {.esi = list_});
-  guest::Write16(0x9BFAF8, 1);  // pausing allowed
-  guest::Write16(0x9BFA20, 1);  // debug level: the diagnostic menu may install
+  guest::Write16(0x9BFAF8, 1);                     // pausing allowed
+  guest::Write16(match_setup::kOptionsALevel, 1);  // debug level: the diagnostic menu may install
   WriteTables();
   // Every name and string table of the menus names one short text.
   WriteString(0x150F00, "V");

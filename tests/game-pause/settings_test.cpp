@@ -3,6 +3,7 @@
 // description panel.
 #include <algorithm>
 
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-pause/pause_fixture.h"
 
@@ -46,9 +47,9 @@ class Settings : public PauseTest {
 TEST_F(Settings, DefaultsPackToZeroWithArgumentSeventeen) {
   g_trace.clear();
   ResumeOnItemOne();
-  EXPECT_EQ(guest::Read32(0x9BFBA8), 0u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 17u);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kSecondArgument), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 17u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 0u);
   EXPECT_EQ(std::count(g_messages.begin(), g_messages.end(), 0x8000u), 1);
   EXPECT_EQ(Matching("mode word").back(), "mode word 1");
 }
@@ -65,7 +66,8 @@ TEST_F(Settings, PackedSettingsWord) {
   for (const Case& c : kCases) {
     Set(c.offset, c.value);
     ResumeOnItemOne();
-    EXPECT_EQ(guest::Read32(0x9BFBA8), c.packed) << c.offset << " = " << c.value;
+    EXPECT_EQ(guest::Read32(tasks::broadcast::kSecondArgument), c.packed)
+        << c.offset << " = " << c.value;
     Set(c.offset, 0);
     for (int i = 0; i < 11; ++i) Frame();
     Frame(0x10);
@@ -79,7 +81,7 @@ TEST_F(Settings, SelectionThirteenSetsModeThree) {
   g_trace.clear();
   ResumeOnItemOne();
   EXPECT_EQ(Matching("mode word").back(), "mode word 3");
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 30u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 30u);
 }
 
 TEST_F(Settings, RecordBitsFollowTheSelectionEveryFrame) {

@@ -1,6 +1,7 @@
 // The standard pause menu with its script screen and quit confirmation.
 #include <algorithm>
 
+#include "game/files/loader_flags.h"
 #include "tests/game-pause/pause_fixture.h"
 
 GUEST_DECLARE(00079FF0);  // GameHeapAlloc
@@ -36,7 +37,7 @@ TEST_F(Standard, ConfirmingTheSecondChoiceUnfreezes) {
   EXPECT_EQ(Frame(), 15);
   EXPECT_EQ(guest::Read8(block_ + 2), 1);
   EXPECT_TRUE(Matching("ramp").empty());
-  EXPECT_EQ(guest::Read8(0x9C0EB0) & 0x20, 0);
+  EXPECT_EQ(guest::Read8(game::files::kLoaderFlags) & game::files::kLeftOrSkipped, 0);
 }
 
 TEST_F(Standard, CancelWinsOverAConfirm) {
@@ -55,7 +56,8 @@ TEST_F(Standard, TheFirstChoiceFadesOutAndLeaves) {
   Frame(0, 0, 0x4);  // to the first choice
   Frame(0x100);
   Frame();
-  EXPECT_EQ(guest::Read8(0x9C0EB0) & 0x20, 0x20);
+  EXPECT_EQ(guest::Read8(game::files::kLoaderFlags) & game::files::kLeftOrSkipped,
+            game::files::kLeftOrSkipped);
   EXPECT_EQ(guest::Read32(0x9A5438), 1u);
   EXPECT_EQ(guest::Read32(kPageWord), 0u);
   g_trace.clear();

@@ -5,6 +5,7 @@
 #include "game/overlay/overlay.h"
 #include "game/pads/pad_words.h"
 #include "game/sound/requests.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace ring_test {
@@ -41,7 +42,7 @@ void RingTest::SetUp() {
   guest::Fill(0x9A58A0, 0, 0x9A5F58 - 0x9A58A0);
   guest::Fill(game::overlay::kRegistry, 0,
               game::overlay::kFontPagesLoaded + 4 - game::overlay::kRegistry);
-  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);
+  guest::Fill(0x9BFB70, 0, tasks::broadcast::kParameter + 4 - 0x9BFB70);
   guest::Fill(match_setup::kOptionsA, 0,
               match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   state_ = scratch;
@@ -118,7 +119,8 @@ extern "C" void sub_0001D8D0(X86Context& ctx, uint8_t*) {
 
 // The task broadcast, recorded.
 extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
-  ring_test::g_broadcasts.push_back({guest::Arg(ctx, 0), guest::Read32(0x9BFBA0)});
+  ring_test::g_broadcasts.push_back(
+      {guest::Arg(ctx, 0), guest::Read32(tasks::broadcast::kParameter)});
   ctx.eax = 0xFFFFFFFF;
   guest::Return(ctx);
 }

@@ -1,4 +1,5 @@
 // The actor family's gauges, sounds, transitions and messages.
+#include "game/tasks/broadcast.h"
 #include "tests/game-script-actor/actor_fixture.h"
 
 namespace actor_test {
@@ -141,9 +142,9 @@ TEST_F(Gauges, AWallHitPostsAnEventOfAtLeastFiveFrames) {
   steps_test::Results()[0x72250] = 1;
   RunActor(Selected(0xD77F6, kTransitionTable, 1, 0xD7844, 0, {0}));
   EXPECT_EQ(guest::Read32(shape), 0xFEu);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 1u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), 5u);
-  EXPECT_EQ(guest::Read32(0x9BFBA8), 2u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 1u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), 5u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kSecondArgument), 2u);
   EXPECT_EQ(Calls(), (std::vector<std::string>{Line(0x72250, {set, 0, 0x1000, 0, 0x9C12F8}),
                                                Line(0x7BF50, {0x200})}));
 }
@@ -166,8 +167,8 @@ TEST_F(Gauges, MessagesSendARoundedQuotient) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{Line(0x366D0, {actor_})}));
   Calls().clear();
   RunActor(Actor(0xD79C1, 0, 0, {0, 9}));
-  EXPECT_EQ(static_cast<int32_t>(guest::Read32(0x9BFBA4)), -4);
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 5u);
+  EXPECT_EQ(static_cast<int32_t>(guest::Read32(tasks::broadcast::kArgument)), -4);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 5u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The object-script commands of script programs: module, groups, threads
 // and entries, chained set-up, events and their filter, built-in routines,
 // named resources and effects at a character.
+#include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "tests/game-script-objects/commands_fixture.h"
 
@@ -288,7 +289,7 @@ class Effects : public ObjectScriptCommands {
     guest::Write32(actor_ + 536, 8);
     guest::Write32(actor_ + 620, 80);
     guest::Write32(actor_ + 624, 160);
-    guest::Write8(0x9BFA24, 8);
+    guest::Write8(match_setup::kOptionsAFlags, 8);
   }
   uint32_t Spawn(std::initializer_list<uint32_t> w) {
     const Emitted e = img().Op(kFamily, 0xCF30C, Imm(actor_));
@@ -308,7 +309,7 @@ TEST_F(Effects, QuotientsAndSpawnerChoice) {
                                               "458A0(" + Hex(actor_) + ",55,10,A,80,0)"}));
   // Effects off: nothing.
   Calls().clear();
-  guest::Write8(0x9BFA24, 0xF7);
+  guest::Write8(match_setup::kOptionsAFlags, 0xF7);
   Spawn({1, 0, 0, 0, 0});
   EXPECT_TRUE(Seen().empty());
 }

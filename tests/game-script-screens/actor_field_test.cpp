@@ -6,6 +6,7 @@
 
 #include <bit>
 
+#include "game/tasks/broadcast.h"
 #include "tests/game-script-screens/screens_fixture.h"
 
 GUEST_DECLARE(000D40E0);
@@ -239,9 +240,9 @@ TEST_F(ActorFieldCommands, RecordsAndBroadcastWordsAreStored) {
   Calls().clear();
   Go(OpAB(0xD4B4C, record, F(0.25f)));
   EXPECT_EQ(guest::Read32(record + 16), F(0.25f));
-  EXPECT_EQ(guest::Read32(0x9BFBA0), 0u);
-  EXPECT_EQ(guest::Read32(0x9BFBA4), F(0.25f));
-  EXPECT_EQ(guest::Read32(0x9BFBA8), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kParameter), 0u);
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kArgument), F(0.25f));
+  EXPECT_EQ(guest::Read32(tasks::broadcast::kSecondArgument), 0u);
   EXPECT_THAT(Calls(), ElementsAre(Seen{0x7BF50, {0x8000}}));
 
   // The opponent's model word +40 goes to the actor's model's record +92.

@@ -1,6 +1,7 @@
 // Operand decoding: the resolvers' goldens as raw instruction words, and
 // every form the builder makes, as A and as B, resolving to the address and
 // end the builder meant.
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "tests/game-script/script_fixture.h"
@@ -103,8 +104,8 @@ TEST_F(Operands, EveryBuilderFormAsAAndAsB) {
                            Block(0x9BFB40),
                            Block(pads::kPlayerStates),
                            Block(pads::kCombined),
-                           Block(0x9BFAE0),
-                           Block(0x9BFA20),
+                           Block(match_setup::kOptionsB),
+                           Block(match_setup::kOptionsA),
                            Block(pads::pause::kRecord)};
   int n = 0;
   for (const Operand& a : forms) {

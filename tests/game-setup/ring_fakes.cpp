@@ -4,6 +4,7 @@
 
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
 
@@ -93,7 +94,8 @@ extern "C" void sub_0007BF50(X86Context& ctx, uint8_t*) {
   const uint32_t message = guest::Read32(match_setup::kMatchRecord);
   char line[96];
   std::snprintf(line, sizeof line, "broadcast %X param %X code %d port %d", guest::Arg(ctx, 0),
-                guest::Read32(0x9BFBA0), message ? guest::Read32(message + 52) : -1,
+                guest::Read32(tasks::broadcast::kParameter),
+                message ? guest::Read32(message + 52) : -1,
                 message ? guest::Read32(message + 56) : -1);
   ring_fakes::g_trace.emplace_back(line);
   ctx.eax = 0x33;

@@ -1,9 +1,11 @@
 #include "tests/game-setup/screen_fixture.h"
 
+#include "game/files/loader_flags.h"
 #include "game/match_setup/neighbours.h"
 #include "game/match_setup/setup_block.h"
 #include "game/random/lcg_random.h"
 #include "game/sound/requests.h"
+#include "game/tasks/broadcast.h"
 
 using namespace match_setup;
 
@@ -20,8 +22,8 @@ void ScreenTest::SetUp() {
               match_setup::kOptionsB + match_setup::kOptionsBSize - match_setup::kOptionsA);
   guest::Fill(text_screen::kRememberedB, 0,
               0x9A5F58 - text_screen::kRememberedB);  // and the ring menus
-  guest::Write8(0x9C0EB0, 0);                         // front-end bits
-  guest::Fill(0x9BFB70, 0, 0x9BFBA4 - 0x9BFB70);
+  guest::Write8(game::files::kLoaderFlags, 0);        // front-end bits
+  guest::Fill(0x9BFB70, 0, tasks::broadcast::kParameter + 4 - 0x9BFB70);
   guest::Fill(match_setup::kPauseWord, 0, 0x9C1210 - match_setup::kPauseWord);
   game::sound::ClearRequests();
   guest::Write32(random_numbers::kSeedSelector, kSeed);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/heap/game_heap.h"
+#include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
 #include "game/tasks/tasks.h"
@@ -70,8 +71,8 @@ constexpr Form kForms[] = {{0xDBBD7, 0x9BFB40},
                            {0xDBBE6, pads::kPlayerStates},
                            {0xDBBF5, pads::kCombined},
                            {0xDBC04, 0x9BFAA0},
-                           {0xDBC13, 0x9BFAE0},
-                           {0xDBC22, 0x9BFA20},
+                           {0xDBC13, match_setup::kOptionsB},
+                           {0xDBC22, match_setup::kOptionsA},
                            {0xDBC31, pads::pause::kRecord},
                            {0xDBC40, 0x9C18E0},
                            {kInline8Form, 0},

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "game/tasks/broadcast.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 
@@ -77,7 +78,7 @@ constexpr uint32_t kContactBlock = 0x9C0AA0;  // push sum or contact output, fou
 constexpr uint32_t kPushSum = kContactBlock;
 constexpr uint32_t kContactSet = 0x9C03A0;
 constexpr uint32_t kContactShape = 0x9C03A4;
-constexpr uint32_t kContactIndex = 0x9BFBA0;
+constexpr uint32_t kContactIndex = tasks::broadcast::kParameter;  // the broadcast parameter word
 
 // Floats of the game image, read at run time.
 constexpr uint32_t kFarDepth = 0x140AA8;        // start of the deepest search; "nothing near"

@@ -10,6 +10,7 @@
 #include "game/scene/scene_node.h"
 #include "game/script/actor/actor_command.h"
 #include "game/sound/requests.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
@@ -41,7 +42,9 @@ constexpr uint32_t kSpared = 0x80;        // byte +309
 constexpr uint32_t kDamageable = 0x8;     // byte +2074
 constexpr uint32_t kVariantMask = 0x70;   // +304
 constexpr uint32_t kFullLevel = 0x7F00, kSoundRequest = 0x300;
-constexpr uint32_t kEventKind = 0x9BFBA0, kEventArgument = 0x9BFBA4, kEventSecond = 0x9BFBA8;
+constexpr uint32_t kEventKind = tasks::broadcast::kParameter,
+                   kEventArgument = tasks::broadcast::kArgument,
+                   kEventSecond = tasks::broadcast::kSecondArgument;
 constexpr uint32_t kEventMessage = 0x200;
 constexpr uint32_t kRaisedHeight = 0x1446F0;
 

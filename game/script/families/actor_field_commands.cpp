@@ -20,6 +20,7 @@
 #include "game/render_device/locals.h"
 #include "game/script/families/primitive_state.h"
 #include "game/script/family.h"
+#include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
@@ -60,7 +61,7 @@ constexpr uint32_t kFadeStep = 0x141C84, kOne = 0x13FD18, kShrink = 0x1430A4, kG
 constexpr uint32_t kFlagBits = prim::kRingFlagBits, kSecond = prim::kRingSecond,
                    kFirst = prim::kRingFirst, kFirstColours = prim::kRingColours,
                    kFirstColourCount = prim::kRingColourCount;
-constexpr uint32_t kBroadcast = 0x9BFBA0, kBroadcastMessage = 0x8000;
+constexpr uint32_t kBroadcast = tasks::broadcast::kParameter, kBroadcastMessage = 0x8000;
 
 // ActorRecord and model words.
 constexpr uint32_t kState = 32, kModelRecord = 48, kOpponent = 56, kModelRef = 264;
