@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -145,7 +146,7 @@ MotionCurveSpec Curve(uint32_t flags, Part part, std::vector<int> frames,
 // hanging limb swings ahead, the way the figure faces, for a positive angle
 // and behind it for a negative one; the hips lean back.
 std::array<float, 4> Swing(float degrees) {
-  const float r = degrees * 3.14159265f / 180.0f;
+  const float r = degrees * std::numbers::pi_v<float> / 180.0f;
   return {std::cos(r), -std::sin(r), 0, 0};
 }
 const std::array<float, 4> kRest = Swing(0);
