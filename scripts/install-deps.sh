@@ -10,6 +10,8 @@ packages=(
   libshaderc-dev glslang-tools glslang-dev spirv-tools
   libfaudio-dev libtomlplusplus-dev libimgui-dev libstb-dev
   xvfb xauth vulkan-validationlayers
+  # Real key presses and focus changes in the whole runs' windows.
+  xdotool
   # Message boxes on a plain X desktop: SDL shows them through zenity, and
   # falls back to drawing them itself with the X core fonts.
   zenity xfonts-base

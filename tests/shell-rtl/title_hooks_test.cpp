@@ -154,18 +154,56 @@ TEST_F(TitleHooks, PortsMapToHostPads) {
   EXPECT_EQ(untouched.buttons, 0x1234);
 }
 
-TEST_F(TitleHooks, BlockedPortsReportNoInput) {
+// The menu and the background hold back input, never presence: under
+// either block every port reads as connected just as it does unblocked (the
+// keyboard always, ports 1 to 3 whether their host pad is there or not), so
+// the game never sees its controllers go away, and nothing else gets through.
+TEST_F(TitleHooks, BlockedPortsReportNoInputButStayConnected) {
+  struct Cause {
+    const char* name;
+    void (*block)();
+    void (*unblock)();
+  };
+  const Cause causes[] = {
+      {"menu open", cfgmenu::Toggle, cfgmenu::Toggle},
+      {"background", [] { cfgmenu::SetForeground(false); }, [] { cfgmenu::SetForeground(true); }},
+  };
+  for (const Cause& cause : causes) {
+    for (const uint8_t host_present : {uint8_t{1}, uint8_t{0}}) {
+      for (int port = 0; port < 4; ++port) {
+        SCOPED_TRACE(testing::Message() << cause.name << ", host pads present " << int{host_present}
+                                        << ", port " << port);
+        for (auto& host : g_host) {
+          host = HostPadWithAAndStart();
+          host.connected = host_present;
+        }
+        cause.block();
+        input::Pad blocked = g_host[port];  // as the pad layer read host slot `port`
+        blocked.reserved = 0x5A;
+        app::RemapPad(port, blocked, kHost, t0);
+        cause.unblock();
+        const input::Pad unblocked = Poll(port, t0 + 20s);
+        EXPECT_EQ(blocked.connected, unblocked.connected);
+        EXPECT_EQ(blocked.connected, 1);
+        EXPECT_EQ(blocked.buttons, 0);
+        for (uint8_t analog : blocked.analog) EXPECT_EQ(analog, 0);
+        EXPECT_EQ(blocked.left_x, 0);
+        EXPECT_EQ(blocked.left_y, 0);
+        EXPECT_EQ(blocked.right_x, 0);
+        EXPECT_EQ(blocked.right_y, 0);
+        EXPECT_EQ(blocked.reserved, 0x5A);
+      }
+    }
+  }
+}
+
+TEST_F(TitleHooks, TheStartUpWindowStartsAtTheFirstUnblockedPoll) {
   g_host[0] = HostPadWithAAndStart();
   cfgmenu::SetForeground(false);
   input::Pad p = HostPadWithAAndStart();
-  p.connected = 0;
   app::RemapPad(1, p, kHost, t0);
-  EXPECT_EQ(p.connected, 0);  // as the poll left it
-  EXPECT_EQ(p.buttons, 0);
   EXPECT_EQ(p.analog[input::kA], 0);
-  EXPECT_EQ(p.left_x, 0);
   cfgmenu::SetForeground(true);
-  // The start-up window starts at the first unblocked poll.
   EXPECT_EQ(Poll(1, t0 + 30s).analog[input::kA], 0);
 }
 

@@ -121,6 +121,11 @@ void OnUi(double fps) {
 void RemapPad(int port, input::Pad& pad, const PadHost& host, Clock::time_point now) {
   if (s_raw_poll) return;
   if (cfgmenu::Blocked()) {
+    // The menu and the background hold back input, never presence: a port
+    // that went away in the game's eyes would have it deal its players anew
+    // and ask for the missing controller. Unblocked, ports 0 to 3 are
+    // always connected (the keyboard, and the host pads mapped below).
+    if (port >= 0 && port <= 3) pad.connected = 1;
     ClearInput(pad);
     return;
   }
