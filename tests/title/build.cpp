@@ -46,6 +46,7 @@ void Build(const std::filesystem::path& assets) {
   WriteSaveDialogTables();
   WriteSelectionTables();
   WritePadTables();
+  WriteRedealTable();
   WriteRoundTables();
   AddContent(files);
   WriteFighterTables();

@@ -215,3 +215,18 @@ constexpr uint16_t kPowered = 0x200, kGuardRequest = 0x400;
 }  // namespace input
 
 }  // namespace title
+
+namespace title {
+
+// The players' re-deal when controllers come or go: which set-up phase (0 to
+// 7) deals with which of the game's four bodies; phases past 7 take the
+// general one. With no match set up (phase 0) every controller counts (the
+// general deal); in play (phase 3) the players keep their ports and the
+// others search; every body serves at least one phase.
+constexpr uint32_t kRedealGeneral = 0x7B24A, kRedealKeepOrReserved = 0x7AE53,
+                   kRedealReserved = 0x7AF7E, kRedealTwoPlayers = 0x7B078;
+constexpr uint32_t kRedealBodies[8] = {kRedealGeneral,        kRedealTwoPlayers, kRedealTwoPlayers,
+                                       kRedealKeepOrReserved, kRedealReserved,   kRedealGeneral,
+                                       kRedealTwoPlayers,     kRedealGeneral};
+
+}  // namespace title

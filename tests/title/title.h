@@ -43,6 +43,7 @@ void WriteFrontEndTables();
 void WriteSaveDialogTables();
 void WriteSelectionTables();
 void WritePadTables();
+void WriteRedealTable();
 void WriteRoundTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
