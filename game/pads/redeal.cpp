@@ -17,6 +17,7 @@
 //                     for player 0
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
+#include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 
@@ -161,6 +162,11 @@ void RunBody(X86Context& ctx, uint32_t body) {
 
 void Redeal(X86Context& ctx) {
   const uint32_t phase = guest::Read32(kSetupPhase);
+  // Controllers coming and going is rare and changes who plays on which
+  // port: worth a line when a player asks why their pad moved.
+  logx::Write(logx::kInfo,
+              "pads: controllers changed (removed %X, inserted %X), players dealt anew",
+              guest::Read32(kRemovedMask), guest::Read32(kInsertedMask));
   RunBody(ctx, phase > 7 ? kBodyGeneral : guest::Read32(kPhaseTable + 4 * phase));
 }
 

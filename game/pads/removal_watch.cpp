@@ -13,6 +13,7 @@
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
 #include "game/tasks/tasks.h"
+#include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 
 using namespace pads;
@@ -23,6 +24,7 @@ namespace alert = frontend::pad_alert;
 constexpr uint16_t kMissingJoin = 5, kControllerGone = 1;
 
 void StartMessage(X86Context& ctx, uint16_t kind, uint16_t value) {
+  logx::Write(logx::kInfo, "pads: controller alert (kind %u, value %X)", kind, value);
   const uint32_t data = guest::Call(ctx, sub_0007BD30, {0, alert::kHandler, alert::kRecordBytes});
   if (data == 0) return;  // no room in the heap: the message is dropped
   guest::Fill(data, 0, alert::kRecordBytes);

@@ -18,18 +18,17 @@ constexpr int kWallSeconds = 900;
 
 }  // namespace
 
-Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
-  Result run;
+std::string Command(const fixtures::ScratchFolder& folder, const Options& options,
+                    const std::string& program, Result& run) {
   if (!fs::exists(folder / "tarnwick")) {
     if (fixtures::Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string()) != 0) {
       ADD_FAILURE() << "the title could not be built";
-      return run;
+      return "";
     }
     fs::copy_file(TARNWICK_PROGRAM, folder / "tarnwick");
   }
   fs::remove_all(folder / "logs");
   run.picture = folder / ("present" + std::to_string(options.capture) + ".png");
-  const fs::path output = folder / "output.txt";
   std::ostringstream command;
   command << "cd " << folder.path() << " && env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy"
           << " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation TARNWICK_MESSAGE_ANSWER=yes"
@@ -38,10 +37,23 @@ Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
     command << " TARNWICK_CAPTURE_PRESENT=" << options.capture
             << " TARNWICK_CAPTURE_FILE=" << run.picture;
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
-  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a ./tarnwick > " << output << " 2>&1";
-  run.status = fixtures::Shell(command.str());
+  if (!options.environment.empty()) command << " " << options.environment;
+  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a " << program << " > "
+          << (folder / "output.txt") << " 2>&1";
+  return command.str();
+}
+
+void Collect(const fixtures::ScratchFolder& folder, Result& run) {
   run.log = fixtures::ReadFile(folder / "logs" / "tarnwick.log");
-  run.printed = fixtures::ReadFile(output);
+  run.printed = fixtures::ReadFile(folder / "output.txt");
+}
+
+Result Run(const fixtures::ScratchFolder& folder, const Options& options) {
+  Result run;
+  const std::string command = Command(folder, options, "./tarnwick", run);
+  if (command.empty()) return run;
+  run.status = fixtures::Shell(command);
+  Collect(folder, run);
   return run;
 }
 

@@ -19,8 +19,9 @@ namespace wholerun {
 
 struct Options {
   int presents = 600;
-  int capture = 0;         // the present pictured, 0 for none
-  std::string pad_script;  // TARNWICK_PAD_SCRIPT's file, empty for none
+  int capture = 0;          // the present pictured, 0 for none
+  std::string pad_script;   // TARNWICK_PAD_SCRIPT's file, empty for none
+  std::string environment;  // further VAR=value words for the program
 };
 
 struct Result {
@@ -32,6 +33,15 @@ struct Result {
 
 // Builds the title into `folder` (once per folder) and runs the program.
 Result Run(const fixtures::ScratchFolder& folder, const Options& options);
+
+// The shell command of a run, with the title built into `folder` (once per
+// folder): `program` is what starts under the X server, in `folder`, with
+// what it prints going to output.txt. Empty when the title could not be
+// built.
+std::string Command(const fixtures::ScratchFolder& folder, const Options& options,
+                    const std::string& program, Result& run);
+// The log and the printed output of a run that has ended.
+void Collect(const fixtures::ScratchFolder& folder, Result& run);
 
 // Every check a clean run passes: status 0, the title booted and the run
 // ended itself after its presents, no trap, no missing recompiled function,

@@ -24,6 +24,7 @@ struct Script {
   uint32_t stop_after = 0;  // 0: run until the window closes
   uint32_t capture = 0;     // 0: no picture
   std::string capture_file;
+  bool log_presents = false;
 };
 
 uint32_t Number(const char* name) {
@@ -44,6 +45,7 @@ const Script& Read() {
     s.stop_after = Number("TARNWICK_STOP_AFTER_PRESENTS");
     s.capture = Number("TARNWICK_CAPTURE_PRESENT");
     if (const char* file = std::getenv("TARNWICK_CAPTURE_FILE")) s.capture_file = file;
+    s.log_presents = Number("TARNWICK_LOG_PRESENTS") != 0;
     if (s.capture != 0 && s.capture_file.empty()) {
       logx::Write(logx::kError, "scripted run: TARNWICK_CAPTURE_FILE is not set; no capture");
       s.capture = 0;
@@ -88,6 +90,7 @@ void AfterPresent(uint32_t number, gpu::Backend& backend) {
   StepScriptedPads(number);
   if (const PresentWatch watch = g_watch.load()) watch(number);
   const Script& script = Read();
+  if (script.log_presents) logx::Write(logx::kInfo, "scripted run: present %u made", number);
   if (number == script.capture) WriteCapture(number, backend, script.capture_file);
   if (number != script.stop_after) return;
   logx::Write(logx::kInfo, "scripted run: %u presents made, ending", number);

@@ -1,9 +1,13 @@
-// Scripted runs of the whole program, for tests: two environment switches,
-// read once, that the player never sets.
+// Scripted runs of the whole program, for tests: environment switches, read
+// once, that the player never sets.
 //   TARNWICK_STOP_AFTER_PRESENTS=N   after the N-th present the program ends
 //                                    cleanly, with status 0.
 //   TARNWICK_CAPTURE_PRESENT=N       the picture of the N-th present (what the
 //   TARNWICK_CAPTURE_FILE=<path>     window shows) is written as a PNG file.
+//   TARNWICK_LOG_PRESENTS=1          every present logs "scripted run: present
+//                                    N made", so a test that acts on the
+//                                    window from outside knows how far the
+//                                    game is.
 // The present replacement calls both hooks on the guest thread that presents.
 //
 // A program that links the runtime to measure the game's frames (a

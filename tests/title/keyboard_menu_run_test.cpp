@@ -1,0 +1,82 @@
+// The title played from the keyboard, with the settings menu and the window's
+// focus in the way, in one run of the real program: key presses, clicks and
+// focus changes go through the X server to the program's window, as a
+// player's would. The settings menu (F1) opens over the title screen and a
+// setting is saved; the keyboard's Return, arrows and J then lead from the
+// title screen through the start-up load flow and the main menu into the
+// selection screen and the round; there the window loses the focus and gets
+// it back. Neither the menu nor the focus change takes a controller away in
+// the game's eyes: no re-deal of the players, no controller alert.
+#include <string>
+
+#include "tests/title/live_run.h"
+
+namespace {
+
+// The menu is drawn at the centre of the 1280x1024 window. Its language
+// buttons and Save, where the menu in Spanish (the default) shows them, and
+// Save once the unsaved-changes line has grown the menu by one line.
+constexpr int kEnglishX = 844, kEnglishY = 264;
+constexpr int kSaveX = 422, kSaveY = 767;
+
+constexpr int kMenuOpen = 150, kMenuPicture = 300;
+// After the menu, the keyboard's route: Return on the title screen at
+// present 400, then the presents after it at which each key goes down (the
+// scripted pads' route in match_route.h, counted from its first Start).
+constexpr int kReturn = 400;
+struct Step {
+  int after;
+  const char* key;
+};
+constexpr Step kRoute[] = {
+    {550, "Left"},                   // yes, make a save
+    {560, "Return"}, {680, "Down"},  // the main menu's versus entry
+    {710, "Return"}, {750, "Down"},  // past the random slot to the first fighter
+    {756, "Down"},   {762, "j"},     // A: the fighter
+    {780, "Down"},                   // the stage
+    {786, "j"},
+};
+constexpr int kFocusLost = 860, kFocusBack = 890;
+constexpr int kPresents = kReturn + 950;
+
+TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
+  fixtures::ScratchFolder folder;
+  wholerun::Options options;
+  options.presents = kPresents;
+  options.capture = kMenuPicture;
+  wholerun::LiveRun live(folder, options);
+
+  // F1 over the title screen; the picture shows the menu over the game.
+  ASSERT_TRUE(live.WaitForPresent(kMenuOpen));
+  live.Tap("F1");
+  ASSERT_TRUE(live.WaitForPresent(kMenuPicture + 2));
+  // The menu in English, saved; F1 closes it.
+  ASSERT_TRUE(live.Click(kEnglishX, kEnglishY));
+  ASSERT_TRUE(live.Click(kSaveX, kSaveY));
+  live.Tap("F1");
+
+  // The keyboard's Return leaves the title screen, and the route goes on.
+  ASSERT_TRUE(live.WaitForPresent(kReturn));
+  ASSERT_TRUE(live.Hold("Return"));
+  for (const Step& step : kRoute) {
+    ASSERT_TRUE(live.WaitForPresent(kReturn + step.after));
+    ASSERT_TRUE(live.Hold(step.key));
+  }
+  // In the round, the window loses the focus and gets it back.
+  ASSERT_TRUE(live.WaitForPresent(kReturn + kFocusLost));
+  live.Focus(false);
+  ASSERT_TRUE(live.WaitForPresent(kReturn + kFocusBack));
+  live.Focus(true);
+
+  const wholerun::Result run = live.Finish();
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_NE(fixtures::ReadFile(folder / "settings.toml").find("menu_language = 'en'"),
+            std::string::npos);
+  // The keyboard took the title screen into the match mode's selection.
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+  for (const char* alarm : {"pads: controllers changed", "pads: controller alert"})
+    EXPECT_EQ(run.log.find(alarm), std::string::npos) << alarm << "\n" << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "menu300.png"));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "tests/title/live_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace wholerun {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Generous: beyond the program's own time limit, a wait can only mean the
+// run is stuck.
+constexpr auto kLongest = std::chrono::seconds(960);
+constexpr auto kPoll = std::chrono::milliseconds(10);
+constexpr char kPresentLine[] = "scripted run: present ";
+
+}  // namespace
+
+LiveRun::LiveRun(const fixtures::ScratchFolder& folder, const Options& options) : folder_(folder) {
+  Options live = options;
+  live.environment += " TARNWICK_LOG_PRESENTS=1";
+  fs::remove(folder / "display.txt");
+  fs::remove(folder / "status.txt");
+  // The X server's address and key, for xdotool beside the program.
+  const std::string command = Command(
+      folder, live,
+      "sh -c 'echo \"DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY\" > display.txt; exec ./tarnwick'",
+      result_);
+  if (command.empty()) return;
+  fixtures::Shell("(" + command + "; echo $? > " + (folder / "status.txt").string() + ") &");
+  started_ = true;
+  const auto give_up = Clock::now() + kLongest;
+  while ((display_ = fixtures::ReadFile(folder / "display.txt")).empty() && !Ended() &&
+         Clock::now() < give_up)
+    std::this_thread::sleep_for(kPoll);
+  while (!display_.empty() && display_.back() == '\n') display_.pop_back();
+  // The window shows once the game has started; the search waits for it.
+  const fs::path found = folder / "window.txt";
+  if (!display_.empty() &&
+      fixtures::Shell(display_ + " timeout 600 xdotool search --sync --name '^Tarnwick$' > " +
+                      found.string()) == 0) {
+    std::istringstream(fixtures::ReadFile(found)) >> window_;
+  }
+  if (window_.empty()) {
+    ADD_FAILURE() << "the program's window did not show";
+    return;
+  }
+  Focus(true);
+}
+
+LiveRun::~LiveRun() {
+  if (started_ && !finished_) Finish();
+}
+
+bool LiveRun::Ended() const {
+  return fs::exists(folder_ / "status.txt") && !fixtures::ReadFile(folder_ / "status.txt").empty();
+}
+
+void LiveRun::ReadLog() {
+  std::ifstream in(folder_ / "logs" / "tarnwick.log");
+  in.seekg(static_cast<std::streamoff>(log_.size()));
+  std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only whole lines: the rest is read again next time.
+  more.resize(more.rfind('\n') == std::string::npos ? 0 : more.rfind('\n') + 1);
+  for (size_t at = more.find(kPresentLine); at != std::string::npos;
+       at = more.find(kPresentLine, at + 1)) {
+    int number = 0;
+    if (std::sscanf(more.c_str() + at + sizeof kPresentLine - 1, "%d made", &number) == 1)
+      present_ = std::max(present_, number);
+  }
+  log_ += more;
+}
+
+bool LiveRun::WaitForPresent(int number) {
+  const auto give_up = Clock::now() + kLongest;
+  while (started_ && Clock::now() < give_up) {
+    ReadLog();
+    if (present_ >= number) return true;
+    if (Ended()) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  ReadLog();
+  if (present_ >= number) return true;
+  ADD_FAILURE() << "the run ended before present " << number << ", at " << present_;
+  return false;
+}
+
+bool LiveRun::Xdo(const std::string& arguments) {
+  if (window_.empty()) return false;
+  const int status = fixtures::Shell(display_ + " xdotool " + arguments);
+  EXPECT_EQ(status, 0) << "xdotool " << arguments;
+  return status == 0;
+}
+
+bool LiveRun::Hold(const std::string& key, int presents) {
+  if (!Xdo("keydown " + key)) return false;
+  const bool made = WaitForPresent(present_ + presents);
+  Xdo("keyup " + key);
+  return made;
+}
+
+void LiveRun::Tap(const std::string& key) {
+  Xdo("key " + key);
+}
+
+bool LiveRun::Click(int x, int y) {
+  // The menu sees where the pointer is once a frame: it rests over the
+  // button for a few presents before the button goes down.
+  if (!Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)))
+    return false;
+  if (!WaitForPresent(present_ + 3)) return false;
+  return Xdo("click 1") && WaitForPresent(present_ + 3);
+}
+
+void LiveRun::Focus(bool on) {
+  // With no window manager on the display, the focus goes where it is set:
+  // to the window, or to the desktop (the root window).
+  Xdo(on ? "windowfocus --sync " + window_ : "search --maxdepth 0 --name '' windowfocus --sync %1");
+}
+
+Result LiveRun::Finish() {
+  finished_ = true;
+  while (started_ && !Ended()) std::this_thread::sleep_for(kPoll);
+  if (started_) result_.status = std::stoi(fixtures::ReadFile(folder_ / "status.txt"));
+  Collect(folder_, result_);
+  return result_;
+}
+
+}  // namespace wholerun

@@ -1,0 +1,56 @@
+// A whole run that a test plays while it goes on, as a person at the
+// keyboard would: the program runs in a window on its own X display, the
+// test sends real key presses, mouse clicks and focus changes through the X
+// server (xdotool) and follows the game's presents in the run's log.
+#pragma once
+
+#include <string>
+
+#include "tests/title/whole_run.h"
+
+namespace wholerun {
+
+class LiveRun {
+ public:
+  // Builds the title into `folder` (once per folder), starts the program and
+  // waits for its window, which it gives the keyboard focus.
+  LiveRun(const fixtures::ScratchFolder& folder, const Options& options);
+  // Waits for the program's end if Finish did not.
+  ~LiveRun();
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+
+  // Waits until the game has made present `number`: false when the program
+  // ended first (or never started).
+  bool WaitForPresent(int number);
+  // The last present the game has made.
+  int Present() const { return present_; }
+
+  // A key held from now until the game has made `presents` more presents,
+  // so that the game's pad reading sees it (keys as xdotool names them).
+  bool Hold(const std::string& key, int presents = 3);
+  // A key pressed and let go at once, for what the window itself handles.
+  void Tap(const std::string& key);
+  // A left click at a point of the window; false when the run ended first.
+  bool Click(int x, int y);
+  // The window gets the keyboard focus, or gives it to the desktop.
+  void Focus(bool on);
+
+  // Waits for the program's end: its status, log and printed output.
+  Result Finish();
+
+ private:
+  bool Xdo(const std::string& arguments);
+  bool Ended() const;
+  void ReadLog();
+
+  const fixtures::ScratchFolder& folder_;
+  Result result_;
+  std::string display_;  // DISPLAY=... XAUTHORITY=... of the run's X server
+  std::string window_;
+  std::string log_;
+  int present_ = 0;
+  bool started_ = false, finished_ = false;
+};
+
+}  // namespace wholerun
