@@ -24,7 +24,8 @@ constexpr char kPresentLine[] = "scripted run: present ";
 
 LiveRun::LiveRun(const fixtures::ScratchFolder& folder, const Options& options) : folder_(folder) {
   Options live = options;
-  live.environment += " TARNWICK_LOG_PRESENTS=1";
+  // xdotool reaches the window through the X server.
+  live.environment += " SDL_VIDEODRIVER=x11 TARNWICK_LOG_PRESENTS=1";
   fs::remove(folder / "display.txt");
   fs::remove(folder / "status.txt");
   // The X server's address and key, for xdotool beside the program.
@@ -40,10 +41,12 @@ LiveRun::LiveRun(const fixtures::ScratchFolder& folder, const Options& options) 
          Clock::now() < give_up)
     std::this_thread::sleep_for(kPoll);
   while (!display_.empty() && display_.back() == '\n') display_.pop_back();
-  // The window shows once the game has started; the search waits for it.
+  // The window shows once the game has started; the search waits until it
+  // can take the focus.
   const fs::path found = folder / "window.txt";
   if (!display_.empty() &&
-      fixtures::Shell(display_ + " timeout 600 xdotool search --sync --name '^Tarnwick$' > " +
+      fixtures::Shell(display_ +
+                      " timeout 600 xdotool search --sync --onlyvisible --name '^Tarnwick$' > " +
                       found.string()) == 0) {
     std::istringstream(fixtures::ReadFile(found)) >> window_;
   }
@@ -100,6 +103,7 @@ bool LiveRun::Xdo(const std::string& arguments) {
 
 bool LiveRun::Hold(const std::string& key, int presents) {
   if (!Xdo("keydown " + key)) return false;
+  ReadLog();  // counted from the present the key went down in
   const bool made = WaitForPresent(present_ + presents);
   Xdo("keyup " + key);
   return made;
