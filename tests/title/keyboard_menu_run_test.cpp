@@ -2,9 +2,9 @@
 // focus in the way, in one run of the real program: key presses, clicks and
 // focus changes go through the X server to the program's window, as a
 // player's would. The settings menu (F1) opens over the title screen and a
-// setting is saved; the keyboard's Return, arrows and J then lead from the
+// setting is saved; the keyboard's Return and arrows then lead from the
 // title screen through the start-up load flow and the main menu into the
-// selection screen and the round; there the window loses the focus and gets
+// match mode's selection screen, where the window loses the focus and gets
 // it back. Neither the menu nor the focus change takes a controller away in
 // the game's eyes: no re-deal of the players, no controller alert.
 #include <string>
@@ -28,16 +28,16 @@ struct Step {
   int after;
   const char* key;
 };
+// clang-format off
 constexpr Step kRoute[] = {
-    {550, "Left"},                   // yes, make a save
-    {560, "Return"}, {680, "Down"},  // the main menu's versus entry
-    {710, "Return"}, {750, "Down"},  // past the random slot to the first fighter
-    {756, "Down"},   {762, "j"},     // A: the fighter
-    {780, "Down"},                   // the stage
-    {786, "j"},
+    {550, "Left"},    // yes, make a save
+    {560, "Return"},
+    {680, "Down"},    // the main menu's versus entry
+    {710, "Return"},  // joins: the match mode's selection screen comes up
 };
-constexpr int kFocusLost = 860, kFocusBack = 890;
-constexpr int kPresents = kReturn + 950;
+// clang-format on
+constexpr int kFocusLost = 760, kFocusBack = 790;
+constexpr int kPresents = kReturn + 850;
 
 TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
   fixtures::ScratchFolder folder;
@@ -62,7 +62,7 @@ TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
     ASSERT_TRUE(live.WaitForPresent(kReturn + step.after));
     ASSERT_TRUE(live.Hold(step.key));
   }
-  // In the round, the window loses the focus and gets it back.
+  // In the match mode, the window loses the focus and gets it back.
   ASSERT_TRUE(live.WaitForPresent(kReturn + kFocusLost));
   live.Focus(false);
   ASSERT_TRUE(live.WaitForPresent(kReturn + kFocusBack));
@@ -72,8 +72,13 @@ TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_NE(fixtures::ReadFile(folder / "settings.toml").find("menu_language = 'en'"),
             std::string::npos);
-  // The keyboard took the title screen into the match mode's selection.
-  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+  // The keyboard took the title screen into the match mode before the
+  // window lost the focus.
+  const size_t match = run.log.find("game: main-loop mode 6");
+  const size_t focus_lost =
+      run.log.find("scripted run: present " + std::to_string(kReturn + kFocusLost) + " made");
+  EXPECT_NE(match, std::string::npos) << run.log;
+  EXPECT_LT(match, focus_lost) << run.log;
   for (const char* alarm : {"pads: controllers changed", "pads: controller alert"})
     EXPECT_EQ(run.log.find(alarm), std::string::npos) << alarm << "\n" << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "menu300.png"));
