@@ -52,6 +52,7 @@ void Build(const std::filesystem::path& assets) {
   WriteFighterTables();
   WriteActorTables();
   WriteEffectTables();
+  WriteNodeEffectTables();
   AddFighters(files);
 
   fixtures::XbeOptions xbe;

@@ -187,6 +187,14 @@ constexpr int16_t kFirstMotion = kMotionStand;
 constexpr uint16_t kHitEffectBank = 5;
 constexpr char kHitEffects[] = "hitfx";
 constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
+// The sparks an effect trail at a fighter's node starts along its path and
+// at its head: short-lived, so that none outlives the punch by much.
+constexpr uint32_t kNodeTrailTemplate = 2;
+// The textures of the trails a character's script spawns at its nodes:
+// the blade and streak trails' (named per character; every character names
+// the same) and the lightning's, both in the fighters' common file.
+constexpr char kTrailTexture[] = "trail.txg";
+constexpr char kBoltTexture[] = "bolt.txg";
 // The character program of every fighting object. The object's creator
 // names it with the first text formatter's kind 1, which the title gives
 // the body that prints only the time fields (the formatters' kinds take

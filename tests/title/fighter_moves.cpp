@@ -59,6 +59,24 @@ constexpr int32_t kAttackFrames = 20, kReelFrames = 20;  // the motions' lengths
 // (hundredths for the centre, two-hundredths for the radius).
 constexpr int16_t kPunchStrength = 20, kPunchStart = 6, kPunchEnd = 12;
 constexpr int16_t kRightArm = 4, kHandDown = -60, kHandRadius = 30;
+// The effects the punch spawns at the fighter's nodes (the object-script
+// family's effect at a character; the actor's time step, 256 a frame,
+// divides the frame counts, so they are frames): kind 1 the glow with a
+// lightning trail, 2 the lone glow, 3 the blade trail, 4 the lightning
+// trail, 5 the effect trail and 6 the streak trail. The blade follows the
+// right foot (the spawner draws one only for parts 10 and up), the others
+// the right arm. Each warms up for two frames, lives four and fades over
+// four as the arm goes out: a punch's effects are gone some eleven frames
+// after it began, so none outlives it into the run's next pictures.
+constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kEffectAtCharacter = 0xCF30C;
+constexpr int16_t kRightFoot = 20;
+struct NodeEffect {
+  uint32_t kind;
+  int16_t part;
+};
+constexpr NodeEffect kNodeEffects[] = {{1, kRightArm}, {2, kRightArm}, {3, kRightFoot},
+                                       {4, kRightArm}, {5, kRightArm}, {6, kRightArm}};
+constexpr uint32_t kEffectWarmUp = 2, kEffectLife = 4, kEffectFade = 4;
 // A walk's step in hundredths of a unit a frame; a motion's blend-in, in
 // seconds of motion time.
 constexpr int16_t kWalkStep = 2;
@@ -88,6 +106,12 @@ void Punch(ScriptImage& img, const Operand& actor) {
   Field(img, kMoveTimers, actor, 0, {kPunchStart, kPunchEnd});
   // node, centre x, y, z, radius, (pad), then the effect word (none).
   Field(img, kAttackShape, actor, 0, {kRightArm, 0, kHandDown, 0, kHandRadius, 0, 0, 0});
+  for (const NodeEffect& effect : kNodeEffects) {
+    img.Op(kObjectScriptFamily, kEffectAtCharacter, actor);
+    for (uint32_t w :
+         {effect.kind, static_cast<uint32_t>(effect.part), kEffectWarmUp, kEffectLife, kEffectFade})
+      img.Word(w);
+  }
 }
 
 // A step of `toward` (+1 towards the opponent, -1 away) for either port.

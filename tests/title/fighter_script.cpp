@@ -23,6 +23,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
 #include "game/model/model_instance.h"
+#include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_moves.h"
@@ -193,6 +194,14 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, player, R(kResultRegister));
   img.Op(kWordFamily, kAssign, slots, Disp(player, kPlayerSlots));
   img.Op(kWordFamily, kAssign, Disp(slots, 0), bank);
+  // The lookup of a part's world matrix (the effects at a node read it)
+  // remaps the part through its first track's table. The game's figures,
+  // skeletons of 90 channels and more, have the player's preset tables; the
+  // title's figure is smaller and carries an empty table on both sides (no
+  // entries: every part is its own node).
+  const uint32_t empty_remap = Room(4);
+  for (uint32_t field : {game::motion::kTrackRemap, game::motion::kTrackMirrorRemap})
+    img.Op(kWordFamily, kAssign, Disp(player, static_cast<int32_t>(field)), Imm(empty_remap));
 
   auto new_set = [&](const Operand& field, uint32_t shapes, uint32_t list = kFighterShapeList) {
     img.Op(kShapeFamily, kNewShapeSet, Imm(shapes), Imm(list));

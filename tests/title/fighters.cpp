@@ -216,11 +216,12 @@ constexpr uint32_t kAdditive = 1u << game::effects::draw_flags::kBlendShift;
 // contact direction (a unit vector: the particles leave at one unit a
 // frame, so the drag keeps them near the fist) and at a rate of one
 // particle a frame for the usual hit. The trail: a steady stream of slow
-// particles for as long as its emitter runs. Their programs only wait:
-// each particle lives its life out.
+// particles for as long as its emitter runs. The node trail's sparks: a
+// spark a frame for two frames, each gone four frames later. Their programs
+// only wait: each particle lives its life out.
 std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
   const std::vector<uint8_t> wait = {0x3F, 0xFF};
-  std::vector<fixtures::EmitterTemplateSpec> t(2);
+  std::vector<fixtures::EmitterTemplateSpec> t(3);
   t[kHitSparkTemplate] = {.emitter_life = 4,
                           .particle_life = 10,
                           .flags = kGravityOn | kDragOn | kTextured | kAdditive,
@@ -239,6 +240,14 @@ std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
                        .rate = 1.0f,
                        .size = 0.05f,
                        .program = wait};
+  t[kNodeTrailTemplate] = {.emitter_life = 2,
+                           .particle_life = 4,
+                           .flags = kDragOn | kTextured | kAdditive,
+                           .drag = 0.5f,
+                           .spawn_radius = 0.02f,
+                           .rate = 1.0f,
+                           .size = 0.08f,
+                           .program = wait};
   return t;
 }
 
@@ -330,6 +339,9 @@ void AddFighters(DiscFiles& files) {
   banks[fighters_common].push_back({effects + ".txg", TextureGroup({SparkTexture()}), {}});
   // No template remaps a particle program's numbers: an empty table.
   banks[fighters_common].push_back({effects + ".pt2", Bytes(16, 0), {}});
+  // The textures of the trails the punch spawns at the fighter's nodes.
+  for (const char* name : {kTrailTexture, kBoltTexture})
+    banks[fighters_common].push_back({name, TextureGroup({SparkTexture()}), {}});
   // The stage.
   AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
   // The fighters: the base file holds the figure and its motions; the extra

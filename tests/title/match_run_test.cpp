@@ -18,6 +18,7 @@ using title::kToTheFighter;
 
 constexpr int kSelectionPresents = 1012, kSelectionPicture = 1010;
 constexpr int kRoundPresents = 1100, kRoundPicture = 1090;
+constexpr int kNodeEffectsPresents = 1214, kNodeEffectsPicture = 1212;
 constexpr int kGuardPresents = 1222, kGuardPicture = 1220;
 constexpr int kKnockOutPresents = 1246, kKnockOutPicture = 1244;
 constexpr int kReplayPresents = 1282, kReplayPicture = 1280;
@@ -86,13 +87,27 @@ TEST(MatchRun, ThePadWalksItsFighterUpToTheOtherWhichGuardsThePunch) {
   RunAlong(WalkAndPunches(), kGuardPresents, kGuardPicture, "guard1220.png");
 }
 
+// The punch spawns the effects a character's script puts on its nodes
+// (the object-script family's effect at a character), one of each kind: at
+// the right arm the glow ribbon with its lightning trail, a lone glow
+// ribbon, a lightning trail, an effect trail (whose head emitter and
+// path start the hit effects' node-trail sparks) and a streak trail, and at
+// the right foot a blade trail. Each is an effect object: a task that
+// follows its node through its states and an entry that draws it in the
+// scene's view. Present 1212, in the first punch, shows the two glows' caps
+// (gold and violet) and the lightning's jagged strands fanning out from the
+// fist; they are gone before the guard picture.
+TEST(MatchRun, ThePunchSpawnsEveryKindOfEffectAtTheFightersNodes) {
+  RunAlong(WalkAndPunches(), kNodeEffectsPresents, kNodeEffectsPicture, "nodeeffects1212.png");
+}
+
 // The computer guards only the first attack. The second punch lands: it
 // deals more than the other's damage limit, so it knocks it out, and it
 // falls. The landed hit starts the hit spark at the contact point
 // (template 0 of effect bank 5, which the round's program loaded from the
 // fighters' common file when the round began): present 1244 shows its
 // particles, drawn by the effect system's particle walk in the scene's
-// view.
+// view, under the second punch's node effects.
 TEST(MatchRun, TheSecondPunchKnocksItOutWithAHitSpark) {
   RunAlong(WalkAndPunches(), kKnockOutPresents, kKnockOutPicture, "hitspark1244.png");
 }

@@ -50,6 +50,8 @@ void WriteFighterTables();
 // The actor code's tables: stick directions and the fighters' visibility.
 void WriteActorTables();
 void WriteEffectTables();
+// The effects a character's script spawns at its model's nodes.
+void WriteNodeEffectTables();
 void AddFighters(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
