@@ -1,6 +1,8 @@
 # Every area of the runtime and the game is an object library. Object files are
-# linked whole, so a strong definition of a guest function in the runtime always
-# replaces the weak translated default, and every static registrar runs.
+# linked whole, so every static registrar runs. Test binaries replace routines
+# by defining their sub_ names again, over the weak names of a Linux build
+# (runtime/cpu/guest_function.h); the program itself never replaces one
+# definition with another.
 #
 #   tarnwick_area(NAME <name> [SOURCES ...] [GLOB <dir>] [EXCLUDE <regex>] [DEPS ...])
 #     defines the object library tarnwick_<name>; GLOB adds every .cpp below

@@ -6,6 +6,7 @@
 #include "game/render_device/render_device.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
+#include "runtime/cpu/routine_bodies.h"
 #include "runtime/cpu/support.h"
 
 using namespace game::render_device;
@@ -29,8 +30,9 @@ void Stdcall(X86Context& ctx, X86Function fn, std::initializer_list<uint32_t> ar
 
 }  // namespace
 
-// ClearScreen(mode): modes 0..2 clear colour, depth and stencil.
-GUEST_FUNCTION(00016C50) {
+// ClearScreen(mode): modes 0..2 clear colour, depth and stencil. The runtime
+// wraps it (its replacement at this address continues into this body).
+GUEST_BODY(00016C50) {
   const uint32_t mode = guest::Arg(ctx, 0);
   guest::Write32(kClearMode, mode);
   if (mode <= kLastClearingMode) {

@@ -1,5 +1,6 @@
 // Locks, fences, flushes and push-buffer space. In the binary that defines
 // the translated bodies the hooks continue into.
+#include "runtime/cpu/routine_bodies.h"
 #include "runtime/kernel/memory.h"
 #include "tests/gpu-frame/frame_fixture.h"
 
@@ -13,7 +14,7 @@ int g_lock_bodies = 0;
 }  // namespace
 
 // A stand-in for the library's own lock body: six arguments, stdcall.
-extern "C" void __imp__sub_000F09E0(X86Context& ctx, uint8_t*) {
+GUEST_BODY(000F09E0) {
   ++g_lock_bodies;
   ctx.eax = 0;
   ctx.esp += 4 + 24;

@@ -2,8 +2,8 @@
 // the one that gives a new device its default states, and the library's own
 // reference counting of the resources its bindings hold. Each is a host
 // stand-in registered at the library's address, so a call by address finds
-// the same routine; like every stand-in it is the weak default of its name,
-// which a test binary may replace.
+// the same routine; like every stand-in it is a GUEST_FUNCTION, whose name
+// a test binary may define again.
 #pragma once
 
 #include "runtime/cpu/guest_function.h"

@@ -8,15 +8,13 @@
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
+#include "runtime/cpu/routine_bodies.h"
 #include "runtime/gpu/dirty/dirty.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/frame.h"
 #include "runtime/hle/d3d8/guest_data.h"
 #include "runtime/kernel/args.h"
 #include "runtime/kernel/memory.h"
-
-// The library's own body of the resource lock, which the hook continues into.
-extern "C" void __imp__sub_000F09E0(X86Context& ctx, uint8_t* base) __attribute__((weak));
 
 namespace d3d {
 
@@ -77,10 +75,12 @@ GUEST_REPLACEMENT(000F09E0) {
       d3d::g_backend->SyncLate(mem::VirtualFromPhysical(guest::Read32(resource + 4)));
     }
   }
-  if (__imp__sub_000F09E0 == nullptr) {
+  // The library's own body of the resource lock.
+  const X86Function body = cpu::FindBody(0xF09E0);
+  if (body == nullptr) {
     x86_trap(ctx, args.return_address(), "the resource lock body __imp__sub_000F09E0 is missing");
   }
-  __imp__sub_000F09E0(ctx, base);
+  body(ctx, base);
 }
 
 // Waits until the chip passes a fence: it never lags behind.

@@ -4,9 +4,7 @@
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
-
-// The game's own screen-clear routine, which the wrapper continues into.
-extern "C" void __imp__sub_00016C50(X86Context& ctx, uint8_t* base) __attribute__((weak));
+#include "runtime/cpu/routine_bodies.h"
 
 // Sets a chip register bit and spins until the chip answers.
 GUEST_REPLACEMENT(000EF960) {
@@ -25,8 +23,10 @@ GUEST_REPLACEMENT(000EB640) {
 }
 
 GUEST_REPLACEMENT(00016C50) {
-  if (__imp__sub_00016C50 == nullptr) {
+  // The game's own screen-clear routine.
+  const X86Function body = cpu::FindBody(0x16C50);
+  if (body == nullptr) {
     x86_trap(ctx, guest::Read32(ctx.esp), "the screen clear body __imp__sub_00016C50 is missing");
   }
-  __imp__sub_00016C50(ctx, base);
+  body(ctx, base);
 }
