@@ -17,6 +17,8 @@ packages=(
   zenity xfonts-base
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
+  # apt-get source unpacks the Windows build's libraries with dpkg-source.
+  dpkg-dev
 )
 
 missing=()

@@ -7,14 +7,12 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${CI_JOBS:-$(nproc)}"
-# The Windows tree, built with the cross compiler and never run: the
-# Direct3D 12 renderer, the Win32 platform layer, two programs that call
-# every one of their operations and one that links routines as the program
-# does. Any error fails the command.
-cmake -S cmake/windows -B build-windows -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-windows -j "${CI_JOBS:-$(nproc)}" --target platform_seam_check renderer_check \
-  routine_link_check
+# The Windows tree, built with the cross compiler (and the libraries it needs,
+# from Debian's source packages) and never run: the Direct3D 12 renderer, the
+# Win32 platform layer, two programs that call every one of their operations
+# and one that links routines as the program does. Any error fails the
+# command.
+bash scripts/build-windows.sh --target platform_seam_check renderer_check routine_link_check
 # Headless runs: no screen, no sound card.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"

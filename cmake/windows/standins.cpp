@@ -1,14 +1,7 @@
-// Stand-ins for what the Windows tree cannot build here: Dear ImGui's core
-// and its Win32 and Direct3D 12 back ends (Debian ships them only as headers
-// and a Linux library), the settings menu drawn with it, and the shell's
-// window handle, folder and user-interface lock, and the pad layer. Linked only into the
-// checking programs, never the product.
-#include <d3d12.h>
+// Stand-ins for what only the whole program has: the settings menu, the
+// shell's window handle, folder and user-interface lock, and the pad layer.
+// Linked only into the checking programs, never the product.
 #include <windows.h>
-
-#include <backends/imgui_impl_dx12.h>
-#include <backends/imgui_impl_win32.h>
-#include <imgui.h>
 
 #include <filesystem>
 #include <mutex>
@@ -63,21 +56,3 @@ bool Blocked() {
 void Draw(double) {}
 
 }  // namespace cfgmenu
-
-bool ImGui_ImplDX12_Init(ID3D12Device*, int, DXGI_FORMAT, ID3D12DescriptorHeap*,
-                         D3D12_CPU_DESCRIPTOR_HANDLE, D3D12_GPU_DESCRIPTOR_HANDLE) {
-  return true;
-}
-void ImGui_ImplDX12_NewFrame() {}
-void ImGui_ImplDX12_RenderDrawData(ImDrawData*, ID3D12GraphicsCommandList*) {}
-void ImGui_ImplWin32_NewFrame() {}
-
-namespace ImGui {
-
-void NewFrame() {}
-void Render() {}
-ImDrawData* GetDrawData() {
-  return nullptr;
-}
-
-}  // namespace ImGui

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows tree with Debian's MinGW-w64 (cmake/mingw-w64.cmake)
+# into build-windows. The libraries Debian has no Windows builds of (SDL2,
+# Dear ImGui with its Win32, Direct3D 12 and Vulkan back ends, glslang) are
+# made first from Debian's own source packages, as static libraries: apt is
+# given a private configuration in build-windows/deps/apt (a deb-src entry
+# for the archive this machine already uses), so the system's sources stay as
+# they are, and the fetched sources stay in build-windows/deps/src. Each
+# library is built once; a later run reuses it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+deps=$out/deps
+prefix=$deps/prefix
+jobs="${CI_JOBS:-$(nproc)}"
+toolchain=$root/cmake/mingw-w64.cmake
+# Paths relative to the checkout, so every clone shares one compiler cache,
+# which serves the cross compiler too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# The source packages, named as Debian names them, and the folder each
+# unpacks to.
+sources=(libsdl2 imgui glslang)
+
+fetch_sources() {
+  local apt=$deps/apt
+  mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial" "$deps/src"
+  # The same archive and release as the system's own sources.
+  local suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
+    "http://deb.debian.org/debian" "$suite" > "$apt/sources.list"
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root"
+    -qq)
+  apt-get "${options[@]}" update
+  (cd "$deps/src" && apt-get "${options[@]}" source --only-source "${sources[@]}")
+}
+
+# The unpacked folder of a source package (its name, a dash, its version).
+source_dir() {
+  local found
+  found=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | sort | tail -n 1)
+  [ -n "$found" ] || { echo "build-windows: no source of $1 in $deps/src" >&2; exit 1; }
+  echo "$found"
+}
+
+# cmake_dependency NAME SOURCE [OPTIONS...]: configures, builds and installs
+# one library into $prefix, once.
+cmake_dependency() {
+  local name=$1 src=$2
+  shift 2
+  [ -f "$deps/$name.done" ] && return
+  cmake -S "$src" -B "$deps/build/$name" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "${launcher[@]}" "$@" > "$deps/$name.log"
+  cmake --build "$deps/build/$name" -j "$jobs" >> "$deps/$name.log"
+  cmake --install "$deps/build/$name" >> "$deps/$name.log"
+  touch "$deps/$name.done"
+}
+
+if [ ! -f "$deps/sources.done" ]; then
+  fetch_sources
+  touch "$deps/sources.done"
+fi
+
+cmake_dependency sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+# glslang without its optimiser (SPIRV-Tools) and without its programs.
+cmake_dependency glslang "$(source_dir glslang)" -DENABLE_OPT=OFF -DBUILD_EXTERNAL=OFF \
+  -DENABLE_GLSLANG_BINARIES=OFF -DENABLE_CTEST=OFF -DENABLE_PCH=OFF
+
+# Dear ImGui has no build of its own: the Windows tree compiles its core and
+# back ends from this folder.
+imgui=$(source_dir imgui)
+
+cmake -S cmake/windows -B "$out" -G Ninja --toolchain "$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui"
+cmake --build "$out" -j "$jobs" "$@"
