@@ -31,10 +31,11 @@ fetch_sources() {
   local apt=$deps/apt
   mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial" "$deps/src"
   # The same archive and release as the system's own sources.
-  local suite
+  local suite archive
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  archive=$(apt-cache policy | awk -v s="$suite/main" '$3 == s { print $2; exit }')
   printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
-    "http://deb.debian.org/debian" "$suite" > "$apt/sources.list"
+    "${archive:-http://deb.debian.org/debian}" "$suite" > "$apt/sources.list"
   local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root"
     -qq)

@@ -14,8 +14,19 @@
 
 namespace app {
 
+// A plain popup window of the renderer's first size, made on first use, for
+// the swap chain.
 HWND NativeWindow() {
-  return nullptr;
+  static const HWND s_window = [] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"TarnwickCheck";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"Tarnwick check", WS_POPUP | WS_VISIBLE,
+                           0, 0, 640, 480, nullptr, nullptr, window_class.hInstance, nullptr);
+  }();
+  return s_window;
 }
 
 std::recursive_mutex& UiLock() {

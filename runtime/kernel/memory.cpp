@@ -136,8 +136,8 @@ bool Init() {
     logx::Write(logx::kTrace, "memory: guest space at %p", static_cast<void*>(g_base));
     return true;
   }
-  static const int s_section = platform::CreateSection(kPhysicalSize);
-  if (s_section < 0) {
+  static const platform::Descriptor s_section = platform::CreateSection(kPhysicalSize);
+  if (s_section == platform::kNoDescriptor) {
     logx::Write(logx::kError, "memory: could not reserve the 4 GB guest space");
     return false;
   }
