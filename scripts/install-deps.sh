@@ -19,6 +19,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # apt-get source unpacks the Windows build's libraries with dpkg-source.
   dpkg-dev
+  # The Windows programs run under wine in CI (scripts/windows-checks.sh).
+  wine64
 )
 
 missing=()

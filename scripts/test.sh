@@ -8,7 +8,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${CI_JOBS:-$(nproc)}"
 # The Windows tree, built with the cross compiler (and the libraries it needs,
-# from Debian's source packages) and never run: the Direct3D 12 renderer, the
+# from Debian's source packages; CI runs its programs under wine in a stage
+# of its own, scripts/windows-checks.sh): the Direct3D 12 renderer, the
 # Win32 platform layer, two programs that call every one of their operations
 # and one that links routines as the program does. Any error fails the
 # command.

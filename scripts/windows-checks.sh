@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Windows checking programs (scripts/build-windows.sh) and runs
+# them under wine, in a fresh wine prefix, on a virtual X screen, with the
+# software Vulkan device beneath wine's Direct3D 12: the routines' linking,
+# every platform-layer operation, and the Direct3D 12 renderer's start and
+# operations. Any failure or crash fails the command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checks=(routine_link_check platform_seam_check renderer_check)
+wine=/usr/lib/wine/wine64
+
+if [ "${1:-}" != "--on-screen" ]; then
+  [ -x "$wine" ] || { echo "windows-checks: $wine missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+  bash scripts/build-windows.sh --target "${checks[@]}"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-screen
+fi
+
+prefix=$(mktemp -d)
+trap '/usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$prefix"' EXIT
+export WINEPREFIX=$prefix
+# Wine's own lines stay quiet; a crash ends the program instead of waiting
+# in wine's debugger.
+export WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d"
+export VK_DRIVER_FILES="${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}"
+"$wine" wineboot -i > /dev/null 2>&1
+failed=0
+for check in "${checks[@]}"; do
+  status=0
+  # Generous: CI machines may be slow, and wine starts each program.
+  (cd build-windows && timeout -k 10 300 "$wine" "./$check.exe") || status=$?
+  echo "windows-checks: $check status $status"
+  [ "$status" -eq 0 ] || failed=1
+done
+exit $failed
