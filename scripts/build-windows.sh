@@ -57,11 +57,18 @@ cmake_dependency() {
   local name=$1 src=$2
   shift 2
   [ -f "$deps/$name.done" ] && return
-  cmake -S "$src" -B "$deps/build/$name" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-    "${launcher[@]}" "$@" > "$deps/$name.log"
-  cmake --build "$deps/build/$name" -j "$jobs" >> "$deps/$name.log"
-  cmake --install "$deps/build/$name" >> "$deps/$name.log"
+  echo "build-windows: building $name (log: $deps/$name.log)"
+  if ! {
+    cmake -S "$src" -B "$deps/build/$name" -G Ninja --toolchain "$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+      "${launcher[@]}" "$@" &&
+      cmake --build "$deps/build/$name" -j "$jobs" &&
+      cmake --install "$deps/build/$name"
+  } > "$deps/$name.log" 2>&1; then
+    tail -n 40 "$deps/$name.log" >&2
+    echo "build-windows: $name failed" >&2
+    exit 1
+  fi
   touch "$deps/$name.done"
 }
 
