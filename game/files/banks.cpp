@@ -32,10 +32,12 @@ int32_t Capacity() {
   return static_cast<int32_t>(guest::Read32(kHandleCapacity));
 }
 
-// The bank file name of `name`: up to its first '.', then the bank extension.
-std::string BankPath(X86Context& ctx, uint32_t name, uint32_t buffer) {
+// The bank file name of `name`: up to its first '.', then the bank
+// extension. A name too long for the buffer gives the empty path, which
+// names no bank: an empty name is also what every free slot holds.
+bool BankPath(X86Context& ctx, uint32_t name, uint32_t buffer) {
   guest::Call(ctx, sub_00077980, {}, {.eax = name, .ecx = kBankExtension, .edx = buffer});
-  return ReadName(buffer);
+  return guest::Read8(buffer) != 0;
 }
 
 void Register(uint32_t flags, uint32_t image, uint32_t name) {
@@ -103,7 +105,7 @@ GUEST_FUNCTION(00077A50) {
   const uint32_t kind_word = guest::Arg(ctx, 1);
   Locals locals(ctx, kNameBuffer);
   const uint32_t path = locals.at(0);
-  BankPath(ctx, name, path);
+  if (!BankPath(ctx, name, path)) return ReturnNothing(ctx);
   const uint32_t found = guest::Call(ctx, sub_000779E0, {path});
   if (found != 0xFFFFFFFF) {
     ctx.eax = found + 1;
@@ -142,7 +144,7 @@ GUEST_FUNCTION(00077BF0) {
   const uint32_t kind_word = guest::Arg(ctx, 1);
   Locals locals(ctx, kNameBuffer);
   const uint32_t path = locals.at(0);
-  BankPath(ctx, name, path);
+  if (!BankPath(ctx, name, path)) return ReturnNothing(ctx);
   CheckRoom(ctx);
   ctx.eax = 0;
   const uint32_t file_size = guest::Call(ctx, sub_00077520, {name});

@@ -171,6 +171,26 @@ TEST_F(ServicesTest, AMissingFileLoadsNothingAndRaisesTheDiscError) {
   EXPECT_EQ(LoaderFlags() & kDiscError, kDiscError);
 }
 
+// A name whose bank path does not fit the path buffer opens nothing, before
+// and after a bank is registered (a free slot's name is empty too), and asks
+// no source for it.
+TEST_F(ServicesTest, ANameTooLongForItsPathOpensNothing) {
+  const std::string long_name = std::string(300, 'n') + ".bnk";
+  for (const bool with_bank : {false, true}) {
+    SCOPED_TRACE(with_bank);
+    if (with_bank) ASSERT_EQ(Open("menu.bnk", 1), 1u);
+    const uint32_t count = Count(), used = GameBlocksUsed();
+    EXPECT_EQ(Open(long_name, 1), 0u);
+    EXPECT_EQ(OpenHeader(long_name, 1), 0u);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(GameBlocksUsed(), used);
+    EXPECT_EQ(LoaderFlags() & kDiscError, 0u);
+  }
+  // The one bank is still handle 1 and releases cleanly.
+  EXPECT_EQ(CallCdecl(sub_00077DE0, {1}), 0u);
+  EXPECT_EQ(Count(), 0u);
+}
+
 TEST_F(ServicesTest, DamagedBanksAreNotRegistered) {
   const uint32_t used = GameBlocksUsed();
   for (const char* name : {"wide.bnk", "far.bnk"}) {
