@@ -64,8 +64,11 @@ uint32_t Play(X86Context& ctx, uint32_t movie, uint32_t skip_mode) {
   guest::Call(ctx, sub_000C4AF0);
   guest::Write32(kStateWord, 0);
   for (uint32_t passes = 0;; ++passes) {
-    if (guest::Call(ctx, sub_000C4CC0, {0}) == 1 && scene) {
-      uint32_t state = guest::Read32(kStateWord) | kStateFrameShown;
+    // A new frame: the parity bit flips for every movie whose entry asks
+    // for it; only scene movies mark that a frame has been shown.
+    if (guest::Call(ctx, sub_000C4CC0, {0}) == 1) {
+      uint32_t state = guest::Read32(kStateWord);
+      if (scene) state |= kStateFrameShown;
       if (guest::Read32(MovieEntry(movie) + kEntryParity) != 0) state ^= kStateParity;
       guest::Write32(kStateWord, state);
     }

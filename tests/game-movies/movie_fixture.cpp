@@ -145,6 +145,7 @@ void Record(X86Context& ctx, uint32_t& counter) {
 extern "C" void sub_0007B7E0(X86Context& ctx, uint8_t*) {
   auto& w = movies_test::W();
   const uint32_t i = w.pad_updates++;
+  w.state_words.push_back(guest::Read32(game::movies::kStateWord));
   const uint32_t pressed =
       w.pressed.empty() ? 0 : w.pressed[std::min<size_t>(i, w.pressed.size() - 1)];
   guest::Write32(game::movies::kPressed, pressed);

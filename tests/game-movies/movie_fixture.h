@@ -22,6 +22,7 @@ struct World {
   uint32_t submitted = 0, discontinuities = 0, stream_releases = 0, decoder_releases = 0;
   std::vector<uint32_t> pressed;  // the pressed word for each pad update; then the last
   uint32_t pad_updates = 0, whole_frames = 0, entry_walks = 0;
+  std::vector<uint32_t> state_words;  // the player's state word at each pad update
   std::vector<std::vector<uint32_t>> sound_requests;
   std::vector<uint32_t> setup_messages;
   std::string opened_name;

@@ -125,6 +125,31 @@ TEST_F(MoviePlayer, BlockingPlaySkipsOnlyAfterElevenPassesAndNeverInModeFour) {
   }
 }
 
+// Each new frame flips the parity bit when the entry asks for it, whatever
+// the movie; only scene movies mark the first frame shown.
+TEST_F(MoviePlayer, BlockingPlayFlipsTheParityOnEveryNewFrame) {
+  struct Case {
+    uint32_t movie, parity;
+    std::vector<uint32_t> states;  // at each pass's pad update, then at the end
+  };
+  const Case cases[] = {
+      {3, 1, {1, 0, 1, 0, 0x200}},
+      {3, 0, {0, 0, 0, 0, 0x200}},
+      {40, 1, {0x101, 0x100, 0x101, 0x100, 0x300}},
+      {40, 0, {0x100, 0x100, 0x100, 0x100, 0x300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.movie << " parity " << c.parity);
+    W() = World{};
+    CallCdecl(sub_000C4DA0, {}, {.ecx = kPlayer});
+    Entry(c.movie, "m", 0, c.parity);
+    W().frame_times.assign(4, 0);
+    EXPECT_EQ(CallCdecl(sub_000C3E40, {c.movie, 4, 1}), 0u);
+    EXPECT_EQ(W().state_words, c.states);
+    EXPECT_EQ(guest::Read32(kStateWord), 0u);
+  }
+}
+
 TEST_F(MoviePlayer, ModeZeroPausesOnTheOtherButton) {
   Entry(3, "m", 0);
   W().frame_times.assign(30, 0);
