@@ -4,25 +4,35 @@
 #include "game/maths/guest_floats.h"
 #include "game/maths/normalise.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/image_table.h"
 
 using namespace maths;
 
 namespace {
 
-// The letter's byte in the image's table (for 'X'..'z') indexes the routine's
-// case table, whose entries are the X, Y and Z bodies and the exit, in that order.
-constexpr uint32_t kLetterCases = 0x32BF8;
-enum AxisCase : uint8_t { kAboutX = 0, kAboutY = 1, kAboutZ = 2 };
+// The letter's byte in the image's table (for 'X'..'z') picks an entry of the
+// routine's case table, whose bodies are, in code order, about X, about Y,
+// about Z and the exit.
+constexpr uint32_t kLetterBytes = 0x32BF8;  // + letter
+constexpr uint32_t kLetterCases = 0x32C40;
+constexpr auto kCases =
+    guest::JumpTable::Ranked("rotation axis letters", kLetterCases, 4, 0x32B60, kLetterCases);
+enum AxisCase : int { kAboutX = 0, kAboutY = 1, kAboutZ = 2 };
 
 }  // namespace
 
-// (out, axis letter, sine, cosine); a letter outside 'X'..'z' writes nothing.
+// (out, axis letter, sine, cosine); a letter outside 'X'..'z', or one whose
+// case is the exit, writes nothing.
 GUEST_FUNCTION(00032B60) {
   const uint32_t out = guest::Arg(ctx, 0);
   const int8_t letter = static_cast<int8_t>(guest::Arg(ctx, 1));
   const float s = guest::ArgF32(ctx, 2), c = guest::ArgF32(ctx, 3);
   if (letter >= 'X' && letter <= 'z') {
-    switch (guest::Read8(kLetterCases + static_cast<uint32_t>(letter))) {
+    const uint32_t entry = guest::ByteTableEntry(kLetterBytes, static_cast<uint32_t>(letter));
+    const int axis = kCases.Case(entry);
+    // An entry outside the routine is code of its own, run in place of the rest.
+    if (axis == guest::JumpTable::kUnknown) return kCases.Jump(ctx, entry);
+    switch (axis) {
       case kAboutX:
         StoreMatrix34(out, {1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0});
         break;

@@ -1,6 +1,7 @@
 // The collision overlay, with the overlay's drawing items replaced by
 // recording stand-ins.
 #include "game/match_setup/setup_block.h"
+#include "tests/fixtures/rotation_cases.h"
 #include "tests/game-actors/actor_fixture.h"
 
 GUEST_DECLARE(0004C960);
@@ -29,6 +30,7 @@ class Overlay : public ActorTest {
     ActorTest::SetUp();
     WriteFloats(0x1419DC, {0.5f});
     WriteFloats(0x140DA0, {1.0f});
+    fixtures::WriteRotationCases();  // the letter bytes stay 0: every turn is about X
     const uint32_t model = Alloc(64), nodes = Alloc(180), scene = Alloc(128);
     Set(model + 56, static_cast<int32_t>(nodes));
     Set(nodes + 168, static_cast<int32_t>(scene));

@@ -10,6 +10,7 @@
 
 #include "game/camera/camera_record.h"
 #include "runtime/cpu/guest_function.h"
+#include "tests/fixtures/rotation_cases.h"
 #include "tests/harness/guest_test.h"
 
 GUEST_DECLARE(0003C6D0);
@@ -62,6 +63,7 @@ class CameraTestOn : public Base {
     guest::Write8(0x32BF8 + 'X', 0);
     guest::Write8(0x32BF8 + 'Y', 1);
     guest::Write8(0x32BF8 + 'Z', 2);
+    fixtures::WriteRotationCases();
     next_ = Base::Scratch() + offset;
     sines_ = Take(16384 * 4);
     for (int i = 0; i < 16384; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/cpu/guest_function.h"
+#include "tests/fixtures/rotation_cases.h"
 #include "tests/game-core/maths_image.h"
 
 GUEST_DECLARE(000327E0);
@@ -146,6 +147,7 @@ TEST_F(MatrixTest, RotationAboutALetteredAxis) {
     const int lower = letter | 0x20;
     guest::Write8(0x32BF8 + letter, lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3);
   }
+  fixtures::WriteRotationCases();
   const uint32_t out = Put({});
   CallCdecl(sub_00032B60, {out, 'x', F(0.5f), F(0.25f)});
   EXPECT_THAT(Get(out, 12), ElementsAre(1, 0, 0, 0, 0, 0.25, -0.5, 0, 0, 0.5, 0.25, 0));
@@ -161,6 +163,39 @@ TEST_F(MatrixTest, RotationAboutALetteredAxis) {
   CallCdecl(sub_000331E0, {out, 'z', F(static_cast<float>(std::numbers::pi / 2))});
   EXPECT_THAT(Near({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, Get(out, 12)),
               ElementsAre(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0));
+}
+
+// The letter's byte is an entry of the case table, not the case itself: the
+// entry's body decides. An entry outside the routine runs in its place.
+TEST_F(MatrixTest, RotationByLetterGoesThroughTheCaseTable) {
+  using fixtures::kRotationBodies;
+  constexpr uint32_t kElsewhere = 0x40000;
+  const char letters[] = {'x', 'y', 'z', 'X'};
+  for (uint8_t entry = 0; entry < 4; ++entry) guest::Write8(0x32BF8 + letters[entry], entry);
+  WriteTable(fixtures::kRotationCases,
+             {kRotationBodies[2], kElsewhere, kRotationBodies[0], kRotationBodies[1]});
+  static uint32_t s_elsewhere_out = 0;
+  RegisterGuest(kElsewhere, [](X86Context& ctx, uint8_t*) {
+    s_elsewhere_out = guest::Arg(ctx, 0);
+    guest::Return(ctx);
+  });
+  const std::vector<float> untouched(12, 7.0f);
+  const std::vector<float> about_x = {1, 0, 0, 0, 0, 0.25, -0.5, 0, 0, 0.5, 0.25, 0};
+  const std::vector<float> about_y = {0.25, 0, 0.5, 0, 0, 1, 0, 0, -0.5, 0, 0.25, 0};
+  const std::vector<float> about_z = {0.25, -0.5, 0, 0, 0.5, 0.25, 0, 0, 0, 0, 1, 0};
+  struct Case {
+    char letter;
+    std::vector<float> out;
+  };
+  for (const Case& c :
+       {Case{'x', about_z}, Case{'y', untouched}, Case{'z', about_x}, Case{'X', about_y}}) {
+    SCOPED_TRACE(c.letter);
+    const uint32_t out = Put({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+    s_elsewhere_out = 0;
+    CallCdecl(sub_00032B60, {out, static_cast<uint32_t>(c.letter), F(0.5f), F(0.25f)});
+    EXPECT_EQ(Get(out, 12), c.out);
+    EXPECT_EQ(s_elsewhere_out, c.letter == 'y' ? out : 0u);
+  }
 }
 
 TEST_F(MatrixTest, RotationAboutAnAxisAndFromAQuaternion) {

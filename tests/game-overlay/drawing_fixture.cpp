@@ -6,6 +6,7 @@
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/d3d8/device.h"
 #include "runtime/hle/d3d8/guest_data.h"
+#include "tests/fixtures/rotation_cases.h"
 
 namespace overlay_test {
 
@@ -78,6 +79,7 @@ void DrawingTest::SetUp() {
   for (char c : {'x', 'X'}) guest::Write8(0x32BF8 + c, 0);  // the maths' axis cases
   for (char c : {'y', 'Y'}) guest::Write8(0x32BF8 + c, 1);
   for (char c : {'z', 'Z'}) guest::Write8(0x32BF8 + c, 2);
+  fixtures::WriteRotationCases();
   RegisterGuest(kDrawUserMemory, Draw);
 }
 

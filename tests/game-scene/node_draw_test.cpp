@@ -3,6 +3,7 @@
 // and items, and the model-view matrices of the billboard kinds.
 #include <cmath>
 
+#include "tests/fixtures/rotation_cases.h"
 #include "tests/game-scene/animation_fixture.h"
 
 namespace scene_test {
@@ -198,6 +199,7 @@ class Billboards : public NodeDraw {
     WriteFloats(draw::kAboutYReference, {0, 0, 1});
     WriteFloats(draw::kAboutXReference, {0, 0, 1});
     guest::Write8(0x32BF8 + 'z', 2);
+    fixtures::WriteRotationCases();
     view_ = Put({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, -10});
   }
   std::vector<float> ModelView(uint32_t flags) {
