@@ -4,8 +4,8 @@
 
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
-#include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/image_table.h"
 
 using namespace pads;
 
@@ -22,21 +22,10 @@ void Rumble(X86Context& ctx, uint32_t handle, uint32_t record) {
   guest::Call(ctx, sub_0013A750, {handle, record}, {}, guest::Convention::kStdcall);
 }
 
-// The body that kind selects in the game's case table: the table's four
-// entries are code addresses of the routine's own four cases, which pair
-// d = 0..3 with the pattern records in address order.
-uint32_t CaseOfKind(X86Context& ctx, uint32_t kind) {
-  const uint32_t entry = guest::Read32(kKindTable + 4 * kind);
-  constexpr uint32_t kRoutine = 0x7B610;
-  if (entry < kRoutine || entry >= kKindTable) {
-    x86_trap(ctx, entry, "vibration kind table 0x7B6BC: entry names no case");
-  }
-  uint32_t d = 0;
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (guest::Read32(kKindTable + 4 * i) < entry) ++d;
-  }
-  return d > 3 ? 3 : d;
-}
+// The game's case table of the player request: four entries whose bodies,
+// in code order, pair d = 0..3 with the pattern records in address order.
+constexpr auto kKindCases =
+    guest::JumpTable::Ranked("vibration kind table", kKindTable, 4, 0x7B610, kKindTable);
 
 uint32_t Request(X86Context& ctx, uint32_t port, uint32_t d, uint32_t duration) {
   return guest::Call(ctx, sub_0001E8F0, {port, d, duration, 0, kPatterns + 8 * d});
@@ -124,9 +113,11 @@ GUEST_FUNCTION(0007B610) {
   const uint32_t duration = guest::Arg(ctx, 2);
   ctx.eax = 0;
   if (guest::Read16(kVibrationOption + 2 * player) != 0 && kind < 4) {
-    const uint32_t d = CaseOfKind(ctx, kind);
+    const int d = kKindCases.Case(kind);
+    // An entry outside the routine is code of its own, run in place of the rest.
+    if (d == guest::JumpTable::kUnknown) return kKindCases.Jump(ctx, kind);
     const uint32_t port = guest::Call(ctx, sub_0007ACC0, {player});
-    ctx.eax = Request(ctx, port, d, duration);
+    ctx.eax = Request(ctx, port, static_cast<uint32_t>(d), duration);
   }
   guest::Return(ctx);
 }

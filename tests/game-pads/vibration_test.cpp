@@ -118,10 +118,29 @@ TEST_F(Vibration, PlayerRequestsFollowTheOptionAndTheKindTable) {
   EXPECT_EQ(guest::Read16(pads::kQueueHeads + 24 + 4), 1);
 }
 
-TEST_F(Vibration, KindTableEntryOutsideTheRoutineTraps) {
+// An entry outside the routine is code of its own: it runs in place of the
+// rest, with the request's arguments, and its result is the request's.
+TEST_F(Vibration, KindTableEntryOutsideTheRoutineRunsInItsPlace) {
   Start(0x4);
-  guest::Write32(0x7B6C0, 0x12345);
-  EXPECT_DEATH(CallCdecl(sub_0007B610, {0, 1, 4}), "vibration kind table 0x7B6BC");
+  Poll();
+  // Player 0 plays on port 2.
+  guest::Write8(0x9551D4, 1);
+  guest::Write8(0x9551D6, 0);
+  guest::Write32(0x7B6C8, 0x12345);  // kind 3; the other kinds keep their bodies
+  static std::vector<uint32_t> s_args;
+  RegisterGuest(0x12345, [](X86Context& ctx, uint8_t*) {
+    s_args = {guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2)};
+    ctx.eax = 77;
+    guest::Return(ctx);
+  });
+  EXPECT_EQ(CallCdecl(sub_0007B610, {0, 3, 4}), 77u);
+  EXPECT_EQ(s_args, (std::vector<uint32_t>{0, 3, 4}));
+  EXPECT_TRUE(g_motors.empty());
+  EXPECT_EQ(guest::Read16(pads::kQueueHeads + 24 + 4), 0);
+  // The other entries still name their bodies.
+  EXPECT_EQ(CallCdecl(sub_0007B610, {0, 2, 4}), 1u);
+  EXPECT_EQ(guest::Read32(guest::Read32(pads::kQueueHeads + 24 + 8) + 4), 2u);
+  EXPECT_EQ(g_motors.size(), 1u);
 }
 
 TEST_F(Vibration, OptionModes) {
