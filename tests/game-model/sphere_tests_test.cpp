@@ -1,5 +1,6 @@
 // Sphere against sphere and capsule against sphere, placed by their matrices.
 #include <cmath>
+#include <limits>
 
 #include "tests/game-model/collision_fixture.h"
 
@@ -92,6 +93,38 @@ TEST_F(SphereTests, CapsuleEndsComeBeforeItsInterior) {
   WriteFloats(out_, {-7, -7, -7, -7});
   EXPECT_EQ(CapsuleSphere(), 0u);
   EXPECT_EQ(Out(), (std::vector<float>{-7, -7, -7, -7}));
+}
+
+// A radius that is not a number reaches nothing: every test of a distance
+// against the reach fails, so no depth is written.
+TEST_F(SphereTests, ARadiusThatIsNotANumberGivesNoContact) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const uint32_t m = Identity();
+  struct Case {
+    const char* what;
+    bool capsule;
+    V3 sphere;
+    std::vector<float> vector;  // out +0..+8 afterwards
+  } const cases[] = {
+      {"spheres", false, {0, 0, 1}, {0, 0, -1}},
+      {"capsule interior", true, {5, 0, 1.5f}, {0, 0, -1.5f}},
+      {"capsule end", true, {10.5f, 0, 0}, {-7, -7, -7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.capsule) {
+      Capsule(a_, m, {-10, 0, 0}, {10, 0, 0}, nan);
+    } else {
+      Sphere(a_, m, {0, 0, 0}, nan);
+    }
+    Sphere(b_, m, c.sphere, 1);
+    WriteFloats(out_, {-7, -7, -7, -7});
+    EXPECT_EQ(c.capsule ? CapsuleSphere() : Spheres(), 0u);
+    std::vector<float> out = Out();
+    EXPECT_EQ(out.back(), -7.0f) << "the depth is not written";
+    out.pop_back();
+    EXPECT_EQ(out, c.vector);
+  }
 }
 
 TEST_F(SphereTests, CapsuleSecondPointMatrices) {

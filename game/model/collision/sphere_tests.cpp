@@ -40,7 +40,7 @@ uint32_t CapsuleSphere(X86Context& ctx, const Segment& s, const Vec3& q, Real re
   const Vec3 v = maths::Stored(Sub(x, q));
   StoreVec3(out, v);
   const Real dist = Length(ctx, v);
-  if (dist > reach) return 0;
+  if (!(dist <= reach)) return 0;
   Contact(out, reach - dist);
   return 1;
 }
