@@ -70,7 +70,7 @@ GUEST_FUNCTION(0001F3C0) {
   Real result = t;
   if (t <= low) {
     result = low;
-  } else if (t >= one) {
+  } else if (!(t < one)) {  // a time that is not a number is not below one either
     result = one;
   } else {
     const int32_t n = Count(curve);

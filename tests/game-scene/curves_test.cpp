@@ -1,5 +1,8 @@
 // Curves with the constants 0, 1, 2, 3, 4, 6 and 1/6 in the image, in single
 // and double precision.
+#include <limits>
+#include <utility>
+
 #include "tests/game-scene/scene_fixture.h"
 
 namespace scene_test {
@@ -48,6 +51,18 @@ TEST_P(Curves, LinearKeyCurveFollowsItsKeyTimes) {
   }
   // An inner key time is the end of the earlier segment.
   EXPECT_DOUBLE_EQ(Parameter(c, 0.25f), 0.5);
+}
+
+// Times at or below the first key give 0; times not below 1, a time that is
+// not a number among them, give 1.
+TEST_P(Curves, ParameterOutsideTheKeysIsAnEnd) {
+  const uint32_t c = Curve(0, {0, 0.25f, 1}, {0, 0, 0, 4, 8, 12, 8, 0, 4});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [t, parameter] :
+       {std::pair{-1.0f, 0.0}, std::pair{0.0f, 0.0}, std::pair{1.0f, 1.0}, std::pair{2.0f, 1.0},
+        std::pair{nan, 1.0}}) {
+    EXPECT_EQ(Parameter(c, t), parameter) << t;
+  }
 }
 
 TEST_P(Curves, KeySearchEndsAtTheLastSegment) {
