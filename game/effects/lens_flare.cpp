@@ -327,7 +327,8 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   guest::Call(ctx, sub_0008FE50, {r + kScreen, cam, source});
   const Real sx = Fld(ctx, r + kScreen), sy = Fld(ctx, r + kScreen + 4);
   const Rect rect = ViewRect(ctx, cam);
-  if (sx < rect.xmin || sx > rect.xmax || sy < rect.ymin || sy > rect.ymax) return;
+  // Only a point inside the view rectangle goes on; one that is not a number is not inside.
+  if (!(rect.xmin <= sx && sx <= rect.xmax && rect.ymin <= sy && sy <= rect.ymax)) return;
 
   const Real e0 = Fld(ctx, kZero);
   const uint32_t eye = guest::Read32(cam + render_device::view::kEye) + 12;

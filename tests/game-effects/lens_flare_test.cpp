@@ -5,6 +5,7 @@
 // screen (320 + 100x, 240 + 100y) at depth 10 − z; the view rectangle is
 // 640 × 480, and the depth read a fake over a depth surface in guest memory.
 #include <cmath>
+#include <limits>
 
 #include "game/angles/angle_tables.h"
 #include "game/effects/lens_flare.h"
@@ -225,8 +226,10 @@ TEST_F(FlareTest, NothingIsDrawnOffScreenBehindOrWithoutASource) {
     float x, z;
     uint32_t flags, pass;
   };
-  for (const Case& c : {Case{4, 0, 0x20000, 2}, Case{0, 20, 0x20000, 2}, Case{0, 0, 0, 2},
-                        Case{0, 0, 0x30000, 2}, Case{0, 0, 0x20000, 1}}) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c :
+       {Case{4, 0, 0x20000, 2}, Case{0, 20, 0x20000, 2}, Case{0, 0, 0, 2}, Case{0, 0, 0x30000, 2},
+        Case{0, 0, 0x20000, 1}, Case{nan, 0, 0x20000, 2} /* a screen point that is no number */}) {
     const uint32_t r = Flare(c.x, 0, c.z, c.flags);
     Draws().clear();
     CallCdecl(sub_000A7380, {guest::Read32(r + fl::kEntry), c.pass});
