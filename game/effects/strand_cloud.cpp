@@ -265,7 +265,7 @@ void Travel(X86Context& ctx, uint32_t cloud, uint32_t s) {
       distance = zero;
       ++k;
       rest = SegmentLength(ctx, cloud, k);
-    } while (rest < step);
+    } while (!(rest >= step));  // a length that is not a number walks on to the end
   }
   guest::Write32(s + kSegment, static_cast<uint32_t>(k));
   if (S16(s + kStrandState) == kTravelling) distance = distance + step;

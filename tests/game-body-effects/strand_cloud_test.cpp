@@ -1,6 +1,8 @@
 // Strand clouds: their creator, the steady travel along a chain with its
 // samples, the fade, stream mode, events, the refused and failed clouds,
 // and the release.
+#include <limits>
+
 #include "game/script/objscript/records.h"
 #include "game/tasks/task_ring.h"
 #include "tests/game-body-effects/clouds_fixture.h"
@@ -145,6 +147,20 @@ TEST_F(StrandCloudTest, SteadyStrandWalksTheChainLeavingSamplesOneSpacingApart) 
   EXPECT_EQ(State(c), 240);
   Tick();
   EXPECT_EQ(Tasks(), tasks - 1);
+}
+
+// A step past its segment walks on until a segment is at least as long as
+// what is left of the step: one whose length is not a number never is, so
+// the strand walks on to the chain's end and arrives.
+TEST_F(StrandCloudTest, ASegmentWithoutALengthEndsTheWalk) {
+  PartMatrices()[2] = Matrix(2, 0, 0);
+  PartMatrices()[3] = Matrix(std::numeric_limits<float>::quiet_NaN(), 0, 0);
+  const uint32_t c = Cloud();
+  Tick();  // start
+  const uint32_t s = Strands(c)[0];
+  Tick();  // a step of 3 over the first segment's 2
+  EXPECT_EQ(static_cast<int32_t>(guest::Read32(s + sc::kSegment)), 1);
+  EXPECT_EQ(S16(s + sc::kStrandState), sc::kArrived);
 }
 
 TEST_F(StrandCloudTest, StreamRestartsOneDeadStrandAPeriod) {
