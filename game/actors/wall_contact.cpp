@@ -98,7 +98,9 @@ void RecordContact(X86Context& ctx, uint32_t actor, uint32_t correction, uint32_
   }
   const Real eps = Fld(ctx, kEpsilon);
   const Real vx = Fld(ctx, actor + kActorVelocity), vz = Fld(ctx, actor + kActorVelocity + 8);
-  if (maths::Abs(vx) < eps && maths::Abs(vz) < eps) return;
+  // Only a velocity with a component of at least eps meets the wall; one that
+  // is not a number has none.
+  if (!(maths::Abs(vx) >= eps || maths::Abs(vz) >= eps)) return;
   maths::StoreVec3(scratch, {vx, Real(ctx, 0.0), vz});
   const Real w_length = Length(ctx, scratch);
   if (!(w_length == Fld(ctx, kZero))) {

@@ -1,6 +1,7 @@
 // Wall contact, landing contact and the pair step, against recording stand-ins
 // of the collision module whose contacts and pushes each test sets.
 #include <cstdio>
+#include <limits>
 
 #include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
@@ -204,10 +205,14 @@ TEST_F(Walls, IncidenceOfTheVelocityOnTheWall) {
   CallCdecl(sub_0004DC20, {a_, correction});
   EXPECT_EQ(guest::Read32(a_ + kActorStatus), 0u);
   EXPECT_EQ(I32(a_ + kActorIncidence), -0x4000);
-  SetF3(a_ + kActorVelocity, 0.005f, 0.0f, -0.005f);  // too slow to count
-  Set(a_ + kActorIncidence, 7);
-  CallCdecl(sub_0004DC20, {a_, correction});
-  EXPECT_EQ(I32(a_ + kActorIncidence), 7);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const float v : {0.005f, nan}) {  // too slow to count, or no speed at all
+    SetF3(a_ + kActorVelocity, v, 0.0f, -v);
+    Set(a_ + kActorIncidence, 7);
+    CallCdecl(sub_0004DC20, {a_, correction});
+    EXPECT_EQ(I32(a_ + kActorIncidence), 7) << v;
+    EXPECT_EQ(guest::Read32(a_ + kActorStatus), 0u) << v;
+  }
 }
 
 }  // namespace
