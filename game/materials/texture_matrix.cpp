@@ -188,7 +188,7 @@ GUEST_FUNCTION(00024DB0) {
 GUEST_FUNCTION(00023F80) {
   const uint32_t n = ctx.eax;
   if (n >= kStages) {
-    guest::Call(ctx, sub_000147D0, {kBaseAssertText, kBaseAssertLine, kBaseAssertSource});
+    guest::Call(ctx, sub_000147D0, {kBaseAssertSource, kBaseAssertLine, kBaseAssertText});
     ctx.eax = 0;
     return guest::Return(ctx);
   }

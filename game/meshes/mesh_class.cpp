@@ -196,7 +196,7 @@ GUEST_FUNCTION(0001D780) {
       guest::Write32(mesh + kKindData, guest::Call(ctx, sub_0001C6E0, {data}));
       break;
     case kUntransformed:
-      guest::Call(ctx, sub_000147D0, {kAssertText, kAssertLine, kAssertSource});
+      guest::Call(ctx, sub_000147D0, {kAssertSource, kAssertLine, kAssertText});
       [[fallthrough]];
     case kMorph:
       guest::Write32(mesh + kKindData, CopyMorph(ctx, data));

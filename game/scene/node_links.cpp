@@ -88,7 +88,7 @@ GUEST_FUNCTION(00017090) {
     }
     previous = c;
   }
-  guest::Call(ctx, sub_000147D0, {kMissingChildText, kMissingChildLine, kSourceText});
+  guest::Call(ctx, sub_000147D0, {kSourceText, kMissingChildLine, kMissingChildText});
   ctx.eax = 0;
   guest::Return(ctx);
 }

@@ -118,7 +118,7 @@ void SetColourOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, 
         selector = value;
       } else if (selector == value) {
         // The builders never pick one selector twice for a node; say so and go on.
-        guest::Call(ctx, sub_000147D0, {kAssertText, kAssertLine, kAssertSource});
+        guest::Call(ctx, sub_000147D0, {kAssertSource, kAssertLine, kAssertText});
       }
       o.kind() = kSelector;
       break;

@@ -153,7 +153,8 @@ TEST_F(TextureMatrixTest, StageMappingAndBases) {
   WriteString(0x140C54, "material.c");
   WriteString(0x140C80, "stage out of range");
   EXPECT_EQ(CallCdecl(sub_00023F80, {}, {.eax = 8}), 0u);
-  EXPECT_THAT(harness::LogText(), HasSubstr("stage out of range"));
+  EXPECT_THAT(harness::LogText(), HasSubstr("material.c(599)"));
+  EXPECT_THAT(harness::LogText(), testing::Not(HasSubstr("stage out of range")));
 }
 
 }  // namespace

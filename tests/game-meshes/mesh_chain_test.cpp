@@ -95,7 +95,7 @@ TEST_F(MeshChainTest, ChainCopiesEachSourceAndBuildsItsKindData) {
 TEST_F(MeshChainTest, UntransformedSourceIsReportedAndItsMorphCopyFreed) {
   const uint32_t source = Source(kUntransformed, MorphSource(0, 2));
   const uint32_t mesh = Create(source);
-  EXPECT_THAT(harness::LogText(), HasSubstr("untransformed source mesh"));
+  EXPECT_THAT(harness::LogText(), HasSubstr("mesh.c(610)"));  // the source file, then the line
   const uint32_t copy = guest::Read32(mesh + kKindData);
   ASSERT_NE(copy, 0u);
   EXPECT_EQ(guest::Read32(copy + kMorphValue), 0u);  // blending mode: no table

@@ -226,12 +226,15 @@ TEST_F(NodeTree, ReparentingKeepsPassSummariesExact) {
 }
 
 TEST_F(NodeTree, NodeMissingFromItsParentIsReportedAndTakenAsFirst) {
+  WriteString(0x140A38, "scene.c");
   WriteString(0x140A64, "node not in parent's list");
   const uint32_t p = NewNode(), a = NewNode(p);
   const uint32_t stray = NewNode();
   guest::Write32(stray + kParent, p);
   EXPECT_EQ(CallCdecl(sub_00017090, {stray}), 0u);
-  EXPECT_THAT(harness::LogText(), HasSubstr("node not in parent's list(1511)"));
+  // The source file is what is printed with the line.
+  EXPECT_THAT(harness::LogText(), HasSubstr("scene.c(1511)"));
+  EXPECT_THAT(harness::LogText(), testing::Not(HasSubstr("node not in parent's list")));
   EXPECT_EQ(CallCdecl(sub_00017090, {a}), 0u);
   EXPECT_EQ(CallCdecl(sub_00017090, {p}), 0u);
   // Moving the stray away leaves the real list alone.

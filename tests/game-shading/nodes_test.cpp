@@ -165,9 +165,9 @@ TEST_F(NodesTest, ColourSelectorSetTwiceToOneValueReportsAndGoesOn) {
   Colour(s, {9, 0, 10, 0, 7, 0, 7, 0});
   const StageNode n{s};
   EXPECT_EQ(n.selector(kColour), 7);  // 9 first; 10 differs and leaves it
-  EXPECT_THAT(logged(), testing::Not(HasSubstr("selector set twice")));
+  EXPECT_THAT(logged(), testing::Not(HasSubstr("shading.c")));
   Colour(s, {7, 0, 7, 0, 7, 0, 9, 0});
-  EXPECT_THAT(logged(), HasSubstr("selector set twice(509)"));
+  EXPECT_THAT(logged(), HasSubstr("shading.c(509)"));  // the source file, then the line
   EXPECT_EQ(n.operand(kColour, 3).kind(), kSelector);
   EXPECT_EQ(n.operand(kColour, 3).reg(), 14);
 }
