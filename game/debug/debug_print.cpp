@@ -38,7 +38,8 @@ GUEST_FUNCTION(00033A00) {
   guest::Return(ctx);
 }
 
-// AssertFail(text, line, source): the source is not printed.
+// AssertFail(source file, line, message): the file and line are printed,
+// the message is not.
 GUEST_FUNCTION(000147D0) {
   if (const uint32_t hook = guest::Read32(kAssertHook)) {
     guest::CallAddress(ctx, hook, {kAssertHookBuffer});

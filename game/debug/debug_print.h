@@ -17,4 +17,4 @@ constexpr uint32_t kBufferSize = 1024;
 
 GUEST_DECLARE(000339C0);  // DebugPrintf(format, values...)
 GUEST_DECLARE(00033A00);  // DebugPrint2(a, b)
-GUEST_DECLARE(000147D0);  // AssertFail(text, line, source)
+GUEST_DECLARE(000147D0);  // AssertFail(source file, line, message)

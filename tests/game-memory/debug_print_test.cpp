@@ -36,15 +36,15 @@ class DebugPrintTest : public harness::GuestTest {
   uint32_t text_ = 0;
 };
 
-TEST_F(DebugPrintTest, AssertFailLogsTextAndLineAndReturns) {
-  const uint32_t expression = Text(0, "view->kind <= 3");
-  const uint32_t file = Text(64, "camera.c");
+TEST_F(DebugPrintTest, AssertFailLogsFileAndLineAndReturns) {
+  const uint32_t file = Text(0, "camera.c");
+  const uint32_t message = Text(64, "view->kind <= 3");
   const uint32_t esp = ctx().esp;
-  CallCdecl(sub_000147D0, {expression, 831, file});  // checks the caller's stack is as it was
+  CallCdecl(sub_000147D0, {file, 831, message});  // checks the caller's stack is as it was
   EXPECT_EQ(ctx().esp, esp);
   const std::string log = harness::LogText();
-  EXPECT_THAT(log, HasSubstr("error: debug output: view->kind <= 3(831)\n"));
-  EXPECT_THAT(log, Not(HasSubstr("camera.c")));
+  EXPECT_THAT(log, HasSubstr("error: debug output: camera.c(831)\n"));
+  EXPECT_THAT(log, Not(HasSubstr("view->kind")));
   EXPECT_THAT(log, Not(HasSubstr("trap")));
 }
 
@@ -61,17 +61,17 @@ TEST_F(DebugPrintTest, AssertFailCallsTheHookFirst) {
 
 // A caller's code after the report runs: a guest routine that asserts and
 // then sets its result.
-uint32_t g_expression = 0;
+uint32_t g_file = 0;
 void AssertingCaller(X86Context& ctx, uint8_t*) {
-  guest::Call(ctx, sub_000147D0, {g_expression, 12, 0});
+  guest::Call(ctx, sub_000147D0, {g_file, 12, 0});
   ctx.eax = 0x600D;
   guest::Return(ctx);
 }
 
 TEST_F(DebugPrintTest, CodeAfterAnAssertFailRuns) {
-  g_expression = Text(0, "count > 0");
+  g_file = Text(0, "units.c");
   EXPECT_EQ(CallCdecl(AssertingCaller), 0x600Du);
-  EXPECT_THAT(harness::LogText(), HasSubstr("debug output: count > 0(12)\n"));
+  EXPECT_THAT(harness::LogText(), HasSubstr("debug output: units.c(12)\n"));
 }
 
 TEST_F(DebugPrintTest, FormatsReachTheLog) {
