@@ -49,7 +49,7 @@ enum PropertyBody {
   kColourByte3 = kColourByte0 + 3,
 };
 
-constexpr uint32_t kAssertText = 0x140AD0, kAssertSource = 0x13FCD8, kAssertLine = 1706;
+constexpr uint32_t kAssertFile = 0x140AD0, kAssertText = 0x13FCD8, kAssertLine = 1706;
 
 std::atomic<uint32_t> s_not_created{0};
 
@@ -265,7 +265,7 @@ GUEST_FUNCTION(000198E0) {
 }
 
 GUEST_FUNCTION(0001A5E0) {
-  guest::Call(ctx, sub_000147D0, {kAssertText, kAssertLine, kAssertSource});
+  guest::Call(ctx, sub_000147D0, {kAssertFile, kAssertLine, kAssertText});
   guest::Return(ctx);
 }
 

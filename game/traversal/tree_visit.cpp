@@ -38,8 +38,8 @@ constexpr uint32_t kWalkBodies[] = {0x11761, 0x1177D, 0x11799, 0x117B7, 0x117D4,
                                     0x1180E, 0x1182C, 0x11849, 0x11867, 0x11890};
 constexpr guest::JumpTable kWalks{"visit selectors", kSelectorCases, kWalkBodies};
 
-void Report(X86Context& ctx, uint32_t line, uint32_t source) {
-  guest::Call(ctx, sub_000147D0, {kAssertText, line, source});
+void Report(X86Context& ctx, uint32_t line, uint32_t text) {
+  guest::Call(ctx, sub_000147D0, {kAssertFile, line, text});
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ GUEST_FUNCTION(000116F0) {
   if (root == 0) return guest::Return(ctx);
 
   if (v.form >= kFormCount) {
-    Report(ctx, kFormLine, kFormSource);
+    Report(ctx, kFormLine, kFormText);
   } else {
     const uint32_t value_case = guest::ByteTableEntry(kValueOfForm, v.form);
     switch (kValues.Case(value_case)) {
@@ -106,7 +106,7 @@ GUEST_FUNCTION(000116F0) {
 
   const uint32_t walk = selector - 2;
   if (walk >= kSelectorCount) {
-    Report(ctx, kSelectorLine, kSelectorSource);
+    Report(ctx, kSelectorLine, kSelectorText);
     return guest::Return(ctx);
   }
   switch (kWalks.Case(walk)) {
@@ -141,7 +141,7 @@ GUEST_FUNCTION(000116F0) {
       if (v.mask & 0x10) Dispatch(ctx, v, guest::Read32(root + 28), root, 5);
       break;
     case kBadSelector:
-      Report(ctx, kSelectorLine, kSelectorSource);
+      Report(ctx, kSelectorLine, kSelectorText);
       break;
     default:
       return kWalks.Jump(ctx, walk);

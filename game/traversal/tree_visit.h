@@ -19,10 +19,10 @@ constexpr uint32_t kSelectorCases = 0x118C8;  // 11 entries: selector - 2 -> wal
 constexpr uint32_t kFormCount = 12;
 constexpr uint32_t kSelectorCount = 11;
 
-// AssertFail's texts.
-constexpr uint32_t kAssertText = 0x13FC14;
-constexpr uint32_t kFormSource = 0x13FC40;
-constexpr uint32_t kSelectorSource = 0x13FBF8;
+// AssertFail's texts: the family's source file and one message per check.
+constexpr uint32_t kAssertFile = 0x13FC14;
+constexpr uint32_t kFormText = 0x13FC40;
+constexpr uint32_t kSelectorText = 0x13FBF8;
 constexpr uint32_t kFormLine = 831;
 constexpr uint32_t kSelectorLine = 867;
 

@@ -45,7 +45,7 @@ class TreeVisit : public harness::GuestTest {
     guest::WriteBytes(kValueOfForm, values, sizeof values);
     WriteTable(kSelectorCases, {0x11761, 0x1177D, 0x11799, 0x117B7, 0x117D4, 0x117F1, 0x1180E,
                                 0x1182C, 0x11849, 0x11867, 0x11890});
-    WriteString(kAssertText, "visit: bad form or selector");
+    WriteString(kAssertFile, "visit.c");
     WriteString(game::debug::kPrint2Format, "%s(%d)");
     BuildTree();
   }
@@ -185,7 +185,7 @@ TEST_F(TreeVisit, EachCallbackFormGetsItsArguments) {
 TEST_F(TreeVisit, FormTwelveIsReportedAndTheVisitGoesOn) {
   const uint32_t r5 = records_.at("R5");
   Visit(r5, 11, 0x10, 12);
-  EXPECT_THAT(harness::LogText(), HasSubstr("debug output: visit: bad form or selector(831)"));
+  EXPECT_THAT(harness::LogText(), HasSubstr("debug output: visit.c(831)"));
   // VisitDispatch turns down form 12 itself: nothing is called.
   EXPECT_TRUE(s_calls.empty());
 }
