@@ -44,7 +44,7 @@ uint32_t PassBits(X86Context& ctx, uint32_t model_flags) {
     case 0x60000000:
       return 0x4;
     case 0x20000000:
-      guest::Call(ctx, sub_000147D0, {kAssertText, kAssertLine, kAssertSource});
+      guest::Call(ctx, sub_000147D0, {kAssertFile, kAssertLine, kAssertText});
       return 0x8;
     default:
       return 0x8;

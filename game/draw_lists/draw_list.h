@@ -32,7 +32,7 @@ constexpr uint32_t kModelDrawEndSlot = 10;
 
 // Model pass types and the pass bits they give.
 constexpr uint32_t kPassType = 0x60000000;
-constexpr uint32_t kAssertSource = 0x13FD58, kAssertText = 0x13FDFC, kAssertLine = 319;
+constexpr uint32_t kAssertFile = 0x13FDFC, kAssertText = 0x13FD58, kAssertLine = 319;
 
 // The deferred draw.
 constexpr uint32_t kDeferredMode = 0x9A1AF0, kSortRequest = 0x9A1AF4;

@@ -156,6 +156,8 @@ TEST_F(DrawListTest, WithoutACurrentViewEntriesLackingAMatrixAreLeftOut) {
 }
 
 TEST_F(DrawListTest, ChainFromRecordsWithPassBitsByModelType) {
+  WriteString(dl::kAssertFile, "drawlist.c");
+  WriteString(dl::kAssertText, "pass type");
   struct Case {
     uint32_t type;
     uint32_t pass;
@@ -174,7 +176,7 @@ TEST_F(DrawListTest, ChainFromRecordsWithPassBitsByModelType) {
     EXPECT_EQ(guest::Read32(next + dl::kFlags), 0u);  // no model: no pass bits
     EXPECT_NE(guest::Read32(guest::Read32(list + kMeshes) + game::meshes::kNext), 0u);
   }
-  EXPECT_THAT(harness::LogText(), HasSubstr("(319)"));
+  EXPECT_THAT(harness::LogText(), HasSubstr("drawlist.c(319)"));
   EXPECT_EQ(CallCdecl(sub_000156B0, {0}), 0u);
 }
 
