@@ -6,6 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#ifdef TARNWICK_COVERAGE
+// The coverage runtime's writer of the counts (reach build only).
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace platform {
 
 bool SpawnSuspended(const std::string& path, const std::vector<std::string>& argv,
@@ -88,6 +93,10 @@ std::vector<std::string> OwnArguments() {
 }
 
 void ExitNow(int status) {
+#ifdef TARNWICK_COVERAGE
+  // _exit skips the exit handler that writes the routines' counts.
+  __gcov_dump();
+#endif
   ::_exit(status);
 }
 
