@@ -41,7 +41,7 @@ objects=$build/game/CMakeFiles/tarnwick_game.dir
 python3 - "$objects" "$build/reach-never.txt" <<'PY'
 import collections, json, pathlib, subprocess, sys
 
-objects, never_file = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+objects, never_file = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
 defined = collections.Counter()
 executed = collections.Counter()
 never = []
