@@ -8,6 +8,7 @@
 #include "tests/harness/guest_test.h"
 #include "tests/title/choices.h"
 #include "tests/title/layout.h"
+#include "tests/title/menus.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -44,6 +45,7 @@ void Build(const std::filesystem::path& assets) {
   WriteOverlayTables();
   WriteFrontEndTables();
   WriteSaveDialogTables();
+  WriteMenuTables();
   WriteSelectionTables();
   WritePadTables();
   WriteRedealTable();

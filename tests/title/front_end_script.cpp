@@ -10,7 +10,10 @@
 //   start:  legend (r5); start wait (r5) -> r21; wait a frame
 //           while r21 != 0: start
 //   menu:   legend (r5); main menu (r5) -> r21; wait a frame
-//           while r21 != 0: menu
+//           when r21 = 0: leave; when r21 = 1 (the options opened): options
+//           else menu
+//   options: legend (r5); options (r5) -> r21; wait a frame
+//           while r21 != 0: options; then menu
 //   leave the front end, tell every task the screens are gone, end
 //
 // Without a press the start wait runs until its idle limit and then keeps
@@ -34,13 +37,15 @@ using namespace scriptbuild;
 constexpr uint32_t kUiFamily = 0xD1C10;
 constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD26AE;
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
-constexpr uint32_t kScreensGone = 1;  // the message every task is told at the end
+constexpr uint32_t kOptions = 0xD2732;
+constexpr int32_t kOptionsOpened = 1;  // the main menu's result when entry 10 opened them
+constexpr uint32_t kScreensGone = 1;   // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
 constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kDataOffset = 0xC00;
+constexpr uint32_t kDataOffset = 0x1000;
 constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
 constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
 constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
@@ -53,6 +58,14 @@ constexpr uint32_t kLogoTexture = 111, kLabelLayer = 4;
 // ScreenRecord fields the front end's routines read.
 constexpr uint32_t kEntryTexts = 0, kPanels = 44, kTitleElements = 76, kEntryLabels = 92;
 constexpr uint32_t kChosenTrack = 136, kCentreTrack = 140, kOtherTrack = 144;
+// The options screen's: the menu's title and rows, the pages' 23 item slots,
+// the value arrows, the records views' 18 items, the help lines, the
+// controller panel, and the tracks of a used item and of a leave item.
+constexpr uint32_t kOptionsMenuItems = 172, kOptionsMenuItemCount = 7;
+constexpr uint32_t kPageItems = 212, kPageItemCount = 23;
+constexpr uint32_t kArrows = 304, kViewItems = 384, kViewItemCount = 18;
+constexpr uint32_t kHelpLines = 456, kControllerPanel = 464;
+constexpr uint32_t kUsedTrack = 468, kLeaveTrack = 472;
 
 void WriteElementData(ScriptImage& img) {
   WriteHoldTrack(img, kHoldTrack);
@@ -83,8 +96,18 @@ void CreateElements(ScriptImage& img, const Operand& screen, const Operand& trac
     CreateElement(img, At(screen, kPanels + 4 * i), kEmptyDescriptor);
   for (uint32_t i = 0; i < 4; ++i)
     CreateElement(img, At(screen, kTitleElements + 4 * i), kEmptyDescriptor);
-  // The three tracks the menu hands out are addresses.
-  for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack}) {
+  const auto items = [&](uint32_t first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+      CreateElement(img, At(screen, first + 4 * i), kEntryDescriptor, kHoldTrack);
+  };
+  items(kOptionsMenuItems, kOptionsMenuItemCount);
+  items(kPageItems, kPageItemCount);
+  items(kArrows, 2);
+  items(kViewItems, kViewItemCount);
+  items(kHelpLines, 2);
+  CreateElement(img, At(screen, kControllerPanel), kEmptyDescriptor);
+  // The tracks the menus hand out are addresses.
+  for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack, kUsedTrack, kLeaveTrack}) {
     ImageAddress(img, track, kHoldTrack);
     img.Op(kWordFamily, kAssign, At(screen, field), track);
   }
@@ -119,11 +142,20 @@ Bytes FrontEndScript() {
   Branch(img, menu, again);
 
   img.Bind(menu);
-  const Label step = img.Here();
+  const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
-  Branch(img, leave, step);
+  Branch(img, leave, chosen);
+  img.Bind(chosen);
+  Compare(img, R(kTestRegister), kOptionsOpened);
+  Branch(img, options, step);
+
+  img.Bind(options);
+  img.Op(kUiFamily, kLegend, screen, result);
+  img.Op(kUiFamily, kOptions, screen, result);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Branch(img, step, options);
 
   img.Bind(leave);
   img.Op(kUiFamily, kLeave, screen, result);

@@ -1,0 +1,9 @@
+#include "tests/title/menus.h"
+
+namespace title {
+
+void WriteMenuTables() {
+  WriteOptionsTables();
+}
+
+}  // namespace title
