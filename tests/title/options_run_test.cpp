@@ -1,9 +1,10 @@
 // The options screen, steered by scripted pads, in two runs of the program
 // on one hard disk. The first run opens the options from the main menu,
-// changes a value on the general page, turns saving on leaving on and saves
-// on the save page (answering the overwrite question), then leaves the
-// options, which saves again. The second run loads that save at start-up
-// and opens the general page, which shows the changed value.
+// turns saving on leaving on and saves on the save page (answering the
+// overwrite question), steps a volume on the sound page and a value on the
+// general page, then leaves the options, which saves the changes. The
+// second run loads that save at start-up and opens the general page, which
+// shows the changed value.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,54 +35,70 @@ constexpr char kToTheOptions[] = R"(pads 2
 963 0
 )";
 
-// A at 1040 opens the general page (near 1064); right at 1100 steps its
-// first value, the level, from 3 to 4; B at 1130 closes the page. Down four
-// times moves the menu's cursor to the save entry and A at 1270 opens the
-// save page (near 1295): right at 1340 turns saving on leaving on, down
-// twice reaches "save now" and A at 1400 starts the save, whose overwrite
-// question left and start answer yes. B at 1640 closes the save page, B at
-// 1720 leaves the options: the options changed, so leaving saves them too,
-// and its overwrite question is answered the same way.
-constexpr char kChangeAndSave[] = R"(1040 0 a
+// Down four times moves the options menu's cursor to the save entry and A
+// at 1110 opens the save page (near 1134): right at 1180 turns saving on
+// leaving on, down twice reaches "save now", and A at 1240 starts the save,
+// whose overwrite question left and start answer yes (the save takes a new
+// snapshot of the options). B at 1480 closes the page. Up twice and A at
+// 1590 open the sound page: left at 1660 steps the first volume from 100 to
+// 99, B closes the page. Up twice and A at 1800 open the general page:
+// right at 1860 steps its first value, the level, from 3 to 4, B closes it.
+// B at 1960 leaves the options: they changed since the save, so leaving
+// saves them, and its overwrite question is answered the same way.
+constexpr char kChangeAndSave[] = R"(1040 0 down
 1043 0
-1100 0 right
-1103 0
-1130 0 b
-1133 0
-1200 0 down
-1203 0
-1215 0 down
-1218 0
-1230 0 down
-1233 0
-1245 0 down
-1248 0
-1270 0 a
-1273 0
-1340 0 right
-1343 0
-1370 0 down
-1373 0
-1385 0 down
-1388 0
-1400 0 a
-1403 0
-1480 0 left
+1055 0 down
+1058 0
+1070 0 down
+1073 0
+1085 0 down
+1088 0
+1110 0 a
+1113 0
+1180 0 right
+1183 0
+1210 0 down
+1213 0
+1225 0 down
+1228 0
+1240 0 a
+1243 0
+1320 0 left
+1323 0
+1330 0 start
+1333 0
+1480 0 b
 1483 0
-1490 0 start
-1493 0
-1640 0 b
-1643 0
-1720 0 b
-1723 0
-1800 0 left
+1550 0 up
+1553 0
+1565 0 up
+1568 0
+1590 0 a
+1593 0
+1660 0 left
+1663 0
+1690 0 b
+1693 0
+1760 0 up
+1763 0
+1775 0 up
+1778 0
+1800 0 a
 1803 0
-1810 0 start
-1813 0
+1860 0 right
+1863 0
+1890 0 b
+1893 0
+1960 0 b
+1963 0
+2060 0 left
+2063 0
+2070 0 start
+2073 0
 )";
-constexpr int kFirstPresents = 1900;
+constexpr int kFirstPresents = 2200;
 // The general page 24 frames after the step, once the arrow's pulse is over.
-constexpr int kChangedPicture = 1124;
+constexpr int kGeneralPage = 1800, kChangedPicture = 1884;
 
 // The second run: the save is loaded without a question, so the main menu
 // is up by present 600; up and A open the options, A the general page,
@@ -96,11 +113,12 @@ constexpr char kBackToTheGeneralPage[] = R"(pads 2
 720 0 a
 723 0
 )";
-constexpr int kLoadedPicture = 720 + (kChangedPicture - 1040), kSecondPresents = 820;
+constexpr int kLoadedPicture = 720 + (kChangedPicture - kGeneralPage), kSecondPresents = 820;
 
-// GameOptions B as the save image keeps it: its level word and the switch
-// that makes leaving the options save.
-constexpr size_t kOptionsCopy = 0x90, kLevel = kOptionsCopy + 4, kSaveOnLeaving = kOptionsCopy + 28;
+// GameOptions B as the save image keeps it: its level word, the first
+// volume and the switch that makes leaving the options save.
+constexpr size_t kOptionsCopy = 0x90, kLevel = kOptionsCopy + 4, kVolume = kOptionsCopy + 12,
+                 kSaveOnLeaving = kOptionsCopy + 28;
 
 std::vector<fs::path> SavedFiles(const fs::path& hdd) {
   std::vector<fs::path> found;
@@ -130,6 +148,7 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   const std::string block = fixtures::ReadFile(saves[0]);
   ASSERT_GT(block.size(), kSaveOnLeaving + 2);
   EXPECT_EQ(Word16(block, kLevel), 4);
+  EXPECT_EQ(Word16(block, kVolume), 99);
   EXPECT_EQ(Word16(block, kSaveOnLeaving), 1);
 
   std::ofstream(folder / "pads2.txt") << kBackToTheGeneralPage;
