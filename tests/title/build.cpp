@@ -51,6 +51,7 @@ void Build(const std::filesystem::path& assets) {
   WriteRedealTable();
   WriteRoundTables();
   AddContent(files);
+  AddMenuContent(files);
   WriteFighterTables();
   WriteActorTables();
   WriteEffectTables();

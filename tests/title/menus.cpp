@@ -6,4 +6,8 @@ void WriteMenuTables() {
   WriteOptionsTables();
 }
 
+void AddMenuContent(DiscFiles& files) {
+  files["pads.seq"] = ControllerScript();
+}
+
 }  // namespace title

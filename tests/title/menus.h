@@ -3,11 +3,16 @@
 // runs visit. Each part writes its tables and texts into the game image.
 #pragma once
 
+#include "tests/title/title.h"
+
 namespace title {
 
-// Every part below, in order.
+// Every part below, in order, and their files.
 void WriteMenuTables();
+void AddMenuContent(DiscFiles& files);
 
 void WriteOptionsTables();
+// The controller settings' program ("pads.seq", named in the image).
+Bytes ControllerScript();
 
 }  // namespace title

@@ -94,7 +94,7 @@ void WriteWidgets() {
         {0x7F9F5, 0x7FA1A, 0x7FA45, 0x7FAE2, 0x7FB53, 0x7FB7E, 0x7FE2B, 0x7FE2B, 0x7FBA9, 0x7FBF1});
   Put32(0x95E340, Text(">"));
   // The rows each page colours, first and end, by page 0..9.
-  constexpr int16_t kRows[10][2] = {{1, 7}, {1, 8}, {0, 13}, {1, 9}, {1, 4},
+  constexpr int16_t kRows[10][2] = {{1, 7}, {1, 8}, {2, 13}, {1, 9}, {1, 4},
                                     {1, 5}, {0, 0}, {0, 0},  {1, 3}, {1, 10}};
   for (uint32_t p = 0; p < 10; ++p) {
     Put16(0x1462E0 + 4 * p, static_cast<uint16_t>(kRows[p][0]));
@@ -201,6 +201,41 @@ void WriteSoundTexts() {
   }
 }
 
+// Page 2, the controller settings: two columns of thirteen rows, each row
+// with eight texts by value, its labels and marks, and the program's name.
+void WriteControllerTexts() {
+  PutString(0x147978, "pads.seq");
+  for (uint32_t row = 0; row < 13; ++row) {
+    for (uint32_t v = 0; v < 8; ++v) {
+      std::string text;
+      if (row == 0) text = "PLAYER " + std::string(v + 1, 'I');
+      if (row == 1) text = "BUTTONS";
+      if (row >= 2 && row <= 8) text = "BUTTON " + std::string(v + 1, 'I');
+      if (row == 10) text = v == 0 ? "VIBRATION OFF" : "VIBRATION ON";
+      if (row == 11) text = "DEFAULTS";
+      if (row == 12) text = "EXIT";
+      Put32(0x955320 + 32 * row + 4 * v, Text(text));
+      // Help lines by the row's value: only the button rows and the
+      // vibration have values; the leave row's other texts are elsewhere.
+      const uint32_t values = row >= 2 && row <= 8 ? 8 : row == 10 ? 2 : 1;
+      if (v >= values) continue;
+      for (uint32_t k = 0; k < 2; ++k)
+        Put32(0x95DF28 + 4 * (16 * row + 2 * v + k),
+              Text(k == 0 ? "CONTROLLER HELP " + std::to_string(row) : "LEFT RIGHT CHANGE"));
+    }
+  }
+  for (uint32_t k = 0; k < 2; ++k) {
+    Put32(0x95E230 + 4 * k, Text("EXIT HELP"));
+    Put32(0x95E238 + 4 * k, Text("EXIT HELP"));
+  }
+  for (uint32_t k = 0; k < 7; ++k) {
+    Put32(0x95EFCC + 4 * k, Text("LABEL " + std::string(k + 1, 'I')));
+    Put32(0x146424 + 4 * k, 0xC0C0C0FF);
+  }
+  PutString(0x95EFE8, "*");
+  PutString(0x95EFF0, "+");
+}
+
 }  // namespace
 
 void WriteOptionsTables() {
@@ -213,6 +248,7 @@ void WriteOptionsTables() {
   WriteGeneralTexts();
   WriteSaveTexts();
   WriteSoundTexts();
+  WriteControllerTexts();
 }
 
 }  // namespace title
