@@ -31,7 +31,7 @@ constexpr uint32_t kPageBodies[kPages] = {0x5A2A2, 0x5A2DA, 0x5A2E7, 0x5A2FC, 0x
 constexpr guest::JumpTable kPageCases{"actor debug pages", 0x5A3FC, kPageBodies};
 constexpr uint32_t kFlagsFormat = 0x143FA4;
 constexpr uint32_t kForms = 6;
-constexpr uint32_t kCameraRecord = 48;
+constexpr uint32_t kCameraRecord = 48;  // of the match record: the camera record's address
 
 // The three lines of sub_0005A200: a format and five words each.
 struct Line {
@@ -55,9 +55,12 @@ GUEST_FUNCTION(0005A270) {
   }
   switch (kPageCases.Case(page - 1)) {
     case 0: {
+      // Actor 0 prints the match record, actor 1 the camera record it
+      // points to; without a match record there is nothing to print.
       const uint32_t match = Read32(kMatchRecordPointer);
+      if (match == 0) break;
       if (id == 0) guest::Call(ctx, sub_00049FF0, {match, 0});
-      if (id == 1) guest::Call(ctx, sub_0003F1B0, {match + kCameraRecord, 0});
+      if (id == 1) guest::Call(ctx, sub_0003F1B0, {Read32(match + kCameraRecord), 0});
       break;
     }
     case 1:

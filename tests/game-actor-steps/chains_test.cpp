@@ -350,4 +350,27 @@ TEST_F(ChainsTest, DebugPagesPrintOnlyForTheirActors) {
   }
 }
 
+TEST_F(ChainsTest, TheFirstPageShowsTheMatchRecordOrTheCameraItPointsTo) {
+  const uint32_t match = actor_ + 0x1800, camera = 0x9A7000;
+  guest::Write32(match + 48, camera);
+  struct Case {
+    uint32_t id, record;
+    std::vector<std::string> prints;
+  } cases[] = {
+      {0, match, {L(0x49FF0, {match, 0})}},
+      {1, match, {L(0x3F1B0, {camera, 0})}},
+      {0, 0, {}},
+      {1, 0, {}},
+  };
+  guest::Write16(match_setup::kOptionsAPortPages, 1);
+  guest::Write16(match_setup::kOptionsAPortPages + 2, 1);
+  for (const Case& c : cases) {
+    guest::Write32(actor_ + 4, c.id);
+    guest::Write32(match_setup::kMatchRecord, c.record);
+    Calls().clear();
+    CallCdecl(sub_0005A270, {actor_, 0});
+    EXPECT_EQ(Calls(), c.prints) << "id " << c.id << " record " << c.record;
+  }
+}
+
 }  // namespace
