@@ -24,8 +24,9 @@ using maths::Real;
 
 constexpr uint32_t kAngleShown = 0x1419E8;
 
-// One value of a line: an angle (scaled), a float, or a plain word.
-enum class As { kAngle, kFloat, kWord };
+// One value of a line: an angle (scaled), a float, a float shown at the
+// angles' scale, or a plain word.
+enum class As { kAngle, kFloat, kScaledFloat, kWord };
 struct Field {
   uint32_t offset;
   As as;
@@ -59,6 +60,9 @@ std::vector<uint32_t> Values(X86Context& ctx, uint32_t actor, std::initializer_l
       case As::kFloat:
         PushDouble(words, guest::ReadF32(actor + f.offset));
         break;
+      case As::kScaledFloat:
+        PushDouble(words, (Fld(ctx, actor + f.offset) * Fld(ctx, kAngleShown)).value());
+        break;
       case As::kWord:
         words.push_back(Read32(actor + f.offset));
         break;
@@ -67,7 +71,7 @@ std::vector<uint32_t> Values(X86Context& ctx, uint32_t actor, std::initializer_l
   return words;
 }
 
-constexpr As A = As::kAngle, Fl = As::kFloat, W = As::kWord;
+constexpr As A = As::kAngle, Fl = As::kFloat, SF = As::kScaledFloat, W = As::kWord;
 
 }  // namespace
 
@@ -94,7 +98,7 @@ GUEST_FUNCTION(000526C0) {
   PrintLine(ctx, 0x143188, Values(ctx, actor, {{kAirAngle, A}, {kAirSpeed, Fl}, {kAirChange, Fl}}));
   PrintLine(ctx, 0x143170, Values(ctx, actor, {{kVerticalSpeed, Fl}, {kVerticalAccel, Fl}}));
   PrintLine(ctx, 0x143154,
-            Values(ctx, actor, {{kTurnWindow, A}, {kMotionShown, A}, {kCountdown, W}}));
+            Values(ctx, actor, {{kTurnWindow, A}, {kMotionShown, SF}, {kCountdown, W}}));
   PrintLine(
       ctx, 0x143130,
       Values(ctx, actor,

@@ -3,6 +3,8 @@
 // limits written by the test, and the model routines recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +21,13 @@ namespace {
 
 std::vector<float> g_atan_args;
 
+// The printed lines of the motion page: format address and the words after it.
+struct Printed {
+  uint32_t format;
+  uint32_t words[6];
+};
+std::vector<Printed> g_printed;
+
 }  // namespace
 
 // The direction routine answers a fixed angle and keeps what it was asked.
@@ -26,6 +35,15 @@ extern "C" void sub_00079AB0(X86Context& ctx, uint8_t*) {
   g_atan_args.push_back(guest::ArgF32(ctx, 0));
   g_atan_args.push_back(guest::ArgF32(ctx, 1));
   ctx.eax = 0x1000;
+  guest::Return(ctx);
+}
+
+// The text list keeps each line's format and words.
+extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
+  Printed p{guest::Arg(ctx, 0), {}};
+  for (int i = 0; i < 6; ++i) p.words[i] = guest::Arg(ctx, i + 1);
+  g_printed.push_back(p);
+  ctx.eax = 0;
   guest::Return(ctx);
 }
 
@@ -277,6 +295,24 @@ TEST_F(MotionTest, WithoutAnOpponentTheAimUsesTheSceneObject) {
   EXPECT_FLOAT_EQ(F(420), std::sqrt(49.0f + 676.0f));
   EXPECT_EQ(guest::Read32(actor_ + 428), 0x4u);
   EXPECT_EQ(F(492), 0.0f);
+}
+
+TEST_F(MotionTest, TheMotionPageShowsFloatsAsDoublesAndAnglesScaled) {
+  WriteFloats(0x1419E8, {0.5f});      // the angles' display scale
+  guest::Write32(actor_ + 476, 100);  // turn window, an angle
+  SetF(480, 2.0f);                    // a float shown at the same scale
+  guest::Write32(actor_ + 488, 7);
+  g_printed.clear();
+  CallCdecl(sub_000526C0, {actor_, 0});
+  const auto line = std::find_if(g_printed.begin(), g_printed.end(),
+                                 [](const Printed& p) { return p.format == 0x143154; });
+  ASSERT_NE(line, g_printed.end());
+  auto as_double = [&](int i) {
+    return std::bit_cast<double>(uint64_t{line->words[i]} | uint64_t{line->words[i + 1]} << 32);
+  };
+  EXPECT_EQ(as_double(0), 50.0);
+  EXPECT_EQ(as_double(2), 1.0) << "the float's value, not its bits";
+  EXPECT_EQ(line->words[4], 7u);
 }
 
 }  // namespace
