@@ -50,10 +50,17 @@ void Update(X86Context& ctx, uint32_t e) {
   guest::Call(ctx, sub_00030170, {}, {.esi = e});
 }
 
-void AddOrigin(X86Context& ctx, uint32_t e, uint32_t a, Real sign) {
+// Moves the emitter's position by (plus's origin - minus's origin), either
+// attachment possibly 0; the difference is taken before it is added, and
+// the sum is stored once.
+void MoveByOrigins(X86Context& ctx, uint32_t e, uint32_t plus, uint32_t minus) {
   const uint32_t pos = e + em::kPosition;
-  for (uint32_t i = 0; i < 3; ++i)
-    Fstp(pos + 4 * i, Fld(ctx, pos + 4 * i) + sign * Fld(ctx, a + at::kOrigin + 4 * i));
+  for (uint32_t i = 0; i < 3; ++i) {
+    Real d(ctx, 0.0);
+    if (plus != 0) d = Fld(ctx, plus + at::kOrigin + 4 * i);
+    if (minus != 0) d = d - Fld(ctx, minus + at::kOrigin + 4 * i);
+    Fstp(pos + 4 * i, Fld(ctx, pos + 4 * i) + d);
+  }
 }
 
 void StartEmitter(X86Context& ctx, uint32_t p, uint32_t index, int key) {
@@ -74,20 +81,9 @@ void StartEmitter(X86Context& ctx, uint32_t p, uint32_t index, int key) {
   CopyVec(m + em::kPosition, p + pf::kPosition);
   const uint32_t ma = guest::Read32(m + em::kAttachment);
   if (pa == ma) return;
-  const Real plus(ctx, 1.0), minus(ctx, -1.0);
-  if (pa != 0) {
-    Update(ctx, guest::Read32(pa + at::kOwner));
-    if (ma != 0) {
-      Update(ctx, m);
-      AddOrigin(ctx, m, pa, plus);
-      AddOrigin(ctx, m, ma, minus);
-    } else {
-      AddOrigin(ctx, m, pa, plus);
-    }
-  } else {
-    Update(ctx, m);
-    AddOrigin(ctx, m, ma, minus);
-  }
+  if (pa != 0) Update(ctx, guest::Read32(pa + at::kOwner));
+  if (ma != 0) Update(ctx, m);
+  MoveByOrigins(ctx, m, pa, ma);
 }
 
 // The node of group `b` for particle p, or 0 (groups past the eighth have

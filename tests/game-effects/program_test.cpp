@@ -332,5 +332,35 @@ TEST_F(ProgramTest, EmittersStartAtTheParticleInItsAttachmentsFrame) {
   EXPECT_THAT(Vec(m + em::kPosition), testing::ElementsAre(1, 2, 3)) << "its own origin is 0";
 }
 
+TEST_F(ProgramTest, AnEmitterBetweenTwoAttachmentsMovesByTheDifferenceOfTheirOrigins) {
+  // The new emitter follows the particle's emitter's node and owns an
+  // attachment whose origin that node gives; the particle's own attachment
+  // lies at the same place, so the emitter keeps the particle's position.
+  Tpl own;
+  own.flags = em::kOwnAttachment;
+  own.control = em::kFollowsNode;
+  LoadBank(0, {own});
+  const uint32_t node = NewNode();
+  WriteFloats(node + game::scene::kWorld, {1, 0, 0, 1000, 0, 1, 0, 0, 0, 0, 1, 0});
+  guest::Write32(node + game::scene::kFlags, 0);
+  const uint32_t e = CallCdecl(sub_0002AC00, {0, 0, 0});
+  CallCdecl(sub_0002A630, {e, node});
+  const uint32_t pa = CallCdecl(sub_0002BC20, {0, 300});
+  WriteFloats(pa + at::kOrigin, {1000, 0, 0});
+  const uint32_t p = Particle(
+      0,
+      Bytes(
+          {{kSetPosition | 7}, Quad(0.1f), Quad(0), Quad(0), {kEmitterAt}, Word(0), {0x3F, 0xFF}}),
+      100, e);
+  CallCdecl(sub_0002BD10, {p, pa});
+  Step(p);
+  ASSERT_EQ(LiveEmitters(), 2u);
+  uint32_t m = guest::Read32(kEmitterList);
+  if (m == e) m = guest::Read32(m + em::kNext);
+  ASSERT_NE(guest::Read32(m + em::kAttachment), pa);
+  EXPECT_EQ(F32(guest::Read32(m + em::kAttachment) + at::kOrigin), 1000.0f);
+  EXPECT_THAT(Vec(m + em::kPosition), testing::ElementsAre(0.1f, 0, 0));
+}
+
 }  // namespace
 }  // namespace effects_test
