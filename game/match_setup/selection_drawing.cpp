@@ -111,10 +111,11 @@ GUEST_FUNCTION(0005E2B0) {
   if (kind == 0) return guest::Return(ctx);
   Position(ctx, 150 + 50 * p, 150);
   const int32_t rows = Word(r + rs::kEntryCount), cursor = ScreenWord(r, rs::kCursor, p);
-  // The saved picks per port come back unchecked; a row holds nine.
+  // The saved picks per port come back unchecked: none unless positive, and
+  // no more than the nine a row holds.
   const int32_t choice = ScreenWord(r, rs::kHold, p),
-                picks = static_cast<int32_t>(
-                    std::min<uint32_t>(guest::Read32(kPicksPerPort), rs::kPicksPerPort));
+                picks = std::clamp<int32_t>(static_cast<int32_t>(guest::Read32(kPicksPerPort)), 0,
+                                            static_cast<int32_t>(rs::kPicksPerPort));
   for (int32_t l = 0; l < rows; ++l) {
     bool marked = false;
     if (l == cursor) {

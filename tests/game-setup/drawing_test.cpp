@@ -130,6 +130,16 @@ TEST_F(DrawingTest, PickNumbersStopAtTheNinePicksOfARow) {
   EXPECT_EQ(Draw(), "@50,100B|@50,150R0;one;H2three;@150,150//x1//");
 }
 
+TEST_F(DrawingTest, NoPickNumbersUnlessThePicksPerPortArePositive) {
+  // Every pick entry names row 0; none of them marks it.
+  SetWord(kPortCount, 1);
+  Port(0, 16, kPicking, 2);
+  for (int32_t picks : {0, -1, -9}) {
+    SetWord(kPicksPerPort, picks);
+    EXPECT_EQ(Draw(), "@50,100B|@50,150R0;one;H2three;@150,150//x1//") << picks;
+  }
+}
+
 TEST_F(DrawingTest, ListAIsDrawnOnceTheLeaderChoosesUnlessAPortIsStillOut) {
   SetWord(kPortCount, 1);
   Port(0, 4, kPicking, 0);
