@@ -38,7 +38,10 @@ namespace picture {
 constexpr uint32_t kLine0 = 0x14D9C4, kPages = 0x14D9C8, kBalanceLabel = 0x14D9F4,
                    kChoice = 0x14D9F8, kLimit = 0x14DA0C, kBalanceLeft = 0x14DA28,
                    kBalanceRight = 0x14DA48, kMarker = 0x14DA4C;
-}
+// The pick limit's pictures, one per value 0..5; a saved limit past them
+// selects none rather than the bytes that follow.
+constexpr uint32_t kLimits = 6;
+}  // namespace picture
 
 constexpr uint32_t kOfferedTint = 0x60606000, kDimBase = 0x20202000, kDimTarget = 0x202020FF;
 constexpr uint32_t kFadeFrames = 40, kHighlightFrames = 30;
@@ -61,8 +64,9 @@ Bases BasesOf(uint32_t view_record) {
 uint32_t ItemAt(uint32_t view_record, uint32_t offset) {
   return guest::Read32(view_record + offset);
 }
+// A table entry of 0 selects no picture: the item keeps the one it has.
 void SetPicture(uint32_t it, uint32_t table_entry) {
-  guest::Write32(it + ui::field::kText, guest::Read32(table_entry));
+  if (table_entry != 0) guest::Write32(it + ui::field::kText, guest::Read32(table_entry));
 }
 void SetSize(uint32_t it, const Bases& bases) {
   guest::Write32(it + ui::field::kHeight, static_cast<uint32_t>(bases.size));
@@ -75,6 +79,11 @@ void Fade(uint32_t it, uint32_t from, uint32_t to, uint32_t frames) {
 }
 uint32_t IndexedWord(uint32_t table, uint32_t index) {
   return table + 4 * index;
+}
+
+// The picture entry of the pick limit, or 0 for a limit past the table.
+uint32_t LimitPicture(uint32_t limit) {
+  return limit < picture::kLimits ? IndexedWord(picture::kLimit, limit) : 0;
 }
 
 // A plain line: label at x0 - 9G, dark grey unless offered.
@@ -196,11 +205,11 @@ bool LayOut(X86Context& ctx, uint32_t state_record, uint32_t view_record, uint32
                  IndexedWord(picture::kChoice, choice));
       return true;
     case 8:
-      PlainLine(ctx, view_record, 4, bases.y0 + 4 * bases.d + 4 * bases.b + 84,
-                IndexedWord(picture::kLimit, limit), bases);
+      PlainLine(ctx, view_record, 4, bases.y0 + 4 * bases.d + 4 * bases.b + 84, LimitPicture(limit),
+                bases);
       return true;
     case 9:
-      SetPicture(ItemAt(view_record, view::kOptionLines + 16), IndexedWord(picture::kLimit, limit));
+      SetPicture(ItemAt(view_record, view::kOptionLines + 16), LimitPicture(limit));
       return true;
     case 10:
       return true;

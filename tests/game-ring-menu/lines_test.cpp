@@ -127,5 +127,24 @@ TEST_F(LinesTest, PlainLinesDimWhenNotOfferedAndOutOfRangeItemsDoNothing) {
   EXPECT_EQ(guest::Read32(four + ui::field::kY), 0u);
 }
 
+TEST_F(LinesTest, APickLimitPastItsPicturesSelectsNone) {
+  guest::Write32(match_setup::kMode, 4);
+  const uint32_t four = Item(view::kOptionLines + 16);
+  for (uint32_t v = 0; v < 7; ++v) guest::Write32(0x14DA0C + 4 * v, 0x700 + v);
+  struct Case {
+    int32_t limit;
+    uint32_t picture;
+  } cases[] = {{1, 0x701}, {5, 0x705}, {6, 0x705}, {-1, 0x705}, {0, 0x700}};
+  for (uint32_t display : {9u, 10u}) {
+    guest::Write32(four + ui::field::kText, 0x705);
+    for (const Case& c : cases) {
+      guest::Write32(kPickLimit, static_cast<uint32_t>(c.limit));
+      Draw(display);
+      EXPECT_EQ(guest::Read32(four + ui::field::kText), c.picture)
+          << "item " << display << " limit " << c.limit;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ring_test
