@@ -16,6 +16,18 @@ using testing::ElementsAreArray;
 constexpr uint32_t kRight = 0x80008, kUp = 0x10001;  // mapped 1 and 4
 constexpr uint32_t kPunch = 0x200, kKick = 0x100;    // mapped 16 and 32
 constexpr uint32_t kFirst = 0x80000000, kLast = 0x40000000;
+constexpr uint32_t kDirectionTable = 0x4916C;
+// The strip's k-th case body by its place in the routine.
+constexpr uint32_t Body(uint32_t k) {
+  return 0x49000 + 0x10 * k;
+}
+
+int g_foreign_calls = 0;
+extern "C" void ForeignDirectionBody(X86Context& ctx, uint8_t*) {
+  ++g_foreign_calls;
+  ctx.eax = 5;
+  guest::Return(ctx);
+}
 
 class Histories : public MatchTest {
  protected:
@@ -25,7 +37,9 @@ class Histories : public MatchTest {
     // Port 0's configuration: the first two buttons give 16 and 32.
     guest::Write16(0x9C28B4 + 0, 16);
     guest::Write16(0x9C28B4 + 2, 32);
-    for (uint32_t i = 0; i < 10; ++i) guest::Write32(0x4916C + 4 * i, i < 8 ? i : 99);
+    // The strip's direction table in the code's order: directions 1..8
+    // reach the bodies of frames 0..7, 9 and 10 the body that draws none.
+    for (uint32_t i = 0; i < 10; ++i) guest::Write32(kDirectionTable + 4 * i, Body(i < 8 ? i : 8));
   }
   // One frame of the pad-input history with port 0's words.
   void PadFrame(uint32_t held, uint32_t pressed = 0) {
@@ -107,6 +121,29 @@ TEST_F(Histories, APadStripIsATableOfSprites) {
                                       Sprite{104, 3, 1, 0, 52, 368, 16, 16, 0xFFFF00FF},
                                       Sprite{104, 0, 4, 0, 68, 360, 24, 24, 0xFFFFFFFF},
                                       Sprite{104, 1, 1, 0, 92, 360, 24, 24, 0xFFFFFFFF}));
+}
+
+TEST_F(Histories, TheDirectionTableIsReadAsTheStripsCaseTable) {
+  // Ranked by place, whatever order the table lists them in: here
+  // direction 1 reaches the fourth body (frame 3) and direction 4 the first.
+  guest::Write32(kDirectionTable + 0, Body(3));
+  guest::Write32(kDirectionTable + 12, Body(0));
+  SetWord(record_ + kPadEntries, 1);
+  SetWord(record_ + kPadEntries + 4, 4);
+  SetWord(record_ + kPadCount, 2);
+  NewFrame();
+  EXPECT_EQ(CallCdecl(sub_00048F30, {record_ + kHistoryPort}), 0u);
+  EXPECT_THAT(Sprites(4), ElementsAre(Sprite{0, 0, 0, 0, 0, 360, 640, 24, 0x00280F80},
+                                      Sprite{104, 0, 3, 0, 20, 360, 24, 24, 0xFFFFFFFF},
+                                      Sprite{104, 0, 0, 0, 44, 360, 24, 24, 0xFFFFFFFF}));
+  // An entry outside the routine runs that code in place of the rest.
+  RegisterGuest(0x123450, ForeignDirectionBody);
+  guest::Write32(kDirectionTable + 12, 0x123450);
+  g_foreign_calls = 0;
+  NewFrame();
+  EXPECT_EQ(CallCdecl(sub_00048F30, {record_ + kHistoryPort}), 5u);
+  EXPECT_EQ(g_foreign_calls, 1);
+  EXPECT_EQ(Sprites(4).size(), 2u) << "the background and the first icon only";
 }
 
 TEST_F(Histories, CommandsAppendAttackCodesOnNewActions) {

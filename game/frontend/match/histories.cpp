@@ -13,6 +13,7 @@
 #include "game/frontend/neighbours.h"
 #include "game/pads/pad_words.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/image_table.h"
 
 namespace frontend::match {
 namespace {
@@ -32,8 +33,13 @@ constexpr uint32_t kCommandMarker = 0x800;  // control flag: this action is a co
 constexpr int32_t kStripX = 20, kSlotWidth = 24;
 constexpr uint32_t kIconTexture = 104, kCommandTexture = 103, kWhite = 0xFFFFFFFF,
                    kMark = 0xFFFF00FF;
-constexpr uint32_t kDirectionFrames = 0x4916C;  // ten 32-bit frames, by direction - 1
-constexpr uint32_t kDirectionIcons = 8;
+// The strip's switch on a direction value 1..10 jumps through the game's
+// table of ten entries inside the routine; its bodies, in the order of the
+// code, draw frames 0..7 and then nothing (the values that name no
+// direction).
+constexpr guest::JumpTable kDirectionCases =
+    guest::JumpTable::Ranked("pad history directions", 0x4916C, 10, 0x48F30, 0x4916C);
+constexpr int kDirectionIcons = 8;
 
 // Appends to a 25-entry history, dropping the oldest when it is full.
 void Append(uint32_t count_at, uint32_t entries, uint32_t value) {
@@ -85,33 +91,43 @@ uint32_t Mapped(X86Context& ctx, uint32_t port, uint32_t word) {
                      {game::actors::kPortConfigs + game::actors::kPortConfigBytes * port, pad});
 }
 
-// The icon bytes of an entry value, or false for none.
-bool Icon(uint32_t v, uint32_t& a, uint32_t& b, uint32_t& c) {
+enum class Icon { kNone, kDrawn, kJumped };
+
+// The icon bytes of an entry value. A direction whose table entry names no
+// body of the strip runs that code in place of the rest of the routine.
+Icon IconOf(X86Context& ctx, uint32_t v, uint32_t& a, uint32_t& b, uint32_t& c) {
   static constexpr std::pair<uint32_t, uint32_t> kButtonIcons[] = {
       {16, 0x010303},    {32, 0x010202},     {64, 0x010000},    {128, 0x050000},
       {0x800, 0x010100}, {0x1000, 0x010200}, {0x2000, 0x010300}};
   if (v >= 1 && v <= 10) {
-    const uint32_t k = guest::Read32(kDirectionFrames + 4 * (v - 1));
-    if (k >= kDirectionIcons) return false;
-    a = 0, b = k, c = 0;
-    return true;
+    const int body = kDirectionCases.Case(v - 1);
+    if (body == guest::JumpTable::kUnknown || body > kDirectionIcons) {
+      kDirectionCases.Jump(ctx, v - 1);
+      return Icon::kJumped;
+    }
+    if (body == kDirectionIcons) return Icon::kNone;
+    a = 0, b = static_cast<uint32_t>(body), c = 0;
+    return Icon::kDrawn;
   }
   for (const auto& [value, bytes] : kButtonIcons) {
     if (v != value) continue;
     a = bytes >> 16, b = (bytes >> 8) & 0xFF, c = bytes & 0xFF;
-    return true;
+    return Icon::kDrawn;
   }
-  return false;
+  return Icon::kNone;
 }
 
-void DrawPadStrip(X86Context& ctx, uint32_t history) {
+// false when a direction's table entry took over the rest of the routine.
+bool DrawPadStrip(X86Context& ctx, uint32_t history) {
   constexpr int32_t kY = 360;
   DrawSprite(ctx, {0, 0, 0, 0, 0, kY, 640, 24, 0x00280F80});
   const uint32_t entries = history + (kPadEntries - kHistoryPort);
   for (uint32_t i = 0; i < kHistoryEntries; ++i) {
     const uint32_t entry = guest::Read32(entries + 4 * i);
     uint32_t a, b, c;
-    if (!Icon(entry & kValueBits, a, b, c)) continue;
+    const Icon icon = IconOf(ctx, entry & kValueBits, a, b, c);
+    if (icon == Icon::kJumped) return false;
+    if (icon == Icon::kNone) continue;
     const int32_t x = kSlotWidth * static_cast<int32_t>(i) + kStripX;
     DrawSprite(ctx, {kIconTexture, a, b, c, x, kY, 24, 24, kWhite});
     if (entry & kGroupFirst) {
@@ -120,6 +136,7 @@ void DrawPadStrip(X86Context& ctx, uint32_t history) {
       DrawSprite(ctx, {kIconTexture, 3, 1, 0, x + 8, kY + 8, 16, 16, kMark});
     }
   }
+  return true;
 }
 
 uint32_t CommandCode(uint32_t attack) {
@@ -178,7 +195,7 @@ GUEST_FUNCTION(00049990) {
 
 GUEST_FUNCTION(00048F30) {
   const uint32_t history = guest::Arg(ctx, 0);
-  if (history != 0) DrawPadStrip(ctx, history);
+  if (history != 0 && !DrawPadStrip(ctx, history)) return;
   ctx.eax = 0;
   guest::Return(ctx);
 }
