@@ -4,6 +4,8 @@
 // the program runs again from the state's pc.
 #include "game/nodeprog/interpreter.h"
 
+#include <optional>
+
 #include "game/angles/angle_vectors.h"
 #include "game/maths/constants.h"
 #include "game/maths/vector_helpers.h"
@@ -78,8 +80,10 @@ uint32_t ProgramRun::Draw() const {
   return guest::Call(ctx, sub_0001D8D0);
 }
 
-void RunProgram(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t nodes,
-                uint32_t index) {
+// Runs until the program ends; returns the case-table entry whose code, none
+// of the routine's cases, takes over the rest of the run, or nothing.
+std::optional<uint32_t> RunProgram(X86Context& ctx, uint32_t instance, uint32_t states,
+                                   uint32_t nodes, uint32_t index) {
   render_device::Locals scratch(ctx, kRunScratch);
   guest::Fill(scratch.at(), 0, kRunScratch);  // the first aim set-up takes roll 0
   ProgramRun run{ctx,
@@ -102,12 +106,13 @@ void RunProgram(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t no
     }
     SetUp(run, done);
     const uint8_t op = run.op();
-    if (op == 0 || op > kLastOp) return;
+    if (op == 0 || op > kLastOp) return std::nullopt;
     const uint32_t entry = guest::ByteTableEntry(kOpCases, op);
     const int c = kCases.Case(entry);
-    if (c == kEnd) return;
-    if (c == guest::JumpTable::kUnknown || !(RunVectorCase(run, c) || RunSwingCase(run, c) ||
-                                             RunChainCase(run, c) || RunLookCase(run, c)))
+    if (c == kEnd) return std::nullopt;
+    if (c == guest::JumpTable::kUnknown) return entry;
+    if (!(RunVectorCase(run, c) || RunSwingCase(run, c) || RunChainCase(run, c) ||
+          RunLookCase(run, c)))
       kCases.Trap(ctx, entry);
   }
 }
@@ -117,7 +122,8 @@ void RunProgram(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t no
 // (instance, state array, ModelNode array, index): one run of the state's
 // program.
 GUEST_FUNCTION(000AEA00) {
-  game::nodeprog::RunProgram(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2),
-                             guest::Arg(ctx, 3));
+  const std::optional<uint32_t> foreign = game::nodeprog::RunProgram(
+      ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), guest::Arg(ctx, 2), guest::Arg(ctx, 3));
+  if (foreign) return game::nodeprog::kCases.Jump(ctx, *foreign);
   guest::Return(ctx);
 }

@@ -81,6 +81,31 @@ TEST_F(Interpreter, EndOpsStopAndRunOnlyTheirSetUps) {
   ExpectVec(0x9C07A0, {0, -1, 0, 0, 1, 0, 0, 0}, 1e-6f);
 }
 
+uint32_t g_foreign_instance = 0;
+extern "C" void ForeignNodeCase(X86Context& ctx, uint8_t*) {
+  g_foreign_instance = guest::Arg(ctx, 0);
+  ctx.eax = 0x77;
+  guest::Return(ctx);
+}
+
+TEST_F(Interpreter, ACaseEntryOutsideTheRoutineRunsInPlaceOfTheRest) {
+  // The slot of the last body names code elsewhere; op 0x90 reaches it.
+  uint32_t slot = 0;
+  while (kBodies[38 - slot] != 0xB1D24) ++slot;
+  guest::Write32(0xB1D30 + 4 * slot, 0x123450);
+  guest::Write8(0xB1DCB + 0x90, static_cast<uint8_t>(slot));
+  RegisterGuest(0x123450, ForeignNodeCase);
+  WriteFloats(Node(1) + 4, {7, 7, 7});
+  Op(0x90, 1);
+  Op(0x82, 1, 1);  // would write y
+  Op(0, 0);
+  cursor_ -= 16;
+  g_foreign_instance = 0;
+  EXPECT_EQ(CallCdecl(sub_000AEA00, {instance_, States(), nodes_, 1}), 0x77u);
+  EXPECT_EQ(g_foreign_instance, instance_) << "with the routine's own arguments";
+  EXPECT_EQ(F(Node(1) + 8), 7.0f) << "nothing after it runs";
+}
+
 TEST_F(Interpreter, SetUpsRunOncePerRunOfOneTarget) {
   WriteFloats(Node(1) + 36, {std::cos(0.5235988f), std::sin(0.5235988f), 0, 0});  // tilt 30
   Op(0x81, 1, 1);                                                                 // x = tilt
