@@ -18,8 +18,8 @@
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
 #include "runtime/app/log.h"
-#include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
+#include "runtime/cpu/image_table.h"
 
 using namespace pads;
 
@@ -27,6 +27,9 @@ namespace {
 
 constexpr uint32_t kBodyKeepOrReserved = 0x7AE53, kBodyReserved = 0x7AF7E,
                    kBodyTwoPlayers = 0x7B078, kBodyGeneral = 0x7B24A;
+constexpr uint32_t kBodies[] = {kBodyKeepOrReserved, kBodyReserved, kBodyTwoPlayers, kBodyGeneral};
+constexpr guest::JumpTable kPhaseCases{"re-deal phases", kPhaseTable, kBodies};
+constexpr uint32_t kLastTablePhase = 7;
 
 void SetPlayer(uint32_t port, int32_t player) {
   guest::Write8(kPlayerOfPort + port, static_cast<uint8_t>(player));
@@ -155,19 +158,29 @@ void RunBody(X86Context& ctx, uint32_t body) {
     case kBodyGeneral:
       General();
       return;
-    default:
-      x86_trap(ctx, body, "re-deal phase table 0x7B3EC: entry names no body");
   }
 }
 
-void Redeal(X86Context& ctx) {
+// false when the phase's entry names none of the bodies: that code runs in
+// place of the rest of the routine.
+bool Redeal(X86Context& ctx) {
   const uint32_t phase = guest::Read32(kSetupPhase);
   // Controllers coming and going is rare and changes who plays on which
   // port: worth a line when a player asks why their pad moved.
   logx::Write(logx::kInfo,
               "pads: controllers changed (removed %X, inserted %X), players dealt anew",
               guest::Read32(kRemovedMask), guest::Read32(kInsertedMask));
-  RunBody(ctx, phase > 7 ? kBodyGeneral : guest::Read32(kPhaseTable + 4 * phase));
+  if (phase > kLastTablePhase) {
+    RunBody(ctx, kBodyGeneral);
+    return true;
+  }
+  const int body = kPhaseCases.Case(phase);
+  if (body == guest::JumpTable::kUnknown) {
+    kPhaseCases.Jump(ctx, phase);
+    return false;
+  }
+  RunBody(ctx, kBodies[body]);
+  return true;
 }
 
 // While fewer than two have joined, a button on the pad of player 1, 2 or 3
@@ -209,8 +222,8 @@ int32_t Signed(uint32_t v) {
 
 GUEST_FUNCTION(0007AE10) {
   if ((guest::Read32(kRemovedMask) | guest::Read32(kInsertedMask)) != 0 &&
-      guest::Read32(kParticipation) == 0) {
-    Redeal(ctx);
+      guest::Read32(kParticipation) == 0 && !Redeal(ctx)) {
+    return;
   }
   AfterRedeal(ctx);
   guest::Return(ctx);

@@ -117,12 +117,28 @@ TEST_F(PlayerPorts, PhaseZeroInsertionAsksForTwoPlayers) {
   EXPECT_EQ(guest::Read32(pads::kJoined), 1u);
 }
 
-TEST_F(PlayerPorts, UnknownPhaseBodyTraps) {
+int g_foreign_redeals = 0;
+extern "C" void ForeignRedeal(X86Context& ctx, uint8_t*) {
+  ++g_foreign_redeals;
+  guest::Return(ctx);
+}
+
+TEST_F(PlayerPorts, APhaseEntryNamingNoBodyRunsAsCode) {
   guest::Write32(pads::kSetupPhase, 4);
-  guest::Write32(0x7B3EC + 16, 0x7B000);
   Start(0x4);
   Pull(2);
-  EXPECT_DEATH(Frame(), "re-deal phase table 0x7B3EC");
+  // Code that nothing was built for ends in the dispatch's trap.
+  guest::Write32(0x7B3EC + 16, 0x7B000);
+  EXPECT_DEATH(Frame(), "");
+  EXPECT_NE(harness::LogText().find("indirect call to 0007B000 has no recompiled function"),
+            std::string::npos);
+  guest::Write32(0x7B3EC + 16, 0x123450);
+  RegisterGuest(0x123450, ForeignRedeal);
+  const auto before = Players();
+  g_foreign_redeals = 0;
+  Frame();
+  EXPECT_EQ(g_foreign_redeals, 1);
+  EXPECT_EQ(Players(), before) << "no body of the re-deal ran";
 }
 
 TEST_F(PlayerPorts, ButtonJoinsAsPlayerZero) {
