@@ -201,9 +201,11 @@ GUEST_FUNCTION(0005DB50) {
     SetWord(record + port::kIdentityList + 4 * static_cast<uint32_t>(k), c);
     SetWord(record + port::kVariantList + 4 * static_cast<uint32_t>(k), v);
     SetScreenWord(r, rs::kPickCount, p, k + 1);
-    // The saved picks per port come back unchecked; a row holds nine.
-    const uint32_t limit = std::min<uint32_t>(guest::Read32(kPicksPerPort), rs::kPicksPerPort);
-    if (k + 1 < static_cast<int32_t>(limit)) {
+    // The saved picks per port come back unchecked: a count, reached at
+    // once when it is not positive, and no more than the nine a row holds.
+    const int32_t limit = std::min(static_cast<int32_t>(guest::Read32(kPicksPerPort)),
+                                   static_cast<int32_t>(rs::kPicksPerPort));
+    if (k + 1 < limit) {
       SetWord(cursor, ListBIndex(ctx, r, Word(ts::kRememberedPicks + slot + 4)));
       SetScreenWord(r, rs::kToggle, p, Word(ts::kRememberedPickVariants + slot + 4));
       SetWord(r + rs::kStillChoosing, Word(r + rs::kStillChoosing) + 1);

@@ -210,9 +210,11 @@ GUEST_FUNCTION(00064E90) {
     const int32_t mode = Int(match_setup::kMode);
     const bool multi = mode == kMultiMode || mode == kMultiAllMode;
     // The saved limit comes back unchecked; like the pick step, count it as
-    // at most the nine picks a row holds.
-    const uint32_t limit = std::min<uint32_t>(guest::Read32(kPickLimit), state::kPicksPerPort);
-    if (multi && Picks(side) < limit)
+    // a count, reached at once when it is not positive, and at most the nine
+    // picks a row holds.
+    const int32_t limit = std::min(static_cast<int32_t>(guest::Read32(kPickLimit)),
+                                   static_cast<int32_t>(state::kPicksPerPort));
+    if (multi && static_cast<int32_t>(Picks(side)) < limit)
       Advance(ctx, side);
     else
       Confirm(ctx, side);

@@ -181,8 +181,10 @@ uint32_t Confirm(X86Context& ctx, uint32_t p, uint32_t state_record, uint32_t vi
   const uint32_t count_at = PortWord(state_record, state::kPickCount, p);
   const uint32_t n = guest::Read32(count_at);
   EntrySounds(ctx, state_record, p);
-  // The limit comes back from saved options unchecked; the rows hold nine.
-  const uint32_t limit = std::min<uint32_t>(guest::Read32(kPickLimit), state::kPicksPerPort);
+  // The limit comes back from saved options unchecked: a count, reached at
+  // once when it is not positive, and no more than the nine a row holds.
+  const int32_t limit = std::min(static_cast<int32_t>(guest::Read32(kPickLimit)),
+                                 static_cast<int32_t>(state::kPicksPerPort));
   if (n < state::kPicksPerPort) {
     const uint32_t row = state::kPickRow * p + 4 * n;
     guest::Write32(results::kMultiPick + row, random ? 0 : k);
@@ -195,7 +197,7 @@ uint32_t Confirm(X86Context& ctx, uint32_t p, uint32_t state_record, uint32_t vi
   }
   guest::Write16(record + match_setup::port::kIdentity, static_cast<uint16_t>(k));
   SelectionStep(ctx, record);
-  const uint32_t count = guest::Read32(count_at);
+  const int32_t count = static_cast<int32_t>(guest::Read32(count_at));
   if (count >= limit) {
     if ((f & take_part::kMultiPlaying) != 0)
       guest::Write16(record,
@@ -206,7 +208,8 @@ uint32_t Confirm(X86Context& ctx, uint32_t p, uint32_t state_record, uint32_t vi
     SetInt(PortWord(state_record, state::kHold, p), 1);
     return 1;
   }
-  guest::Write32(results::kMultiPick + state::kPickRow * p + 4 * count, random ? 0 : k);
+  guest::Write32(results::kMultiPick + state::kPickRow * p + 4 * static_cast<uint32_t>(count),
+                 random ? 0 : k);
   if (random) guest::Write32(cursor_at, 0);
   guest::Write32(state_record + state::kStillChoosing,
                  guest::Read32(state_record + state::kStillChoosing) + 1);

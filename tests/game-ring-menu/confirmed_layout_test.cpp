@@ -71,6 +71,17 @@ TEST_F(ConfirmedTest, ASavedPickLimitAboveNineCountsAsNine) {
   EXPECT_EQ(g_broadcasts.back().kind, 4u);
 }
 
+TEST_F(ConfirmedTest, ASavedPickLimitBelowOneConfirmsTheFirstPick) {
+  guest::Write32(match_setup::kMode, 9);
+  guest::Write32(kPickLimit, 0xFFFFFFFF);
+  SetPort(0, take_part::kMultiAll, 0, 3);
+  SetS(state::kPickCount, 1);
+  SetS(state::kPickEntries, 1);
+  CallCdecl(sub_00064E90, {state(), view(), 0});
+  EXPECT_NE(Flags() & 0x1000000, 0u);
+  EXPECT_EQ(V(view::kCounters + 8), 30) << "the confirmation's delay, not the advance's 10";
+}
+
 TEST_F(ConfirmedTest, PicksPastASidesFivePickItemsLeaveTheOtherSideAlone) {
   // With a saved limit above five a side goes on picking past its five pick
   // items; the pick just made has no item to fly into the row.

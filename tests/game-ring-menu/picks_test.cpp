@@ -200,6 +200,18 @@ TEST_F(PickTest, AnOversizedLimitStopsAtNinePicks) {
       << "only multi-pick of playing ports marks the record";
 }
 
+TEST_F(PickTest, ALimitBelowOneIsReachedByTheFirstPick) {
+  for (int32_t limit : {0, -1}) {
+    SetPort(0, take_part::kMultiPlaying, 0, 3);
+    SetS(state::kPickCount, 0);
+    SetS(state::kHold, 0);
+    guest::Write32(kPickLimit, static_cast<uint32_t>(limit));
+    EXPECT_EQ(Confirm(0, 1), 1u);
+    EXPECT_EQ(S(state::kPickCount), 1) << limit;
+    EXPECT_EQ(S(state::kHold), 1) << limit;
+  }
+}
+
 TEST_F(PickTest, PageAcceptanceRecordsHowThePageWasChosen) {
   const auto accept = [&] { return CallCdecl(sub_0005EF30, {}, {.esi = state()}); };
   SetS(state::kCurrentPage, 4);

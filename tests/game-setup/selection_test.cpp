@@ -266,6 +266,19 @@ TEST_F(SelectionTest, ASavedPicksPerPortAboveNineEndsAtTheNinthPick) {
   EXPECT_NE(PortFlags(Port(0)) & port_flag::kPickConfirmed, 0);
 }
 
+TEST_F(SelectionTest, APicksPerPortBelowOneEndsAtTheFirstPick) {
+  SetWord(kMode, 8);
+  SetWord(kPicksPerPort, -1);
+  Play(0);
+  SetUpScreen();
+  Set(rs::kCursor, 0, 4);
+  Pad(0, 0, 0x100);
+  Step();
+  EXPECT_EQ(At(rs::kPickCount, 0), 1);
+  EXPECT_EQ(At(rs::kHold, 0), kConfirmed);
+  EXPECT_NE(PortFlags(Port(0)) & port_flag::kPickConfirmed, 0);
+}
+
 TEST_F(SelectionTest, LedPortsWaitForTheLeaderThenMoveWithItsPad) {
   SetWord(kMode, 4);
   Play(0);
