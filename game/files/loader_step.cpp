@@ -180,8 +180,8 @@ GUEST_FUNCTION(00076CC0) {
         guest::Write32(kErrorKind, 4);
         ctx.eax = 1;
         break;
-      default:
-        kOutcomeTable.Trap(ctx, entry);
+      default:  // code of someone else's: it runs in place of the rest
+        return kOutcomeTable.Jump(ctx, entry);
     }
   }
   guest::Return(ctx);

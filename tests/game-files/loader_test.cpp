@@ -236,9 +236,21 @@ TEST_F(LoaderTest, StatusesMapThroughTheImageTables) {
   }
 }
 
-TEST_F(LoaderTest, AnUnknownOutcomeStopsTheGame) {
-  guest::Write32(kOutcomes + 4, 0x12345);
-  EXPECT_DEATH(CallCdecl(sub_00076CC0, {0}), "disc status outcomes");
+uint32_t g_foreign_status = 0;
+extern "C" void ForeignOutcome(X86Context& ctx, uint8_t*) {
+  g_foreign_status = guest::Arg(ctx, 0);
+  ctx.eax = 0x55;
+  guest::Return(ctx);
+}
+
+TEST_F(LoaderTest, AnOutcomeOutsideTheRoutineRunsAsCode) {
+  guest::Write32(kOutcomes + 4, 0x123450);
+  RegisterGuest(0x123450, ForeignOutcome);
+  guest::Write8(kLoaderFlags, kDiscError | kBusy);
+  g_foreign_status = 99;
+  EXPECT_EQ(CallCdecl(sub_00076CC0, {0}), 0x55u);
+  EXPECT_EQ(g_foreign_status, 0u) << "with the routine's own argument";
+  EXPECT_EQ(LoaderFlags(), 0) << "the flags were cleared before the switch";
 }
 
 std::vector<std::string> ScreenPass(bool long_message) {
