@@ -168,6 +168,42 @@ TEST_F(WidgetsTest, ControllerHelpForTheLastRowFollowsTheMode) {
   EXPECT_TRUE(F(At(menu, port_menu::kHelpA + 8), field::kChannels) == 0);
 }
 
+uint32_t g_foreign_rows = 0;
+extern "C" void ForeignRowValue(X86Context& ctx, uint8_t*) {
+  ++g_foreign_rows;
+  guest::Return(ctx);
+}
+
+TEST_F(WidgetsTest, APortsRowValueComesThroughTheRowTable) {
+  // Bodies swapped between rows: row 3 names the body of button word 4
+  // here, row 4 the body of 0.
+  guest::Write32(0x7F8EC + 4 * 3, 0x7F8A0);
+  guest::Write32(0x7F8EC + 4 * 6, 0x7F888);
+  guest::Write32(0x7F8EC + 4 * 4, 0x7F8C0);
+  guest::Write32(0x7F8EC + 4 * 0, 0x7F890);
+  SetWord16(work::Button(0, 1), 5);
+  SetWord16(work::Button(0, 4), 2);
+  SetWord16(work::Button(0, 2), 6);
+  guest::Write32(0x95DF28 + 4 * (16 * 3 + 2 * 2 + 1), 0x902);
+  guest::Write32(0x95DF28 + 4 * (16 * 4 + 1), 0x940);
+  struct Case {
+    uint32_t row, second;
+  };
+  for (const Case& c : {Case{3, 0x902}, Case{4, 0x940}}) {
+    const uint32_t menu = PortMenu(c.row, 13);
+    Help(0, 1, menu, 0);
+    EXPECT_EQ(F(At(menu, port_menu::kHelpB), field::kText), c.second) << c.row;
+  }
+  // An entry outside the routine runs in place of the rest: no line shown.
+  RegisterGuest(0x123450, ForeignRowValue);
+  guest::Write32(0x7F8EC + 4 * 3, 0x123450);
+  const uint32_t menu = PortMenu(3, 13);
+  g_foreign_rows = 0;
+  Help(0, 1, menu, 0);
+  EXPECT_EQ(g_foreign_rows, 1u);
+  EXPECT_EQ(F(At(menu, port_menu::kHelpB), field::kText), 0u);
+}
+
 TEST_F(WidgetsTest, RowColoursMarkTheCursorRowWithinThePagesRange) {
   const uint32_t s = Screen(1, 3);
   CallCdecl(sub_000809F0, {}, {.eax = s});

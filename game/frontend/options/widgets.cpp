@@ -100,14 +100,25 @@ void FadeIn(uint32_t line, int32_t x, int32_t y, uint32_t text) {
   Show(line, true);
 }
 
-// Page 2: port's two lines, the text by row and the row's button value.
-void ShowPortHelp(uint32_t menu, uint32_t port) {
-  constexpr uint32_t kTexts = 0x95DF28, kModeZero = 0x95E230, kModeFour = 0x95E238;
-  if (menu == 0 || port > 1) return;
+// A port's row selects its value through the game's table of 13 entries
+// inside the routine; the bodies, in the order of the code, take the port's
+// seven working button words in turn and then 0.
+constexpr guest::JumpTable kRowValues = guest::JumpTable::Ranked(
+    "option help row values", 0x7F8EC, port_menu::kRowCount, 0x7F330, 0x7F8EC);
+constexpr int kButtonWordBodies = 7;
+
+// The row of a PortMenuRecord's port, or -1 for none the table covers.
+int32_t PortRow(uint32_t menu, uint32_t port) {
+  if (menu == 0 || port > 1) return -1;
   const int32_t row = static_cast<int32_t>(guest::Read32(menu + port_menu::kCursorRow + 4 * port));
-  if (row < 0 || row >= static_cast<int32_t>(port_menu::kRowCount)) return;
-  const uint32_t v =
-      row >= 2 && row <= 8 ? static_cast<uint32_t>(Word16(work::Button(port, row - 2))) : 0;
+  return row >= 0 && row < static_cast<int32_t>(port_menu::kRowCount) ? row : -1;
+}
+
+// Page 2: port's two lines, the text by row and the row's button value v.
+void ShowPortHelp(uint32_t menu, uint32_t port, uint32_t v) {
+  constexpr uint32_t kTexts = 0x95DF28, kModeZero = 0x95E230, kModeFour = 0x95E238;
+  const int32_t row = PortRow(menu, port);
+  if (row < 0) return;
   const int32_t mode = static_cast<int32_t>(guest::Read32(match_setup::kMode));
   for (uint32_t k = 0; k < 2; ++k) {
     uint32_t text = guest::Read32(kTexts + 4 * (16 * static_cast<uint32_t>(row) + 2 * v + k));
@@ -258,11 +269,21 @@ GUEST_FUNCTION(0007F330) {
   ctx.eax = 0;
   const uint32_t page_number =
       guest::Read32(screen_record != 0 ? screen_record + page::kPage : menu + port_menu::kPage);
+  uint32_t v = 0;  // the row's button value, read for a PortMenuRecord
+  const int32_t row = screen_record == 0 ? PortRow(menu, port) : -1;
+  if (row >= 0) {
+    const uint32_t entry = static_cast<uint32_t>(row);
+    const int c = kRowValues.Case(entry);
+    if (c == guest::JumpTable::kUnknown || c > kButtonWordBodies)
+      return kRowValues.Jump(ctx, entry);
+    if (c < kButtonWordBodies)
+      v = static_cast<uint32_t>(Word16(work::Button(port, static_cast<uint32_t>(c))));
+  }
   if (action == 1 && page_number < 10) {
     const int c = kHelpPages.Case(page_number);
     if (c == guest::JumpTable::kUnknown) return kHelpPages.Jump(ctx, page_number);
     if (c == 2) {
-      ShowPortHelp(menu, port);
+      ShowPortHelp(menu, port, v);
     } else if (kHelpTexts[c] != 0 && screen_record != 0) {
       const uint32_t row = guest::Read32(screen_record + page::kCursorRow);
       const uint32_t t = kHelpTexts[c];
