@@ -20,7 +20,14 @@ constexpr uint32_t kBodies[] = {0x7D704, 0x7D713, 0x7D7C0, 0x7D7F7, 0x7D82E, 0x7
                                 0x7D89C, 0x7D8CF, 0x7D8DD, 0x7D8EB, 0x7DA03, 0x7DA18};
 constexpr guest::JumpTable kStates{"start-up loader states", 0x7D920, kBodies};
 
+// The bank steps 0..3 go through the game's table of four entries inside
+// state 0x7D713's body; its bodies, in the order of the code, open the
+// three banks in turn and then finish.
+constexpr guest::JumpTable kBankSteps =
+    guest::JumpTable::Ranked("start-up loader bank steps", 0x7DA44, 4, 0x7D713, 0x7D7C0);
+constexpr uint32_t kLastBankStep = 3;
 constexpr uint32_t kBankNames[] = {0x145590, 0x14557C, 0x145568};
+constexpr int kFinishBanks = 3;
 constexpr uint32_t kBankKind = 2;
 constexpr uint32_t kEffectsResource = 0x14555C, kEffectsFlags = 0x10800;
 constexpr uint32_t kAllHandles = 0xFFFFFFFF;
@@ -42,9 +49,10 @@ struct Data {
 
 void LoadBanks(X86Context& ctx, const Data& d) {
   const uint32_t step = guest::Read32(d.step);
-  if (step > 3) return;  // steps above the last do nothing
-  if (step < 3) {
-    const uint32_t name = kBankNames[step];
+  if (step > kLastBankStep) return;  // steps above the last do nothing
+  const int body = kBankSteps.CaseOrTrap(ctx, step);
+  if (body != kFinishBanks) {
+    const uint32_t name = kBankNames[body];
     if (static_cast<int32_t>(guest::Call(ctx, sub_00077A50, {name, kBankKind})) >= 0)
       guest::Write32(d.step, step + 1);
     return;

@@ -131,6 +131,8 @@ class ModeTaskTest : public harness::GuestTest {
                       {12, 7},
                       {13, 8},
                       {240, 10}});
+    // The bank steps' bodies in the order of the code: three banks, then the finish.
+    WriteTable(0x7DA44, {0x7D720, 0x7D730, 0x7D740, 0x7D760});
   }
 
   uint32_t Demo(uint32_t message = 0) { return CallCdecl(sub_0007C340, {data_, message}); }
@@ -309,6 +311,24 @@ TEST_F(ModeTaskTest, TheLoaderRepeatsAFailedStepAndWaitsForTheEventWord) {
   EXPECT_EQ(Word(0), 3u);
   EXPECT_EQ(Loader(1), 1u);
   EXPECT_EQ(Word(0), kStateLeaving);
+}
+
+TEST_F(ModeTaskTest, TheBankStepsGoThroughTheirTable) {
+  // Listed the other way round, step 0 opens the last bank and step 3 the first.
+  WriteTable(0x7DA44, {0x7D740, 0x7D730, 0x7D760, 0x7D720});
+  g_bank_results = {0, 0};
+  g_trace.clear();
+  for (uint32_t step : {0u, 3u, 2u}) {
+    guest::Write32(data_, 1);
+    guest::Write32(data_ + 12, step);
+    Loader();
+  }
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"bank 145568 2", "bank 145590 2", "sound banks 0 0",
+                                               "resource 14555C 10800", "release FFFFFFFF"}));
+  guest::Write32(0x7DA44 + 4, 0x12345);
+  guest::Write32(data_, 1);
+  guest::Write32(data_ + 12, 1);
+  EXPECT_DEATH(Loader(), "start-up loader bank steps");
 }
 
 TEST_F(ModeTaskTest, AStateTableEntryNamingNoBodyEndsInTheTrap) {
