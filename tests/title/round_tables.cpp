@@ -94,6 +94,8 @@ void WriteRoundTables() {
                    {0x49742, 0x4974C, 0x49769, 0x49865, 0x4986F, 0x4987E},
                    {{0, 0x49742}, {1, 0x4974C}, {2, 0x49769}, {240, 0x49865}, {241, 0x4986F}},
                    0x4987E});
+  // The pad-input strip's direction cases: every direction draws frame 0.
+  WriteRankedTable(0x4916C, 0x48F30, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // The camera's modes 0..3 in the order the game treats them: the free
   // camera, nothing, the path camera (whose mode shows the debug display),
   // the combatant camera (whose mode sets the combatants up on the first

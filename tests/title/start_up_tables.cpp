@@ -19,6 +19,7 @@ constexpr uint32_t kLoaderBodies = 0x7D920;
 constexpr uint32_t kLoaderBodyList[12] = {0x7D704, 0x7D713, 0x7D7C0, 0x7D7F7, 0x7D82E, 0x7D865,
                                           0x7D89C, 0x7D8CF, 0x7D8DD, 0x7D8EB, 0x7DA03, 0x7DA18};
 constexpr uint32_t kLastLoaderState = 241;
+constexpr uint32_t kLoaderBankSteps = 0x7DA44, kBankStepBodies = 0x7D720;
 
 uint8_t LoaderBody(uint32_t body) {
   for (uint8_t i = 0; i < 12; ++i)
@@ -37,6 +38,9 @@ void WriteStartUpTables() {
   Put32(kSeedPointer, seed);
 
   for (uint32_t i = 0; i < 12; ++i) Put32(kLoaderBodies + 4 * i, kLoaderBodyList[i]);
+  // The bank steps' bodies inside the bank state's body, in their order:
+  // the three banks, then the finish.
+  for (uint32_t i = 0; i < 4; ++i) Put32(kLoaderBankSteps + 4 * i, kBankStepBodies + 0x10 * i);
   Bytes states(kLastLoaderState + 1, LoaderBody(kLoaderIdleBody));
   for (const LoaderState& s : kLoaderStates) states[s.state] = LoaderBody(s.body);
   PutBytes(kLoaderStateBytes, states);
