@@ -6,12 +6,32 @@
 // title screen through the start-up load flow and the main menu into the
 // match mode's selection screen, where the window loses the focus and gets
 // it back. Neither the menu nor the focus change takes a controller away in
-// the game's eyes: no re-deal of the players, no controller alert.
+// the game's eyes: no re-deal of the players, no controller alert. A second
+// run has the scripted pads take the title into a round, where the window
+// loses the focus and gets it back, with the same outcome.
+#include <fstream>
 #include <string>
 
 #include "tests/title/live_run.h"
+#include "tests/title/match_route.h"
 
 namespace {
+
+// The window's focus and the settings menu hold back input, never presence:
+// a port that went away in the game's eyes would have it deal its players
+// anew and ask for the missing controller.
+void ExpectNoControllerTakenAway(const wholerun::Result& run) {
+  for (const char* alarm : {"pads: controllers changed", "pads: controller alert"})
+    EXPECT_EQ(run.log.find(alarm), std::string::npos) << alarm << "\n" << run.log;
+}
+
+// The match mode had started before the present the window lost the focus.
+void ExpectMatchModeBefore(const wholerun::Result& run, int focus_lost) {
+  const size_t match = run.log.find("game: main-loop mode 6");
+  const size_t lost = run.log.find("scripted run: present " + std::to_string(focus_lost) + " made");
+  EXPECT_NE(match, std::string::npos) << run.log;
+  EXPECT_LT(match, lost) << run.log;
+}
 
 // The menu is drawn at the centre of the 1280x1024 window. Its language
 // buttons and Save, where the menu in Spanish (the default) shows them, and
@@ -74,14 +94,40 @@ TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
             std::string::npos);
   // The keyboard took the title screen into the match mode before the
   // window lost the focus.
-  const size_t match = run.log.find("game: main-loop mode 6");
-  const size_t focus_lost =
-      run.log.find("scripted run: present " + std::to_string(kReturn + kFocusLost) + " made");
-  EXPECT_NE(match, std::string::npos) << run.log;
-  EXPECT_LT(match, focus_lost) << run.log;
-  for (const char* alarm : {"pads: controllers changed", "pads: controller alert"})
-    EXPECT_EQ(run.log.find(alarm), std::string::npos) << alarm << "\n" << run.log;
+  ExpectMatchModeBefore(run, kReturn + kFocusLost);
+  ExpectNoControllerTakenAway(run);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "menu300.png"));
+}
+
+// The scripted pads' route into the first round (as the match runs play
+// it), which presses nothing once the stage is confirmed. Present 1090 shows
+// the round's first frames as the match run's golden has them; the window
+// loses the focus just after it, in the round, and gets it back 30 presents
+// later; the run ends soon after.
+constexpr int kRoundPicture = 1090;
+constexpr int kRoundFocusLost = 1095, kRoundFocusBack = 1125;
+constexpr int kRoundPresents = 1150;
+
+TEST(FocusInARoundRun, TheFocusLostInARoundTakesNoControllerAway) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm;
+  wholerun::Options options;
+  options.presents = kRoundPresents;
+  options.capture = kRoundPicture;
+  options.pad_script = (folder / "pads.txt").string();
+  wholerun::LiveRun live(folder, options);
+
+  ASSERT_TRUE(live.WaitForPresent(kRoundFocusLost));
+  live.Focus(false);
+  ASSERT_TRUE(live.WaitForPresent(kRoundFocusBack));
+  live.Focus(true);
+
+  const wholerun::Result run = live.Finish();
+  wholerun::ExpectClean(folder, run, kRoundPresents);
+  // The round had started before the window lost the focus.
+  ExpectMatchModeBefore(run, kRoundFocusLost);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "round1090.png"));
+  ExpectNoControllerTakenAway(run);
 }
 
 }  // namespace
