@@ -9,7 +9,6 @@
 //   frame:  step (r5) -> r21; wait a frame
 //           while r21 != 0: frame
 //   UI page 1 (the options menu comes back), end
-#include <stdexcept>
 
 #include "tests/harness/script_builder.h"
 #include "tests/title/menus.h"
@@ -78,8 +77,7 @@ Bytes ControllerScript() {
   img.Op(kUiFamily, kPageOne, result, result);
   img.Op(kThreadFamily, kEndThread);
   img.Finish();
-  if (img.Cursor() > kAssembly + kDataOffset)
-    throw std::runtime_error("the controller program's code runs into its element data");
+  CheckCodeEndsBefore(img, kDataOffset, "the controller program's code");
   return AssembledProgram(kDataOffset + kDataSize);
 }
 

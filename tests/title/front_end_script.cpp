@@ -23,7 +23,6 @@
 #include "tests/title/front_end_script.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "tests/harness/script_builder.h"
 #include "tests/title/script_tables.h"
@@ -166,8 +165,7 @@ Bytes FrontEndScript() {
   img.Op(kProgramFamily, kBroadcast, Imm(kScreensGone));
   img.Op(kThreadFamily, kEndThread);
   img.Finish();
-  if (img.Cursor() > kAssembly + kDataOffset)
-    throw std::runtime_error("the front end's code runs into its element data");
+  CheckCodeEndsBefore(img, kDataOffset, "the front end's code");
   return AssembledProgram(kDataOffset + kDataSize);
 }
 

@@ -3,24 +3,28 @@
 // tests and the match benchmark play the same route.
 #pragma once
 
+#include <string>
+
 namespace title {
 
 // The first scripted pad sits in guest port 1; its first press makes it
 // player 0 (the join by button), so it plays as the set-up's port 0. Start
 // at 250 opens the start-up load flow; its question (make a save?) is
 // answered at 800 and 810. The flow closes near present 910 and the main
-// menu comes up on its first entry. Down at 930 moves to the versus entry,
-// start at 960 joins: the match mode starts the selection screen, where the
-// port's cursor starts on the fighter it remembers (the last item, hidden
-// in the title). Down twice passes the random slot to the first fighter.
-inline constexpr char kToTheFighter[] = R"(pads 2
+// menu comes up on its first entry. Every route of the title starts so.
+inline constexpr char kThroughTheStartUp[] = R"(pads 2
 250 0 start
 253 0
 800 0 left
 803 0
 810 0 start
 813 0
-930 0 down
+)";
+// Down at 930 moves to the versus entry, start at 960 joins: the match mode
+// starts the selection screen, where the port's cursor starts on the
+// fighter it remembers (the last item, hidden in the title). Down twice
+// passes the random slot to the first fighter.
+inline const std::string kToTheFighter = std::string(kThroughTheStartUp) + R"(930 0 down
 933 0
 960 0 start
 963 0

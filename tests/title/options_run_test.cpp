@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/title/match_route.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 // main menu comes up near present 910 on its first entry. Up at 930 wraps
 // to the options entry (10) and A at 960 chooses it: the options menu opens
 // 40 frames later, its cursor on the general entry.
-constexpr char kToTheOptions[] = R"(pads 2
-250 0 start
-253 0
-800 0 left
-803 0
-810 0 start
-813 0
-930 0 up
+const std::string kToTheOptions = std::string(title::kThroughTheStartUp) + R"(930 0 up
 933 0
 960 0 a
 963 0

@@ -360,8 +360,7 @@ Bytes RoundScript() {
   img.Bind(told);
   img.Op(kProgramFamily, kBroadcast, Imm(kRoundOver));
   img.Op(kThreadFamily, kEndThread);
-  if (img.Cursor() > kAssembly + kDataOffset)
-    throw std::runtime_error("the round's code runs into its element data");
+  CheckCodeEndsBefore(img, kDataOffset, "the round's code");
   CameraProgram(img);
   img.Finish();
   return AssembledProgram(kCameraProgramEnd);

@@ -1,6 +1,7 @@
 #include "tests/title/script_tables.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "runtime/cpu/guest_memory.h"
@@ -22,6 +23,12 @@ Bytes AssembledProgram(uint32_t size) {
   if (size > kAssemblySize)
     throw std::runtime_error("a script program outgrew its assembly memory");
   return Bytes(guest::Host(kAssembly), guest::Host(kAssembly) + size);
+}
+
+void CheckCodeEndsBefore(const scriptbuild::ScriptImage& img, uint32_t data_offset,
+                         const char* code) {
+  if (img.Cursor() > kAssembly + data_offset)
+    throw std::runtime_error(std::string(code) + " runs into its element data");
 }
 
 scriptbuild::Operand At(const scriptbuild::Operand& base, uint32_t offset) {

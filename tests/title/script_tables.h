@@ -42,6 +42,10 @@ scriptbuild::Tables& ScriptTables();
 void PrepareAssembly();
 // The program's bytes: the assembly memory up to `size` bytes past its start.
 Bytes AssembledProgram(uint32_t size);
+// Throws, naming `code` (for example "the round's code"), when the program's
+// code has run past `data_offset`, where its element data begins.
+void CheckCodeEndsBefore(const scriptbuild::ScriptImage& img, uint32_t data_offset,
+                         const char* code);
 
 // A field of a guest record at `base` (a register operand), by the
 // record's own offset constant.
