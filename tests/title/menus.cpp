@@ -4,6 +4,7 @@ namespace title {
 
 void WriteMenuTables() {
   WriteOptionsTables();
+  WritePauseTables();
 }
 
 void AddMenuContent(DiscFiles& files) {

@@ -15,4 +15,7 @@ void WriteOptionsTables();
 // The controller settings' program ("pads.seq", named in the image).
 Bytes ControllerScript();
 
+// The pause menus of a match (pause_tables.cpp).
+void WritePauseTables();
+
 }  // namespace title

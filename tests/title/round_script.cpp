@@ -5,6 +5,7 @@
 //
 //   clear the shared area
 //   r5 := the RoundControlRecord (in the shared area)
+//   the round lets the match's pause menu in (set-up flag 0x20)
 //   set the round's control up; it is the match record
 //   start the camera's program (below); the companion object names it, and
 //   the control record names the companion
@@ -246,6 +247,9 @@ Bytes RoundScript() {
   const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
+  // A round may be paused: the set-up's pause step then hands the frame to
+  // the match's pause menu (the round start has just written the flags).
+  img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
 
   img.Op(kRoundFamily, kRoundSetUp, control, Imm(kCountedRound));
   // The control record is the match's record too: the actors, the camera

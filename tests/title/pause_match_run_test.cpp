@@ -1,0 +1,87 @@
+// A match paused with its pause menu, steered by scripted pads. The route
+// of the match runs into the round, whose program lets the pause menu in:
+// the set-up mode is versus, so the match mode installed the standard pause
+// menu (resume, the controller screen, quit), and the set-up's pause step
+// hands it the combined pads every frame of the round.
+#include <fstream>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+// Into the round (near present 1070), then the pause menu. Start pauses at
+// 1100 (the game stands still, the status line goes); down twice moves to
+// the quit item, and start (a confirm, and no fighter's button) opens its
+// confirmation, which starts on its second choice. Back cancels it (the
+// menu comes back on the quit item) and up moves to the controller item.
+constexpr char kPauseAndCancel[] = R"(1100 0 start
+1103 0
+1115 0 down
+1118 0
+1125 0 down
+1128 0
+1135 0 start
+1138 0
+1160 0 back
+1163 0
+1170 0 up
+1173 0
+)";
+// Up to the resume item, and start resumes: ten frames later the round
+// runs again.
+constexpr char kResume[] = R"(1190 0 up
+1193 0
+1200 0 start
+1203 0
+)";
+// Down to the quit item, start opens the confirmation, left moves to its
+// first choice and start takes it: the screen fades for eleven frames and
+// the handler ends the frame loop, which ends the set-up.
+constexpr char kQuit[] = R"(1190 0 down
+1193 0
+1200 0 start
+1203 0
+1210 0 left
+1213 0
+1220 0 start
+1223 0
+)";
+
+std::string Route(const char* after_cancel) {
+  return std::string(title::kToTheFighter) + title::kConfirm + kPauseAndCancel + after_cancel;
+}
+
+wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::string& route,
+                          int presents, int picture) {
+  std::ofstream(folder / "pads.txt") << route;
+  const wholerun::Result run =
+      wholerun::Run(folder, {presents, picture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, presents);
+  return run;
+}
+
+// Present 1180 shows the menu over the standing round after the cancelled
+// confirmation: the heading, the three items with the controller item
+// highlighted, and no status line (the pause word hides it). Then the quit
+// is confirmed: the set-up ends and the main loop leaves the match (mode 3).
+TEST(PauseMatchRun, TheMenuComesBackAfterACancelAndItsQuitEndsTheMatch) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run = RunAlong(folder, Route(kQuit), 1300, 1180);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "pausemenu1180.png"));
+  const size_t match = run.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;
+}
+
+// Resumed, the menu is gone and the status line is back, and the match goes
+// on in its round.
+TEST(PauseMatchRun, TheResumeItemLetsTheRoundGoOn) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run = RunAlong(folder, Route(kResume), 1232, 1230);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "pauseresumed1230.png"));
+  EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
+}
+
+}  // namespace
