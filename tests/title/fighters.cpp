@@ -270,10 +270,6 @@ fixtures::ShapeItem Sphere(Part node, float radius, std::array<float, 3> centre)
           .first = {centre[0] * p, centre[1] * p, centre[2] * p, 0}};
 }
 
-// Bank members of each file, by file name (names that coincide share one
-// bank).
-using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
-
 // The scene's draw walk draws a node in the passes its flags name and goes
 // down into a subtree for the passes the flags sum up for its descendants
 // (the pass bits ten places up). A node made from a template takes the
@@ -281,6 +277,8 @@ using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
 // with a mesh is drawn in the first pass, the solid one, and every part
 // above one names that pass for its subtree.
 constexpr uint32_t kSolidPass = 0x40000, kPassBits = 0x1C0000, kSubtreeBits = 0x70000000;
+
+}  // namespace
 
 void AddModel(Banks& banks, const std::string& file, const std::string& resource,
               std::vector<ModelPart> parts) {
@@ -296,6 +294,8 @@ void AddModel(Banks& banks, const std::string& file, const std::string& resource
   banks[file].push_back({resource + ".dat", std::move(model.package), {}});
   banks[file].push_back({resource + ".lnk", std::move(model.companion), {}});
 }
+
+namespace {
 
 void Note(Banks& banks, const std::string& file) {
   if (banks[file].empty()) banks[file].push_back({"readme", fixtures::Pattern(32, 9), {}});
@@ -344,6 +344,7 @@ void AddFighters(DiscFiles& files) {
     banks[fighters_common].push_back({name, TextureGroup({SparkTexture()}), {}});
   // The stage.
   AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
+  AddSecondStage(banks, RoundFileName(kSceneKind, kSecondStageScene, 0));
   // The fighters: the base file holds the figure and its motions; the extra
   // and the variant files hold nothing the round reads yet.
   for (size_t i = 0; i < std::size(kFighterIdentities); ++i) {

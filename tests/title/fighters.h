@@ -3,11 +3,27 @@
 // effects and the hit sound, in the files the round loads.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
+
+#include "tests/fixtures/bank_writer.h"
+#include "tests/fixtures/model_writer.h"
 
 #include "tests/title/title.h"
 
 namespace title {
+
+// Bank members of each file, by file name (names that coincide share one
+// bank).
+using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
+
+// A model resource (".dat" with its ".lnk" maps) in `file`, its parts drawn
+// in the scene's solid pass.
+void AddModel(Banks& banks, const std::string& file, const std::string& resource,
+              std::vector<fixtures::ModelPart> parts);
+// The second stage's files (stage_content.cpp), in its scene file `file`.
+void AddSecondStage(Banks& banks, const std::string& file);
 
 // A fighter's resource name (model ".dat" with its ".lnk" maps, motion
 // bank ".mot") by identity.

@@ -80,7 +80,8 @@ void WriteLists() {
     Put16(kVoices + 2 * code, kVoiceSound);
   }
   for (uint32_t code = 0; code < kStageCount; ++code) {
-    const bool shown = code == 0 || code == static_cast<uint32_t>(kStageScene);
+    const bool shown = code == 0 || code == static_cast<uint32_t>(kStageScene) ||
+                       code == static_cast<uint32_t>(kSecondStageScene);
     Put32(kStageList + 4 * code, code | (shown ? 0 : kHidden));
     Put32(kStageNames + 4 * code, Name("STAGE " + std::to_string(code)));
   }

@@ -1,0 +1,59 @@
+// The second stage: a tiled floor at the same height as the first stage's
+// slab (the fighters stand on the floor shapes their program gives), two
+// pillars and a crate behind the fighters, and walls on the far sides. The
+// round's program takes the stage's model by one name, so the second
+// stage's scene file serves its model under that name.
+#include <vector>
+
+#include "tests/title/choices.h"
+#include "tests/title/fighters.h"
+
+namespace title {
+
+namespace {
+
+using fixtures::Box;
+using fixtures::MeshVertex;
+using fixtures::ModelPart;
+
+constexpr uint32_t kTileLight = 0xFF8A7A58, kTileDark = 0xFF4A4232;
+constexpr uint32_t kPillarColour = 0xFF9090A0, kWallColour = 0xFF304050, kCrateColour = 0xFFA06028;
+
+// Eight by eight tiles of two units, alternating, their tops at height 0.
+std::vector<MeshVertex> TiledFloor() {
+  std::vector<MeshVertex> out;
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 8; ++k) {
+      const float x = -7.0f + 2.0f * static_cast<float>(i);
+      const float z = -7.0f + 2.0f * static_cast<float>(k);
+      const uint32_t colour = (i + k) % 2 == 0 ? kTileLight : kTileDark;
+      const std::vector<MeshVertex> tile = Box({1.0f, 0.05f, 1.0f}, {x, -0.05f, z}, colour);
+      out.insert(out.end(), tile.begin(), tile.end());
+    }
+  }
+  return out;
+}
+
+std::vector<ModelPart> SecondStage() {
+  std::vector<ModelPart> parts = {{.parent = -1}};
+  auto add = [&](std::vector<MeshVertex> mesh, std::array<float, 3> at, uint32_t colour) {
+    parts.push_back({.parent = 0, .translation = at, .mesh = std::move(mesh), .colour = colour});
+  };
+  add(TiledFloor(), {0, 0, 0}, kTileLight);
+  // The pillars and the crate stand on the floor behind the fighters.
+  for (float x : {-3.5f, 3.5f})
+    add(Box({0.3f, 1.5f, 0.3f}, {0, 1.5f, 0}, kPillarColour), {x, 0, -3.0f}, kPillarColour);
+  add(Box({0.4f, 0.4f, 0.4f}, {0, 0.4f, 0}, kCrateColour), {1.5f, 0, -2.5f}, kCrateColour);
+  // The walls close the floor's far sides.
+  for (float z : {-8.0f, 8.0f})
+    add(Box({8.0f, 2.0f, 0.1f}, {0, 2.0f, 0}, kWallColour), {0, 0, z}, kWallColour);
+  return parts;
+}
+
+}  // namespace
+
+void AddSecondStage(Banks& banks, const std::string& file) {
+  AddModel(banks, file, kStageResource, SecondStage());
+}
+
+}  // namespace title
