@@ -168,8 +168,11 @@ GUEST_FUNCTION(00026DF0) {
   guest::Return(ctx);
 }
 
+// (point, start time): restarts the point's animations; a null point (a
+// light's missing target) is ignored.
 GUEST_FUNCTION(00026DC0) {
   const uint32_t point = guest::Arg(ctx, 0), t = guest::Arg(ctx, 1);
+  if (point == 0) return guest::Return(ctx);
   guest::Call(ctx, sub_00011070, {guest::Read32(point + kValueNode), t});
   guest::Call(ctx, sub_0001DAE0, {guest::Read32(point + kControllers), t});
   guest::Return(ctx);

@@ -228,5 +228,16 @@ TEST_F(AnimatedPoints, TheValueNodeDrivesTheCoordinatesAndTheControllers) {
   Release(point);
 }
 
+// A light's restart restarts its position and its target, and a light
+// without a target (every type but the spot light) has none: the restart
+// ignores a null point as the update does.
+TEST_F(AnimatedPoints, ARestartIgnoresANullPoint) {
+  CallCdecl(sub_00026DC0, {0, guest::F(0)});
+  const uint32_t point = MakePoint(1, 2, 3);
+  CallCdecl(sub_00026DC0, {point, guest::F(0)});
+  EXPECT_THAT(Get(point + pts::kX, 3), ElementsAre(1, 2, 3));
+  Release(point);
+}
+
 }  // namespace
 }  // namespace scene_test
