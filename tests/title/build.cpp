@@ -57,6 +57,7 @@ void Build(const std::filesystem::path& assets) {
   WriteEffectTables();
   WriteNodeEffectTables();
   AddFighters(files);
+  WriteStageTables();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

@@ -281,7 +281,7 @@ constexpr uint32_t kSolidPass = 0x40000, kPassBits = 0x1C0000, kSubtreeBits = 0x
 }  // namespace
 
 void AddModel(Banks& banks, const std::string& file, const std::string& resource,
-              std::vector<ModelPart> parts) {
+              std::vector<ModelPart> parts, const fixtures::ModelExtras& extras) {
   for (ModelPart& part : parts)
     if (!part.mesh.empty()) part.flags |= kSolidPass;
   // Parents come before their children: sum the subtrees from the end.
@@ -290,7 +290,7 @@ void AddModel(Banks& banks, const std::string& file, const std::string& resource
     if (part.parent >= 0)
       parts[part.parent].flags |= ((part.flags & kPassBits) << 10 | part.flags) & kSubtreeBits;
   }
-  fixtures::ModelFiles model = fixtures::WriteModel(parts);
+  fixtures::ModelFiles model = fixtures::WriteModel(parts, extras);
   banks[file].push_back({resource + ".dat", std::move(model.package), {}});
   banks[file].push_back({resource + ".lnk", std::move(model.companion), {}});
 }

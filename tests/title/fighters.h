@@ -19,9 +19,9 @@ namespace title {
 using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
 
 // A model resource (".dat" with its ".lnk" maps) in `file`, its parts drawn
-// in the scene's solid pass.
+// in the scene's solid pass, with its lights and render setting.
 void AddModel(Banks& banks, const std::string& file, const std::string& resource,
-              std::vector<fixtures::ModelPart> parts);
+              std::vector<fixtures::ModelPart> parts, const fixtures::ModelExtras& extras = {});
 // The second stage's files (stage_content.cpp), in its scene file `file`.
 void AddSecondStage(Banks& banks, const std::string& file);
 

@@ -10,7 +10,8 @@
 //   start the camera's program (below); the companion object names it, and
 //   the control record names the companion
 //   wait until the file cache reads no request (the stage's and fighters')
-//   r8 := the stage's model, r9 := its draw entry
+//   r8 := the stage's model, r9 := its draw entry; its render setting made
+//   current, r13 := a light entry for its light set (0 for none)
 //   start the object scripts and their effects; load the hit effects and
 //   register their bank
 //   wait until both fighters have their figure
@@ -26,7 +27,8 @@
 //   count the round against the side that lost it, decide the match
 //   over: the end of the match (repeats itself until it answers 0)
 //   else: count the next round
-//   the slot data shuts down; release the stage; stop the object scripts
+//   the slot data shuts down; release the stage and its light entry; stop
+//   the object scripts
 //   side 0 lost no round: ask the set-up to move on (request 3), to the
 //   next stage; else end the set-up (request 4)
 //   tell every task the round is over (message 1; it ends the camera's
@@ -57,6 +59,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/stage_lights.h"
 
 namespace title {
 
@@ -274,6 +277,8 @@ Bytes RoundScript() {
   img.String(kStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
+  const Operand light_entry = R(13);
+  StageSettings(img, stage, light_entry, R(14));
   // The effects of the round: the hit effects' bank, from the fighters'
   // common file, loaded and registered under the number its data names.
   img.Op(kObjectScriptFamily, kObjectScriptStart);
@@ -345,6 +350,7 @@ Bytes RoundScript() {
   img.Bind(leave);
   img.Op(kSlotDataFamily, kSlotDataShutdown);
   DestroyModelEntry(img, stage_entry);
+  DestroyStageLights(img, light_entry);
   img.Op(kObjectScriptFamily, kObjectScriptStop);
 
   // A title round is a stage: when side 0 lost none of its rounds the

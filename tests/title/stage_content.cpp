@@ -1,8 +1,10 @@
 // The second stage: a tiled floor at the same height as the first stage's
 // slab (the fighters stand on the floor shapes their program gives), two
-// pillars and a crate behind the fighters, and walls on the far sides. The
+// pillars and a crate behind the fighters, and walls on the far sides; its
+// resource carries a light set and a render setting (fog). The
 // round's program takes the stage's model by one name, so the second
 // stage's scene file serves its model under that name.
+#include <bit>
 #include <vector>
 
 #include "tests/title/choices.h"
@@ -50,10 +52,50 @@ std::vector<ModelPart> SecondStage() {
   return parts;
 }
 
+uint32_t Word(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+// The stage's light set, one light of each type, every one a diffuse light:
+// a dim ambient light, a warm light from above and ahead, a point light
+// over the crate (reaching 20 units, half its strength at its fraction) and
+// a spot light over the middle of the floor (a 30-degree cone).
+// The types are numbered as the title's light tables number them.
+constexpr uint16_t kDirectional = 0, kPoint = 1, kSpot = 2, kAmbient = 3, kDiffuse = 0x4;
+std::vector<fixtures::ModelLight> Lights() {
+  return {
+      {.flags = kAmbient | kDiffuse, .colour = 0xFF303038},
+      {.flags = kDirectional | kDiffuse, .colour = 0xFFE0C8A0, .position = {2.0f, 6.0f, 4.0f}},
+      {.flags = kPoint | kDiffuse,
+       .colour = 0xFFFF8040,
+       .position = {1.5f, 2.0f, -2.5f},
+       .parameters = {Word(0.5f), Word(20.0f), 1}},
+      {.flags = kSpot | kDiffuse,
+       .colour = 0xFF80A0FF,
+       .position = {0, 8.0f, 0},
+       .parameters = {Word(30.0f), 2, Word(0.5f), Word(50.0f), 1}},
+  };
+}
+
+// The stage's render setting: a grey distance fog from 6 to 30 units, with
+// a screen placement at the viewport's upper middle and an identity block.
+fixtures::ModelExtras Extras() {
+  fixtures::ModelExtras extras{.lights = Lights(), .fog = true};
+  extras.fog_setting = {.mode = 2,
+                        .first = 6.0f,
+                        .second = 30.0f,
+                        .colour = 0xFF808890,
+                        .placement_flags = 0x7,
+                        .x = 40,
+                        .y = 120,
+                        .block = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return extras;
+}
+
 }  // namespace
 
 void AddSecondStage(Banks& banks, const std::string& file) {
-  AddModel(banks, file, kStageResource, SecondStage());
+  AddModel(banks, file, kStageResource, SecondStage(), Extras());
 }
 
 }  // namespace title

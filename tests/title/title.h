@@ -53,6 +53,8 @@ void WriteEffectTables();
 // The effects a character's script spawns at its model's nodes.
 void WriteNodeEffectTables();
 void AddFighters(DiscFiles& files);
+// The image data the second stage's lights read.
+void WriteStageTables();
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);

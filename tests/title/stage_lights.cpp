@@ -1,0 +1,54 @@
+#include "tests/title/stage_lights.h"
+
+#include "tests/title/script_tables.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+
+// The model family's light set of an instance's resource (instance, set
+// number) and its render setting made current (instance).
+constexpr uint32_t kModelLightSet = 0xCC8FA, kModelRenderSetting = 0xCC96D;
+// The entry-record family: a new entry (id, list, priority), the light kind
+// (its handler updates and uploads the entry's lights), the link by layer
+// and priority, the destruction.
+constexpr uint32_t kEntryFamily = 0xCBC50, kNewEntry = 0xCBC72, kLightKind = 0xCBE1A,
+                   kLink = 0xCBF87, kDestroyEntry = 0xCBD7E;
+// A light entry as the match's light fades make theirs: id 0x6000 in list
+// 10 at priority 128, linked into layer 0 at priority 128.
+constexpr uint32_t kLightEntryId = 0x6000, kEntryList = 10, kEntryPriority = 128;
+constexpr uint32_t kLightLayer = 0, kLinkPriority = 128;
+
+}  // namespace
+
+void StageSettings(ScriptImage& img, const Operand& stage, const Operand& entry,
+                   const Operand& lights) {
+  img.Op(kModelFamily, kModelRenderSetting, stage, Imm(0));
+  img.Op(kModelFamily, kModelLightSet, stage, Imm(0));
+  img.Op(kWordFamily, kAssign, lights, R(kResultRegister));
+  img.Op(kWordFamily, kAssign, entry, Imm(0));
+  const Label none = img.NewLabel(), some = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), lights);
+  Branch(img, none, some);
+  img.Bind(some);
+  img.Op(kEntryFamily, kNewEntry, Imm(kLightEntryId));
+  img.Word(kEntryList | kEntryPriority << 16);
+  img.Op(kWordFamily, kAssign, entry, R(kResultRegister));
+  img.Op(kEntryFamily, kLightKind, entry, lights);
+  img.Op(kEntryFamily, kLink, entry);
+  img.Word(kLightLayer | kLinkPriority << 16);
+  img.Bind(none);
+}
+
+void DestroyStageLights(ScriptImage& img, const Operand& entry) {
+  const Label none = img.NewLabel(), some = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), entry);
+  Branch(img, none, some);
+  img.Bind(some);
+  img.Op(kEntryFamily, kDestroyEntry, entry);
+  img.Bind(none);
+}
+
+}  // namespace title
