@@ -41,7 +41,9 @@
 //
 //   clear the shared area; r6 := the CameraRecord; the match record's
 //   camera is r6
-//   initialise it and reset it for the combatant camera; the view takes
+//   initialise it; on the second stage fly the introduction's path camera
+//   until its paths end (stage_camera.h)
+//   reset it for the combatant camera; the view takes
 //   the camera whole every frame, so that it keeps no state of its own
 //   frame: the present combatants; r7 := the view entry's CameraView;
 //          update the camera, apply it to the view; wait a frame; frame
@@ -59,6 +61,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
 
 namespace title {
@@ -135,7 +138,7 @@ constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The camera's program, after the data: its shared area is the
 // CameraRecord (at least 404 bytes).
-constexpr uint32_t kCameraProgram = 0x900, kCameraProgramEnd = 0xA00;
+constexpr uint32_t kCameraProgram = 0x900, kCameraProgramEnd = 0xC00;
 constexpr uint32_t kCameraSharedDwords = 128, kCameraStackDwords = 16;
 static_assert(kDataOffset + kDataSize <= kCameraProgram);
 
@@ -221,6 +224,7 @@ void CameraProgram(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, match, At(Block(kSetupBlock), kMatchRecordField));
   img.Op(kWordFamily, kAssign, Disp(match, kMatchCamera), record);
   img.Op(kCameraFamily, kCameraInit, record, Imm(0));
+  StageIntroduction(img, record, view);
   img.Op(kCameraFamily, kCameraReset, record, Imm(kCombatantCamera));
   // A view that glided toward the camera would carry its own state, which
   // no snapshot keeps: a playback would then frame its first frames from

@@ -1,6 +1,6 @@
 // The second stage: a tiled floor at the same height as the first stage's
 // slab (the fighters stand on the floor shapes their program gives), two
-// pillars and a crate behind the fighters, and walls on the far sides; its
+// pillars and a crate behind the fighters, and a wall on the far side; its
 // resource carries a light set and a render setting (fog). The
 // round's program takes the stage's model by one name, so the second
 // stage's scene file serves its model under that name.
@@ -46,9 +46,8 @@ std::vector<ModelPart> SecondStage() {
   for (float x : {-3.5f, 3.5f})
     add(Box({0.3f, 1.5f, 0.3f}, {0, 1.5f, 0}, kPillarColour), {x, 0, -3.0f}, kPillarColour);
   add(Box({0.4f, 0.4f, 0.4f}, {0, 0.4f, 0}, kCrateColour), {1.5f, 0, -2.5f}, kCrateColour);
-  // The walls close the floor's far sides.
-  for (float z : {-8.0f, 8.0f})
-    add(Box({8.0f, 2.0f, 0.1f}, {0, 2.0f, 0}, kWallColour), {0, 0, z}, kWallColour);
+  // The wall closes the floor's far side.
+  add(Box({8.0f, 2.0f, 0.1f}, {0, 2.0f, 0}, kWallColour), {0, 0, -8.0f}, kWallColour);
   return parts;
 }
 

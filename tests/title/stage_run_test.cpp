@@ -23,7 +23,8 @@ constexpr char kSecondStage[] = R"(1012 0 a
 1045 0
 )";
 
-constexpr int kRoundPresents = 1106, kRoundPicture = 1096;
+constexpr int kIntroductionPresents = 1106, kIntroductionPicture = 1096;
+constexpr int kRoundPresents = 1216, kRoundPicture = 1210;
 
 std::string IntoTheRound() {
   return std::string(title::kToTheFighter) + kSecondStage;
@@ -38,13 +39,27 @@ wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::stri
   return run;
 }
 
-// The round's first frames on the second stage: both fighters stand on its
-// tiled floor, the pillars and the crate behind them and the far wall
-// closing the view, framed by the combatant camera.
-TEST(StageRun, TheSecondStagesRoundStartsOnItsTiledFloor) {
+// The round's first frames on the second stage fly the introduction: the
+// camera's program runs the path camera, whose eye comes down from high over
+// the floor's corner toward the fighters' side, easing in and out, while
+// its target sinks toward the middle. Present 1096, some way into the
+// flight, shows the whole tiled floor from above its near edge with the far
+// wall, the pillars, the crate and both fighters small in its middle.
+TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run =
+      RunAlong(folder, IntoTheRound(), kIntroductionPresents, kIntroductionPicture);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stageintro1096.png"));
+}
+
+// Once both paths have ended the camera's program resets the record for the
+// combatant camera, which frames the fighters from their side as on the
+// first stage: present 1210 shows them on the tiled floor, the pillars and
+// the crate behind them, the stage's lights on their light entry.
+TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEnds) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run = RunAlong(folder, IntoTheRound(), kRoundPresents, kRoundPicture);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stage1096.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stage1210.png"));
 }
 
 }  // namespace
