@@ -121,6 +121,97 @@ TEST_F(CacheTest, AWrittenModelLoadsWithItsTemplateTreeAndItsMaps) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Half(item_map + 2 + 2 * i), items[i]) << i;
 }
 
+// A stage's extras: its first light set (a template per light with its
+// position and parameter records), its render setting (the fog template and
+// its screen placement) and its first value set (a record per part in the
+// parts' tree, the animated part's holding a value node with its track).
+TEST_F(CacheTest, AWrittenModelCarriesItsLightsFogAndValueSet) {
+  fixtures::ModelExtras extras{
+      .lights = {{.flags = 0x7, .colour = 0xFF102030},
+                 {.flags = 0x5,
+                  .colour = 0xFF405060,
+                  .position = {1, 2, 3},
+                  .parameters = {1, 2, 3, 4, 5, 6}}},
+      .fog = true,
+      .fog_setting = {.mode = 3,
+                      .first = 5,
+                      .second = 9,
+                      .colour = 0xFF808080,
+                      .placement_flags = 7,
+                      .x = -40,
+                      .y = 300},
+      .animations = {{.part = 3,
+                      .end = 60,
+                      .loop = true,
+                      .tracks = {{.channel = 3, .stream = {0x11, 1, 2, 3, 4, 5}}}}}};
+  extras.fog_setting.block[15] = 1;
+  const fixtures::ModelFiles files = fixtures::WriteModel(kParts, extras);
+  fixtures::DiscBuilder game = SmallGame();
+  game.File("m/stage.dat", files.package).File("m/stage.rel", files.companion);
+  MountGame(game);
+  const uint32_t record = Load("m/stage", 1);
+  ASSERT_NE(record, 0u);
+  const uint32_t main = guest::Read32(record + model::kResourceLists);
+
+  const uint32_t lights = guest::Read32(main + model::kListsLights);
+  EXPECT_EQ(guest::Read32(lights + 4), 0u) << "one light set";
+  const uint32_t set = guest::Read32(lights);
+  ASSERT_NE(set, 0u);
+  EXPECT_EQ(guest::Read32(set + 4), 0u) << "no animations";
+  const uint32_t first = guest::Read32(set);
+  const uint32_t second = guest::Read32(first + 4);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(guest::Read32(second + 4), 0u);
+  EXPECT_EQ(guest::Read16(first + 8), 0x7u);
+  EXPECT_EQ(guest::Read32(first + 12), 0xFF102030u);
+  EXPECT_EQ(guest::Read16(second + 8), 0x5u);
+  EXPECT_EQ(guest::Read16(second + 10), 0u) << "not raw";
+  const uint32_t point = guest::Read32(second + 16), parameters = guest::Read32(second + 24);
+  EXPECT_EQ(guest::Read32(point), 0u) << "a plain point";
+  EXPECT_EQ(Float(point + 8), 2.0f);
+  EXPECT_EQ(guest::Read32(point + 16), 0u) << "no controllers";
+  EXPECT_EQ(guest::Read32(second + 20), 0u) << "no target";
+  EXPECT_EQ(guest::Read32(parameters + 20), 6u);
+
+  const uint32_t setting = guest::Read32(main + model::kListsRenderSetting);
+  ASSERT_NE(setting, 0u);
+  const uint32_t fog = guest::Read32(setting);
+  EXPECT_EQ(guest::Read32(fog), 3u);
+  EXPECT_EQ(Float(fog + 8), 5.0f);
+  EXPECT_EQ(Float(fog + 12), 9.0f);
+  EXPECT_EQ(guest::Read32(fog + 16), 0xFF808080u);
+  const uint32_t placement = guest::Read32(fog + 4);
+  EXPECT_EQ(guest::Read32(placement), 7u);
+  EXPECT_EQ(Half(placement + 4), -40);
+  EXPECT_EQ(guest::Read16(placement + 6), 300u);
+  EXPECT_EQ(Float(placement + 8 + 60), 1.0f);
+
+  // The value set's records follow the tree root {a {c}, b}; c (part 3) is
+  // the animated one.
+  const uint32_t entry = guest::Read32(guest::Read32(main + model::kListsModels));
+  const uint32_t sets = guest::Read32(entry + 4);
+  ASSERT_NE(sets, 0u);
+  EXPECT_EQ(guest::Read32(sets + 4), 0u);
+  EXPECT_EQ(guest::Read32(entry + 8), 0u);
+  EXPECT_EQ(guest::Read32(entry + 12), 0u);
+  const uint32_t root = guest::Read32(sets), a = guest::Read32(root);
+  const uint32_t b = guest::Read32(a + 4), c = guest::Read32(a);
+  ASSERT_NE(b, 0u);
+  ASSERT_NE(c, 0u);
+  for (uint32_t r : {root, a, b}) EXPECT_EQ(guest::Read32(r + 8), 0u);
+  const uint32_t node = guest::Read32(c + 8);
+  ASSERT_NE(node, 0u);
+  EXPECT_EQ(guest::Read32(node), 0x20000000u) << "looping";
+  EXPECT_EQ(Float(node + 4), 60.0f);
+  const uint32_t track = guest::Read32(node + 8);
+  EXPECT_EQ(guest::Read32(track), 0u);
+  EXPECT_EQ(guest::Read32(track + 4), 6u);
+  EXPECT_EQ(guest::Read8(track + 12), 3u);
+  const uint32_t stream = guest::Read32(track + 16);
+  EXPECT_EQ(guest::Read8(stream), 0x11u);
+  EXPECT_EQ(guest::Read8(stream + 5), 5u);
+}
+
 TEST(ModelWriter, RefusesPartsWhoseParentDoesNotComeFirst) {
   EXPECT_THROW(fixtures::WriteModel({}), std::invalid_argument);
   EXPECT_THROW(fixtures::WriteModel({{.parent = 0}}), std::invalid_argument);
