@@ -1,7 +1,8 @@
 // The second stage: a tiled floor at the same height as the first stage's
 // slab (the fighters stand on the floor shapes their program gives), two
-// pillars and a crate behind the fighters, and a wall on the far side; its
-// resource carries a light set and a render setting (fog). The
+// pillars and a crate behind the fighters, a wall on the far side and a
+// beacon on the left pillar that turns; its resource carries a light set, a
+// render setting (fog) and a value set that animates the beacon. The
 // round's program takes the stage's model by one name, so the second
 // stage's scene file serves its model under that name.
 #include <bit>
@@ -19,7 +20,12 @@ using fixtures::MeshVertex;
 using fixtures::ModelPart;
 
 constexpr uint32_t kTileLight = 0xFF8A7A58, kTileDark = 0xFF4A4232;
-constexpr uint32_t kPillarColour = 0xFF9090A0, kWallColour = 0xFF304050, kCrateColour = 0xFFA06028;
+constexpr uint32_t kPillarColour = 0xFF9090A0, kWallColour = 0xFF304050, kCrateColour = 0xFFA06028,
+                   kBeaconColour = 0xFFE0E040;
+// The parts: the root, the floor, the two pillars, the crate, the wall and
+// the beacon.
+constexpr int kLeftPillar = 2;
+constexpr size_t kBeacon = 6;
 
 // Eight by eight tiles of two units, alternating, their tops at height 0.
 std::vector<MeshVertex> TiledFloor() {
@@ -48,6 +54,11 @@ std::vector<ModelPart> SecondStage() {
   add(Box({0.4f, 0.4f, 0.4f}, {0, 0.4f, 0}, kCrateColour), {1.5f, 0, -2.5f}, kCrateColour);
   // The wall closes the floor's far side.
   add(Box({8.0f, 2.0f, 0.1f}, {0, 2.0f, 0}, kWallColour), {0, 0, -8.0f}, kWallColour);
+  // The beacon on the left pillar's top, which its value track turns.
+  parts.push_back({.parent = kLeftPillar,
+                   .translation = {0, 3.0f, 0},
+                   .mesh = Box({0.5f, 0.15f, 0.15f}, {0, 0.15f, 0}, kBeaconColour),
+                   .colour = kBeaconColour});
   return parts;
 }
 
@@ -76,10 +87,27 @@ std::vector<fixtures::ModelLight> Lights() {
   };
 }
 
+// The beacon turns once about y every two seconds, looping: one linear
+// segment (key command 1 for both ends) from 0 to a full turn over 120
+// frames.
+fixtures::PartAnimation Beacon() {
+  constexpr uint8_t kFrames = 120;
+  std::vector<uint8_t> stream = {0x11};
+  for (float v : {0.0f, 6.2831853f}) {
+    const uint32_t w = std::bit_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b) stream.push_back(static_cast<uint8_t>(w >> 8 * b));
+  }
+  stream.push_back(kFrames);
+  return {.part = kBeacon,
+          .end = kFrames,
+          .loop = true,
+          .tracks = {{.channel = kNodeRotationY, .stream = std::move(stream)}}};
+}
+
 // The stage's render setting: a grey distance fog from 6 to 30 units, with
 // a screen placement at the viewport's upper middle and an identity block.
 fixtures::ModelExtras Extras() {
-  fixtures::ModelExtras extras{.lights = Lights(), .fog = true};
+  fixtures::ModelExtras extras{.lights = Lights(), .fog = true, .animations = {Beacon()}};
   extras.fog_setting = {.mode = 2,
                         .first = 6.0f,
                         .second = 30.0f,

@@ -55,7 +55,9 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 // Once both paths have ended the camera's program resets the record for the
 // combatant camera, which frames the fighters from their side as on the
 // first stage: present 1210 shows them on the tiled floor, the pillars and
-// the crate behind them, the stage's lights on their light entry.
+// the crate behind them, and the beacon on the left pillar turned part of
+// the way round by its value track (the stage's value set, played by the
+// tree's update walk).
 TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEnds) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run = RunAlong(folder, IntoTheRound(), kRoundPresents, kRoundPicture);
