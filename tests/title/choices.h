@@ -168,12 +168,12 @@ namespace title {
 constexpr int32_t kFighterIdentities[] = {1, 2};  // the two fighters
 constexpr int32_t kFighterVariants[] = {0, 1};    // each fighter's two colours
 constexpr int32_t kStageScene = 1;                // the first stage
+constexpr char kStageResource[] = "stage01";      // the stage's model (.dat, .lnk)
 // The second stage, whose scene file carries the stage's own content
 // (stage_content.cpp) under the same model name.
 constexpr int32_t kSecondStageScene = 2;
 // The scene nodes' property id of the rotation about y (stage_tables.cpp).
 constexpr uint8_t kNodeRotationY = 3;
-constexpr char kStageResource[] = "stage01";      // the stage's model (.dat, .lnk)
 // Motion ids of every fighter's motion bank.
 enum FighterMotion : int16_t {
   kMotionStand,
