@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "tests/harness/script_builder.h"
+#include "tests/title/records_script.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -40,7 +41,8 @@ constexpr uint32_t kOptions = 0xD2732;
 constexpr int32_t kOptionsOpened = 1;  // the main menu's result when entry 10 opened them
 constexpr uint32_t kScreensGone = 1;   // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
-constexpr uint32_t kSharedDwords = 256, kStackDwords = 64;
+// The ScreenRecord runs to the records page's last cell, +1796.
+constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
@@ -49,7 +51,8 @@ constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
 constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
 constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x90;  // draws nothing
-constexpr uint32_t kDataSize = 0xA0;
+constexpr uint32_t kRecordsData = kDataOffset + 0xA0;  // the records page's
+constexpr uint32_t kDataSize = 0xA0 + kRecordsElementDataSize;
 constexpr uint32_t kTextKind = 1, kSpriteKind = 3, kEmptyKind = 6;
 constexpr uint32_t kHidden = 0x10000;
 constexpr uint32_t kLogoTexture = 111, kLabelLayer = 4;
@@ -81,6 +84,7 @@ void WriteElementData(ScriptImage& img) {
   img.MoveTo(kEmptyDescriptor);
   img.Word(kEmptyKind);
   img.Word(0);
+  WriteRecordsElementData(img, kRecordsData);
 }
 
 // Every element the title screen and the main menu use, each kept in its
@@ -105,6 +109,7 @@ void CreateElements(ScriptImage& img, const Operand& screen, const Operand& trac
   items(kViewItems, kViewItemCount);
   items(kHelpLines, 2);
   CreateElement(img, At(screen, kControllerPanel), kEmptyDescriptor);
+  CreateRecordsElements(img, screen, kEntryDescriptor, kRecordsData, kHoldTrack);
   // The tracks the menus hand out are addresses.
   for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack, kUsedTrack, kLeaveTrack}) {
     ImageAddress(img, track, kHoldTrack);

@@ -5,6 +5,7 @@ namespace title {
 void WriteMenuTables() {
   WriteOptionsTables();
   WritePauseTables();
+  WriteRecordsTables();
 }
 
 void AddMenuContent(DiscFiles& files) {

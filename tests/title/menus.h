@@ -12,6 +12,7 @@ void WriteMenuTables();
 void AddMenuContent(DiscFiles& files);
 
 void WriteOptionsTables();
+void WriteRecordsTables();
 // The controller settings' program ("pads.seq", named in the image).
 Bytes ControllerScript();
 

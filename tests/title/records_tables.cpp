@@ -1,0 +1,103 @@
+// The records page's tables: which body draws each view, the page's rows and
+// their bounds, the ranking lines' arguments and glyphs, the matchup table's
+// column slots, the names of the ids and every format the views print with.
+// Views 1 and 2 are the lists of two ranking kinds, 3 the usage, 4 the
+// breakdown of one id and 5 its matchups; the value stepper shows the
+// subject row from view 4 on, and redraws the breakdown and matchups when
+// the subject changes.
+#include <stdexcept>
+#include <string>
+
+#include "tests/title/menus.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+constexpr uint32_t kIds = 18, kLines = 10;
+
+uint32_t Text(const std::string& text) {
+  const uint32_t at = Room(static_cast<uint32_t>(text.size()) + 1);
+  PutString(at, text);
+  return at;
+}
+
+// A format where the game keeps it: it must end before the next one begins.
+void Format(uint32_t address, uint32_t room, const std::string& text) {
+  if (text.size() + 1 > room) throw std::runtime_error("a records format outgrows its room");
+  PutString(address, text);
+}
+
+// The ranking lists' entry lookup: kind k is the case of rank k in its
+// routine's code.
+void WriteRankingKinds() {
+  constexpr uint32_t kEntryKinds = 0x5A9AC, kEntryCode = 0x5A950;
+  for (uint32_t k = 0; k < 4; ++k) Put32(kEntryKinds + 4 * k, kEntryCode + 1 + k);
+}
+
+void WriteViews() {
+  const uint32_t bodies[6] = {0x8293A, 0x82A76, 0x82BF4, 0x82CF6, 0x82D0E, 0x82D2E};
+  for (uint32_t v = 0; v < 6; ++v) Put32(0x82D50 + 4 * v, bodies[v]);
+  // Bounds of the view (1..5; 0 is passed over) and of the subject (1..17).
+  Put16(0x146214, 0);
+  Put16(0x146216, 6);
+  Put16(0x146218, 0);
+  Put16(0x14621A, kIds);
+}
+
+// Page rows: the title, the view, the subject, the leave item; 18 texts a row.
+void WriteRows() {
+  constexpr uint32_t kRows = 0x95DBC0, kStride = 72;
+  Put32(kRows, Text("RECORDS"));
+  const char* const kViews[6] = {"TIMES A", "TIMES B", "WINS", "USAGE", "BREAKDOWN", "MATCHUPS"};
+  for (uint32_t v = 0; v < 6; ++v) Put32(kRows + kStride + 4 * v, Text(kViews[v]));
+  for (uint32_t id = 0; id < kIds; ++id)
+    Put32(kRows + 2 * kStride + 4 * id, Text("SUBJECT " + std::to_string(id)));
+  Put32(kRows + 3 * kStride, Text("EXIT"));
+}
+
+void WriteLists() {
+  for (uint32_t r = 0; r < kLines; ++r) Put32(0x95EEE8 + 4 * r, r + 1);
+  for (uint32_t id = 0; id < kIds; ++id) {
+    Put32(0x95EF58 + 4 * id, Text("ID" + std::to_string(id)));
+    PutBytes(0x146308 + id, {static_cast<uint8_t>('A' + id)});
+    PutBytes(0x14631C + id, {static_cast<uint8_t>('A' + id)});
+  }
+  // Column slots of the matchups: twelve shown 30 pixels apart, the last two
+  // of them fading; the rest hidden.
+  for (uint32_t k = 0; k < kIds; ++k) {
+    Put32(0x146330 + 4 * k, (176 + 30 * k) << 16);
+    Put32(0x146378 + 4 * k, k < 10 ? 0xFF : k == 10 ? 0xA0 : 0x60);
+    PutBytes(0x1463C0 + k, {static_cast<uint8_t>(k < 12 ? 1 : 0)});
+  }
+  PutFloat(0x142AE4, 0.001f);
+}
+
+void WriteFormats() {
+  Format(0x14784C, 12, "%s %d");
+  Format(0x147858, 4, "-");
+  Format(0x14785C, 8, "%d");
+  Format(0x147864, 16, "MATCHUPS");
+  Format(0x147874, 12, "%d.%d%%");
+  Format(0x147880, 16, "%s %d.%d%%");
+  Format(0x147890, 36, "ID USE WINS KOS");
+  Format(0x1478B4, 36, "USAGE");
+  Format(0x1478D8, 36, "%s %d.%d%% %d %d");
+  Format(0x1478FC, 36, "BREAKDOWN");
+  Format(0x147920, 28, "%d %s %s %d WIN");
+  Format(0x14793C, 28, "%d %s %s %d WINS");
+  Format(0x147958, 32, "%d %s %s %02d:%02d.%02d");
+}
+
+}  // namespace
+
+void WriteRecordsTables() {
+  WriteRankingKinds();
+  WriteViews();
+  WriteRows();
+  WriteLists();
+  WriteFormats();
+}
+
+}  // namespace title
