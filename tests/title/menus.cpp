@@ -6,6 +6,7 @@ void WriteMenuTables() {
   WriteOptionsTables();
   WritePauseTables();
   WriteRecordsTables();
+  WriteControllerTables();
 }
 
 void AddMenuContent(DiscFiles& files) {

@@ -13,6 +13,7 @@ void AddMenuContent(DiscFiles& files);
 
 void WriteOptionsTables();
 void WriteRecordsTables();
+void WriteControllerTables();
 // The controller settings' program ("pads.seq", named in the image).
 Bytes ControllerScript();
 
