@@ -35,7 +35,6 @@ void WriteControllerTables() {
   for (uint32_t row = 0; row < 13; ++row)
     Put32(kRowValues + 4 * row, kHelpCode + 1 + (row >= 2 && row <= 8 ? row - 2 : 7));
 
-
   // States: 0 starts, 1 draws once, 240 draws and waits, 241 finishes; the
   // rest do nothing.
   Table(0x89444, {0x89174, 0x891FF, 0x89219, 0x89404, 0x89438});

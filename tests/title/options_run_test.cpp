@@ -2,9 +2,11 @@
 // on one hard disk. The first run opens the options from the main menu,
 // turns saving on leaving on and saves on the save page (answering the
 // overwrite question), steps a volume on the sound page and a value on the
-// general page, then leaves the options, which saves the changes. The
-// second run loads that save at start-up and opens the general page, which
-// shows the changed value.
+// general page, goes through the records page's views (pictured on the
+// matchups), restores the defaults on the controller settings, which asks
+// the player to join, steps a button there, then leaves the options, which
+// saves the changes. The second run loads that save at start-up and opens
+// the general page, which shows the changed value.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,8 +39,9 @@ const std::string kToTheOptions = std::string(title::kThroughTheStartUp) + R"(93
 // 1590 open the sound page: left at 1660 steps the first volume from 100 to
 // 99, B closes the page. Up twice and A at 1800 open the general page:
 // right at 1860 steps its first value, the level, from 3 to 4, B closes it.
-// B at 1960 leaves the options: they changed since the save, so leaving
-// saves them, and its overwrite question is answered the same way.
+// The records page and the controller settings follow (below); then B at
+// 3200 leaves the options: they changed since the save, so leaving saves
+// them, and its overwrite question is answered the same way.
 constexpr char kChangeAndSave[] = R"(1040 0 down
 1043 0
 1055 0 down
@@ -83,14 +86,96 @@ constexpr char kChangeAndSave[] = R"(1040 0 down
 1863 0
 1890 0 b
 1893 0
-1960 0 b
-1963 0
-2060 0 left
-2063 0
-2070 0 start
-2073 0
 )";
-constexpr int kFirstPresents = 2200;
+
+// Down three times and A at 2020 open the records page on its first view,
+// the fourth ranking kind's list; right steps to the wins list and at 2140
+// to the usage. Right at 2200 shows the breakdown of subject 1 and its
+// subject row: down and right step the subject to 2. Up and right at 2380
+// show the matchups, down and right at 2470 step the subject to 3, which
+// slides the columns along; B at 2530 closes the page.
+constexpr char kRecords[] = R"(1960 0 down
+1963 0
+1975 0 down
+1978 0
+1990 0 down
+1993 0
+2020 0 a
+2023 0
+2100 0 right
+2103 0
+2140 0 right
+2143 0
+2200 0 right
+2203 0
+2260 0 down
+2263 0
+2290 0 right
+2293 0
+2350 0 up
+2353 0
+2380 0 right
+2383 0
+2440 0 down
+2443 0
+2470 0 right
+2473 0
+2530 0 b
+2533 0
+)";
+// The matchups 30 frames after the subject's step, the columns in place.
+constexpr int kMatchupsPicture = 2500;
+
+// Up twice and A at 2665 start the controller settings' program, its
+// cursor on the first button. Eight downs reach the defaults item and A at
+// 2945 restores them; the settings then ask for the players they take part
+// with, and the alert panel waits for player 1 to join: start at 3005.
+// Down twice wraps to the first button, right at 3095 steps it, B at 3125
+// closes the settings.
+constexpr char kController[] = R"(2620 0 up
+2623 0
+2635 0 up
+2638 0
+2665 0 a
+2668 0
+2785 0 down
+2788 0
+2800 0 down
+2803 0
+2815 0 down
+2818 0
+2830 0 down
+2833 0
+2845 0 down
+2848 0
+2860 0 down
+2863 0
+2875 0 down
+2878 0
+2890 0 down
+2893 0
+2945 0 a
+2948 0
+3005 0 start
+3008 0
+3050 0 down
+3053 0
+3065 0 down
+3068 0
+3095 0 right
+3098 0
+3125 0 b
+3128 0
+)";
+
+constexpr char kLeave[] = R"(3200 0 b
+3203 0
+3300 0 left
+3303 0
+3310 0 start
+3313 0
+)";
+constexpr int kFirstPresents = 3450;
 // The general page 24 frames after the step, once the arrow's pulse is over.
 constexpr int kGeneralPage = 1800, kChangedPicture = 1884;
 
@@ -131,11 +216,15 @@ int16_t Word16(const std::string& bytes, size_t at) {
 
 TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << kToTheOptions << kChangeAndSave;
+  std::ofstream(folder / "pads.txt")
+      << kToTheOptions << kChangeAndSave << kRecords << kController << kLeave;
   const wholerun::Result first =
-      wholerun::Run(folder, {kFirstPresents, kChangedPicture, (folder / "pads.txt").string()});
+      wholerun::Run(folder, {kFirstPresents, kMatchupsPicture, (folder / "pads.txt").string()});
   wholerun::ExpectClean(folder, first, kFirstPresents);
-  EXPECT_TRUE(wholerun::MatchesGolden(first.picture, "options_general.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(first.picture, "records_matchups.png"));
+  // The controller settings asked player 1 to join.
+  EXPECT_NE(first.log.find("pads: controller alert (kind 5, value 1)"), std::string::npos)
+      << first.log;
 
   const std::vector<fs::path> saves = SavedFiles(folder / "hdd");
   ASSERT_EQ(saves.size(), 1u) << first.log;
