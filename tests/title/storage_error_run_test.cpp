@@ -1,0 +1,41 @@
+// A save to a hard disk that cannot be written: the title's folder on the
+// hard disk is a plain file (which no user, root included, can write into),
+// so the start-up load flow finds no save, the player asks for one and it
+// cannot be made. The game goes on to the main menu, with no save anywhere.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The title's own folder of the hard disk's user data.
+constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
+
+// The start-up route answers the flow's question yes at 800 and 810; the
+// save fails, A at 1000 goes past what the flow shows, and the main menu is
+// up by 1090.
+const std::string kPads = std::string(title::kThroughTheStartUp) + R"(1000 0 a
+1003 0
+)";
+constexpr int kMenuPicture = 1090, kPresents = 1100;
+
+TEST(StorageErrorRun, ASaveToAnUnwritableDiskFailsAndTheGameGoesOn) {
+  fixtures::ScratchFolder folder;
+  fs::create_directories(folder / fs::path(kTitleFolder).parent_path());
+  std::ofstream(folder / kTitleFolder) << "not a folder";
+  std::ofstream(folder / "pads.txt") << kPads;
+  const wholerun::Result run =
+      wholerun::Run(folder, {kPresents, kMenuPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_TRUE(fs::is_regular_file(folder / kTitleFolder));
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "hdd"))
+    EXPECT_NE(entry.path().filename(), "tarnwick_save00.dat") << entry.path();
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "storage_error_menu.png"));
+}
+
+}  // namespace
