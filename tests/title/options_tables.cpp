@@ -15,35 +15,11 @@ namespace title {
 
 namespace {
 
-void Table(uint32_t address, std::initializer_list<uint32_t> entries) {
-  uint32_t at = address;
-  for (uint32_t e : entries) {
-    Put32(at, e);
-    at += 4;
-  }
-}
-
-// A table of ranked entries: entry i names the case `cases[i]` by an
-// address of rank cases[i] inside the routine's code from `code`.
-void Ranked(uint32_t address, uint32_t code, std::initializer_list<uint32_t> cases) {
-  uint32_t at = address;
-  for (uint32_t c : cases) {
-    Put32(at, code + 1 + c);
-    at += 4;
-  }
-}
-
-uint32_t Text(const std::string& text) {
-  const uint32_t at = Room(static_cast<uint32_t>(text.size()) + 1);
-  PutString(at, text);
-  return at;
-}
-
 // `count` texts at `address` + 4 * value: the name and one mark more for
 // each value, so a picture tells the values apart by the texts' lengths.
 void ValueTexts(uint32_t address, const std::string& name, uint32_t count) {
   for (uint32_t v = 0; v < count; ++v)
-    Put32(address + 4 * v, Text(name + " " + std::string(v + 1, 'I')));
+    Put32(address + 4 * v, MenuText(name + " " + std::string(v + 1, 'I')));
 }
 
 // Pairs of unsigned 16-bit bounds (low, high) per item from item `first`.
@@ -58,14 +34,14 @@ void Bounds(uint32_t address, uint32_t first, std::initializer_list<std::pair<in
 
 void WriteDispatch() {
   // Options sub-states 0..5: the menu, then the five pages.
-  Table(0x88D5C, {0x88C97, 0x88CAB, 0x88CBB, 0x88D22, 0x88D2F, 0x88D3C});
+  PutTable(0x88D5C, {0x88C97, 0x88CAB, 0x88CBB, 0x88D22, 0x88D2F, 0x88D3C});
   // The menu's entries 1..6.
-  Table(0x88C1C, {0x8892D, 0x88947, 0x889AB, 0x889C9, 0x88A2C, 0x88A4A});
+  PutTable(0x88C1C, {0x8892D, 0x88947, 0x889AB, 0x889C9, 0x88A2C, 0x88A4A});
   // The controller settings and the records page hide the menu's help lines
   // from every sub-state (the first of the two places).
   constexpr uint32_t kStep = 0x888F0;
-  Ranked(0x88C34, kStep + 0x40, {0, 1});
-  Ranked(0x88C44, kStep + 0x100, {0, 1});
+  PutRanked(0x88C34, kStep + 0x40, {0, 1});
+  PutRanked(0x88C44, kStep + 0x100, {0, 1});
   PutBytes(0x88C3C, Bytes(8, 0));
   PutBytes(0x88C4C, Bytes(8, 0));
 }
@@ -73,26 +49,29 @@ void WriteDispatch() {
 void WriteWorkingCopy() {
   // Button values by index, in address order.
   for (uint32_t i = 0; i < 7; ++i) Put32(0x7DC7C + 4 * i, 0x7DC53 + 5 * i);
-  Table(0x7DFFC, {0x7DCB1, 0x7DD1F, 0x7DDB5, 0x7DE16, 0x7DE77, 0x7DFF8, 0x7DFF8, 0x7DE88, 0x7DE94});
-  Table(0x7E430, {0x7E031, 0x7E0A7, 0x7E30D, 0x7E42C, 0x7E335, 0x7E42C, 0x7E42C, 0x7E42C, 0x7E344});
-  Table(0x7EFC0, {0x7EE51, 0x7EE90, 0x7EEE7, 0x7EF62, 0x7EF76, 0x7EFBC, 0x7EFBC, 0x7EFBC, 0x7EF82});
+  PutTable(0x7DFFC,
+           {0x7DCB1, 0x7DD1F, 0x7DDB5, 0x7DE16, 0x7DE77, 0x7DFF8, 0x7DFF8, 0x7DE88, 0x7DE94});
+  PutTable(0x7E430,
+           {0x7E031, 0x7E0A7, 0x7E30D, 0x7E42C, 0x7E335, 0x7E42C, 0x7E42C, 0x7E42C, 0x7E344});
+  PutTable(0x7EFC0,
+           {0x7EE51, 0x7EE90, 0x7EEE7, 0x7EF62, 0x7EF76, 0x7EFBC, 0x7EFBC, 0x7EFBC, 0x7EF82});
 }
 
 void WriteWidgets() {
   // Value texts by page 0..9.
-  Table(0x7EE14,
-        {0x7E55B, 0x7E5E9, 0x7E76F, 0x7E8EC, 0x7E9B8, 0x7EA88, 0x7EE08, 0x7EE08, 0x7EB7A, 0x7EC20});
+  PutTable(0x7EE14, {0x7E55B, 0x7E5E9, 0x7E76F, 0x7E8EC, 0x7E9B8, 0x7EA88, 0x7EE08, 0x7EE08,
+                     0x7EB7A, 0x7EC20});
   // Help lines by page; pages 4, 6 and 7 have none.
-  Table(0x7F920,
-        {0x7F416, 0x7F4C8, 0x7F558, 0x7F66E, 0x7F8E1, 0x7F6FE, 0x7F8E1, 0x7F8E1, 0x7F78E, 0x7F81E});
+  PutTable(0x7F920, {0x7F416, 0x7F4C8, 0x7F558, 0x7F66E, 0x7F8E1, 0x7F6FE, 0x7F8E1, 0x7F8E1,
+                     0x7F78E, 0x7F81E});
   // Leaving pages 0..5 hides both lines (the first of the two places).
-  Ranked(0x7F948, 0x7F330, {0, 1});
+  PutRanked(0x7F948, 0x7F330, {0, 1});
   PutBytes(0x7F950, Bytes(6, 0));
   // Arrow selectors 0..5 and the arrows' layouts by page.
-  Table(0x7FE34, {0x7F9E5, 0x7FCA3, 0x7FC39, 0x7FCC0, 0x7FD27, 0x7FD87});
-  Table(0x7FE4C,
-        {0x7F9F5, 0x7FA1A, 0x7FA45, 0x7FAE2, 0x7FB53, 0x7FB7E, 0x7FE2B, 0x7FE2B, 0x7FBA9, 0x7FBF1});
-  Put32(0x95E340, Text(">"));
+  PutTable(0x7FE34, {0x7F9E5, 0x7FCA3, 0x7FC39, 0x7FCC0, 0x7FD27, 0x7FD87});
+  PutTable(0x7FE4C, {0x7F9F5, 0x7FA1A, 0x7FA45, 0x7FAE2, 0x7FB53, 0x7FB7E, 0x7FE2B, 0x7FE2B,
+                     0x7FBA9, 0x7FBF1});
+  Put32(0x95E340, MenuText(">"));
   // The rows each page colours, first and end, by page 0..9.
   constexpr int16_t kRows[10][2] = {{1, 7}, {1, 8}, {2, 13}, {1, 9}, {1, 4},
                                     {1, 5}, {0, 0}, {0, 0},  {1, 3}, {1, 10}};
@@ -104,30 +83,31 @@ void WriteWidgets() {
 
 void WriteActionHub() {
   constexpr uint32_t kHub = 0x7FE80;
-  Table(0x808B0,
-        {0x7FECA, 0x7FEF3, 0x7FF9C, 0x80143, 0x8049F, 0x80556, 0x808A8, 0x808A8, 0x80601, 0x8074A});
+  PutTable(0x808B0, {0x7FECA, 0x7FEF3, 0x7FF9C, 0x80143, 0x8049F, 0x80556, 0x808A8, 0x808A8,
+                     0x80601, 0x8074A});
   // Value rows, actions 2..5: show, step left, step right, slide.
   for (uint32_t table : {0x808D8u, 0x808F8u, 0x80948u, 0x80978u, 0x80998u, 0x809C8u})
-    Ranked(table, kHub, {0, 1, 2, 3});
+    PutRanked(table, kHub, {0, 1, 2, 3});
   // Other rows, actions 1..4: a cursor that arrived plays the move sound
   // before the arrows hide; the rest only hide them.
   for (uint32_t table : {0x808E8u, 0x80938u, 0x80958u, 0x80968u, 0x80988u, 0x809D8u})
-    Ranked(table, kHub, {1, 0, 1, 1});
-  Table(0x80908, {0x8010A, 0x800F4, 0x8010A, 0x8010A});
+    PutRanked(table, kHub, {1, 0, 1, 1});
+  PutTable(0x80908, {0x8010A, 0x800F4, 0x8010A, 0x8010A});
   // The sound page: its actions, and rows 1 and 2 are the volumes.
-  Table(0x80928, {0x80170, 0x80239, 0x80352, 0x80467});
-  Table(0x80918, {0x8015D, 0x8048C});
+  PutTable(0x80928, {0x80170, 0x80239, 0x80352, 0x80467});
+  PutTable(0x80918, {0x8015D, 0x8048C});
   PutBytes(0x8091F, {0, 0, 0, 1, 1, 1, 1});
 }
 
 void WriteStepper() {
   constexpr uint32_t kNone = 0x857DD, kNoChange = 0x86100;
-  Table(0x86474, {kNone, 0x857E5, 0x8596C, 0x85CAC, 0x85FB2, 0x8610B, kNoChange, kNoChange, 0x8616A,
-                  0x861D9});
-  Table(0x8649C, {0x85804, 0x85852, 0x858A0, 0x858DF, 0x8592D});
-  Table(0x864B0, {0x8598F, 0x859EB, 0x85A47, 0x85AA3, 0x85AFF, 0x85B5B, 0x85BB7, kNone, 0x85C13});
-  Table(0x864D4, {0x85CCF, 0x85D2F, 0x85D8F, kNone, 0x85E3F, 0x85F0D});
-  Table(0x864EC, {0x86201, 0x8625B, 0x862CB, 0x8631E, 0x86370, 0x863AB, 0x863E6, 0x86421});
+  PutTable(0x86474, {kNone, 0x857E5, 0x8596C, 0x85CAC, 0x85FB2, 0x8610B, kNoChange, kNoChange,
+                     0x8616A, 0x861D9});
+  PutTable(0x8649C, {0x85804, 0x85852, 0x858A0, 0x858DF, 0x8592D});
+  PutTable(0x864B0,
+           {0x8598F, 0x859EB, 0x85A47, 0x85AA3, 0x85AFF, 0x85B5B, 0x85BB7, kNone, 0x85C13});
+  PutTable(0x864D4, {0x85CCF, 0x85D2F, 0x85D8F, kNone, 0x85E3F, 0x85F0D});
+  PutTable(0x864EC, {0x86201, 0x8625B, 0x862CB, 0x8631E, 0x86370, 0x863AB, 0x863E6, 0x86421});
   // Bounds: low up to high - 1.
   Bounds(0x1461BC, 1, {{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 2}});
   Bounds(0x1461DC, 2, {{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 0}, {0, 2}});
@@ -142,38 +122,38 @@ void WriteStepper() {
 void WriteMenuTexts() {
   const char* const kEntries[7] = {"OPTIONS", "GENERAL", "CONTROLLER", "SOUND",
                                    "RECORDS", "SAVE",    "EXIT"};
-  for (uint32_t i = 0; i < 7; ++i) Put32(0x955204 + 4 * i, Text(kEntries[i]));
+  for (uint32_t i = 0; i < 7; ++i) Put32(0x955204 + 4 * i, MenuText(kEntries[i]));
   // Help lines, two per row.
   for (uint32_t row = 0; row < 7; ++row) {
-    Put32(0x95DEAC + 8 * row, Text(std::string(kEntries[row]) + " HELP"));
-    Put32(0x95DEB0 + 8 * row, Text("UP DOWN A B"));
+    Put32(0x95DEAC + 8 * row, MenuText(std::string(kEntries[row]) + " HELP"));
+    Put32(0x95DEB0 + 8 * row, MenuText("UP DOWN A B"));
   }
 }
 
 // Page 1, the general page: five values, the defaults and the leave item.
 void WriteGeneralTexts() {
-  Put32(0x955220, Text("GENERAL"));
+  Put32(0x955220, MenuText("GENERAL"));
   const char* const kNames[5] = {"LEVEL", "ROUNDS", "TIME", "SECOND", "EXTRA"};
   for (uint32_t row = 1; row <= 5; ++row) ValueTexts(0x955220 + 32 * row, kNames[row - 1], 8);
-  Put32(0x9552E0, Text("DEFAULTS"));
-  Put32(0x955300, Text("EXIT"));
+  Put32(0x9552E0, MenuText("DEFAULTS"));
+  Put32(0x955300, MenuText("EXIT"));
   for (uint32_t row = 0; row < 8; ++row) {
-    Put32(0x95DEE8 + 8 * row, Text("GENERAL HELP " + std::to_string(row)));
-    Put32(0x95DEEC + 8 * row, Text("LEFT RIGHT CHANGE"));
+    Put32(0x95DEE8 + 8 * row, MenuText("GENERAL HELP " + std::to_string(row)));
+    Put32(0x95DEEC + 8 * row, MenuText("LEFT RIGHT CHANGE"));
   }
 }
 
 // Page 5, the save page: saving on leaving, load, save, leave.
 void WriteSaveTexts() {
-  Put32(0x95DCE0, Text("SAVE"));
-  Put32(0x95DCE8, Text("AUTO SAVE OFF"));
-  Put32(0x95DCEC, Text("AUTO SAVE ON"));
-  Put32(0x95DCF0, Text("LOAD"));
-  Put32(0x95DCF8, Text("SAVE NOW"));
-  Put32(0x95DD00, Text("EXIT"));
+  Put32(0x95DCE0, MenuText("SAVE"));
+  Put32(0x95DCE8, MenuText("AUTO SAVE OFF"));
+  Put32(0x95DCEC, MenuText("AUTO SAVE ON"));
+  Put32(0x95DCF0, MenuText("LOAD"));
+  Put32(0x95DCF8, MenuText("SAVE NOW"));
+  Put32(0x95DD00, MenuText("EXIT"));
   for (uint32_t row = 0; row < 5; ++row) {
-    Put32(0x95E2B0 + 8 * row, Text("SAVE HELP " + std::to_string(row)));
-    Put32(0x95E2B4 + 8 * row, Text("A CHOOSES"));
+    Put32(0x95E2B0 + 8 * row, MenuText("SAVE HELP " + std::to_string(row)));
+    Put32(0x95E2B4 + 8 * row, MenuText("A CHOOSES"));
   }
 }
 
@@ -196,8 +176,8 @@ void WriteSoundTexts() {
   PutString(0x1475A4, "EFFECT VOLUME %d");
   PutString(0x147588, "SOUND %d");
   for (uint32_t row = 0; row < 9; ++row) {
-    Put32(0x95E268 + 8 * row, Text("SOUND HELP " + std::to_string(row)));
-    Put32(0x95E26C + 8 * row, Text("LEFT RIGHT CHANGE"));
+    Put32(0x95E268 + 8 * row, MenuText("SOUND HELP " + std::to_string(row)));
+    Put32(0x95E26C + 8 * row, MenuText("LEFT RIGHT CHANGE"));
   }
 }
 
@@ -214,22 +194,22 @@ void WriteControllerTexts() {
       if (row == 10) text = v == 0 ? "VIBRATION OFF" : "VIBRATION ON";
       if (row == 11) text = "DEFAULTS";
       if (row == 12) text = "EXIT";
-      Put32(0x955320 + 32 * row + 4 * v, Text(text));
+      Put32(0x955320 + 32 * row + 4 * v, MenuText(text));
       // Help lines by the row's value: only the button rows and the
       // vibration have values; the leave row's other texts are elsewhere.
       const uint32_t values = row >= 2 && row <= 8 ? 8 : row == 10 ? 2 : 1;
       if (v >= values) continue;
       for (uint32_t k = 0; k < 2; ++k)
         Put32(0x95DF28 + 4 * (16 * row + 2 * v + k),
-              Text(k == 0 ? "CONTROLLER HELP " + std::to_string(row) : "LEFT RIGHT CHANGE"));
+              MenuText(k == 0 ? "CONTROLLER HELP " + std::to_string(row) : "LEFT RIGHT CHANGE"));
     }
   }
   for (uint32_t k = 0; k < 2; ++k) {
-    Put32(0x95E230 + 4 * k, Text("EXIT HELP"));
-    Put32(0x95E238 + 4 * k, Text("EXIT HELP"));
+    Put32(0x95E230 + 4 * k, MenuText("EXIT HELP"));
+    Put32(0x95E238 + 4 * k, MenuText("EXIT HELP"));
   }
   for (uint32_t k = 0; k < 7; ++k) {
-    Put32(0x95EFCC + 4 * k, Text("LABEL " + std::string(k + 1, 'I')));
+    Put32(0x95EFCC + 4 * k, MenuText("LABEL " + std::string(k + 1, 'I')));
     Put32(0x146424 + 4 * k, 0xC0C0C0FF);
   }
   PutString(0x95EFE8, "*");

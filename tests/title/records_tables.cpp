@@ -5,7 +5,6 @@
 // breakdown of one id and 5 its matchups; the value stepper shows the
 // subject row from view 4 on, and redraws the breakdown and matchups when
 // the subject changes.
-#include <stdexcept>
 #include <string>
 
 #include "tests/title/menus.h"
@@ -17,23 +16,11 @@ namespace {
 
 constexpr uint32_t kIds = 18, kLines = 10;
 
-uint32_t Text(const std::string& text) {
-  const uint32_t at = Room(static_cast<uint32_t>(text.size()) + 1);
-  PutString(at, text);
-  return at;
-}
-
-// A format where the game keeps it: it must end before the next one begins.
-void Format(uint32_t address, uint32_t room, const std::string& text) {
-  if (text.size() + 1 > room) throw std::runtime_error("a records format outgrows its room");
-  PutString(address, text);
-}
-
 // The ranking lists' entry lookup: kind k is the case of rank k in its
 // routine's code.
 void WriteRankingKinds() {
   constexpr uint32_t kEntryKinds = 0x5A9AC, kEntryCode = 0x5A950;
-  for (uint32_t k = 0; k < 4; ++k) Put32(kEntryKinds + 4 * k, kEntryCode + 1 + k);
+  PutRanked(kEntryKinds, kEntryCode, {0, 1, 2, 3});
 }
 
 void WriteViews() {
@@ -49,18 +36,18 @@ void WriteViews() {
 // Page rows: the title, the view, the subject, the leave item; 18 texts a row.
 void WriteRows() {
   constexpr uint32_t kRows = 0x95DBC0, kStride = 72;
-  Put32(kRows, Text("RECORDS"));
+  Put32(kRows, MenuText("RECORDS"));
   const char* const kViews[6] = {"TIMES A", "TIMES B", "WINS", "USAGE", "BREAKDOWN", "MATCHUPS"};
-  for (uint32_t v = 0; v < 6; ++v) Put32(kRows + kStride + 4 * v, Text(kViews[v]));
+  for (uint32_t v = 0; v < 6; ++v) Put32(kRows + kStride + 4 * v, MenuText(kViews[v]));
   for (uint32_t id = 0; id < kIds; ++id)
-    Put32(kRows + 2 * kStride + 4 * id, Text("SUBJECT " + std::to_string(id)));
-  Put32(kRows + 3 * kStride, Text("EXIT"));
+    Put32(kRows + 2 * kStride + 4 * id, MenuText("SUBJECT " + std::to_string(id)));
+  Put32(kRows + 3 * kStride, MenuText("EXIT"));
 }
 
 void WriteLists() {
   for (uint32_t r = 0; r < kLines; ++r) Put32(0x95EEE8 + 4 * r, r + 1);
   for (uint32_t id = 0; id < kIds; ++id) {
-    Put32(0x95EF58 + 4 * id, Text("ID" + std::to_string(id)));
+    Put32(0x95EF58 + 4 * id, MenuText("ID" + std::to_string(id)));
     PutBytes(0x146308 + id, {static_cast<uint8_t>('A' + id)});
     PutBytes(0x14631C + id, {static_cast<uint8_t>('A' + id)});
   }
@@ -75,19 +62,19 @@ void WriteLists() {
 }
 
 void WriteFormats() {
-  Format(0x14784C, 12, "%s %d");
-  Format(0x147858, 4, "-");
-  Format(0x14785C, 8, "%d");
-  Format(0x147864, 16, "MATCHUPS");
-  Format(0x147874, 12, "%d.%d%%");
-  Format(0x147880, 16, "%s %d.%d%%");
-  Format(0x147890, 36, "ID USE WINS KOS");
-  Format(0x1478B4, 36, "USAGE");
-  Format(0x1478D8, 36, "%s %d.%d%% %d %d");
-  Format(0x1478FC, 36, "BREAKDOWN");
-  Format(0x147920, 28, "%d %s %s %d WIN");
-  Format(0x14793C, 28, "%d %s %s %d WINS");
-  Format(0x147958, 32, "%d %s %s %02d:%02d.%02d");
+  PutText(0x14784C, 12, "%s %d");
+  PutText(0x147858, 4, "-");
+  PutText(0x14785C, 8, "%d");
+  PutText(0x147864, 16, "MATCHUPS");
+  PutText(0x147874, 12, "%d.%d%%");
+  PutText(0x147880, 16, "%s %d.%d%%");
+  PutText(0x147890, 36, "ID USE WINS KOS");
+  PutText(0x1478B4, 36, "USAGE");
+  PutText(0x1478D8, 36, "%s %d.%d%% %d %d");
+  PutText(0x1478FC, 36, "BREAKDOWN");
+  PutText(0x147920, 28, "%d %s %s %d WIN");
+  PutText(0x14793C, 28, "%d %s %s %d WINS");
+  PutText(0x147958, 32, "%d %s %s %02d:%02d.%02d");
 }
 
 }  // namespace
