@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -21,8 +23,8 @@ namespace {
 std::atomic<PresentWatch> g_watch{nullptr};
 
 struct Script {
-  uint32_t stop_after = 0;  // 0: run until the window closes
-  uint32_t capture = 0;     // 0: no picture
+  uint32_t stop_after = 0;         // 0: run until the window closes
+  std::vector<uint32_t> captures;  // empty: no picture
   std::string capture_file;
   bool log_presents = false;
 };
@@ -43,12 +45,19 @@ const Script& Read() {
   static const Script s_script = [] {
     Script s;
     s.stop_after = Number("TARNWICK_STOP_AFTER_PRESENTS");
-    s.capture = Number("TARNWICK_CAPTURE_PRESENT");
+    if (const char* presents = std::getenv("TARNWICK_CAPTURE_PRESENT"); presents && *presents) {
+      s.captures = CapturePresents(presents);
+      if (s.captures.empty())
+        logx::Write(logx::kError,
+                    "scripted run: TARNWICK_CAPTURE_PRESENT=\"%s\" names no present numbers; "
+                    "ignored",
+                    presents);
+    }
     if (const char* file = std::getenv("TARNWICK_CAPTURE_FILE")) s.capture_file = file;
     s.log_presents = Number("TARNWICK_LOG_PRESENTS") != 0;
-    if (s.capture != 0 && s.capture_file.empty()) {
+    if (!s.captures.empty() && s.capture_file.empty()) {
       logx::Write(logx::kError, "scripted run: TARNWICK_CAPTURE_FILE is not set; no capture");
-      s.capture = 0;
+      s.captures.clear();
     }
     return s;
   }();
@@ -76,10 +85,40 @@ void WriteCapture(uint32_t number, gpu::Backend& backend, const std::string& fil
               file.c_str());
 }
 
+bool Captured(const Script& script, uint32_t number) {
+  return std::find(script.captures.begin(), script.captures.end(), number) != script.captures.end();
+}
+
 }  // namespace
 
+std::vector<uint32_t> CapturePresents(const std::string& text) {
+  std::vector<uint32_t> presents;
+  size_t at = 0;
+  for (;;) {
+    const size_t comma = text.find(',', at);
+    const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(item[0])) ||
+        n == 0 || n > 0xFFFFFFFFul)
+      return {};
+    presents.push_back(static_cast<uint32_t>(n));
+    if (comma == std::string::npos) return presents;
+    at = comma + 1;
+  }
+}
+
+std::string CaptureFileOf(const std::string& file, uint32_t number, bool several) {
+  if (!several) return file;
+  const size_t slash = file.find_last_of("/\\");
+  const size_t dot = file.find_last_of('.');
+  const size_t cut =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
+  return file.substr(0, cut) + "-" + std::to_string(number) + file.substr(cut);
+}
+
 void BeforePresent(uint32_t number, gpu::Backend& backend) {
-  if (number == Read().capture) backend.CaptureNextPresent();
+  if (Captured(Read(), number)) backend.CaptureNextPresent();
 }
 
 void SetPresentWatch(PresentWatch watch) {
@@ -91,7 +130,9 @@ void AfterPresent(uint32_t number, gpu::Backend& backend) {
   if (const PresentWatch watch = g_watch.load()) watch(number);
   const Script& script = Read();
   if (script.log_presents) logx::Write(logx::kInfo, "scripted run: present %u made", number);
-  if (number == script.capture) WriteCapture(number, backend, script.capture_file);
+  if (Captured(script, number))
+    WriteCapture(number, backend,
+                 CaptureFileOf(script.capture_file, number, script.captures.size() > 1));
   if (number != script.stop_after) return;
   logx::Write(logx::kInfo, "scripted run: %u presents made, ending", number);
   logx::Flush();

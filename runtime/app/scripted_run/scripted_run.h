@@ -3,7 +3,10 @@
 //   TARNWICK_STOP_AFTER_PRESENTS=N   after the N-th present the program ends
 //                                    cleanly, with status 0.
 //   TARNWICK_CAPTURE_PRESENT=N       the picture of the N-th present (what the
-//   TARNWICK_CAPTURE_FILE=<path>     window shows) is written as a PNG file.
+//   TARNWICK_CAPTURE_FILE=<path>     window shows) is written as a PNG file;
+//                                    with several presents (N,M,...) each
+//                                    goes to the file's name with "-N"
+//                                    before its extension.
 //   TARNWICK_LOG_PRESENTS=1          every present logs "scripted run: present
 //                                    N made", so a test that acts on the
 //                                    window from outside knows how far the
@@ -15,12 +18,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace gpu {
 class Backend;
 }
 
 namespace app {
+
+// The presents TARNWICK_CAPTURE_PRESENT's `text` names, in its order: one
+// number or several separated by commas; empty when any of them is not a
+// present number.
+std::vector<uint32_t> CapturePresents(const std::string& text);
+// Where the picture of present `number` goes: `file` itself when one present
+// is captured, else `file` with "-<number>" before its extension.
+std::string CaptureFileOf(const std::string& file, uint32_t number, bool several);
 
 // `number` counts presents from 1. Arms the read-back of the captured one.
 void BeforePresent(uint32_t number, gpu::Backend& backend);
