@@ -2,11 +2,12 @@
 // on one hard disk. The first run opens the options from the main menu,
 // turns saving on leaving on and saves on the save page (answering the
 // overwrite question), steps a volume on the sound page and a value on the
-// general page, goes through the records page's views (pictured on the
-// matchups), restores the defaults on the controller settings, which asks
-// the player to join, steps a button there, then leaves the options, which
-// saves the changes. The second run loads that save at start-up and opens
-// the general page, which shows the changed value.
+// general page, goes through the records page's views (the usage, the
+// breakdown and the matchups pictured), restores the defaults on the
+// controller settings, which asks the player to join, steps a button there,
+// then leaves the options, which saves the changes. The second run loads
+// that save at start-up and opens the general page, which shows the
+// changed value.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -123,8 +124,10 @@ constexpr char kRecords[] = R"(1960 0 down
 2530 0 b
 2533 0
 )";
-// The matchups 30 frames after the subject's step, the columns in place.
-constexpr int kMatchupsPicture = 2500;
+// The usage 40 frames after its step; the breakdown of subject 2 and the
+// matchups of subject 3 30 frames after the subject's step, the bars and
+// the columns in place.
+constexpr int kUsagePicture = 2180, kBreakdownPicture = 2320, kMatchupsPicture = 2500;
 
 // Up twice and A at 2665 start the controller settings' program, its
 // cursor on the first button. Eight downs reach the defaults item and A at
@@ -218,10 +221,14 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt")
       << kToTheOptions << kChangeAndSave << kRecords << kController << kLeave;
-  const wholerun::Result first =
-      wholerun::Run(folder, {kFirstPresents, kMatchupsPicture, (folder / "pads.txt").string()});
+  wholerun::Options first_run{kFirstPresents, kMatchupsPicture, (folder / "pads.txt").string()};
+  first_run.more_captures = {kUsagePicture, kBreakdownPicture};
+  const wholerun::Result first = wholerun::Run(folder, first_run);
   wholerun::ExpectClean(folder, first, kFirstPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(first.picture, "records_matchups.png"));
+  ASSERT_EQ(first.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(first.more_pictures[0], "records_usage.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(first.more_pictures[1], "records_breakdown.png"));
   // The controller settings asked player 1 to join.
   EXPECT_NE(first.log.find("pads: controller alert (kind 5, value 1)"), std::string::npos)
       << first.log;

@@ -33,9 +33,19 @@ std::string Command(const fixtures::ScratchFolder& folder, const Options& option
   command << "cd " << folder.path() << " && env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy"
           << " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation TARNWICK_MESSAGE_ANSWER=yes"
           << " TARNWICK_STOP_AFTER_PRESENTS=" << options.presents;
-  if (options.capture != 0)
+  if (options.capture != 0 && options.more_captures.empty())
     command << " TARNWICK_CAPTURE_PRESENT=" << options.capture
             << " TARNWICK_CAPTURE_FILE=" << run.picture;
+  if (options.capture != 0 && !options.more_captures.empty()) {
+    // Several pictures: the program numbers each file by its present.
+    run.picture = folder / ("present-" + std::to_string(options.capture) + ".png");
+    command << " TARNWICK_CAPTURE_PRESENT=" << options.capture;
+    for (int present : options.more_captures) {
+      command << "," << present;
+      run.more_pictures.push_back(folder / ("present-" + std::to_string(present) + ".png"));
+    }
+    command << " TARNWICK_CAPTURE_FILE=" << (folder / "present.png");
+  }
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
   if (!options.environment.empty()) command << " " << options.environment;
   command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a " << program << " > "

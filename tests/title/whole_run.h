@@ -22,6 +22,8 @@ struct Options {
   int capture = 0;          // the present pictured, 0 for none
   std::string pad_script;   // TARNWICK_PAD_SCRIPT's file, empty for none
   std::string environment;  // further VAR=value words for the program
+  // Further presents pictured besides `capture` (which must be set).
+  std::vector<int> more_captures;
 };
 
 struct Result {
@@ -29,6 +31,8 @@ struct Result {
   std::string log;      // logs/tarnwick.log
   std::string printed;  // what the program and the X server printed
   std::filesystem::path picture;
+  // The pictures of more_captures, in their order.
+  std::vector<std::filesystem::path> more_pictures;
 };
 
 // Builds the title into `folder` (once per folder) and runs the program.
