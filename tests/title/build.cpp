@@ -9,6 +9,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/layout.h"
 #include "tests/title/menus.h"
+#include "tests/title/ring_script.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -47,11 +48,13 @@ void Build(const std::filesystem::path& assets) {
   WriteSaveDialogTables();
   WriteMenuTables();
   WriteSelectionTables();
+  WriteRingTables();
   WritePadTables();
   WriteRedealTable();
   WriteRoundTables();
   AddContent(files);
   AddMenuContent(files);
+  AddRingContent(files);
   WriteFighterTables();
   WriteActorTables();
   WriteEffectTables();

@@ -243,3 +243,13 @@ constexpr uint32_t kRedealBodies[8] = {kRedealGeneral,        kRedealTwoPlayers,
                                        kRedealTwoPlayers,     kRedealGeneral};
 
 }  // namespace title
+
+namespace title {
+
+// The ring selection screen: the set-up mode in which the selection program
+// runs it (the main menu's training entry sets it), and the program its
+// task starts.
+constexpr uint32_t kRingMode = 9;
+constexpr char kRingProgram[] = "ringfx.seq";
+
+}  // namespace title

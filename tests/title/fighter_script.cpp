@@ -22,6 +22,7 @@
 
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
+#include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
@@ -162,6 +163,44 @@ void Place(ScriptImage& img, const Operand& actor) {
   img.Bind(placed);
 }
 
+// The ring selection screen makes an object for the fighter under a
+// player's cursor (its port value 2; the round's are 0). The title's
+// fighter shows nothing there: its object waits with no figure until the
+// ring marks it as changing (bit 0x02 of its +296, when the cursor moves
+// on) or its program is told to finish; then it clears its port's slot of
+// the actor table (there is nothing else to give back), which the next
+// object and the round's programs wait on, and ends.
+void OnTheRing(ScriptImage& img, const Operand& actor) {
+  constexpr int32_t kRingObject = 2;
+  constexpr uint32_t kMarks = 296, kChanging = 0x02;
+  constexpr uint32_t kAnd = 0xC5D5B;  // 32-bit integer family
+  const Label on_ring = img.NewLabel(), in_a_round = img.NewLabel(), leave = img.NewLabel();
+  Compare(img, At(actor, a::kActorPortValue), kRingObject);
+  Branch(img, on_ring, in_a_round);
+  img.Bind(on_ring);
+  const Operand slot = R(6);
+  const auto clear_slot = [&] {
+    img.Op(kWordFamily, kAssign, slot, At(actor, a::kActorPort));
+    img.Op(kWordFamily, kAdd, slot, slot);
+    img.Op(kWordFamily, kAdd, slot, slot);
+    img.Op(kWordFamily, kAdd, slot, Imm(match_setup::kActorTable));
+    img.Op(kWordFamily, kAssign, Disp(slot, 0), Imm(0));
+  };
+  OnExit(img, clear_slot);
+  const Label idle = img.Here(), waiting = img.NewLabel();
+  img.Op(kWordFamily, kAssign, slot, At(actor, kMarks));
+  img.Op(kInt32Family, kAnd, slot, Imm(kChanging));
+  Compare(img, slot, static_cast<int32_t>(kChanging));
+  Branch(img, leave, waiting);
+  img.Bind(waiting);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Jump(img, idle);
+  img.Bind(leave);
+  clear_slot();
+  img.Op(kThreadFamily, kEndThread);
+  img.Bind(in_a_round);
+}
+
 }  // namespace
 
 Bytes FighterScript() {
@@ -170,6 +209,7 @@ Bytes FighterScript() {
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
   img.Op(kWordFamily, kAssign, actor, Global(kSharedAreaRegister));
+  OnTheRing(img, actor);
 
   // The round start asks the file cache for the fighters' files and starts
   // this program in the same frame: the figure is taken once no request is

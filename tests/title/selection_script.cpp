@@ -15,6 +15,8 @@
 #include "tests/title/selection_script.h"
 
 #include "tests/harness/script_builder.h"
+#include "tests/title/choices.h"
+#include "tests/title/ring_script.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -32,16 +34,27 @@ constexpr uint32_t kRecordOffset = 128;  // 424 bytes, inside the shared area
 // Set-up requests: 3 runs the phase machine, 4 ends the set-up.
 constexpr uint32_t kGoOn = 3, kEndSetUp = 4;
 
+// In the title's ring mode the ring screen runs instead; its element data
+// lies past the code.
+constexpr uint32_t kSetupMode = 0x9C18F0, kRingDataOffset = 0x3000;
+
 }  // namespace
 
 Bytes SelectionScript() {
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
+  const uint32_t ring_data = WriteRingElementData(img, kRingDataOffset);
+  img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
   const Operand record = R(5), unused = R(6), result = R(7);
   img.Op(kWordFamily, kAssign, record, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, record, Imm(kRecordOffset));
+  const Label ring = img.NewLabel(), columns = img.NewLabel();
+  img.Op(kWordFamily, kAssign, result, Imm(kSetupMode));
+  Compare(img, Disp(result, 0), static_cast<int32_t>(kRingMode));
+  Branch(img, ring, columns);
+  img.Bind(columns);
   img.Op(kSetupFamily, kScreenSetUp, record, unused);
 
   const Label frame = img.Here(), done = img.NewLabel(), cancelled = img.NewLabel();
@@ -63,8 +76,11 @@ Bytes SelectionScript() {
   img.Bind(cancelled);
   img.Op(kSetupFamily, kPostRequest, Imm(kEndSetUp));
   img.Op(kThreadFamily, kEndThread);
+
+  RingScreen(img, ring, record, unused, kGoOn, kEndSetUp);
   img.Finish();
-  return AssembledProgram(img.Cursor() - kAssembly);
+  CheckCodeEndsBefore(img, kRingDataOffset, "the selection program's code");
+  return AssembledProgram(kRingDataOffset + ring_data);
 }
 
 }  // namespace title
