@@ -3,6 +3,8 @@
 //
 //   clear the shared area
 //   r5 := shared area + 128                      the SelectionScreenRecord
+//   in the ring mode: the ring screen (ring_script.cpp), with its view
+//   record after r5's
 //   set up (r5)
 //   frame:  step (r5) -> r21; r7 := r21; draw (r5); r21 := r7; wait a frame
 //           r21 > 0: frame (still choosing)
