@@ -189,33 +189,11 @@ void WritePrimitiveTables() {
   for (uint32_t i = 0; i < 7; ++i) Put32(0xB8590 + 4 * i, kKindBodies[i]);
 }
 
-// The controller alert panel, which the ring screen of a single player
-// brings up when it asks the pad layer for a partner: start, draw, wait
-// (240) and finish (241); its waits by kind (none, missing pad, too few
-// pads, acknowledge twice, controller requests); the missing-pad check in
-// every set-up phase; and the controller requests' texts.
-void WriteAlertPanel() {
-  WriteStateTable({"controller alert",
-                   0x89444,
-                   0x89458,
-                   {0x89174, 0x891FF, 0x89219, 0x89404, 0x89438},
-                   {{0, 0x89174}, {1, 0x891FF}, {240, 0x89219}, {241, 0x89404}},
-                   0x89438});
-  constexpr uint32_t kWaits[6] = {0x891D3, 0x89237, 0x89319, 0x893E4, 0x893E4, 0x8936B};
-  for (uint32_t i = 0; i < 6; ++i) Put32(0x8954C + 4 * i, kWaits[i]);
-  Put32(0x89564, 0x89253);
-  Put32(0x89568, 0x89438);
-  PutBytes(0x8956C, Bytes(8, 0));
-  PutString(0x147BAC, "");
-  PutString(0x147B8C, "PRESS START%s");
-  PutString(0x147B70, "");
-  PutString(0x147B50, "PRESS START%s");
-}
-
 }  // namespace
 
 void WriteRingTables() {
-  WriteAlertPanel();
+  // The controller alert panel the screen brings up when it asks the pad
+  // layer for a partner is the controller settings' (controller_tables.cpp).
   WriteLights();
   WritePrimitiveTables();
   WriteLists();
