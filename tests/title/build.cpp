@@ -7,6 +7,7 @@
 #include "tests/fixtures/xbe_builder.h"
 #include "tests/harness/guest_test.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighter_effects.h"
 #include "tests/title/layout.h"
 #include "tests/title/menus.h"
 #include "tests/title/ring_script.h"
@@ -59,6 +60,7 @@ void Build(const std::filesystem::path& assets) {
   WriteActorTables();
   WriteEffectTables();
   WriteNodeEffectTables();
+  WriteFighterEffectTables();
   AddFighters(files);
   WriteStageTables();
 

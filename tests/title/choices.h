@@ -195,6 +195,9 @@ constexpr uint32_t kHitSparkTemplate = 0, kTrailTemplate = 1;
 // The sparks an effect trail at a fighter's node starts along its path and
 // at its head: short-lived, so that none outlives the punch by much.
 constexpr uint32_t kNodeTrailTemplate = 2;
+// The object scripts' call table: the routine a script calls by number.
+// The emitter command (sparks and attachments at a character's part) is 0.
+constexpr uint32_t kEmitterCommandCall = 0, kEmitterCommand = 0x91940;
 // The textures of the trails a character's script spawns at its nodes:
 // the blade and streak trails' (named per character; every character names
 // the same) and the lightning's, both in the fighters' common file.

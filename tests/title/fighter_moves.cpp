@@ -21,6 +21,7 @@
 
 #include "game/actors/actor_record.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighter_effects.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -149,6 +150,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
               shown_ok = img.NewLabel();
   const Label standing = img.NewLabel(), not_forward = img.NewLabel(), not_back = img.NewLabel(),
               not_attack = img.NewLabel();
+  const Label sparks = img.NewLabel(), not_sparks = img.NewLabel();
   Compare(img, At(actor, a::kActorDownTimer), kKnockedOut);
   Branch(img, down, standing);
   img.Bind(standing);
@@ -161,6 +163,9 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kAttackMove);
   Branch(img, attack, not_attack);
   img.Bind(not_attack);
+  Compare(img, move, kSparkMove);
+  Branch(img, sparks, not_sparks);
+  img.Bind(not_sparks);
   for (int32_t guard_move = kFirstGuardMove; guard_move <= kLastGuardMove; ++guard_move) {
     const Label next = img.NewLabel();
     Compare(img, move, guard_move);
@@ -169,26 +174,30 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   }
   Compare(img, move, kStand);
   Branch(img, stand, reel);
+  // The spark move plays the attack's motion; `shown` tells it apart.
+  constexpr int16_t kShownSparks = kMotionCount;
   const struct {
     Label label;
-    int16_t motion;
+    int16_t motion, shown;
     uint32_t flags;  // the move flags from the motion's start
     int32_t hold;    // frames; -1 for good, 0 not held
-  } kChoices[] = {{walk, kMotionWalk, 0, 0},
-                  {attack, kMotionAttack, kHoldMove | kAttacking, kAttackFrames},
-                  {guard, kMotionGuard, kGuardForm, 0},
-                  {stand, kMotionStand, 0, 0},
-                  {reel, kMotionHit, kHoldMove, kReelFrames},
-                  {down, kMotionDown, kHoldMove, -1}};
+  } kChoices[] = {{walk, kMotionWalk, kMotionWalk, 0, 0},
+                  {attack, kMotionAttack, kMotionAttack, kHoldMove | kAttacking, kAttackFrames},
+                  {sparks, kMotionAttack, kShownSparks, kHoldMove, kAttackFrames},
+                  {guard, kMotionGuard, kMotionGuard, kGuardForm, 0},
+                  {stand, kMotionStand, kMotionStand, 0, 0},
+                  {reel, kMotionHit, kMotionHit, kHoldMove, kReelFrames},
+                  {down, kMotionDown, kMotionDown, kHoldMove, -1}};
   for (const auto& choice : kChoices) {
     img.Bind(choice.label);
     const Label start = img.NewLabel();
-    Compare(img, shown, choice.motion);
+    Compare(img, shown, choice.shown);
     Branch(img, shown_ok, start);
     img.Bind(start);
     Motion(img, actor, choice.motion);
-    img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.motion)));
-    if (choice.motion == kMotionAttack) Punch(img, actor);
+    img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.shown)));
+    if (choice.label == attack) Punch(img, actor);
+    if (choice.label == sparks) SparkMoveEffects(img, actor);
     img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
     if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));

@@ -21,6 +21,7 @@
 #include "tests/fixtures/motion_bank_writer.h"
 #include "tests/fixtures/shape_writer.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighter_effects.h"
 #include "tests/title/round_names.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/textures.h"
@@ -248,6 +249,7 @@ std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
                            .rate = 1.0f,
                            .size = 0.08f,
                            .program = wait};
+  AddMoveEffectTemplates(t);
   return t;
 }
 
