@@ -198,6 +198,10 @@ constexpr uint32_t kNodeTrailTemplate = 2;
 // The object scripts' call table: the routine a script calls by number.
 // The emitter command (sparks and attachments at a character's part) is 0.
 constexpr uint32_t kEmitterCommandCall = 0, kEmitterCommand = 0x91940;
+// 1 is the record-driven effect object (a swept ribbon), 2 the named effect
+// (a lens flare with a texture group named in the script).
+constexpr uint32_t kEffectObjectCall = 1, kEffectObjectRoutine = 0x90BE0;
+constexpr uint32_t kNamedEffectCall = 2, kNamedEffectRoutine = 0x90B00;
 // The textures of the trails a character's script spawns at its nodes:
 // the blade and streak trails' (named per character; every character names
 // the same) and the lightning's, both in the fighters' common file.

@@ -231,6 +231,7 @@ void WriteFighterEffectTables() {
   Put32(game::object_scripts::kCallTable + 4 * kEmitterCommandCall, kEmitterCommand);
   WriteEmitterCommandTables();
   WriteParticleOperations();
+  WriteEffectObjectTables();
 }
 
 }  // namespace title

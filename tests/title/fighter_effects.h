@@ -1,6 +1,6 @@
-// The effects the fighters' second and third attack buttons start: the
-// moves, their emitter and effect-object calls, and the bank-5 templates
-// and particle programs they use.
+// The effects the fighters' second attack button starts, alone or with
+// back held: the moves, their emitter and effect-object calls, and the
+// bank-5 templates and particle programs they use.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,10 @@
 
 namespace title {
 
-// The state machine's moves of the second and third attack buttons without
-// a direction (commands 16 and 32 of the attack selection).
-inline constexpr int32_t kSparkMove = 160, kEffectObjectMove = 176;
+// The state machine's moves of the second attack button without a
+// direction and with back (commands 16 and 18 of the attack selection).
+// The third button is the powered one's way in: it proposes no command.
+inline constexpr int32_t kSparkMove = 160, kEffectObjectMove = 162;
 
 // The hit-effect bank's templates past the hit effects' own (appended in
 // order: their numbers are the ones fighter_effects.cpp names).
@@ -23,6 +24,11 @@ void AddMoveEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& template
 // actor in `actor`: emitters at the right fist through the object scripts'
 // emitter command.
 void SparkMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+
+// The effect-object move's effects, started once when the move begins: a
+// swept ribbon down the right arm and a lens flare above the stage.
+void EffectObjectMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+void WriteEffectObjectTables();
 
 // The image tables those calls read: the object scripts' call table, the
 // emitter command's cases and the particle programs' operation tables.

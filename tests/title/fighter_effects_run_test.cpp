@@ -1,4 +1,5 @@
-// The fighters' second and third attack buttons in a round: the moves whose
+// The fighters' second attack button in a round, alone and with back: the
+// moves whose
 // character program starts effects of every kind at the fighter's nodes.
 #include <fstream>
 #include <string>
@@ -9,14 +10,27 @@
 namespace {
 
 // Into the round (it starts near present 1070), then B, the second attack
-// button, at 1100 while the fighters stand apart.
-constexpr char kSparkMove[] = R"(1100 0 b
+// button, at 1100 while the fighters stand apart, and B with left (back for
+// port 0's fighter) at 1130 once the spark move has ended.
+constexpr char kEffectMoves[] = R"(1100 0 b
 1103 0
+1130 0 b left
+1133 0
 )";
-constexpr int kSparksPresents = 1130, kSparksPicture = 1108;
+constexpr int kSparksPresents = 1112, kSparksPicture = 1108;
+constexpr int kObjectsPresents = 1150, kObjectsPicture = 1142;
 
 std::string Route() {
-  return std::string(title::kToTheFighter) + title::kConfirm + kSparkMove;
+  return std::string(title::kToTheFighter) + title::kConfirm + kEffectMoves;
+}
+
+void RunAlong(int presents, int picture, const char* golden) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << Route();
+  const wholerun::Result run =
+      wholerun::Run(folder, {presents, picture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, presents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, golden));
 }
 
 // The spark move: the character program calls the object scripts' emitter
@@ -29,12 +43,22 @@ std::string Route() {
 // that follows the fist carries an orbit. The aimed emitter and the
 // attachment post their object events. Present 1108 shows the burst.
 TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
-  fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << Route();
-  const wholerun::Result run =
-      wholerun::Run(folder, {kSparksPresents, kSparksPicture, (folder / "pads.txt").string()});
-  wholerun::ExpectClean(folder, run, kSparksPresents);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "sparkmove1108.png"));
+  RunAlong(kSparksPresents, kSparksPicture, "sparkmove1108.png");
+}
+
+// The effect-object move: the character program calls the object scripts'
+// record-driven effect object with a record in its own image, which makes a
+// swept ribbon between the fist and the elbow (it warms up for two frames,
+// sweeps for ten and fades over six), and the named effect, which takes the
+// trails' texture group by the name in the image and makes a lens flare at
+// a point above the stage. Each frame the flare's point is projected and
+// the depth surface sampled at it and on two rings round it; the renderer
+// does not bring what it drew into the depth surface's memory, so every
+// sample reads as nearer than the light, the flare counts as hidden and
+// none of its elements is drawn. Present 1142 shows the ribbon's band
+// behind the fist.
+TEST(FighterEffectsRun, TheEffectObjectMoveSweepsARibbonAndLightsALensFlare) {
+  RunAlong(kObjectsPresents, kObjectsPicture, "objectmove1142.png");
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
               shown_ok = img.NewLabel();
   const Label standing = img.NewLabel(), not_forward = img.NewLabel(), not_back = img.NewLabel(),
               not_attack = img.NewLabel();
-  const Label sparks = img.NewLabel(), not_sparks = img.NewLabel();
+  const Label sparks = img.NewLabel(), not_sparks = img.NewLabel(), objects = img.NewLabel(),
+              not_objects = img.NewLabel();
   Compare(img, At(actor, a::kActorDownTimer), kKnockedOut);
   Branch(img, down, standing);
   img.Bind(standing);
@@ -166,6 +167,9 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kSparkMove);
   Branch(img, sparks, not_sparks);
   img.Bind(not_sparks);
+  Compare(img, move, kEffectObjectMove);
+  Branch(img, objects, not_objects);
+  img.Bind(not_objects);
   for (int32_t guard_move = kFirstGuardMove; guard_move <= kLastGuardMove; ++guard_move) {
     const Label next = img.NewLabel();
     Compare(img, move, guard_move);
@@ -174,8 +178,8 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   }
   Compare(img, move, kStand);
   Branch(img, stand, reel);
-  // The spark move plays the attack's motion; `shown` tells it apart.
-  constexpr int16_t kShownSparks = kMotionCount;
+  // The effect moves play the attack's motion; `shown` tells them apart.
+  constexpr int16_t kShownSparks = kMotionCount, kShownObjects = kMotionCount + 1;
   const struct {
     Label label;
     int16_t motion, shown;
@@ -184,6 +188,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   } kChoices[] = {{walk, kMotionWalk, kMotionWalk, 0, 0},
                   {attack, kMotionAttack, kMotionAttack, kHoldMove | kAttacking, kAttackFrames},
                   {sparks, kMotionAttack, kShownSparks, kHoldMove, kAttackFrames},
+                  {objects, kMotionAttack, kShownObjects, kHoldMove, kAttackFrames},
                   {guard, kMotionGuard, kMotionGuard, kGuardForm, 0},
                   {stand, kMotionStand, kMotionStand, 0, 0},
                   {reel, kMotionHit, kMotionHit, kHoldMove, kReelFrames},
@@ -198,6 +203,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.shown)));
     if (choice.label == attack) Punch(img, actor);
     if (choice.label == sparks) SparkMoveEffects(img, actor);
+    if (choice.label == objects) EffectObjectMoveEffects(img, actor);
     img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
     if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
