@@ -10,7 +10,12 @@
 // the main menu and the selection screens into a round (the route of the
 // title's match test); the round has started before present 1100 and the
 // frames after it, up to present 1700, are measured by the game's frame
-// thread itself, unpaced.
+// thread itself, unpaced. Through them port 0's fighter plays its effect
+// moves again and again (fighter_effects.h): every 60 presents the spark
+// move (B: emitters whose particles spawn children and emitters, a group
+// leader, an orbit) and 30 presents later the effect-object move (B with
+// back: a swept ribbon, a lens flare that stays for the round, a bolt
+// cloud); neither hurts the other fighter, so the round goes on.
 //   frame_cpu_us          the frame thread's processor time per frame
 //                         (the time column: the 600 frames' total);
 //   task_calls_per_frame  the task calls of a frame (walks and broadcast);
@@ -54,6 +59,17 @@ constexpr int kWallSeconds = 600;
 // The host loop is repeated until it has taken this much processor time.
 constexpr int64_t kHostLoopNs = 50'000'000;
 
+// The effect moves through the measured frames, in the pads' format.
+std::string EffectMoves() {
+  constexpr uint32_t kEvery = 60, kThen = 30, kHeld = 3;
+  std::ostringstream pads;
+  for (uint32_t at = kFirstPresent; at + kEvery <= kLastPresent; at += kEvery) {
+    pads << at << " 0 b\n" << at + kHeld << " 0\n";
+    pads << at + kThen << " 0 b left\n" << at + kThen + kHeld << " 0\n";
+  }
+  return pads.str();
+}
+
 // The scratch folder with the title in assets/, the program and the pads'
 // route beside it, made once per process.
 struct Title {
@@ -62,7 +78,7 @@ struct Title {
                             " > /dev/null") == 0;
     if (!built) return;
     fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
-    std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm;
+    std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm << EffectMoves();
   }
   fixtures::ScratchFolder folder;
   bool built = false;

@@ -202,6 +202,10 @@ constexpr uint32_t kEmitterCommandCall = 0, kEmitterCommand = 0x91940;
 // (a lens flare with a texture group named in the script).
 constexpr uint32_t kEffectObjectCall = 1, kEffectObjectRoutine = 0x90BE0;
 constexpr uint32_t kNamedEffectCall = 2, kNamedEffectRoutine = 0x90B00;
+// 3 is the particle-effect entry between two parts (a bolt cloud).
+constexpr uint32_t kPartsEffectCall = 3, kPartsEffectRoutine = 0x90410;
+// 4 starts particle emitters from a particle set (a strand cloud).
+constexpr uint32_t kParticleSetCall = 4, kParticleSetRoutine = 0x90270;
 // The textures of the trails a character's script spawns at its nodes:
 // the blade and streak trails' (named per character; every character names
 // the same) and the lightning's, both in the fighters' common file.

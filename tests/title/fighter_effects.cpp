@@ -3,8 +3,9 @@
 // (the object-script family's call of a routine of the call table): a
 // burst whose particles spawn children and start emitters of their own, an
 // emitter that follows the fist and leads a particle group the children
-// home in on, and an orbit on an attachment at the fist. The last two post
-// their object events, as a character's effects do.
+// home in on, embers at the fist's place and an orbit on an attachment at
+// the fist. The last two post their object events, as a character's
+// effects do.
 #include "tests/title/fighter_effects.h"
 
 #include <bit>
@@ -70,17 +71,20 @@ constexpr uint32_t kOperationBodies[62] = {
 // an attachment) and the object event they post (with the part and the
 // placement, plus 8 or plus 4, or none) through byte tables. The title's
 // kinds: 0 a spark (no event), 1 a spark aimed by a part's matrix (11
-// words, event plus 8), 2 an attachment (event plus 8), 3 to 8 attachments
-// without events, 9 to 14 sparks with a program byte or a value (9 or 12
-// words) and no event.
+// words; the plain event, which only a spark at placement 2 posts), 2 an
+// attachment (the plain event), 3 to 8 attachments without events, 9 to 14
+// sparks with a program byte or a value (9 or 12 words) and no event. The
+// events plus 8 and plus 4 hand the emitter over to the event's receiver
+// (its life becomes endless until the receiver stops it): the title has no
+// receiver, so it posts only the plain event.
 constexpr uint32_t kWordBodies[4] = {0x91984, 0x91990, 0x91D70, 0x91D7C};
 constexpr uint8_t kWordCase[15] = {0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 1, 3, 3, 1, 3};
 constexpr uint32_t kPathBodies[2] = {0x919D5, 0x91BE1};
 constexpr uint8_t kPath[15] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t kEventBodies[4] = {0x91B84, 0x91BAD, 0x91BB2, 0x91D5E};
-constexpr uint8_t kSparkEvent[14] = {3, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+constexpr uint8_t kSparkEvent[14] = {3, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 constexpr uint32_t kAttachEventBodies[4] = {0x91CE4, 0x91D10, 0x91D17, 0x91D5E};
-constexpr uint8_t kAttachEvent[15] = {3, 3, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+constexpr uint8_t kAttachEvent[15] = {3, 3, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 // Placements 0 and 2 make an attachment that follows its owner's node
 // (flag 1), 1 and 3 one that keeps its place.
 constexpr uint32_t kPlacementBodies[4] = {0x91C05, 0x91C18, 0x91C05, 0x91C18};
@@ -118,7 +122,8 @@ struct EmitterCall {
 constexpr EmitterCall kSparkCalls[] = {
     {0, 0, kBurstTemplate},   // at the fist's place when the move starts
     {1, 1, kLeaderTemplate},  // an emitter that follows the fist, aimed by it
-    {2, 0, kOrbitTemplate},   // on an attachment that follows the fist
+    {1, 2, kEmberTemplate},   // aimed, at the fist's place, with its event
+    {2, 2, kOrbitTemplate},   // on an attachment that follows the fist, with its event
 };
 
 std::vector<uint8_t> Program(std::initializer_list<std::initializer_list<uint8_t>> parts) {

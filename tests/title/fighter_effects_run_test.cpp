@@ -34,14 +34,15 @@ void RunAlong(int presents, int picture, const char* golden) {
 }
 
 // The spark move: the character program calls the object scripts' emitter
-// command three times at the right fist. A burst (an emitter at the fist's
+// command four times at the right fist. A burst (an emitter at the fist's
 // place) throws particles whose programs spawn children where they are and
 // moving children, start emitters of embers at their own places, leave
 // their attachments and set a value; an emitter that follows the fist,
 // aimed by its matrix, sends particles that lead particle group 0, whose
-// node the children home in on and are pulled towards; and an attachment
-// that follows the fist carries an orbit. The aimed emitter and the
-// attachment post their object events. Present 1108 shows the burst.
+// node the children home in on and are pulled towards; embers start at the
+// fist's place; and an attachment that follows the fist carries an orbit.
+// The embers and the attachment post their object events. Present 1108
+// shows the burst; every emitter has ended some twenty frames later.
 TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
   RunAlong(kSparksPresents, kSparksPicture, "sparkmove1108.png");
 }
