@@ -1,11 +1,11 @@
 // The spark move (the second attack button): the character program starts
-// emitters at the right fist through the object scripts' emitter command
-// (the object-script family's call of a routine of the call table): a
-// burst whose particles spawn children and start emitters of their own, an
-// emitter that follows the fist and leads a particle group the children
-// home in on, embers at the fist's place and an orbit on an attachment at
-// the fist. The last two post their object events, as a character's
-// effects do.
+// emitters at the right shoulder (the right arm's node) through the object
+// scripts' emitter command (the object-script family's call of a routine of the
+// call table): a burst whose particles spawn children and start emitters of
+// their own, an emitter that follows the shoulder and leads a particle group
+// the children home in on, embers at the shoulder's place and an orbit on an
+// attachment at the shoulder. The last two post their object events, as a
+// character's effects do.
 #include "tests/title/fighter_effects.h"
 
 #include <bit>
@@ -120,10 +120,10 @@ struct EmitterCall {
   uint32_t kind, placement, templ;
 };
 constexpr EmitterCall kSparkCalls[] = {
-    {0, 0, kBurstTemplate},   // at the fist's place when the move starts
-    {1, 1, kLeaderTemplate},  // an emitter that follows the fist, aimed by it
-    {1, 2, kEmberTemplate},   // aimed, at the fist's place, with its event
-    {2, 2, kOrbitTemplate},   // on an attachment that follows the fist, with its event
+    {0, 0, kBurstTemplate},   // at the shoulder's place when the move starts
+    {1, 1, kLeaderTemplate},  // an emitter that follows the shoulder, aimed by it
+    {1, 2, kEmberTemplate},   // aimed, at the shoulder's place, with its event
+    {2, 2, kOrbitTemplate},   // on an attachment that follows the shoulder, with its event
 };
 
 std::vector<uint8_t> Program(std::initializer_list<std::initializer_list<uint8_t>> parts) {
@@ -145,10 +145,10 @@ constexpr uint32_t kAdditive = 1u << game::effects::draw_flags::kBlendShift;
 
 void AddMoveEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
   t.resize(kEmberTemplate + 1);
-  // The burst: a few particles thrown up from the fist; each at once spawns
-  // a child where it is and a moving child, two frames later starts an
-  // ember emitter at its place, leaves its attachment, clears its callback
-  // and sets its first value.
+  // The burst: a few particles thrown up from the shoulder; each at once
+  // spawns a child where it is and a moving child, two frames later starts
+  // an ember emitter at its place, leaves its attachment, clears its
+  // callback and sets its first value.
   std::vector<uint8_t> burst = {kSpawnChild,
                                 0,
                                 kChildTemplate,

@@ -20,9 +20,9 @@ inline constexpr int32_t kSparkMove = 160, kEffectObjectMove = 162;
 // order: their numbers are the ones fighter_effects.cpp names).
 void AddMoveEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& templates);
 
-// The spark move's effects, started once when the move begins, for the
-// actor in `actor`: emitters at the right fist through the object scripts'
-// emitter command.
+// The spark move's effects, started once when the move begins, for the actor in
+// `actor`: emitters at the right shoulder (the right arm's node) through the
+// object scripts' emitter command.
 void SparkMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
 
 // The effect-object move's effects, started once when the move begins: a

@@ -34,15 +34,16 @@ void RunAlong(int presents, int picture, const char* golden) {
 }
 
 // The spark move: the character program calls the object scripts' emitter
-// command four times at the right fist. A burst (an emitter at the fist's
-// place) throws particles whose programs spawn children where they are and
-// moving children, start emitters of embers at their own places, leave
-// their attachments and set a value; an emitter that follows the fist,
-// aimed by its matrix, sends particles that lead particle group 0, whose
-// node the children home in on and are pulled towards; embers start at the
-// fist's place; and an attachment that follows the fist carries an orbit.
-// The embers and the attachment post their object events. Present 1108
-// shows the burst; every emitter has ended some twenty frames later.
+// command four times at the right shoulder (the right arm's node). A burst (an
+// emitter at the shoulder's place) throws particles whose programs spawn
+// children where they are and moving children, start emitters of embers at
+// their own places, leave their attachments and set a value; an emitter that
+// follows the shoulder, aimed by its matrix, sends particles that lead particle
+// group 0, whose node the children home in on and are pulled towards; embers
+// start at the shoulder's place; and an attachment that follows the shoulder
+// carries an orbit. The embers and the attachment post their object events.
+// Present 1108 shows the burst; every emitter has ended some twenty frames
+// later.
 TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
   RunAlong(kSparksPresents, kSparksPicture, "sparkmove1108.png");
 }
@@ -50,14 +51,17 @@ TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
 // The effect-object move: the character program calls the object scripts'
 // record-driven effect object with a record in its own image, which makes a
 // swept ribbon between the fist and the elbow (it warms up for two frames,
-// sweeps for ten and fades over six), and the named effect, which takes the
+// sweeps for ten and fades over six); the named effect, which takes the
 // trails' texture group by the name in the image and makes a lens flare at
-// a point above the stage. Each frame the flare's point is projected and
-// the depth surface sampled at it and on two rings round it; the renderer
-// does not bring what it drew into the depth surface's memory, so every
-// sample reads as nearer than the light, the flare counts as hidden and
-// none of its elements is drawn. Present 1142 shows the ribbon's band
-// behind the fist.
+// a point above the stage; the entry between two parts, a bolt cloud whose
+// bursts of forking bolts leave the right shoulder along the arm; and the
+// emitters of particle set 0, a strand cloud whose strands spiral down the
+// chain of the head, the torso and the right shoulder. Each frame the
+// flare's point is projected and the depth surface sampled at it and on two
+// rings round it; the renderer does not bring what it drew into the depth
+// surface's memory, so every sample reads as nearer than the light, the
+// flare counts as hidden and none of its elements is drawn. Present 1142
+// shows the ribbon's band behind the fist, the bolts and the strands.
 TEST(FighterEffectsRun, TheEffectObjectMoveSweepsARibbonAndLightsALensFlare) {
   RunAlong(kObjectsPresents, kObjectsPicture, "objectmove1142.png");
 }
