@@ -237,6 +237,7 @@ void WriteFighterEffectTables() {
   WriteEmitterCommandTables();
   WriteParticleOperations();
   WriteEffectObjectTables();
+  WriteNodeProgramTables();
 }
 
 }  // namespace title

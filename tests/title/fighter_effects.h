@@ -30,6 +30,14 @@ void SparkMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand&
 void EffectObjectMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
 void WriteEffectObjectTables();
 
+// Node programs: the mark that none has started (once, at the program's
+// start), the program start on the head (in the spark move) and, once one
+// has started, the runner (every frame).
+void InitialiseNodePrograms(scriptbuild::ScriptImage& img);
+void StartNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+void RunNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+void WriteNodeProgramTables();
+
 // The image tables those calls read: the object scripts' call table, the
 // emitter command's cases and the particle programs' operation tables.
 void WriteFighterEffectTables();

@@ -202,7 +202,10 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     Motion(img, actor, choice.motion);
     img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(choice.shown)));
     if (choice.label == attack) Punch(img, actor);
-    if (choice.label == sparks) SparkMoveEffects(img, actor);
+    if (choice.label == sparks) {
+      SparkMoveEffects(img, actor);
+      StartNodePrograms(img, actor);
+    }
     if (choice.label == objects) EffectObjectMoveEffects(img, actor);
     img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
     if (choice.hold != 0)
@@ -236,6 +239,8 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   img.Bind(back);
   Step(img, actor, -1, done);
   img.Bind(done);
+
+  RunNodePrograms(img, actor);
 
   // The motion goes on by the speed the actor's timer step gives it.
   img.Op(kMotionFamily, kAdvanceTrack, At(actor, a::kActorMotionPlayer));

@@ -27,6 +27,7 @@
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighter_effects.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_entry.h"
@@ -270,6 +271,7 @@ Bytes FighterScript() {
   const Operand shown = R(14), held = R(15);
   img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
   img.Op(kWordFamily, kAssign, held, Imm(0));
+  InitialiseNodePrograms(img);
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
