@@ -27,9 +27,16 @@ Bytes Dump(uint32_t begin, uint32_t end) {
   return Bytes(p, p + used);
 }
 
+BuildOptions s_chosen;
+
 }  // namespace
 
-void Build(const std::filesystem::path& assets) {
+const BuildOptions& Chosen() {
+  return s_chosen;
+}
+
+void Build(const std::filesystem::path& assets, const BuildOptions& options) {
+  s_chosen = options;
   harness::EnsureGuestSpace();
   if (!mem::ReserveImage(0x10000, kTitleData + kTitleDataSize - 0x10000))
     throw std::runtime_error("the image range could not be reserved");
@@ -63,6 +70,8 @@ void Build(const std::filesystem::path& assets) {
   WriteFighterEffectTables();
   AddFighters(files);
   WriteStageTables();
+  WriteModeNineTables();
+  WriteTestScreenTables();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

@@ -50,9 +50,10 @@ constexpr char kBankExtension[] = ".bnk";
 namespace title {
 
 // Sub-modes: sub-mode i selects the i-th case the game lists, and the two
-// values past them do nothing.
+// values past them do nothing; but 10, the one the main menu's right trigger
+// alone chooses, runs the sound and movie test screens too.
 constexpr uint32_t kSubModeCases[11] = {0x7D4BB, 0x7D4E2, 0x7D4F7, 0x7D50C, 0x7D527, 0x7D542,
-                                        0x7D55F, 0x7D587, 0x7D596, 0x7D596, 0x7D596};
+                                        0x7D55F, 0x7D587, 0x7D596, 0x7D596, 0x7D587};
 
 }  // namespace title
 

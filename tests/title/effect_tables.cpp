@@ -44,17 +44,17 @@ constexpr float kCornerUv[4][4][2] = {{{0, 1}, {0, 0}, {1, 0}, {1, 1}},
                                       {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
                                       {{1, 0}, {1, 1}, {0, 1}, {0, 0}}};
 
-// The view of the object scripts' scene entry (the module that starts the
-// effect system makes it from this CameraViewData): the default class, a
-// perspective of 60 degrees at the screen's 4:3 over the whole screen,
-// from 0.1 to 1000 units, its eye and target left to whoever moves it.
+// A CameraViewData record: the default class, a perspective of 60 degrees
+// at the screen's 4:3 over the whole screen, from 0.1 to 1000 units, its eye
+// and target left to whoever moves it.
 constexpr uint16_t kPerspective = 1;
 constexpr int16_t kScreenEdges[4] = {0, 640, 0, 480};  // left, right, top, bottom
 constexpr float kNear = 0.1f, kFar = 1000.0f, kViewAngle = 60.0f, kAspect = 4.0f / 3.0f;
 
-void WriteObjectScriptView() {
+}  // namespace
+
+void WriteViewData(uint32_t v) {
   namespace view = game::render_device::view;
-  const uint32_t v = game::object_scripts::kViewOwner;
   for (uint32_t word : {view::kDataKey, view::kDataClipX, view::kDataClipY, view::kDataEye,
                         view::kDataTarget, view::kDataRoll, view::kDataUp})
     Put32(v + word, 0);
@@ -67,8 +67,6 @@ void WriteObjectScriptView() {
   PutFloat(v + view::kDataParams, kViewAngle);
   PutFloat(v + view::kDataParams + 4, kAspect);
 }
-
-}  // namespace
 
 namespace fx = game::effects;
 
@@ -92,7 +90,9 @@ void WriteEffectTables() {
   // negative edges pick one of their faces at random, weighted by the edges.
   const uint32_t faces[7] = {0x2A11E, 0x2A12A, 0x2A139, 0x2A164, 0x2A16F, 0x2A1B2, 0x2A1D8};
   for (uint32_t s = 0; s < 7; ++s) Put32(kBoxFaces + 4 * s, faces[s]);
-  WriteObjectScriptView();
+  // The view of the object scripts' scene entry: the module that starts the
+  // effect system makes it from this record.
+  WriteViewData(game::object_scripts::kViewOwner);
   for (uint32_t set = 0; set < 4; ++set)
     for (uint32_t corner = 0; corner < 4; ++corner)
       for (uint32_t i = 0; i < 2; ++i)

@@ -43,6 +43,9 @@ constexpr uint32_t kScreensGone = 1;   // the message every task is told at the 
 constexpr uint32_t kScreenRecordOffset = 128;
 // The ScreenRecord runs to the records page's last cell, +1796.
 constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
+// The game's first option record, whose first 16-bit field is the debug
+// level.
+constexpr uint32_t kOptionsA = 0x9BFA20;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
@@ -147,6 +150,11 @@ Bytes FrontEndScript() {
 
   img.Bind(menu);
   const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel();
+  // A run of its own may ask for the debug level, which the main menu's
+  // held-button route needs: the game starts it at 0 and a loaded save
+  // clears it again, so the menu sets it on every frame.
+  if (Chosen().debug_level != 0)
+    img.Op(kInt32Family, kOr, Block(kOptionsA), Imm(static_cast<uint16_t>(Chosen().debug_level)));
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);

@@ -24,8 +24,17 @@ using Bytes = std::vector<uint8_t>;
 // Files of the disc besides default.xbe, by their path on the disc.
 using DiscFiles = std::map<std::string, Bytes>;
 
+// What a run of its own may ask of the title: the debug level (the first
+// field of the game's first option record) that the front end's program
+// sets as it starts; 0 leaves the level as the game sets it.
+struct BuildOptions {
+  int16_t debug_level = 0;
+};
+
 // Writes Game.iso (the executable and every file) into `assets`.
-void Build(const std::filesystem::path& assets);
+void Build(const std::filesystem::path& assets, const BuildOptions& options = {});
+// The options of the build under way.
+const BuildOptions& Chosen();
 
 // The parts, each writing guest memory of the image range (mapped by
 // Build) and adding the files it needs.
@@ -50,11 +59,17 @@ void WriteFighterTables();
 // The actor code's tables: stick directions and the fighters' visibility.
 void WriteActorTables();
 void WriteEffectTables();
+// A CameraViewData record at `address`: a perspective view of the whole
+// screen whose eye and target are left to whoever moves it.
+void WriteViewData(uint32_t address);
 // The effects a character's script spawns at its model's nodes.
 void WriteNodeEffectTables();
 void AddFighters(DiscFiles& files);
 // The image data the second stage's lights read.
 void WriteStageTables();
+// The other modes: mode nine's programs and screens, the test screens.
+void WriteModeNineTables();
+void WriteTestScreenTables();
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);

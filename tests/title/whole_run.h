@@ -19,9 +19,10 @@ namespace wholerun {
 
 struct Options {
   int presents = 600;
-  int capture = 0;          // the present pictured, 0 for none
-  std::string pad_script;   // TARNWICK_PAD_SCRIPT's file, empty for none
-  std::string environment;  // further VAR=value words for the program
+  int capture = 0;            // the present pictured, 0 for none
+  std::string pad_script;     // TARNWICK_PAD_SCRIPT's file, empty for none
+  std::string environment;    // further VAR=value words for the program
+  std::string title_options;  // title_builder's options for the folder's title
   // Further presents pictured besides `capture` (which must be set).
   std::vector<int> more_captures;
 };
