@@ -8,7 +8,7 @@
 //   intro:  legend (r5); intro step (r5) -> r21; wait a frame
 //           while r21 != 0: intro
 //   start:  legend (r5); start wait (r5) -> r21; wait a frame
-//           while r21 != 0: start
+//           when r21 = -1: leave; while r21 != 0: start
 //   menu:   legend (r5); main menu (r5) -> r21; wait a frame
 //           when r21 = 0: leave; when r21 = 1 (the options opened): options
 //           else menu
@@ -16,8 +16,9 @@
 //           while r21 != 0: options; then menu
 //   leave the front end, tell every task the screens are gone, end
 //
-// Without a press the start wait runs until its idle limit and then keeps
-// answering -1, so the title screen stays up. The main menu answers 0 once
+// Without a press the start wait runs until its idle limit, which chooses
+// the attract sequence (main-loop mode 4) and answers -1: the front end
+// leaves for it. The main menu answers 0 once
 // the set-up has begun a match (it has then chosen the match's main-loop
 // mode) or the held-button route chose another program.
 #include "tests/title/front_end_script.h"
@@ -39,6 +40,7 @@ constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
 constexpr uint32_t kOptions = 0xD2732;
 constexpr int32_t kOptionsOpened = 1;  // the main menu's result when entry 10 opened them
+constexpr int32_t kIdleLimit = -1;      // the start wait's result when the title idled out
 constexpr uint32_t kScreensGone = 1;   // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
 // The ScreenRecord runs to the records page's last cell, +1796.
@@ -142,11 +144,16 @@ Bytes FrontEndScript() {
   Branch(img, start, intro);
 
   img.Bind(start);
-  const Label again = img.Here(), menu = img.NewLabel(), leave = img.NewLabel();
+  const Label again = img.Here(), menu = img.NewLabel(), leave = img.NewLabel(),
+              waiting = img.NewLabel();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kStartWait, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
-  Branch(img, menu, again);
+  Branch(img, menu, waiting);
+  // The idle limit (-1) has chosen the attract sequence: leave for it.
+  img.Bind(waiting);
+  Compare(img, R(kTestRegister), kIdleLimit);
+  Branch(img, leave, again);
 
   img.Bind(menu);
   const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel();

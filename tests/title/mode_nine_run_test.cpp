@@ -7,8 +7,8 @@
 // up again. From the main menu once more, the right trigger alone runs the
 // sound test (a volume stepped, a bank loaded, an entry played) and then
 // the movie test, whose movie cannot be decoded and is skipped; leaving it
-// goes back to the front end. The screens print through the text list, so
-// no picture is kept: the title has no stroke font for it to draw with.
+// goes back to the front end. No picture is kept: the screens print
+// through the text list, which draws nothing visible on this title.
 #include <fstream>
 #include <initializer_list>
 #include <string>
