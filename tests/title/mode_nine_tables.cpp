@@ -13,9 +13,8 @@ constexpr uint32_t kViewerView = 0x96078C;
 }  // namespace
 
 void WriteModeNineTables() {
-  // Light set-up by template type, in the order the game lists the bodies
-  // (directional, point, spot, ambient).
-  WriteRankedTable(0x1A5FC, 0x1A4C0, {0, 1, 2, 3});
+  // The viewer's lights take their set-up by template type from the table
+  // the stages' lights use (stage_tables.cpp).
   // The scene viewer's camera.
   WriteViewData(kViewerView);
 }
