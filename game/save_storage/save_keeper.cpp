@@ -67,11 +67,13 @@ void Remove(const fs::path& path) {
 // kernel holds on it stays valid.
 bool RestoreInPlace(const fs::path& file, const std::string& bytes) {
   if (!Exists(file)) return true;
-  std::FILE* stream = std::fopen(file.c_str(), "r+b");
+  // Opened for update: nothing is cut off before the bytes are back.
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
   if (!stream) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  ok = std::fflush(stream) == 0 && ok;
-  std::fclose(stream);
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  stream.flush();
+  const bool ok = stream.good();
+  stream.close();
   std::error_code ec;
   fs::resize_file(file, bytes.size(), ec);
   return ok && !ec && platform::SyncPath(file);
@@ -202,7 +204,8 @@ void NoteClosed(uint32_t handle, const fs::path& file, uint32_t cluster) {
   g_new_save = 0;
   std::error_code ec;
   const uintmax_t size = file.empty() ? 0 : fs::file_size(file, ec);
-  if (ec || cluster == 0 || size != cluster || !platform::SyncPath(file) || !platform::SyncPath(file.parent_path()))
+  if (ec || cluster == 0 || size != cluster || !platform::SyncPath(file) ||
+      !platform::SyncPath(file.parent_path()))
     return;
   Drop();
 }

@@ -1,7 +1,5 @@
 #include "runtime/audio/output.h"
 
-#include <FAudio.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "runtime/app/log.h"
+#include "runtime/audio/device.h"
 #include "runtime/platform/realtime_priority.h"
 #include "runtime/platform/threads.h"
 
@@ -44,24 +43,20 @@ void MixOrSilence(const MixFunction& mix, float* out) {
   mix(out, kBlockFrames);
 }
 
-// The source voice's callback: a finished buffer wakes the feeder early.
-// FAudio calls it through the embedded C struct, which must come first.
-struct VoiceCallback {
-  FAudioVoiceCallback interface {};
+// A finished buffer wakes the feeder early.
+struct Waker {
   std::mutex mutex;
   std::condition_variable wake;
   bool signalled = false;
 
-  VoiceCallback() { interface.OnBufferEnd = &OnBufferEnd; }
-
-  static void OnBufferEnd(FAudioVoiceCallback* self, void*) {
-    auto* callback = reinterpret_cast<VoiceCallback*>(self);
+  static void OnBufferEnd(void* raw) {
+    auto* waker = static_cast<Waker*>(raw);
     g_buffers_ended.fetch_add(1);
     {
-      std::lock_guard<std::mutex> lock(callback->mutex);
-      callback->signalled = true;
+      std::lock_guard<std::mutex> lock(waker->mutex);
+      waker->signalled = true;
     }
-    callback->wake.notify_one();
+    waker->wake.notify_one();
   }
 
   // Waits for a finished buffer, at most 25 ms; the signal resets itself.
@@ -71,36 +66,6 @@ struct VoiceCallback {
     signalled = false;
   }
 };
-
-struct Device {
-  FAudio* engine = nullptr;
-  FAudioMasteringVoice* master = nullptr;
-  FAudioSourceVoice* source = nullptr;
-};
-
-bool Open(Device& device, VoiceCallback& callback) {
-  if (FAudioCreate(&device.engine, 0, FAUDIO_DEFAULT_PROCESSOR) != 0) return false;
-  if (FAudio_CreateMasteringVoice(device.engine, &device.master, 0, 0, 0, 0, nullptr) != 0) {
-    return false;
-  }
-  FAudioWaveFormatEx format{};
-  format.wFormatTag = FAUDIO_FORMAT_IEEE_FLOAT;
-  format.nChannels = 2;
-  format.nSamplesPerSec = kOutputRate;
-  format.nAvgBytesPerSec = kOutputRate * 2 * sizeof(float);
-  format.nBlockAlign = 2 * sizeof(float);
-  format.wBitsPerSample = 32;
-  return FAudio_CreateSourceVoice(device.engine, &device.source, &format, 0,
-                                  FAUDIO_DEFAULT_FREQ_RATIO, &callback.interface, nullptr,
-                                  nullptr) == 0;
-}
-
-void Close(Device& device) {
-  if (device.source) FAudioVoice_DestroyVoice(device.source);
-  if (device.master) FAudioVoice_DestroyVoice(device.master);
-  if (device.engine) FAudio_Release(device.engine);
-  device = {};
-}
 
 // Without a device the game still needs its streams to advance: mix on the
 // steady clock's 20 ms rhythm and drop the sound. After a stall the rhythm
@@ -118,30 +83,25 @@ void Close(Device& device) {
 
 [[noreturn]] void Feed(const MixFunction& mix) {
   platform::TryRealTimePriority();
-  // Lives as long as the process: FAudio's threads call into it.
-  auto* callback = new VoiceCallback();
-  Device device;
-  if (!Open(device, *callback)) {
-    logx::Write(logx::kError, "audio: FAudio unavailable, no sound");
-    Close(device);
+  // Both live as long as the process: the device's threads call into them.
+  auto* waker = new Waker();
+  auto* device = new Device();
+  if (!device->Open(&Waker::OnBufferEnd, waker)) {
+    logx::Write(logx::kError, "audio: %s unavailable, no sound", Device::kName);
+    delete device;
     FeedNothing(mix);
   }
-  FAudioSourceVoice_Start(device.source, 0, FAUDIO_COMMIT_NOW);
+  device->Start();
   std::vector<float> ring(static_cast<size_t>(kRingBlocks) * kBlockFrames * 2, 0.0f);
   uint32_t submitted = 0;
   for (;;) {
-    FAudioVoiceState state{};
-    FAudioSourceVoice_GetState(device.source, &state, FAUDIO_VOICE_NOSAMPLESPLAYED);
-    if (state.BuffersQueued >= kQueuedBlocks) {
-      callback->Wait();
+    if (device->Queued() >= kQueuedBlocks) {
+      waker->Wait();
       continue;
     }
     float* block = ring.data() + static_cast<size_t>(submitted % kRingBlocks) * kBlockFrames * 2;
     MixOrSilence(mix, block);
-    FAudioBuffer buffer{};
-    buffer.AudioBytes = kBlockFrames * 2 * sizeof(float);
-    buffer.pAudioData = reinterpret_cast<const uint8_t*>(block);
-    FAudioSourceVoice_SubmitSourceBuffer(device.source, &buffer, nullptr);
+    device->Submit(block);
     ++submitted;
   }
 }

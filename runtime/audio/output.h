@@ -1,4 +1,4 @@
-// The host sound device: one feeder thread keeps an FAudio source voice
+// The host sound device: one feeder thread keeps the device's source voice
 // supplied with 20 ms blocks of 48000 Hz stereo float frames that a mixing
 // function fills. The feeder is the only caller of the mixing function.
 #pragma once
@@ -20,7 +20,8 @@ constexpr uint32_t kRingBlocks = 12;
 using MixFunction = std::function<void(float* out, uint32_t frames)>;
 
 // Starts the feeder thread with its own copy of `mix` and returns at once.
-// Without a usable device it logs "audio: FAudio unavailable, no sound" and
+// Without a usable device it logs "audio: FAudio unavailable, no sound"
+// ("XAudio2" on Windows) and
 // keeps calling `mix` every 20 ms, dropping the blocks, so that everything
 // that waits on mixing progress (stream packets) still advances. Once the
 // process runs its exit handlers, `mix` is never called again.

@@ -1,12 +1,11 @@
 #include "runtime/cpu/guest_fault.h"
 
-#include <execinfo.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/routine_symbols.h"
+#include "runtime/platform/host_stack.h"
 
 namespace cpu {
 
@@ -33,7 +32,7 @@ void DescribeGuestAccess(const void* host, bool write, char* out, size_t size) {
 
 void DescribeGuestRoutines(const void* at, char* out, size_t size) {
   void* frames[kFrames];
-  const int depth = ::backtrace(frames, kFrames);
+  const int depth = platform::CaptureHostStack(frames, kFrames);
   // The faulting instruction itself, then the return addresses above it (one
   // byte back, so that a call at a function's end is placed in it). Frames
   // below the fault are the signal handler's own.

@@ -1,9 +1,9 @@
-#include <csignal>
 #include <cstdlib>
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/support.h"
+#include "runtime/platform/crash_signals.h"
 
 void x86_trap(X86Context& ctx, uint32_t address, const char* reason) {
   logx::EnterCrashMode();
@@ -11,9 +11,6 @@ void x86_trap(X86Context& ctx, uint32_t address, const char* reason) {
   kernel::LogGuestStack(ctx, 64);
   logx::Flush();
   // Without a debugger the breakpoint reaches the crash handler.
-  // (Windows has no SIGTRAP; abort ends in the same crash path there.)
-#ifdef SIGTRAP
-  std::raise(SIGTRAP);
-#endif
+  platform::RaiseBreakpoint();
   std::abort();
 }

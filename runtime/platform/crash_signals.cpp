@@ -54,13 +54,13 @@ uint32_t ExceptionCode(int signal) {
   switch (signal) {
     case SIGSEGV:
     case SIGBUS:
-      return 0xC0000005;
+      return kAccessViolation;
     case SIGILL:
       return 0xC000001D;
     case SIGFPE:
       return 0xC0000094;
     case SIGTRAP:
-      return 0x80000003;
+      return kBreakpoint;
     default:
       return 0;
   }
@@ -74,6 +74,10 @@ void InstallCrashHandler(void (*report)(const Crash& crash)) {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) ::sigaction(s, &sa, nullptr);
+}
+
+void RaiseBreakpoint() {
+  ::raise(SIGTRAP);
 }
 
 }  // namespace platform

@@ -7,20 +7,33 @@
 
 namespace platform {
 
+// Exception codes the report tells apart.
+constexpr uint32_t kAccessViolation = 0xC0000005;
+constexpr uint32_t kBreakpoint = 0x80000003;
+
 // What the handler knows about one fatal signal, in the console's terms.
 struct Crash {
   int signal = 0;
-  uint32_t code = 0;              // the exception code the signal stands for
+  uint32_t code = 0;              // the exception code the signal stands for; 0 for an abort
   const void* at = nullptr;       // the faulting instruction; null when unknown
   const void* address = nullptr;  // the data address of a memory fault
   bool has_address = false;       // a memory fault: address and write are valid
   bool write = false;
+  // The system's own record of the fault, for a crash dump: Windows'
+  // EXCEPTION_POINTERS; null for an abort and on Linux.
+  const void* system = nullptr;
 };
 
 // Installs `report` for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGABRT
 // (each with an alternate stack for the calling thread). After `report`
-// returns the signal's default action ends the process.
+// returns the signal's default action ends the process. On Windows it is
+// the process's last exception filter (every fault no one handles) and the
+// abort signal's handler.
 void InstallCrashHandler(void (*report)(const Crash& crash));
+
+// Stops the program at a breakpoint: the crash handler reports it with
+// kBreakpoint (a debugger, when one is attached, stops there instead).
+void RaiseBreakpoint();
 
 // The exception code of a signal: SEGV and BUS C0000005, ILL C000001D, FPE
 // C0000094, TRAP 80000003, anything else 0.

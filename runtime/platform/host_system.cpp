@@ -1,6 +1,5 @@
 #include "runtime/platform/host_system.h"
 
-#include <cpuid.h>
 #include <dlfcn.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -15,13 +14,6 @@
 namespace platform {
 
 namespace {
-
-std::string Trim(std::string s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
 
 std::string Unquote(std::string v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -50,19 +42,6 @@ std::string OsName() {
   struct utsname u {};
   if (::uname(&u) == 0) name += std::string(" (") + u.sysname + " " + u.release + ")";
   return name;
-}
-
-std::string CpuBrand() {
-  unsigned a, b, c, d;
-  if (__get_cpuid(0x80000000, &a, &b, &c, &d) == 0 || a < 0x80000004) return "unknown";
-  char brand[49] = {};
-  for (unsigned leaf = 0; leaf < 3; ++leaf) {
-    unsigned r[4];
-    __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
-    std::memcpy(brand + 16 * leaf, r, 16);
-  }
-  std::string s = Trim(brand);
-  return s.empty() ? "unknown" : s;
 }
 
 unsigned LogicalProcessors() {

@@ -16,7 +16,7 @@ void InstallCrashReports();
 // "Tarnwick.2025.03.03_09.05.07.dmp"; `copy` 2 and up adds "-2", ... before
 // the extension.
 std::string CrashReportName(const platform::LocalTime& time, int copy = 1);
-// Creates a new report file in `dir` that never replaces an earlier one;
+// Creates a new text report in `dir` (Linux) that never replaces an earlier one;
 // returns its descriptor (-1 when none could be made) and its path.
 int CreateCrashReport(const std::filesystem::path& dir, const platform::LocalTime& time,
                       std::filesystem::path& path);

@@ -1,4 +1,4 @@
-#include <ctime>
+#include <cstdio>
 
 #include "runtime/app/crash/crash.h"
 #include "runtime/app/game_info/game_info.h"
@@ -11,10 +11,9 @@ namespace app {
 
 void LogSystem() {
   char when[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
+  const platform::LocalTime t = platform::Now();
+  std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   logx::Write(logx::kInfo, "%s (%s), %s", kGame.title, "default.xbe", when);
   logx::Write(logx::kInfo, "Path: %s", ExeDir().string().c_str());
   logx::Write(logx::kInfo, "OS: %s", platform::OsName().c_str());

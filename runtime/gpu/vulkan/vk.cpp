@@ -1,8 +1,7 @@
 #include "runtime/gpu/vulkan/vk.h"
 
-#include <dlfcn.h>
-
 #include "runtime/app/log.h"
+#include "runtime/platform/shared_library.h"
 
 namespace gpu::vulkan {
 
@@ -18,15 +17,15 @@ bool LoadGlobal() {
   // outlive any one renderer.
   static void* s_library = nullptr;
   if (!s_library) {
-    s_library = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    s_library = platform::LoadSharedLibrary(platform::kVulkanLoader);
     if (!s_library) {
-      logx::Write(logx::kError, "vulkan: failed to load libvulkan.so.1");
+      logx::Write(logx::kError, "vulkan: failed to load %s", platform::kVulkanLoader);
       return false;
     }
   }
   if (!vkGetInstanceProcAddr) {
-    vkGetInstanceProcAddr =
-        reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(s_library, "vkGetInstanceProcAddr"));
+    vkGetInstanceProcAddr = reinterpret_cast<PFN_vkGetInstanceProcAddr>(
+        platform::FindSymbol(s_library, "vkGetInstanceProcAddr"));
   }
   if (!vkGetInstanceProcAddr) return false;
 #define TARNWICK_VK_FETCH(name) \

@@ -1,0 +1,101 @@
+#include "runtime/platform/crash_signals.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "runtime/platform/alt_stack.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<void (*)(const Crash&)> s_report{nullptr};
+std::atomic<bool> s_reporting{false};
+
+// The signal number a fault would have had, for the report's line about a
+// fault outside the guest.
+int SignalOf(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return SIGILL;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+      return SIGFPE;
+    case EXCEPTION_BREAKPOINT:
+      return 5;  // the breakpoint's signal where there is one
+    default:
+      return SIGSEGV;
+  }
+}
+
+void Report(const Crash& crash) {
+  // Only the first crash reports; one inside the report, or on a second
+  // thread meanwhile, goes straight to the system's own handling.
+  auto* report = s_report.load();
+  if (report && !s_reporting.exchange(true)) report(crash);
+}
+
+// The last filter: every exception no handler of the program took. The
+// system's crash handling follows once it returns.
+LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  Crash crash;
+  crash.code = record.ExceptionCode;
+  crash.signal = SignalOf(record.ExceptionCode);
+  crash.at = record.ExceptionAddress;
+  crash.system = pointers;
+  // An access violation's parameters: 0 read, 1 write, 8 execute; then the
+  // address.
+  if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+       record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+      record.NumberParameters >= 2) {
+    crash.has_address = true;
+    crash.write = record.ExceptionInformation[0] == 1;
+    crash.address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
+  }
+  Report(crash);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int signal) {
+  Crash crash;
+  crash.signal = signal;
+  Report(crash);
+  // The C library ends the process once the handler returns.
+  std::signal(SIGABRT, SIG_DFL);
+}
+
+}  // namespace
+
+uint32_t ExceptionCode(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return kAccessViolation;
+    case SIGILL:
+      return 0xC000001D;
+    case SIGFPE:
+      return 0xC0000094;
+    default:
+      return 0;
+  }
+}
+
+void InstallCrashHandler(void (*report)(const Crash& crash)) {
+  s_report = report;
+  EnsureAltStack();
+  SetUnhandledExceptionFilter(&OnUnhandled);
+  std::signal(SIGABRT, &OnAbort);
+  // No error box from the system over the program's own report.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+void RaiseBreakpoint() {
+  DebugBreak();
+}
+
+}  // namespace platform
