@@ -23,10 +23,12 @@ if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# The source packages, named as Debian names them, and the folder each
-# unpacks to.
-sources=(libsdl2 imgui glslang)
+# The source packages, named as Debian names them (each unpacks to a folder
+# of its name, a dash and its version). GoogleTest is for the unit tests
+# built for Windows.
+sources=(libsdl2 imgui glslang googletest)
 
+# fetch_sources NAME...: fetches those source packages.
 fetch_sources() {
   local apt=$deps/apt
   mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/cache/archives/partial" "$deps/src"
@@ -40,7 +42,7 @@ fetch_sources() {
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root"
     -qq)
   apt-get "${options[@]}" update
-  (cd "$deps/src" && apt-get "${options[@]}" source --only-source "${sources[@]}")
+  (cd "$deps/src" && apt-get "${options[@]}" source --only-source "$@")
 }
 
 # The unpacked folder of a source package (its name, a dash, its version).
@@ -52,11 +54,14 @@ source_dir() {
 }
 
 # cmake_dependency NAME SOURCE [OPTIONS...]: configures, builds and installs
-# one library into $prefix, once.
+# one library into $prefix, once for each set of options (a changed option
+# builds it again).
 cmake_dependency() {
   local name=$1 src=$2
   shift 2
-  [ -f "$deps/$name.done" ] && return
+  local done
+  done=$deps/$name.$(printf '%s\n' "$@" | md5sum | cut -c1-8).done
+  [ -f "$done" ] && return
   echo "build-windows: building $name (log: $deps/$name.log)"
   if ! {
     cmake -S "$src" -B "$deps/build/$name" -G Ninja --toolchain "$toolchain" \
@@ -69,18 +74,25 @@ cmake_dependency() {
     echo "build-windows: $name failed" >&2
     exit 1
   fi
-  touch "$deps/$name.done"
+  touch "$done"
 }
 
-if [ ! -f "$deps/sources.done" ]; then
-  fetch_sources
-  touch "$deps/sources.done"
-fi
+# Only the packages not fetched yet.
+missing=()
+for name in "${sources[@]}"; do
+  find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$name-*" 2> /dev/null | grep -q . ||
+    missing+=("$name")
+done
+[ ${#missing[@]} -eq 0 ] || fetch_sources "${missing[@]}"
 
 cmake_dependency sdl2 "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-# glslang without its optimiser (SPIRV-Tools) and without its programs.
+# glslang without its optimiser (SPIRV-Tools). Its programs' folder is built
+# for the default resource limits the shader compiler uses.
 cmake_dependency glslang "$(source_dir glslang)" -DENABLE_OPT=OFF -DBUILD_EXTERNAL=OFF \
-  -DENABLE_GLSLANG_BINARIES=OFF -DENABLE_CTEST=OFF -DENABLE_PCH=OFF
+  -DENABLE_GLSLANG_BINARIES=ON -DENABLE_CTEST=OFF -DENABLE_PCH=OFF
+
+# GoogleTest and GoogleMock, as static libraries.
+cmake_dependency googletest "$(source_dir googletest)" -Dgtest_disable_pthreads=OFF
 
 # Dear ImGui has no build of its own: the Windows tree compiles its core and
 # back ends from this folder.
