@@ -101,3 +101,21 @@ imgui=$(source_dir imgui)
 cmake -S cmake/windows -B "$out" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui"
 cmake --build "$out" -j "$jobs" "$@"
+
+# The folder a Windows player copies as it is: the program, and beside it
+# every library it loads that Windows itself does not have (with the
+# compiler's run-time libraries linked in, there are none so far).
+layout() {
+  local folder=$out/Tarnwick
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$out/tarnwick.exe" "$folder/"
+  local dll found
+  for dll in $(x86_64-w64-mingw32-objdump -p "$out/tarnwick.exe" | awk '/DLL Name:/ { print $3 }'); do
+    found=$(find "$prefix" /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 \
+      -iname "$dll" -print -quit 2> /dev/null || true)
+    if [ -n "$found" ]; then cp "$found" "$folder/"; fi
+  done
+  echo "build-windows: $folder"
+}
+if [ $# -eq 0 ]; then layout; fi

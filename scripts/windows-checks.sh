@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Windows checking programs (scripts/build-windows.sh) and runs
-# them under wine, in a fresh wine prefix, on a virtual X screen, with the
-# software Vulkan device beneath wine's Direct3D 12: the routines' linking,
-# every platform-layer operation, and the Direct3D 12 renderer's start and
-# operations. Any failure or crash fails the command.
+# Builds the Windows checking programs and unit tests
+# (scripts/build-windows.sh) and runs them under wine, in a fresh wine
+# prefix, on a virtual X screen, with the software Vulkan device beneath
+# wine's Direct3D 12: the routines' linking, every platform-layer operation,
+# the Direct3D 12 renderer's start and operations, and the unit tests of the
+# kernel and the guest memory and threads, each test in a process of its own
+# as on Linux. Any failure or crash fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checks=(routine_link_check platform_seam_check renderer_check)
+tests=(kernel_tests memory_tests)
 wine=/usr/lib/wine/wine64
 
 if [ "${1:-}" != "--on-screen" ]; then
   [ -x "$wine" ] || { echo "windows-checks: $wine missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-  bash scripts/build-windows.sh --target "${checks[@]}"
+  bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}"
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-screen
 fi
 
@@ -30,5 +33,26 @@ for check in "${checks[@]}"; do
   (cd build-windows && timeout -k 10 300 "$wine" "./$check.exe") || status=$?
   echo "windows-checks: $check status $status"
   [ "$status" -eq 0 ] || failed=1
+done
+# One test a process: the guest allocators, handle counters and data
+# addresses are process-wide.
+for binary in "${tests[@]}"; do
+  passed=0
+  names=$(cd build-windows && timeout -k 10 120 "$wine" "./$binary.exe" --gtest_list_tests |
+    tr -d '\r' | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+  [ -n "$names" ] || { echo "windows-checks: $binary lists no tests"; failed=1; }
+  for name in $names; do
+    status=0
+    (cd build-windows && timeout -k 10 300 "$wine" "./$binary.exe" --gtest_filter="$name" \
+      > "$binary.last.log" 2>&1) || status=$?
+    if [ "$status" -eq 0 ]; then
+      passed=$((passed + 1))
+    else
+      echo "windows-checks: $binary $name status $status"
+      tail -n 20 "build-windows/$binary.last.log"
+      failed=1
+    fi
+  done
+  echo "windows-checks: $binary $passed passed"
 done
 exit $failed

@@ -99,6 +99,10 @@ std::vector<std::string> OwnArguments() {
   return args;
 }
 
+Pid ProcessId() {
+  return GetCurrentProcessId();
+}
+
 void ExitNow(int status) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   // TerminateProcess of the own process does not return; this keeps the
