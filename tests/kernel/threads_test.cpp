@@ -247,6 +247,8 @@ TEST_F(ThreadsTest, HostThreadCarriesAContextButIsNotAGuestThread) {
 
 }  // namespace
 
+// Only Linux lets a process limit its own address space.
+#if !defined(_WIN32)
 #include <sys/resource.h>
 
 #include <fstream>
@@ -280,3 +282,4 @@ TEST_F(ThreadsTest, ThreadTheHostRefusesIsUndoneAndReported) {
 }
 
 }  // namespace
+#endif
