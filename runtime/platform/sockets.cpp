@@ -14,46 +14,16 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/platform/socket_numbers.h"
+
 namespace platform {
 
 namespace {
 
-sockaddr_in ToHost(const Endpoint& e) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = e.port;
-  a.sin_addr.s_addr = e.address;
-  return a;
-}
-
-Endpoint FromHost(const sockaddr_in& a) {
-  return Endpoint{a.sin_addr.s_addr, a.sin_port};
-}
-
-std::pair<int, int> HostOption(Option option) {
-  switch (option) {
-    case Option::kReuseAddress:
-      return {SOL_SOCKET, SO_REUSEADDR};
-    case Option::kBroadcast:
-      return {SOL_SOCKET, SO_BROADCAST};
-    case Option::kSendBuffer:
-      return {SOL_SOCKET, SO_SNDBUF};
-    case Option::kReceiveBuffer:
-      return {SOL_SOCKET, SO_RCVBUF};
-    case Option::kError:
-      return {SOL_SOCKET, SO_ERROR};
-    case Option::kLinger:
-      return {SOL_SOCKET, SO_LINGER};
-    case Option::kNoDelay:
-      return {IPPROTO_TCP, TCP_NODELAY};
-  }
-  return {SOL_SOCKET, 0};
-}
-
-int HostFlags(int flags) {
-  return (flags & kOutOfBand ? MSG_OOB : 0) | (flags & kPeek ? MSG_PEEK : 0) |
-         (flags & kDontRoute ? MSG_DONTROUTE : 0);
-}
+using socket_numbers::FromHost;
+using socket_numbers::HostFlags;
+using socket_numbers::HostOption;
+using socket_numbers::ToHost;
 
 int Result(int r) {
   return r < 0 ? -errno : r;
@@ -227,16 +197,6 @@ std::vector<uint32_t> Resolve(const std::string& name) {
   }
   ::freeaddrinfo(list);
   return found;
-}
-
-uint32_t OutgoingAddress(const Endpoint& remote) {
-  const int s = OpenSocket(true);
-  if (s < 0) return 0;
-  uint32_t address = 0;
-  Endpoint local;
-  if (Connect(s, remote) == 0 && LocalEndpoint(s, local) == 0) address = local.address;
-  CloseSocket(s);
-  return address;
 }
 
 }  // namespace platform
