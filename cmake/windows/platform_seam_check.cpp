@@ -10,14 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/crash_dump.h"
 #include "runtime/platform/desktop.h"
 #include "runtime/platform/durable_files.h"
 #include "runtime/platform/handover.h"
+#include "runtime/platform/host_stack.h"
+#include "runtime/platform/host_system.h"
+#include "runtime/platform/local_time.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/program_path.h"
+#include "runtime/platform/program_symbols.h"
 #include "runtime/platform/read_only_file.h"
+#include "runtime/platform/shared_library.h"
+#include "runtime/platform/sockets.h"
 #include "runtime/platform/threads.h"
 #include "runtime/platform/virtual_memory.h"
+
+int main(int argc, char** argv);
 
 namespace {
 
@@ -29,6 +38,57 @@ bool g_ok = true;
 void Check(const char* what, bool passed) {
   if (!passed) std::printf("failed: %s\n", what);
   g_ok = g_ok && passed;
+}
+
+// True when the program's own symbols name `main` at its address.
+bool SymbolsNameMain() {
+  struct Search {
+    uintptr_t main;
+    bool found = false;
+  } search{reinterpret_cast<uintptr_t>(&main)};
+  platform::ForEachProgramFunction(
+      [](const platform::FunctionSymbol& symbol, void* raw) {
+        auto& s = *static_cast<Search*>(raw);
+        if (symbol.start == s.main && symbol.name_room > 4 &&
+            std::strncmp(symbol.name, "main", 5) == 0)
+          s.found = true;
+      },
+      &search);
+  return search.found;
+}
+
+// A datagram to itself on the loopback address comes back with its sender.
+bool DatagramComesBack() {
+  using namespace platform;
+  const int s = OpenSocket(true);
+  if (s < 0) return false;
+  Endpoint at{Ipv4(127, 0, 0, 1), 0};
+  bool ok = Bind(s, at) == 0 && LocalEndpoint(s, at) == 0 && at.port != 0;
+  const char sent[] = "check";
+  ok = ok && SendTo(s, sent, sizeof sent, at) == sizeof sent && WaitReadable(s, 5000);
+  char got[16] = {};
+  Endpoint from;
+  ok = ok && ReceiveFrom(s, got, sizeof got, from) == sizeof sent && from == at &&
+       std::strcmp(got, sent) == 0;
+  // Nothing more is waiting: a non-blocking receive says so at once.
+  ok = ok && ReceiveFrom(s, got, sizeof got, from) < 0 && PendingBytes(s) == 0;
+  CloseSocket(s);
+  return ok;
+}
+
+// A minidump of the running process, without an exception.
+bool DumpIsWritten() {
+  platform::PrepareCrashDumps();
+  const auto path = std::filesystem::temp_directory_path() / "tarnwick-seam-check.dmp";
+  std::filesystem::remove(path);
+  bool ok = platform::WriteCrashDump(path, platform::Crash{});
+  char signature[4] = {};
+  std::ifstream(path, std::ios::binary).read(signature, sizeof signature);
+  ok = ok && std::memcmp(signature, "MDMP", 4) == 0;
+  // Never over an earlier one.
+  ok = ok && !platform::WriteCrashDump(path, platform::Crash{});
+  std::filesystem::remove(path);
+  return ok;
 }
 
 }  // namespace
@@ -67,6 +127,21 @@ int main(int argc, char** argv) {
   Check("SyncPath of a file", SyncPath(written));
   Check("SyncPath of a folder", SyncPath(written.parent_path()));
   std::filesystem::remove(written);
+
+  Check("ForEachProgramFunction", SymbolsNameMain());
+  void* frames[8];
+  Check("CaptureHostStack", CaptureHostStack(frames, 8) > 1);
+  Check("Now", Now().year >= 2024 && Now().month >= 1 && Now().month <= 12);
+  Check("OsName", !OsName().empty() && OsName() != "unknown");
+  Check("TotalMemoryBytes", TotalMemoryBytes() > 0);
+  Check("Gpus", !Gpus().empty());
+  void* kernel = LoadSharedLibrary("kernel32.dll");
+  Check("LoadSharedLibrary", kernel != nullptr);
+  Check("FindSymbol", FindSymbol(kernel, "GetTickCount") != nullptr);
+  Check("LoadSharedLibrary of a missing one", LoadSharedLibrary("tarnwick-none.dll") == nullptr);
+  Check("sockets", DatagramComesBack());
+  Check("Resolve", !Resolve("127.0.0.1").empty() && Resolve("127.0.0.1")[0] == Ipv4(127, 0, 0, 1));
+  Check("WriteCrashDump", DumpIsWritten());
 
   auto waiter = HandoverWaiter::Create(kHandover);
   Check("HandoverWaiter::Create", waiter != nullptr);
