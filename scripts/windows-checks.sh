@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checks=(routine_link_check platform_seam_check renderer_check)
-tests=(kernel_tests memory_tests)
+tests=(kernel_tests memory_tests log_tests)
 wine=/usr/lib/wine/wine64
 
 if [ "${1:-}" != "--on-screen" ]; then

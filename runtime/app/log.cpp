@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "runtime/platform/stdio_file.h"
+
 namespace logx {
 
 const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
@@ -86,12 +88,15 @@ void WriteAll(int fd, const char* p, size_t n) {
 void Init(const std::string& dir, const std::string& name, bool append) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  g_path = (std::filesystem::path(dir) / (name + ".log")).string();
+  // The folder and the name are UTF-8, whatever the host's own code page.
+  const std::filesystem::path folder = platform::PathFromUtf8(dir);
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path file = folder / platform::PathFromUtf8(name + ".log");
+  g_path = platform::Utf8FromPath(file);
   if (g_file) std::fclose(g_file);
-  if (!append && std::filesystem::file_size(g_path, ec) > 0 && !ec)
-    std::filesystem::rename(g_path, g_path + ".1", ec);
-  g_file = std::fopen(g_path.c_str(), append ? "a" : "w");
+  if (!append && std::filesystem::file_size(file, ec) > 0 && !ec)
+    std::filesystem::rename(file, platform::PathFromUtf8(g_path + ".1"), ec);
+  g_file = platform::OpenStdioFile(file, append ? "a" : "w");
 }
 
 void Write(int level, const char* format, ...) {

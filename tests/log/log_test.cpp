@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/app/log.h"
+#include "runtime/platform/stdio_file.h"
 
 namespace {
 
@@ -55,6 +56,20 @@ TEST_F(Log, LongMessagesAreCutAndStillEndTheLine) {
   ASSERT_EQ(text.back(), '\n');
   const size_t start = text.find("] ") + 2;
   EXPECT_EQ(text.size() - 1 - start, 4095u);
+}
+
+// Windows reads narrow paths in its own code page: the UTF-8 folder must still
+// be the one the log is in.
+TEST_F(Log, AFolderNamedBeyondAsciiHoldsTheLog) {
+  const fs::path folder = dir_ / fs::path(u8"Jos\u00e9 \u30c6\u30b9\u30c8");
+  logx::Init(platform::Utf8FromPath(folder), "t", false);
+  logx::Write(logx::kInfo, "written");
+  logx::Flush();
+  EXPECT_EQ(platform::PathFromUtf8(logx::Path()), folder / "t.log");
+  std::ifstream in(folder / "t.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("written"));
 }
 
 TEST_F(Log, RelaunchAppendsAndAFreshStartTruncates) {

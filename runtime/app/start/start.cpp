@@ -25,6 +25,7 @@
 #include "runtime/kernel/boot/boot.h"
 #include "runtime/kernel/boot/process_end.h"
 #include "runtime/platform/message_box.h"
+#include "runtime/platform/stdio_file.h"
 #include "runtime/platform/stop_signals.h"
 
 namespace app {
@@ -108,7 +109,7 @@ int Start(int argc, char** argv) {
   const Switches switches = ParseSwitches(joined);
   const int instance = Instance();
 
-  logx::Init((ExeDir() / "logs").string(), LogName(instance), switches.relaunched);
+  logx::Init(platform::Utf8FromPath(ExeDir() / "logs"), LogName(instance), switches.relaunched);
   if (!logx::FileOpen())
     logx::Write(logx::kError, "log: %s could not be written; the log goes to standard error only",
                 logx::Path().c_str());
