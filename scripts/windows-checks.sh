@@ -5,7 +5,9 @@
 # wine's Direct3D 12: the routines' linking, every platform-layer operation,
 # the Direct3D 12 renderer's start and operations, and the unit tests of the
 # kernel and the guest memory and threads, each test in a process of its own
-# as on Linux. Any failure or crash fails the command.
+# as on Linux; then the Windows program itself on the synthetic title
+# (scripts/windows-title-runs.sh), with the title written and its pictures
+# compared by the Linux build's tools. Any failure or crash fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checks=(routine_link_check platform_seam_check renderer_check)
@@ -14,7 +16,11 @@ wine=/usr/lib/wine/wine64
 
 if [ "${1:-}" != "--on-screen" ]; then
   [ -x "$wine" ] || { echo "windows-checks: $wine missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-  bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}"
+  bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}" tarnwick
+  # The title's builder and the picture comparison are Linux programs.
+  [ -f build/build.ninja ] ||
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build build -j "${CI_JOBS:-$(nproc)}" --target title_builder golden_compare
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-screen
 fi
 
@@ -55,4 +61,9 @@ for binary in "${tests[@]}"; do
   done
   echo "windows-checks: $binary $passed passed"
 done
+# The program as a player gets it (build-windows/Tarnwick), or as built.
+program=build-windows
+[ -x build-windows/Tarnwick/tarnwick.exe ] && program=build-windows/Tarnwick
+bash scripts/windows-title-runs.sh "$program" build/tests/title/title_builder \
+  build/tests/title/golden_compare || failed=1
 exit $failed

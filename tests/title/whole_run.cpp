@@ -1,10 +1,10 @@
 #include "tests/title/whole_run.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+
+#include "tests/title/golden_compare.h"
 
 namespace wholerun {
 
@@ -91,27 +91,12 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
     fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
     return ::testing::AssertionSuccess() << "stored " << golden;
   }
-  constexpr int kTolerance = 2;
-  int w = 0, h = 0, gw = 0, gh = 0, n = 0;
-  stbi_uc* got = stbi_load(picture.c_str(), &w, &h, &n, 4);
-  stbi_uc* want = stbi_load(golden.c_str(), &gw, &gh, &n, 4);
-  ::testing::AssertionResult result = ::testing::AssertionSuccess();
-  if (!got || !want) {
-    result = ::testing::AssertionFailure() << "cannot read " << picture << " or " << golden;
-  } else if (w != gw || h != gh) {
-    result = ::testing::AssertionFailure()
-             << "size " << w << "x" << h << ", golden " << gw << "x" << gh;
-  } else {
-    size_t differing = 0;
-    for (size_t i = size_t{4} * w * std::clamp(first_row, 0, h); i < size_t{4} * w * h; ++i)
-      differing += std::abs(int{got[i]} - int{want[i]}) > kTolerance;
-    if (differing != 0)
-      result = ::testing::AssertionFailure()
-               << differing << " bytes of " << picture << " differ from " << golden;
-  }
-  stbi_image_free(got);
-  stbi_image_free(want);
-  return result;
+  const GoldenDifference d = CompareWithGolden(picture, golden, first_row);
+  if (!d.problem.empty()) return ::testing::AssertionFailure() << d.problem;
+  if (d.differing != 0)
+    return ::testing::AssertionFailure()
+           << d.differing << " bytes of " << picture << " differ from " << golden;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace wholerun

@@ -1,7 +1,5 @@
 #include "runtime/app/splash/splash.h"
 
-#include <stb_image.h>
-
 #include <atomic>
 
 #include "runtime/app/game_info/game_info.h"
@@ -37,22 +35,13 @@ std::optional<SplashPicture> LoadSplash(const std::filesystem::path& dir) {
     const std::filesystem::path path = dir / (std::string(kGame.splash) + ext);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* rgba = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
-    if (!rgba || w <= 0 || h <= 0) {
+    std::string why;
+    std::optional<SplashPicture> picture = DecodePicture(path, why);
+    if (!picture) {
       logx::Write(logx::kWarning, "splash: %s could not be read (%s)", path.string().c_str(),
-                  stbi_failure_reason());
-      stbi_image_free(rgba);
+                  why.c_str());
       continue;
     }
-    SplashPicture picture{path, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
-    for (size_t i = 0; i < picture.pixels.size(); ++i) {
-      const unsigned char* p = rgba + 4 * i;
-      const uint32_t a = p[3];
-      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-      picture.pixels[i] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
-    }
-    stbi_image_free(rgba);
     return picture;
   }
   return std::nullopt;

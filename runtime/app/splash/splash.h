@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace app {
@@ -16,6 +17,11 @@ struct SplashPicture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;  // ARGB, colour premultiplied by alpha
 };
+
+// Decodes one picture file (stb_image on Linux, the Windows Imaging
+// Component on Windows); on failure nothing, with the decoder's reason in
+// `why`.
+std::optional<SplashPicture> DecodePicture(const std::filesystem::path& path, std::string& why);
 
 // The first of splash.bmp and splash.png in `dir` that decodes.
 std::optional<SplashPicture> LoadSplash(const std::filesystem::path& dir);

@@ -1,7 +1,6 @@
 #include "runtime/app/start/start.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -47,14 +46,17 @@ bool StartUserInterface() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-  ImGui_ImplSDL2_InitForVulkan(Window());
+  StartWindowUserInterface();
   return true;
 }
 
 // Without a Wayland display SDL's probe of one only prints a complaint; the
-// user's own choice (SDL_VIDEODRIVER) still wins over this default.
+// user's own choice (SDL_VIDEODRIVER) still wins over this default. Windows
+// has one video driver of its own, which the game window needs.
 void StartVideo() {
+#ifndef _WIN32
   if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+#endif
   SDL_Init(SDL_INIT_VIDEO);
 }
 

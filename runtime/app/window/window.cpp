@@ -1,8 +1,9 @@
 #include "runtime/app/window/window.h"
 
+#include <backends/imgui_impl_sdl.h>
+
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "runtime/app/display/display.h"
 #include "runtime/app/log.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 
 SDL_Window* g_window = nullptr;
-std::thread::id g_main_thread;
 
 // One synchronous request to the main thread.
 struct OpenRequest {
@@ -26,36 +26,14 @@ struct OpenRequest {
   bool done = false;
 };
 
-uint32_t FirstOwnEvent() {
-  static const uint32_t s_first = SDL_RegisterEvents(2);
-  return s_first;
-}
-
 }  // namespace
-
-uint32_t ApplyDisplayEvent() {
-  return FirstOwnEvent();
-}
-uint32_t OpenWindowEvent() {
-  return FirstOwnEvent() + 1;
-}
-
-bool OnMainThread() {
-  return std::this_thread::get_id() == g_main_thread;
-}
 
 SDL_Window* Window() {
   return g_window;
 }
 
-std::recursive_mutex& UiLock() {
-  static std::recursive_mutex s_m;
-  return s_m;
-}
-
 bool CreateGameWindow(const std::string& caption) {
-  g_main_thread = std::this_thread::get_id();
-  FirstOwnEvent();
+  BecomeMainThread();
   const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   SDL_Window* window =
       SDL_CreateWindow(caption.c_str(), 0, 0, kWidth, kHeight, flags | SDL_WINDOW_VULKAN);
@@ -73,6 +51,10 @@ bool CreateGameWindow(const std::string& caption) {
 
 bool WindowVisible() {
   return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void StartWindowUserInterface() {
+  ImGui_ImplSDL2_InitForVulkan(g_window);
 }
 
 void ShowGameWindow() {

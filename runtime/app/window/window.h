@@ -15,6 +15,9 @@ bool CreateGameWindow(const std::string& caption);
 // Shows the game window and brings it to the front.
 void ShowGameWindow();
 bool WindowVisible();
+// Connects the user-interface library (its context made) to the game
+// window: the window's input and size reach it from here.
+void StartWindowUserInterface();
 
 // Handles one event on the main thread; false when the program must end.
 bool HandleEvent(const SDL_Event& event);
@@ -28,6 +31,9 @@ uint32_t VirtualKey(SDL_Keycode key);
 // Events the main thread answers for other threads.
 uint32_t ApplyDisplayEvent();
 uint32_t OpenWindowEvent();
+// The calling thread becomes the game window's (and the event types above
+// are fixed).
+void BecomeMainThread();
 bool OnMainThread();
 // Runs a pending OpenGameWindow request on the main thread and releases its
 // caller.

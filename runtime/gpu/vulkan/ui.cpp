@@ -1,9 +1,13 @@
 // The ImGui layer drawn over every presented frame. The shell makes the ImGui
-// context and its SDL2 platform layer before the device; without a context
-// (a headless test) there is no UI layer.
+// context and its platform layer (SDL2's, or Win32's on Windows) before the
+// device; without a context (a headless test) there is no UI layer.
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
 #include <imgui_impl_vulkan.h>
+#ifdef _WIN32
+#include <imgui_impl_win32.h>
+#else
+#include <imgui_impl_sdl.h>
+#endif
 
 #include <mutex>
 
@@ -78,7 +82,11 @@ void VulkanBackend::DrawUi(VkCommandBuffer cmd) {
   // The platform layer belongs to the shell; a context made without one
   // still gets a frame of the swap chain's size.
   if (ImGui::GetIO().BackendPlatformUserData) {
+#ifdef _WIN32
+    ImGui_ImplWin32_NewFrame();
+#else
     ImGui_ImplSDL2_NewFrame();
+#endif
   } else {
     ImGui::GetIO().DisplaySize =
         ImVec2(static_cast<float>(swap_width_), static_cast<float>(swap_height_));

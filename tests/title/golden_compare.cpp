@@ -1,0 +1,31 @@
+#include "tests/title/golden_compare.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace wholerun {
+
+GoldenDifference CompareWithGolden(const std::filesystem::path& picture,
+                                   const std::filesystem::path& golden, int first_row) {
+  constexpr int kTolerance = 2;
+  int w = 0, h = 0, gw = 0, gh = 0, n = 0;
+  stbi_uc* got = stbi_load(picture.c_str(), &w, &h, &n, 4);
+  stbi_uc* want = stbi_load(golden.c_str(), &gw, &gh, &n, 4);
+  GoldenDifference result;
+  if (!got || !want) {
+    result.problem = "cannot read " + picture.string() + " or " + golden.string();
+  } else if (w != gw || h != gh) {
+    result.problem = "size " + std::to_string(w) + "x" + std::to_string(h) + ", golden " +
+                     std::to_string(gw) + "x" + std::to_string(gh);
+  } else {
+    for (size_t i = size_t{4} * w * std::clamp(first_row, 0, h); i < size_t{4} * w * h; ++i)
+      result.differing += std::abs(int{got[i]} - int{want[i]}) > kTolerance;
+  }
+  stbi_image_free(got);
+  stbi_image_free(want);
+  return result;
+}
+
+}  // namespace wholerun
