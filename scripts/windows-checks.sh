@@ -10,7 +10,7 @@
 # compared by the Linux build's tools. Any failure or crash fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-checks=(routine_link_check platform_seam_check renderer_check)
+checks=(routine_link_check platform_seam_check renderer_check shell_check)
 tests=(kernel_tests memory_tests log_tests)
 wine=/usr/lib/wine/wine64
 
@@ -61,6 +61,13 @@ for binary in "${tests[@]}"; do
   done
   echo "windows-checks: $binary $passed passed"
 done
+# The shell's sound output once more on a system without a sound device:
+# wine without its sound drivers.
+status=0
+(cd build-windows && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv=d" \
+  timeout -k 10 300 "$wine" ./shell_check.exe --no-sound-device) || status=$?
+echo "windows-checks: shell_check --no-sound-device status $status"
+[ "$status" -eq 0 ] || failed=1
 # The program as a player gets it (build-windows/Tarnwick), or as built.
 program=build-windows
 [ -x build-windows/Tarnwick/tarnwick.exe ] && program=build-windows/Tarnwick

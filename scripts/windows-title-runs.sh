@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 program_dir=$1 builder=$2 compare=$3
 wine=/usr/lib/wine/wine64
 golden=$PWD/tests/title/golden
+# Wine without its sound drivers: a system without a sound device.
+no_sound_drivers="winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv=d"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$builder" "$work/assets" > /dev/null
@@ -69,7 +71,7 @@ grep -qF "scripted run: present 300" "$log" || fail "vulkan: present 300 not rea
 
 # No sound device: wine's sound drivers are switched off.
 run d3d12 d3d12 120 \
-  WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-},winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv=d"
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$no_sound_drivers"
 expect_clean d3d12 120
 grep -qF "gpu: using Direct3D 12 backend" "$log" || fail "d3d12: not the Direct3D 12 renderer"
 grep -qF "D3D12 adapter" "$log" || fail "d3d12: no device"

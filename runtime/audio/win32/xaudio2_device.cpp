@@ -1,5 +1,7 @@
 #include <windows.h>
-// xaudio2.h needs windows.h first.
+// These need windows.h first.
+#include <mmdeviceapi.h>
+#include <wrl/client.h>
 #include <xaudio2.h>
 
 #include "runtime/audio/device.h"
@@ -33,6 +35,20 @@ struct Device::Voices : IXAudio2VoiceCallback {
   }
 };
 
+namespace {
+
+// Whether the system has a device to play sound on. Asked first: wine's
+// XAudio2 crashes making a mastering voice on a system with none.
+bool HasSoundDevice() {
+  Microsoft::WRL::ComPtr<IMMDeviceEnumerator> devices;
+  Microsoft::WRL::ComPtr<IMMDevice> device;
+  return SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_PPV_ARGS(&devices))) &&
+         SUCCEEDED(devices->GetDefaultAudioEndpoint(eRender, eConsole, &device));
+}
+
+}  // namespace
+
 Device::~Device() {
   delete voices_;
 }
@@ -50,7 +66,8 @@ bool Device::Open(void (*on_buffer_end)(void* user), void* user) {
   format.nAvgBytesPerSec = kOutputRate * 2 * sizeof(float);
   format.nBlockAlign = 2 * sizeof(float);
   format.wBitsPerSample = 32;
-  const bool opened = SUCCEEDED(XAudio2Create(&voices_->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) &&
+  const bool opened = HasSoundDevice() &&
+                      SUCCEEDED(XAudio2Create(&voices_->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) &&
                       SUCCEEDED(voices_->engine->CreateMasteringVoice(&voices_->master)) &&
                       SUCCEEDED(voices_->engine->CreateSourceVoice(
                           &voices_->source, &format, 0, XAUDIO2_DEFAULT_FREQ_RATIO, voices_));
