@@ -6,7 +6,9 @@
 #   d3d12   the device and the swap chain made and frames presented (wine's
 #           shader compiler refuses the generated shaders, so draws are
 #           skipped and only checked for not crashing), and, with wine's
-#           sound drivers switched off, one line saying there is no sound.
+#           sound drivers switched off, one line saying there is no sound;
+#   fault   the title built to fault (title_builder --faulting): a minidump
+#           in CrashDumps, and the log names the guest address and routine.
 # Usage: windows-title-runs.sh <folder of tarnwick.exe and its DLLs>
 #        <title_builder> <golden_compare>
 set -euo pipefail
@@ -19,6 +21,7 @@ no_sound_drivers="winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv=d"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$builder" "$work/assets" > /dev/null
+"$builder" --faulting "$work/faulting" > /dev/null
 failed=0
 
 fail() {
@@ -26,16 +29,17 @@ fail() {
   failed=1
 }
 
-# run NAME RENDERER PRESENTS [ENV...]: the program in a folder of its own
-# with the title and `renderer` set; the status is left in $status.
+# run NAME TITLE RENDERER PRESENTS [ENV...]: the program in a folder of its
+# own with the title (assets or faulting) and `renderer` set; the status is
+# left in $status.
 run() {
-  local name=$1 renderer=$2 presents=$3
-  shift 3
+  local name=$1 title=$2 renderer=$3 presents=$4
+  shift 4
   local folder=$work/$name
   mkdir -p "$folder"
   cp "$program_dir"/tarnwick.exe "$folder"
   find "$program_dir" -maxdepth 1 -name '*.dll' -exec cp {} "$folder" \;
-  ln -s "$work/assets" "$folder/assets"
+  ln -s "$work/$title" "$folder/assets"
   printf 'renderer = "%s"\n' "$renderer" > "$folder/settings.toml"
   status=0
   # Generous: lavapipe under wine on a shared CI machine.
@@ -44,13 +48,13 @@ run() {
   log=$folder/logs/tarnwick.log
   [ -f "$log" ] || : > "$log"
   echo "windows-title-runs: $name status $status"
-  [ "$status" -eq 0 ] || fail "$name: status $status"
 }
 
 # expect_clean NAME PRESENTS: the run ended itself after its presents, with
 # no fault of any kind in its log and no crash dump.
 expect_clean() {
   local name=$1 presents=$2 folder=$work/$1
+  [ "$status" -eq 0 ] || fail "$name: status $status"
   for line in "Game: default.xbe" "scripted run: $presents presents made, ending" "Exit (0)"; do
     grep -qF "$line" "$log" || fail "$name: no \"$line\" in the log"
   done
@@ -63,14 +67,14 @@ expect_clean() {
   fi
 }
 
-run vulkan vulkan 600 TARNWICK_CAPTURE_PRESENT=300 TARNWICK_CAPTURE_FILE=present300.png
+run vulkan assets vulkan 600 TARNWICK_CAPTURE_PRESENT=300 TARNWICK_CAPTURE_FILE=present300.png
 expect_clean vulkan 600
 grep -qF "gpu: Vulkan backend created successfully" "$log" || fail "vulkan: not the Vulkan renderer"
 grep -qF "scripted run: present 300" "$log" || fail "vulkan: present 300 not reached"
 "$compare" "$work/vulkan/present300.png" "$golden/present300.png" || fail "vulkan: present 300"
 
 # No sound device: wine's sound drivers are switched off.
-run d3d12 d3d12 120 \
+run d3d12 assets d3d12 120 \
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$no_sound_drivers"
 expect_clean d3d12 120
 grep -qF "gpu: using Direct3D 12 backend" "$log" || fail "d3d12: not the Direct3D 12 renderer"
@@ -78,7 +82,15 @@ grep -qF "D3D12 adapter" "$log" || fail "d3d12: no device"
 quiet=$(grep -cF "audio: XAudio2 unavailable, no sound" "$log" || true)
 [ "$quiet" -eq 1 ] || fail "d3d12: \"audio: XAudio2 unavailable, no sound\" logged $quiet times"
 
-[ "$failed" -eq 0 ] || for name in vulkan d3d12; do
+run fault faulting vulkan 600
+[ "$status" -ne 0 ] || fail "fault: status 0"
+for line in ", guest 10101010" "routine sub_000EC050, called from sub_000DCE50"; do
+  grep -qF "$line" "$log" || fail "fault: no \"$line\" in the log"
+done
+find "$work/fault/CrashDumps" -name '*.dmp' -size +0 2> /dev/null | grep -q . ||
+  fail "fault: no minidump in CrashDumps"
+
+[ "$failed" -eq 0 ] || for name in vulkan d3d12 fault; do
   echo "== $name: log" >&2
   tail -n 60 "$work/$name/logs/tarnwick.log" >&2 || true
   echo "== $name: output" >&2

@@ -79,6 +79,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
       {".data", Dump(kImageSection, kImageEnd), fixtures::kXbePreload, kImageEnd - kImageSection},
       {".title", Dump(kTitleData, kTitleData + RoomUsed()), fixtures::kXbePreload,
        std::max<uint32_t>(RoomUsed(), 0x1000)}};
+  if (options.faulting) std::fill(xbe.sections[1].data.begin(), xbe.sections[1].data.end(), 0x10);
   xbe.entry_offset = kEntryPoint - kImageSection;
   xbe.libraries = {{"XAPILIB"}, {"D3D8"}, {"DSOUND"}};
   const fixtures::Xbe built = fixtures::BuildXbe(xbe);

@@ -1,5 +1,7 @@
 // Writes the synthetic title into a folder:
-//   title_builder <assets folder> [--debug-level N]
+//   title_builder [--faulting] <assets folder> [--debug-level N]
+// --faulting writes the title built to stop on a guest read fault;
+// --debug-level N has the front end set the game's debug level to N.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +13,27 @@
 
 int main(int argc, char** argv) {
   title::BuildOptions options;
-  if (argc == 4 && std::strcmp(argv[2], "--debug-level") == 0) {
-    options.debug_level = static_cast<int16_t>(std::atoi(argv[3]));
-  } else if (argc != 2) {
-    std::fprintf(stderr, "usage: title_builder <assets folder> [--debug-level N]\n");
+  const char* assets = nullptr;
+  bool usable = true;
+  for (int i = 1; i < argc && usable; ++i) {
+    if (std::strcmp(argv[i], "--faulting") == 0) {
+      options.faulting = true;
+    } else if (std::strcmp(argv[i], "--debug-level") == 0 && i + 1 < argc) {
+      options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (assets == nullptr && argv[i][0] != '-') {
+      assets = argv[i];
+    } else {
+      usable = false;
+    }
+  }
+  if (!usable || assets == nullptr) {
+    std::fprintf(stderr, "usage: title_builder [--faulting] <assets folder> [--debug-level N]\n");
     return 2;
   }
   try {
     logx::Init((std::filesystem::temp_directory_path() / "tarnwick-title-builder").string(),
                "title_builder", false);
-    title::Build(argv[1], options);
+    title::Build(assets, options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "title_builder: %s\n", e.what());
     return 1;

@@ -26,9 +26,13 @@ using DiscFiles = std::map<std::string, Bytes>;
 
 // What a run of its own may ask of the title: the debug level (the first
 // field of the game's first option record) that the front end's program
-// sets as it starts; 0 leaves the level as the game sets it.
+// sets as it starts (0 leaves the level as the game sets it); and the title
+// built to fault: every byte of the title's own section is 0x10, so the
+// first pointer the game takes from it leads to guest 10101010, where no
+// memory is, and the program stops on a read fault there (the crash runs).
 struct BuildOptions {
   int16_t debug_level = 0;
+  bool faulting = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

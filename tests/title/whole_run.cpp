@@ -21,8 +21,8 @@ constexpr int kWallSeconds = 900;
 std::string Command(const fixtures::ScratchFolder& folder, const Options& options,
                     const std::string& program, Result& run) {
   if (!fs::exists(folder / "tarnwick")) {
-    if (fixtures::Shell(std::string(TITLE_BUILDER) + " " + (folder / "assets").string() + " " +
-                        options.title_options) != 0) {
+    if (fixtures::Shell(std::string(TITLE_BUILDER) + (options.faulting ? " --faulting " : " ") +
+                        (folder / "assets").string() + " " + options.title_options) != 0) {
       ADD_FAILURE() << "the title could not be built";
       return "";
     }

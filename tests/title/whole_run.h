@@ -23,6 +23,7 @@ struct Options {
   std::string pad_script;     // TARNWICK_PAD_SCRIPT's file, empty for none
   std::string environment;    // further VAR=value words for the program
   std::string title_options;  // title_builder's options for the folder's title
+  bool faulting = false;      // the title built to stop on a guest fault
   // Further presents pictured besides `capture` (which must be set).
   std::vector<int> more_captures;
 };

@@ -1,0 +1,22 @@
+// The title built to fault: the game reads a pointer from the title's own
+// section, all 0x10 bytes, and reads through it at guest 10101010, where no
+// memory is. The program stops there with a crash report whose log lines
+// name the guest address and the game routine that read it.
+#include "tests/title/whole_run.h"
+
+namespace {
+
+TEST(FaultRun, AGuestReadFaultNamesItsAddressAndRoutineAndWritesACrashReport) {
+  fixtures::ScratchFolder folder;
+  wholerun::Options options;
+  options.faulting = true;
+  const wholerun::Result run = wholerun::Run(folder, options);
+  EXPECT_NE(run.status, 0) << run.printed;
+  for (const char* line :
+       {", guest 10101010\n", "routine sub_000EC050, called from sub_000DCE50", "crash report: "})
+    EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+  EXPECT_TRUE(std::filesystem::exists(folder / "CrashDumps") &&
+              !std::filesystem::is_empty(folder / "CrashDumps"));
+}
+
+}  // namespace
