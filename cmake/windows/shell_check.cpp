@@ -1,6 +1,6 @@
 // Runs the parts of the program's Windows shell that stand on their own:
 // the splash decoder (the Windows Imaging Component) on pictures it writes,
-// and the XAudio2 output, whose mixing must go on with or without a sound
+// the splash window, and the XAudio2 output, whose mixing must go on with or without a sound
 // device. With "--no-sound-device" (wine's sound drivers switched off) the
 // output must say once that there is no sound. Names each check that fails.
 #include <atomic>
@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "runtime/app/log.h"
+#include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
 #include "runtime/audio/output.h"
 #include "runtime/platform/process.h"
@@ -34,7 +37,8 @@ void Check(const char* what, bool passed) {
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Two pixels: opaque red, and green at alpha 128.
@@ -48,7 +52,7 @@ const std::vector<uint8_t> kPng = {
 // A 24-bit picture of 2 x 1 pixels: blue, then white.
 std::vector<uint8_t> Bmp() {
   std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                            40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+                            40,  0,   0,  0, 2, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0};
   b.resize(54, 0);
   for (uint8_t v : {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00}) b.push_back(v);
   return b;
@@ -109,7 +113,36 @@ void CheckOutput(bool expect_no_device) {
   Check("no sound device said at most once", lines <= 1);
 }
 
+// The splash window from splash.bmp beside the program (the first of the
+// two pictures, 2 x 1): shown at the picture's size, gone once closed;
+// never on a relaunch.
+void CheckSplashWindow() {
+  const fs::path dir = app::ExeDir();
+  WriteFile(dir / "splash.bmp", Bmp());
+  WriteFile(dir / "splash.png", kPng);
+  Check("OpenSplash relaunched", !app::OpenSplash(true));
+  Check("OpenSplash", app::OpenSplash(false));
+  HWND splash = FindWindowW(L"TarnwickSplash", nullptr);
+  Check("splash window shown", splash && IsWindowVisible(splash));
+  Check("splash window layered",
+        splash && (GetWindowLongW(splash, GWL_EXSTYLE) & WS_EX_LAYERED) != 0);
+  RECT r{};
+  Check("splash window of the picture's size",
+        splash && GetWindowRect(splash, &r) && r.right - r.left == 2 && r.bottom - r.top == 1);
+  app::CloseSplash();
+  Check("CloseSplash", !FindWindowW(L"TarnwickSplash", nullptr));
+  fs::remove(dir / "splash.bmp");
+  fs::remove(dir / "splash.png");
+}
+
 }  // namespace
+
+namespace app {
+
+// The game window's side of the splash: nothing to show here.
+void OpenGameWindow(bool) {}
+
+}  // namespace app
 
 int main(int argc, char** argv) {
   const bool no_device = argc > 1 && std::strcmp(argv[1], "--no-sound-device") == 0;
@@ -117,6 +150,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   logx::Init((dir / "logs").string(), "shell_check", false);
   CheckSplashDecoder(dir);
+  CheckSplashWindow();
   CheckOutput(no_device);
   std::printf("shell_check: %s\n", g_ok ? "passed" : "failed");
   std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include "runtime/app/native_window.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/window/win32/class_name.h"
 #include "runtime/app/window/win32/window_proc.h"
 #include "runtime/platform/win32/wide.h"
 
@@ -28,14 +29,6 @@ constexpr int kIconResource = 1;
 
 HWND g_hwnd = nullptr;
 SDL_Window* g_window = nullptr;
-
-// The title without its blanks names the window class.
-std::wstring ClassName() {
-  std::wstring name;
-  for (wchar_t c : platform::Widen(kGame.title))
-    if (c != L' ') name += c;
-  return name;
-}
 
 bool RegisterGameClass(const std::wstring& name) {
   WNDCLASSEXW c{};
@@ -61,7 +54,7 @@ HWND NativeWindow() {
 
 bool CreateGameWindow(const std::string& caption) {
   BecomeMainThread();
-  const std::wstring name = ClassName();
+  const std::wstring name = TitleClassName(L"");
   if (!RegisterGameClass(name)) {
     logx::Write(logx::kError, "window: cannot register the window class (%lu)", GetLastError());
     return false;
