@@ -10,7 +10,7 @@
 # compared by the Linux build's tools. Any failure or crash fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-checks=(routine_link_check platform_seam_check renderer_check shell_check)
+checks=(routine_link_check platform_seam_check renderer_check shell_check window_check)
 tests=(kernel_tests memory_tests log_tests)
 wine=/usr/lib/wine/wine64
 
