@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/app/log.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/gpu/formats/texture_desc.h"
 #include "runtime/kernel/memory.h"
@@ -129,6 +130,28 @@ TEST_F(DeviceCreation, BackBufferQueries) {
   EXPECT_EQ(guest::Read32(back), 0xD0002u);  // one more reference
 }
 
+std::unique_ptr<gpu::Backend> MakeFailing() {
+  return std::make_unique<rectest::RecordingRenderer>(g_journal, false);
+}
+std::unique_ptr<gpu::Backend> MakeWorking() {
+  return std::make_unique<rectest::RecordingRenderer>(g_journal);
+}
+
+// A renderer that cannot start gives way to the second one where the build
+// has one (Direct3D 12 on Windows), which renders from then on.
+TEST_F(DeviceCreation, ARendererThatCannotStartGivesWayToTheFallback) {
+  d3d::g_create_renderer = &MakeFailing;
+  d3d::g_fallback_renderer = &MakeWorking;
+  CreateDevice();
+  d3d::g_fallback_renderer = &gpu::CreateFallbackBackend;
+  EXPECT_EQ(journal()->Count("Init"), 2u);
+  const char* lines[logx::kRecentLines];
+  const int n = logx::RecentLines(lines);
+  ASSERT_GE(n, 1);
+  EXPECT_STREQ(lines[0], "d3d: primary backend init failed, falling back to D3D12");
+  EXPECT_NE(d3d::g_backend, nullptr);
+}
+
 using DeviceCreationDeathTest = FrameTest;
 
 // Without a renderer that can start, the player is told why and the program
@@ -136,6 +159,13 @@ using DeviceCreationDeathTest = FrameTest;
 TEST_F(DeviceCreationDeathTest, RendererThatCannotStartEndsTheProgram) {
   d3d::g_create_renderer = &gpu::CreateBackend;
   EXPECT_EXIT(CreateDevice(), testing::ExitedWithCode(1), "renderer could not start");
+}
+
+// Nor when the second renderer cannot start either.
+TEST_F(DeviceCreationDeathTest, AFallbackThatCannotStartEndsTheProgramToo) {
+  d3d::g_create_renderer = &MakeFailing;
+  d3d::g_fallback_renderer = &MakeFailing;
+  EXPECT_EXIT(CreateDevice(), testing::ExitedWithCode(1), "D3D12 backend init also failed");
 }
 
 }  // namespace

@@ -28,4 +28,8 @@ std::unique_ptr<Backend> CreateBackend() {
   return backend;
 }
 
+std::unique_ptr<Backend> CreateFallbackBackend() {
+  return nullptr;
+}
+
 }  // namespace gpu

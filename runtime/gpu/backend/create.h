@@ -13,6 +13,9 @@ namespace gpu {
 std::unique_ptr<Backend> CreateBackend();
 // The Vulkan renderer object; its Init creates the device.
 std::unique_ptr<Backend> CreateVulkanBackend();
+// The renderer that gets its chance when the chosen one cannot start:
+// Direct3D 12 on Windows; none on Linux, which has no second renderer.
+std::unique_ptr<Backend> CreateFallbackBackend();
 
 // Set by the window loop when the window's size changed; the presenting
 // renderer exchanges it back to false.

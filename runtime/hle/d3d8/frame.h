@@ -29,6 +29,9 @@ constexpr uint32_t kPushMinimum = 0x200000;
 
 // Makes the renderer at the first device creation (settable by tests).
 extern std::unique_ptr<gpu::Backend> (*g_create_renderer)();
+// The renderer tried when that one cannot start (gpu::CreateFallbackBackend);
+// tests put their own in its place.
+extern std::unique_ptr<gpu::Backend> (*g_fallback_renderer)();
 
 // A guest allocation these hooks cannot go on without: `address`, or the
 // guest trap naming `what` when it is 0.

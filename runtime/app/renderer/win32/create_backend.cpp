@@ -21,4 +21,8 @@ std::unique_ptr<Backend> CreateBackend() {
   return CreateD3D12Backend();
 }
 
+std::unique_ptr<Backend> CreateFallbackBackend() {
+  return CreateD3D12Backend();
+}
+
 }  // namespace gpu
