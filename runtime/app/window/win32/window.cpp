@@ -68,9 +68,14 @@ bool CreateGameWindow(const std::string& caption) {
   }
   // SDL takes the window over as one of its own (its window procedure runs
   // first and hands every message on to ours), with a Vulkan surface
-  // allowed on it.
+  // allowed on it; without a Vulkan loader, for Direct3D 12 only.
   SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_VULKAN, "1");
   SDL_Window* window = SDL_CreateWindowFrom(hwnd);
+  if (!window) {
+    logx::Write(logx::kInfo, "window: no Vulkan on the game window: %s", SDL_GetError());
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_VULKAN, "0");
+    window = SDL_CreateWindowFrom(hwnd);
+  }
   if (!window) {
     logx::Write(logx::kError, "window: SDL cannot take the game window: %s", SDL_GetError());
     DestroyWindow(hwnd);
