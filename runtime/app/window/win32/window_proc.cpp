@@ -32,7 +32,8 @@ constexpr DWORD kPollMs = 10;
 // The game pads' state and hot-plug events, and the requests queued as SDL
 // events; everything else SDL made of the window's messages is dropped, the
 // window procedure having seen the messages themselves.
-void TakeSdlEvents() {
+// False once a quit was queued (the scripted run's end).
+bool TakeSdlEvents() {
   if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickUpdate();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -41,6 +42,8 @@ void TakeSdlEvents() {
       continue;
     }
     switch (event.type) {
+      case SDL_QUIT:
+        return false;
       case SDL_JOYDEVICEADDED:
       case SDL_JOYDEVICEREMOVED:
       case SDL_CONTROLLERDEVICEADDED:
@@ -51,6 +54,7 @@ void TakeSdlEvents() {
         break;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -107,7 +111,7 @@ void RunWindowLoop() {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    TakeSdlEvents();
+    if (!TakeSdlEvents()) return;
   }
 }
 
