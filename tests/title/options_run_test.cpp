@@ -202,16 +202,6 @@ constexpr int kLoadedPicture = 720 + (kChangedPicture - kGeneralPage), kSecondPr
 constexpr size_t kOptionsCopy = 0x90, kLevel = kOptionsCopy + 4, kVolume = kOptionsCopy + 12,
                  kSaveOnLeaving = kOptionsCopy + 28;
 
-std::vector<fs::path> SavedFiles(const fs::path& hdd) {
-  std::vector<fs::path> found;
-  const fs::path root = hdd / "E" / "UDATA";
-  if (!fs::exists(root)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().filename() == "tarnwick_save00.dat")
-      found.push_back(entry.path());
-  return found;
-}
-
 int16_t Word16(const std::string& bytes, size_t at) {
   return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
                                                                     << 8);
@@ -233,7 +223,7 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   EXPECT_NE(first.log.find("pads: controller alert (kind 5, value 1)"), std::string::npos)
       << first.log;
 
-  const std::vector<fs::path> saves = SavedFiles(folder / "hdd");
+  const std::vector<fs::path> saves = wholerun::SavedFiles(folder / "hdd");
   ASSERT_EQ(saves.size(), 1u) << first.log;
   const std::string block = fixtures::ReadFile(saves[0]);
   ASSERT_GT(block.size(), kSaveOnLeaving + 2);

@@ -99,4 +99,14 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
   return ::testing::AssertionSuccess();
 }
 
+std::vector<fs::path> SavedFiles(const fs::path& hdd) {
+  std::vector<fs::path> found;
+  const fs::path root = hdd / "E" / "UDATA";
+  if (!fs::exists(root)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().filename() == "tarnwick_save00.dat")
+      found.push_back(entry.path());
+  return found;
+}
+
 }  // namespace wholerun

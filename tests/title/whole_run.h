@@ -54,6 +54,9 @@ void Collect(const fixtures::ScratchFolder& folder, Result& run);
 // no crash report, no missing file, no validation message.
 void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int presents);
 
+// The save files a run wrote to its hard-disk folder `hdd`.
+std::vector<std::filesystem::path> SavedFiles(const std::filesystem::path& hdd);
+
 // The picture against tests/title/golden/<name>, channel by channel within
 // the renderer's golden tolerance, from row `first_row` down (0: the whole
 // picture). With TARNWICK_UPDATE_GOLDEN set the picture is stored instead;

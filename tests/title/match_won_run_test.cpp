@@ -1,0 +1,134 @@
+// A match that ends with a winner, steered by scripted pads. Before the
+// match the route sets the rounds a side may lose to one on the options
+// menu's general page (its fourth value, which goes back into the match
+// options when the page closes, and into the save when the options are
+// left); the versus match then is decided by its first round: port 0's
+// fighter knocks the computer's out, and the round results enter the
+// winner's and the loser's records and the statistics.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+// The options as the options run takes them (the options menu at 960, the
+// save page turns saving on leaving on and saves, answering the overwrite
+// question), then up four times to the general entry and A at 1800 opens
+// the general page: down three times reaches its fourth value, the rounds
+// a side may lose, which left steps from 2 to 1. B closes the page, B at
+// 1975 leaves the options, which saves the change (the overwrite question
+// answered yes). The main menu comes back on the options entry: down twice
+// passes the first entry to versus and start at 2260 joins. The fighter and
+// the stage are confirmed as the match route does (300 presents later), and
+// the walk and the punches follow: the second punch knocks the computer's
+// fighter out near present 2544.
+constexpr char kOneRoundMatch[] = R"(930 0 up
+933 0
+960 0 a
+963 0
+1040 0 down
+1043 0
+1055 0 down
+1058 0
+1070 0 down
+1073 0
+1085 0 down
+1088 0
+1110 0 a
+1113 0
+1180 0 right
+1183 0
+1210 0 down
+1213 0
+1225 0 down
+1228 0
+1240 0 a
+1243 0
+1320 0 left
+1323 0
+1330 0 start
+1333 0
+1480 0 b
+1483 0
+1550 0 up
+1553 0
+1565 0 up
+1568 0
+1580 0 up
+1583 0
+1595 0 up
+1598 0
+1800 0 a
+1803 0
+1860 0 down
+1863 0
+1875 0 down
+1878 0
+1890 0 down
+1893 0
+1905 0 left
+1908 0
+1935 0 b
+1938 0
+2005 0 b
+2008 0
+2105 0 left
+2108 0
+2115 0 start
+2118 0
+2230 0 down
+2233 0
+2245 0 down
+2248 0
+2290 0 start
+2293 0
+2330 0 down
+2333 0
+2336 0 down
+2339 0
+2342 0 a
+2345 0
+2360 0 down
+2363 0
+2366 0 a
+2369 0
+2430 0 right
+2530 0
+2535 0 a
+2538 0
+2565 0 a
+2568 0
+)";
+
+// GameOptions B as the save image keeps it, and its word of the rounds a
+// side may lose.
+constexpr size_t kOptionsCopy = 0x90, kRoundsToLose = kOptionsCopy + 50;
+
+constexpr int kPresents = 2790, kPicture = 2490;
+
+}  // namespace
+
+TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << std::string(title::kThroughTheStartUp) + kOneRoundMatch;
+  const wholerun::Result run =
+      wholerun::Run(folder, {kPresents, kPicture, (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kPresents);
+
+  const std::vector<std::filesystem::path> saves = wholerun::SavedFiles(folder / "hdd");
+  ASSERT_EQ(saves.size(), 1u) << run.log;
+  const std::string block = fixtures::ReadFile(saves[0]);
+  ASSERT_GT(block.size(), kRoundsToLose + 2);
+  EXPECT_EQ(static_cast<uint8_t>(block[kRoundsToLose]) |
+                static_cast<uint8_t>(block[kRoundsToLose + 1]) << 8,
+            1);
+
+  const size_t match = run.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "matchwon2490.png"));
+}
