@@ -2,9 +2,10 @@
 // match the route sets the rounds a side may lose to one on the options
 // menu's general page (its fourth value, which goes back into the match
 // options when the page closes, and into the save when the options are
-// left); the versus match then is decided by its first round: port 0's
-// fighter knocks the computer's out, and the round results enter the
-// winner's and the loser's records and the statistics.
+// left). Port 0 joining the versus set-up copies the match options into
+// it, so the match is decided by its first round: port 0's fighter knocks
+// the computer's out, and the decision enters the winner's records and
+// statistics for port 0 (the computer's side keeps none).
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,10 @@ constexpr char kOneRoundMatch[] = R"(930 0 up
 // side may lose.
 constexpr size_t kOptionsCopy = 0x90, kRoundsToLose = kOptionsCopy + 50;
 
+// Present 2490 shows the round of the decided match, port 0's fighter
+// walking up to the other; the run goes on past the knock-out (near 2574),
+// through the end-of-round sequence and the decision, to the set-up's next
+// selection.
 constexpr int kPresents = 2790, kPicture = 2490;
 
 }  // namespace
