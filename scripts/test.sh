@@ -7,13 +7,12 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${CI_JOBS:-$(nproc)}"
-# The Windows tree, built with the cross compiler (and the libraries it needs,
-# from Debian's source packages; CI runs its programs under wine in a stage
-# of its own, scripts/windows-checks.sh): the Direct3D 12 renderer, the
-# Win32 platform layer, two programs that call every one of their operations
-# and one that links routines as the program does. Any error fails the
-# command.
-bash scripts/build-windows.sh --target platform_seam_check renderer_check routine_link_check
+# The Windows program, built with the cross compiler (and the libraries it
+# needs, from Debian's source packages) and laid out in
+# build-windows/Tarnwick, with its checking programs and unit tests; CI runs
+# them under wine in a stage of its own (scripts/windows-checks.sh). Any
+# error fails the command.
+bash scripts/build-windows.sh
 # Headless runs: no screen, no sound card.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
