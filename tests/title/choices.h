@@ -173,6 +173,8 @@ constexpr char kStageResource[] = "stage01";      // the stage's model (.dat, .l
 // The second stage, whose scene file carries the stage's own content
 // (stage_content.cpp) under the same model name.
 constexpr int32_t kSecondStageScene = 2;
+// The debris set of its breakable crate, in the same scene file.
+constexpr char kDebrisResource[] = "debris01";
 // The scene nodes' property id of the rotation about y (stage_tables.cpp).
 constexpr uint8_t kNodeRotationY = 3;
 // Motion ids of every fighter's motion bank.

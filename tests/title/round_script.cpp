@@ -63,6 +63,7 @@
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
+#include "tests/title/stage_object.h"
 
 namespace title {
 
@@ -119,6 +120,7 @@ constexpr int32_t kRoundEnded = 5;
 // the companion object (its fields end at +176; only its program is set),
 // the display's data pointer.
 constexpr uint32_t kControlRecord = 0, kCompanion = 512, kDisplayPointer = 1024;
+constexpr uint32_t kStageObject = 1280;  // the second stage's crate and its part
 constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // The round counts (a set-up value other than 0); the display is the match
 // kind (0), linked after the others of its priority; the combatant camera.
@@ -128,7 +130,7 @@ constexpr uint32_t kRoundPriority = 3;
 
 // The display's elements: descriptors and the track that holds an element
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kDataOffset = 0x800;
+constexpr uint32_t kDataOffset = 0xA00;
 constexpr uint32_t kHoldTrack = kDataOffset;
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
 constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
@@ -138,7 +140,7 @@ constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The camera's program, after the data: its shared area is the
 // CameraRecord (at least 404 bytes).
-constexpr uint32_t kCameraProgram = 0x900, kCameraProgramEnd = 0xC00;
+constexpr uint32_t kCameraProgram = 0xB00, kCameraProgramEnd = 0xE00;
 constexpr uint32_t kCameraSharedDwords = 128, kCameraStackDwords = 16;
 static_assert(kDataOffset + kDataSize <= kCameraProgram);
 
@@ -283,6 +285,8 @@ Bytes RoundScript() {
   DrawModelEntry(img, stage, stage_entry);
   const Operand light_entry = R(13);
   StageSettings(img, stage, light_entry, R(14));
+  const Operand stage_object = R(15);
+  StageObject(img, stage, stage_object, R(14), kStageObject);
   // The effects of the round: the hit effects' bank, from the fighters'
   // common file, loaded and registered under the number its data names.
   img.Op(kObjectScriptFamily, kObjectScriptStart);
@@ -322,6 +326,7 @@ Bytes RoundScript() {
   // knock-out or when the time is up (it answers 5 then).
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
+  StageObjectFrame(img, stage_object, R(14));
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kRoundEnded)));
   img.Imm16(kCoreFamily, kWait, 1);
@@ -355,6 +360,7 @@ Bytes RoundScript() {
   img.Op(kSlotDataFamily, kSlotDataShutdown);
   DestroyModelEntry(img, stage_entry);
   DestroyStageLights(img, light_entry);
+  ReleaseStageObject(img, stage_object);
   img.Op(kObjectScriptFamily, kObjectScriptStop);
 
   // A title round is a stage: when side 0 lost none of its rounds the

@@ -119,10 +119,26 @@ fixtures::ModelExtras Extras() {
   return extras;
 }
 
+// The crate's debris: eight small blocks of the crate's colour, the
+// corners of a cube the crate's size about the model's origin, which the
+// debris task places at the crate's middle.
+std::vector<ModelPart> Debris() {
+  std::vector<ModelPart> parts = {{.parent = -1}};
+  for (float x : {-0.2f, 0.2f})
+    for (float y : {0.2f, 0.6f})
+      for (float z : {-0.2f, 0.2f})
+        parts.push_back({.parent = 0,
+                         .translation = {x, y, z},
+                         .mesh = Box({0.15f, 0.15f, 0.15f}, {0, 0, 0}, kCrateColour),
+                         .colour = kCrateColour});
+  return parts;
+}
+
 }  // namespace
 
 void AddSecondStage(Banks& banks, const std::string& file) {
   AddModel(banks, file, kStageResource, SecondStage(), Extras());
+  AddModel(banks, file, kDebrisResource, Debris(), {});
 }
 
 }  // namespace title

@@ -42,9 +42,15 @@ wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::stri
 // The round's first frames on the second stage fly the introduction: the
 // camera's program runs the path camera, whose eye comes down from high over
 // the floor's corner toward the fighters' side, easing in and out, while
-// its target sinks toward the middle. Present 1096, some way into the
-// flight, shows the whole tiled floor from above its near edge with the far
-// wall, the pillars, the crate and both fighters small in its middle.
+// its target sinks toward the middle. Meanwhile the crate has broken: it is
+// a scene object with one breakable part, the round's program tests each
+// fighter's hips against the crate's shape every frame, and the nearer
+// fighter's touch at the round's start is a heavy blow that breaks it at
+// once; its debris set's first free copy takes the crate's place and its
+// blocks fly apart, up and back. Present 1096, some way into the flight,
+// shows the whole tiled floor from above its near edge with the far wall,
+// the pillars and both fighters small in its middle, no crate, and the
+// crate's blocks tumbling beyond the floor's far left corner.
 TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run =
@@ -54,10 +60,10 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 
 // Once both paths have ended the camera's program resets the record for the
 // combatant camera, which frames the fighters from their side as on the
-// first stage: present 1210 shows them on the tiled floor, the pillars and
-// the crate behind them, and the beacon on the left pillar turned part of
-// the way round by its value track (the stage's value set, played by the
-// tree's update walk).
+// first stage: present 1210 shows them on the tiled floor, the pillars
+// behind them (the crate broke at the round's start), and the beacon on
+// the left pillar turned part of the way round by its value track (the
+// stage's value set, played by the tree's update walk).
 TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEnds) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run = RunAlong(folder, IntoTheRound(), kRoundPresents, kRoundPicture);

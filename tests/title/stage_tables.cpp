@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tests/title/choices.h"
+#include "tests/title/stage_object.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -41,6 +42,7 @@ void WriteStageTables() {
   }
   PutBytes(kPropertyIds + 1, ids);
   static_assert(kNodeRotationY == 3);
+  WriteStageObjectTables();
 }
 
 }  // namespace title
