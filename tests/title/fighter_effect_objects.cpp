@@ -63,9 +63,10 @@ constexpr uint32_t kFlareColours[kFlareElements] = {0xC0FFD080u, 0xA080C0FFu, 0x
 // spiral's two factors. The bolts' constants: a branch's width and segment shrink to between half
 // and all of its parent's, and its fork chance to half its parent's. The
 // flare's constants: the slope between the screen's axes (3:4), the
-// margin inside the view's edges (pixels) and the fall past it, the depth
-// buffer's scale from a depth of 0..1 (24 bits) and a ring sample's share
-// of the visibility.
+// fall past the view's edges, the depth buffer's scale from a depth of 0..1
+// (24 bits) and a ring sample's share of the visibility. The margin inside
+// the edges is the image's constant at 0x1446F0, which the ring layout, the
+// debris and others read too: the title gives it 0 there (ring_tables.cpp).
 struct Constant {
   uint32_t address;
   float value;
@@ -96,9 +97,9 @@ constexpr uint32_t kStrandScales = 0x95F6E8, kScalesOfForm1 = 0x95F6A0, kPartRad
 constexpr float kStrandScale = 1.0f, kPartRadius = 0.08f;
 constexpr uint32_t kCharacters = 18, kParts = 21;
 
-constexpr Constant kConstants[] = {{0x142B2C, 0.75f},       {0x1446F0, 40.0f}, {0x141AAC, 0.025f},
-                                   {0x1488A8, 16777215.0f}, {0x148E90, 0.08f}, {0x140AAC, 0.5f},
-                                   {0x1447B4, 0.5f},        {0x148E94, 0.01f}, {0x148E98, 0.05f}};
+constexpr Constant kConstants[] = {{0x142B2C, 0.75f}, {0x141AAC, 0.025f}, {0x1488A8, 16777215.0f},
+                                   {0x148E90, 0.08f}, {0x140AAC, 0.5f},   {0x1447B4, 0.5f},
+                                   {0x148E94, 0.01f}, {0x148E98, 0.05f}};
 
 }  // namespace
 
