@@ -16,8 +16,12 @@ prefix=$deps/prefix
 jobs="${CI_JOBS:-$(nproc)}"
 toolchain=$root/cmake/mingw-w64.cmake
 # Paths relative to the checkout, so every clone shares one compiler cache,
-# which serves the cross compiler too.
+# which serves the cross compiler too. The objects carry debug information,
+# for which the cache would otherwise count the build folder's own path as
+# part of every compile: a clone elsewhere would then compile everything
+# again.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR=1
 launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

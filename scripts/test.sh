@@ -7,12 +7,14 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${CI_JOBS:-$(nproc)}"
-# The Windows program, built with the cross compiler (and the libraries it
-# needs, from Debian's source packages) and laid out in
-# build-windows/Tarnwick, with its checking programs and unit tests; CI runs
-# them under wine in a stage of its own (scripts/windows-checks.sh). Any
-# error fails the command.
-bash scripts/build-windows.sh
+# The Windows tree, built with the cross compiler (and the libraries it needs,
+# from Debian's source packages): the programs that check the Direct3D 12
+# renderer, the Win32 platform layer and the routines' linking. The whole
+# Windows program (a second build of every game routine) is made by CI's
+# stage of its own, scripts/windows-checks.sh, inside CI's time budget; it
+# is `bash scripts/build-windows.sh` with no arguments. Any error fails the
+# command.
+bash scripts/build-windows.sh --target platform_seam_check renderer_check routine_link_check
 # Headless runs: no screen, no sound card.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
