@@ -40,7 +40,7 @@ constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
 constexpr uint32_t kOptions = 0xD2732;
 constexpr int32_t kOptionsOpened = 1;  // the main menu's result when entry 10 opened them
-constexpr int32_t kIdleLimit = -1;      // the start wait's result when the title idled out
+constexpr int32_t kIdleLimit = -1;     // the start wait's result when the title idled out
 constexpr uint32_t kScreensGone = 1;   // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
 // The ScreenRecord runs to the records page's last cell, +1796.
@@ -56,7 +56,7 @@ constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
 constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
 constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x90;  // draws nothing
-constexpr uint32_t kRecordsData = kDataOffset + 0xA0;  // the records page's
+constexpr uint32_t kRecordsData = kDataOffset + 0xA0;      // the records page's
 constexpr uint32_t kDataSize = 0xA0 + kRecordsElementDataSize;
 constexpr uint32_t kTextKind = 1, kSpriteKind = 3, kEmptyKind = 6;
 constexpr uint32_t kHidden = 0x10000;
