@@ -82,7 +82,8 @@ std::atomic<bool> g_relaunching{false};
 int main() {
   SDL_SetMainReady();
   logx::Init((std::filesystem::current_path() / "window_check").string(), "window_check", false);
-  Check("SDL video", SDL_Init(SDL_INIT_VIDEO) == 0);
+  app::StartVideo();
+  Check("SDL video", SDL_WasInit(SDL_INIT_VIDEO) != 0);
   Check("CreateGameWindow", app::CreateGameWindow("Tarnwick"));
   HWND hwnd = app::NativeWindow();
   Check("the window handle", hwnd != nullptr && app::Window() != nullptr);

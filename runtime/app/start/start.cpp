@@ -50,16 +50,6 @@ bool StartUserInterface() {
   return true;
 }
 
-// Without a Wayland display SDL's probe of one only prints a complaint; the
-// user's own choice (SDL_VIDEODRIVER) still wins over this default. Windows
-// has one video driver of its own, which the game window needs.
-void StartVideo() {
-#ifndef _WIN32
-  if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
-#endif
-  SDL_Init(SDL_INIT_VIDEO);
-}
-
 int Fail(const char* text) {
   ShowError(text);
   logx::Flush();

@@ -3,6 +3,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "runtime/app/display/display.h"
@@ -27,6 +28,13 @@ struct OpenRequest {
 };
 
 }  // namespace
+
+// Without a Wayland display SDL's probe of one only prints a complaint; the
+// user's own choice (SDL_VIDEODRIVER) still wins over this default.
+void StartVideo() {
+  if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+  SDL_Init(SDL_INIT_VIDEO);
+}
 
 SDL_Window* Window() {
   return g_window;

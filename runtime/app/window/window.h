@@ -8,6 +8,8 @@
 
 namespace app {
 
+// Starts SDL's video layer with the driver the game window needs.
+void StartVideo();
 // Creates the hidden, borderless 1280x720 game window (with SDL's Vulkan
 // flag where the video driver has Vulkan). The calling thread becomes the
 // main thread. False (with an error line) when no window could be made.

@@ -44,6 +44,14 @@ bool RegisterGameClass(const std::wstring& name) {
 
 }  // namespace
 
+// The game window is a Win32 window, which only SDL's own Windows driver
+// can take over: a driver named in the environment (SDL_VIDEODRIVER, set for
+// other programs) must not replace it.
+void StartVideo() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "windows", SDL_HINT_OVERRIDE);
+  SDL_Init(SDL_INIT_VIDEO);
+}
+
 SDL_Window* Window() {
   return g_window;
 }
