@@ -115,6 +115,28 @@ TEST_F(Batches, ReadBackOncePerDrawnSurface) {
   EXPECT_EQ(calls.back().b, 0u);
 }
 
+// The game reads depth values through a lock: a depth buffer that a draw or
+// a depth clear wrote is read back like a colour target; a colour-only
+// clear leaves it alone.
+TEST_F(Batches, ReadBackOfADrawnOrClearedDepthBuffer) {
+  Start();
+  gpu::State s;
+  s.render_target = {Resource(0x00100000), 0x00100000};
+  s.depth_surface = {Resource(0x00200000), 0x00200000};
+  rec().Clear(s, 0, nullptr, 0xF0, 0, 1.0f, 0);
+  EXPECT_FALSE(rec().GpuWritten(0x80200000));
+  rec().Clear(s, 0, nullptr, 0x01, 0, 1.0f, 0);
+  EXPECT_TRUE(rec().GpuWritten(0x80200000));
+  rec().Sync(0x80200000, 0);
+  EXPECT_FALSE(rec().GpuWritten(0x80200000));
+  rec().Draw(s, 4, 0, 3, nullptr);
+  EXPECT_TRUE(rec().GpuWritten(0x80200000));
+  rec().Sync(0x80200000, 0);
+  Drain();
+  EXPECT_EQ(journal_->Count("Sync"), 2u);
+  EXPECT_EQ(journal_->Calls().back().a, 0x80200000u);
+}
+
 TEST_F(Batches, LateLockDeliversOrReadsBack) {
   Start();
   rec().SyncLate(0x80500000);  // no finished copy: a read-back, then a new copy

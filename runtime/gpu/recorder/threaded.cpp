@@ -130,6 +130,9 @@ void Threaded::Clear(const State& state, uint32_t count, const void* rects, uint
   Use(state.render_target.resource);
   Use(state.depth_surface.resource);
   if ((flags & 0xF0) != 0 && state.render_target.resource != 0) MarkWritten(state.render_target);
+  // The depth buffer is read back too: the game reads depth values through a
+  // lock (a light's visibility test).
+  if ((flags & 0x03) != 0 && state.depth_surface.resource != 0) MarkWritten(state.depth_surface);
   op_parts_ = 0;
 }
 
@@ -154,6 +157,7 @@ void Threaded::Draw(const State& state, uint32_t primitive, uint32_t start, uint
   Use(state.render_target.resource);
   Use(state.depth_surface.resource);
   if (state.render_target.resource != 0) MarkWritten(state.render_target);
+  if (state.depth_surface.resource != 0) MarkWritten(state.depth_surface);
   op_parts_ = 0;
   if (current_->commands.size() > kBatchCommandLimit) Submit();
 }

@@ -75,6 +75,8 @@ struct Target {
   uint32_t width = 0, height = 0;                // guest size
   uint32_t scaled_width = 0, scaled_height = 0;  // host size at the render scale
   uint32_t data = 0;                             // guest virtual address
+  uint32_t guest_format = 0;                     // format code of the guest surface
+  uint32_t pitch = 0;                            // bytes per row of the guest surface
   bool written = false;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
   uint64_t epoch = 0;
@@ -239,6 +241,12 @@ class VulkanBackend final : public Backend {
   VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min);
   void DestroyTarget(Target& target, bool deferred);
   void DropTargets();
+  // The depth buffer kept for the guest surface whose data lies at
+  // `address`, or null.
+  Target* DepthTargetAt(uint32_t address);
+  // Copies what the GPU holds of a depth buffer into the guest surface's
+  // memory, in the guest's depth layout; false when it cannot.
+  bool ReadBackDepth(Target& target);
 
   // Draw.
   VkShaderModule VertexModule(const State& state);
@@ -391,6 +399,12 @@ class VulkanBackend final : public Backend {
   uint64_t draw_count_ = 0, clear_count_ = 0, copy_count_ = 0;
   Assembled assembled_;
   std::vector<uint8_t> decoded_;
+
+  // Where depth buffers are read back into.
+  VkBuffer readback_ = VK_NULL_HANDLE;
+  VkDeviceMemory readback_memory_ = VK_NULL_HANDLE;
+  void* readback_mapped_ = nullptr;
+  uint64_t readback_size_ = 0;
 
   bool capture_requested_ = false;
   VkBuffer capture_ = VK_NULL_HANDLE;

@@ -69,9 +69,13 @@ void VulkanBackend::Copy(const Surface& source, const Surface& destination, uint
   CopySurfaceMemory(source, destination, count, rects, points);
 }
 
-void VulkanBackend::Sync(uint32_t, uint32_t) {
+void VulkanBackend::Sync(uint32_t address, uint32_t) {
   memo_.Forget();
-  if (device_) vkDeviceWaitIdle(device_);
+  if (!device_) return;
+  // A depth buffer comes back into guest memory; colour targets do not.
+  Target* depth = DepthTargetAt(address);
+  if (depth != nullptr && depth->written && ReadBackDepth(*depth)) return;
+  vkDeviceWaitIdle(device_);
 }
 
 void VulkanBackend::Flush() {

@@ -285,6 +285,7 @@ VulkanBackend::~VulkanBackend() {
     free_buffer(dynamic_, dynamic_memory_);
     free_buffer(staging_, staging_memory_);
     free_buffer(capture_, capture_memory_);
+    free_buffer(readback_, readback_memory_);
     if (present_image_) vkDestroyImage(device_, present_image_, nullptr);
     if (present_memory_) vkFreeMemory(device_, present_memory_, nullptr);
     for (uint32_t i = 0; i < kFrames; ++i) {

@@ -58,9 +58,15 @@ Target* VulkanBackend::EnsureTarget(const Surface& surface, bool depth) {
   t.scaled_width = static_cast<uint32_t>(std::max(1L, std::lround(render_scale_ * w)));
   t.scaled_height = static_cast<uint32_t>(std::max(1L, std::lround(render_scale_ * h)));
   t.data = a;
+  TextureDesc desc;
+  if (DescribeSurface(surface, desc)) {
+    t.guest_format = desc.format;
+    t.pitch = desc.pitch;
+  }
+  // A depth buffer is a transfer source for its read-back.
   const VkImageUsageFlags usage =
       depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                  VK_IMAGE_USAGE_TRANSFER_DST_BIT
+                  VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT
             : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   const VkImageAspectFlags aspect =
@@ -73,6 +79,11 @@ Target* VulkanBackend::EnsureTarget(const Surface& surface, bool depth) {
   logx::Write(logx::kTrace, "vulkan: created Target data=0x%08X %ux%u (depth=%d format=%d)", a, w,
               h, depth ? 1 : 0, t.format);
   return &targets_.insert_or_assign(key, t).first->second;
+}
+
+Target* VulkanBackend::DepthTargetAt(uint32_t address) {
+  const auto it = targets_.find(TargetKey(address, true));
+  return it == targets_.end() ? nullptr : &it->second;
 }
 
 void VulkanBackend::DestroyTarget(Target& t, bool deferred) {
