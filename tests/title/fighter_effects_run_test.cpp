@@ -60,10 +60,13 @@ TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
 // emitters of particle set 0, a strand cloud whose strands spiral down the
 // chain of the head, the torso and the right shoulder. Each frame the
 // flare's point is projected and the depth surface sampled at it and on two
-// rings round it; the renderer does not bring what it drew into the depth
-// surface's memory, so every sample reads as nearer than the light, the
-// flare counts as hidden and none of its elements is drawn. Present 1142
-// shows the ribbon's band behind the fist, the bolts and the strands.
+// rings round it: the renderer reads the depth buffer back for the lock,
+// every sample lies behind the light (the empty sky above the floor), so
+// the flare is wholly visible and its elements are drawn, as quads in
+// screen units. The title's vertex shader 1 is the one every effect object
+// draws with, which takes its positions through the view's matrix, so the
+// elements land off the screen. Present 1142 shows the ribbon's band behind
+// the fist, the bolts and the strands.
 TEST(FighterEffectsRun, TheEffectObjectMoveSweepsARibbonAndLightsALensFlare) {
   RunAlong(kObjectsPresents, kObjectsPicture, "objectmove1142.png");
 }
