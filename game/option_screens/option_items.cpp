@@ -60,25 +60,28 @@ GUEST_FUNCTION(00050090) {
   } else if (message > 256 && message <= 511) {
     uint32_t entry = 0;
     const int block = LineBlock(kLines, 0x505D7, message, entry);
+    // Only an item's line reads its working copy: the end of the page (511)
+    // lies far beyond the record, which may end where the stack does.
     const uint32_t j = message - 257u;
-    const uint32_t format = 0x142DFC - 12 * j, value = Value(record, 40 + 2 * j);
+    const uint32_t format = 0x142DFC - 12 * j;
+    const auto value = [&] { return Value(record, 40 + 2 * j); };
     ctx.eax = 0;
     switch (block) {
       case 0:
-        Print(ctx, {format, Name(kIdentityNames, value)});
+        Print(ctx, {format, Name(kIdentityNames, value())});
         break;
       case 1:
-        Print(ctx, {format, Name(kVariantNames, value)});
+        Print(ctx, {format, Name(kVariantNames, value())});
         break;
       case 2:
       case 3:
-        Print(ctx, {format, value});
+        Print(ctx, {format, value()});
         break;
       case 4:
-        Print(ctx, {format, Name(0x14D494, value)});
+        Print(ctx, {format, Name(0x14D494, value())});
         break;
       case 5:
-        Print(ctx, {format, Name(0x14D4B4, value)});
+        Print(ctx, {format, Name(0x14D4B4, value())});
         Print(ctx, {kSecondLine});
         break;
       case 6:

@@ -3,6 +3,7 @@
 
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
+#include "runtime/kernel/memory.h"
 #include "tests/game-pause/pause_fixture.h"
 
 GUEST_DECLARE(000513D0);
@@ -110,6 +111,19 @@ TEST_F(OptionScreens, UnhandledMessagesAnswerOne) {
   for (uint32_t m : {0u, 6u, 512u}) EXPECT_EQ(Procedure(sub_00050F40, m), 1u) << m;
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(Procedure(sub_00050090, 0x10000 + 256), 0u);  // only the low half is the message
+}
+
+// The screen's record lives on the stack of its loop and may end where the
+// stack does: the end of the page must not read past it.
+TEST_F(OptionScreens, TheEndOfThePerPortPageReadsNothingPastTheRecord) {
+  const uint32_t end = Scratch() + 0x100000;
+  ASSERT_FALSE(mem::IsCommitted(end + 0x200));
+  record_ = end - 120;
+  guest::Fill(record_, 0, 120);
+  WriteTable(0x50670, {0x500A0, 0x500A1, 0x500A2, 0x500A3, 0x500A4, 0x500A5, 0x500A6, 0x500A7});
+  guest::Write8(0x505D7 + 511, 6);  // the block that answers 0 without printing
+  EXPECT_EQ(Procedure(sub_00050090, 511), 0u);
+  EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(OptionScreens, TheVibrationItemStartsAndStops) {
