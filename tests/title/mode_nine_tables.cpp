@@ -17,6 +17,9 @@ void WriteModeNineTables() {
   // the stages' lights use (stage_tables.cpp).
   // The scene viewer's camera.
   WriteViewData(kViewerView);
+  WriteOptionScreenTables();
+  WriteDiagnosticPauseTables();
+  WriteViewerTables();
 }
 
 }  // namespace title

@@ -74,6 +74,11 @@ void WriteStageTables();
 // The other modes: mode nine's programs and screens, the test screens.
 void WriteModeNineTables();
 void WriteTestScreenTables();
+// Mode nine's option screens, the diagnostic pause menu its programs
+// install and the viewer's pages (written by WriteModeNineTables).
+void WriteOptionScreenTables();
+void WriteDiagnosticPauseTables();
+void WriteViewerTables();
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
