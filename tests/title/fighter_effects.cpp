@@ -238,6 +238,7 @@ void WriteFighterEffectTables() {
   WriteParticleOperations();
   WriteEffectObjectTables();
   WriteNodeProgramTables();
+  WriteSecondaryMotionTables();
 }
 
 }  // namespace title

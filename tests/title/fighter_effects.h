@@ -14,7 +14,7 @@ namespace title {
 // The state machine's moves of the second attack button without a
 // direction and with back (commands 16 and 18 of the attack selection).
 // The third button is the powered one's way in: it proposes no command.
-inline constexpr int32_t kSparkMove = 160, kEffectObjectMove = 162;
+inline constexpr int32_t kSparkMove = 160, kNodeMove = 161, kEffectObjectMove = 162;
 
 // The hit-effect bank's templates past the hit effects' own (appended in
 // order: their numbers are the ones fighter_effects.cpp names).
@@ -34,9 +34,17 @@ void WriteEffectObjectTables();
 // start), the program start on the head (in the spark move) and, once one
 // has started, the runner (every frame).
 void InitialiseNodePrograms(scriptbuild::ScriptImage& img);
-void StartNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+void StartNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor,
+                       uint8_t options = 0);
+void MarkNodeProgramsStarted(scriptbuild::ScriptImage& img);
 void RunNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
 void WriteNodeProgramTables();
+
+// The node move (the second attack button with forward): fixed poses and
+// descriptions that give four nodes secondary motion, the head's program
+// and the runner's mark (fighter_secondary_motion.cpp).
+void NodeMoveStart(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+void WriteSecondaryMotionTables();
 
 // The image tables those calls read: the object scripts' call table, the
 // emitter command's cases and the particle programs' operation tables.

@@ -42,10 +42,11 @@ void RunAlong(int presents, int picture, const char* golden) {
 // group 0, whose node the children home in on and are pulled towards; embers
 // start at the shoulder's place; and an attachment that follows the shoulder
 // carries an orbit. The embers and the attachment post their object events.
-// The move also starts a node program on the head's node, and the
-// character program calls the node-program runner every frame from then on
-// (it finds no running state yet: the head keeps its pose). Present 1108 shows the burst; every
-// emitter has ended some twenty frames later.
+// The move also starts a node program on the head's node; the character
+// program runs the node programs only once the node move has been played
+// (secondary_motion_run_test.cpp), so the head keeps its pose here.
+// Present 1108 shows the burst; every emitter has ended some twenty frames
+// later.
 TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
   RunAlong(kSparksPresents, kSparksPicture, "sparkmove1108.png");
 }

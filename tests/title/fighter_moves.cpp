@@ -152,6 +152,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
               not_attack = img.NewLabel();
   const Label sparks = img.NewLabel(), not_sparks = img.NewLabel(), objects = img.NewLabel(),
               not_objects = img.NewLabel();
+  const Label nodes = img.NewLabel(), not_nodes = img.NewLabel();
   Compare(img, At(actor, a::kActorDownTimer), kKnockedOut);
   Branch(img, down, standing);
   img.Bind(standing);
@@ -170,6 +171,9 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kEffectObjectMove);
   Branch(img, objects, not_objects);
   img.Bind(not_objects);
+  Compare(img, move, kNodeMove);
+  Branch(img, nodes, not_nodes);
+  img.Bind(not_nodes);
   for (int32_t guard_move = kFirstGuardMove; guard_move <= kLastGuardMove; ++guard_move) {
     const Label next = img.NewLabel();
     Compare(img, move, guard_move);
@@ -179,7 +183,8 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   Compare(img, move, kStand);
   Branch(img, stand, reel);
   // The effect moves play the attack's motion; `shown` tells them apart.
-  constexpr int16_t kShownSparks = kMotionCount, kShownObjects = kMotionCount + 1;
+  constexpr int16_t kShownSparks = kMotionCount, kShownObjects = kMotionCount + 1,
+                    kShownNodes = kMotionCount + 2;
   const struct {
     Label label;
     int16_t motion, shown;
@@ -189,6 +194,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
                   {attack, kMotionAttack, kMotionAttack, kHoldMove | kAttacking, kAttackFrames},
                   {sparks, kMotionAttack, kShownSparks, kHoldMove, kAttackFrames},
                   {objects, kMotionAttack, kShownObjects, kHoldMove, kAttackFrames},
+                  {nodes, kMotionAttack, kShownNodes, kHoldMove, kAttackFrames},
                   {guard, kMotionGuard, kMotionGuard, kGuardForm, 0},
                   {stand, kMotionStand, kMotionStand, 0, 0},
                   {reel, kMotionHit, kMotionHit, kHoldMove, kReelFrames},
@@ -207,6 +213,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
       StartNodePrograms(img, actor);
     }
     if (choice.label == objects) EffectObjectMoveEffects(img, actor);
+    if (choice.label == nodes) NodeMoveStart(img, actor);
     img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
     if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));

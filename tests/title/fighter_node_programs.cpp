@@ -41,8 +41,7 @@ struct Instruction {
 };
 // The head would shake a little about its pose every frame (the jitter's
 // gains per axis), then take its angles from its own node at full weight;
-// op 0 ends the run. The runner finds no running state yet, so the
-// program does not run.
+// op 0 ends the run.
 constexpr Instruction kHeadProgram[] = {{kJitterOp, 0, kHeadNode, 0.04f, 0.04f, 0.04f},
                                         {kAnglesOp, 0, kHeadNode, 1.0f, 0.0f, 0.0f},
                                         {0, 0, 0, 0.0f, 0.0f, 0.0f}};
@@ -53,7 +52,7 @@ void InitialiseNodePrograms(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, R(kStartedRegister), Imm(0));
 }
 
-void StartNodePrograms(ScriptImage& img, const Operand& actor) {
+void StartNodePrograms(ScriptImage& img, const Operand& actor, uint8_t options) {
   const Label past = img.NewLabel();
   Jump(img, past);
   const uint32_t program = img.Cursor() - kAssembly;
@@ -63,9 +62,12 @@ void StartNodePrograms(ScriptImage& img, const Operand& actor) {
   }
   img.Bind(past);
   img.Op(kWordFamily, kAssign, R(kInstanceRegister), At(actor, a::kActorInstance));
-  RawCommand(img, kNodeProgramFamily, kStartProgram, 0, kInstanceRegister, {});
+  RawCommand(img, kNodeProgramFamily, kStartProgram, options, kInstanceRegister, {});
   img.Word(static_cast<uint32_t>(kHeadNode));
   img.Word(program);
+}
+
+void MarkNodeProgramsStarted(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, R(kStartedRegister), Imm(1));
 }
 
@@ -74,7 +76,9 @@ void RunNodePrograms(ScriptImage& img, const Operand& actor) {
   Compare(img, R(kStartedRegister), 0);
   Branch(img, done, run);
   img.Bind(run);
-  img.Op(kNodeProgramFamily, kRunPrograms, actor, At(actor, a::kActorInstance));
+  // Operand A is the instance, B the caller (the actor).
+  img.Op(kWordFamily, kAssign, R(kInstanceRegister), At(actor, a::kActorInstance));
+  img.Op(kNodeProgramFamily, kRunPrograms, R(kInstanceRegister), actor);
   img.Bind(done);
 }
 

@@ -1,0 +1,219 @@
+// The node move (the second attack button with forward): the character
+// program gives four of the figure's nodes a description of their own and
+// puts them into a fixed pose, after which every frame's runner steps them
+// by the secondary step instead of a program:
+//   - the left arm swings with the fighter's movement (inertia and a damped
+//     velocity), a little jitter and a downward push, within a turn range
+//     about its rest angle and a maximum tilt, and is pushed round by the
+//     push's x (the push-driven turn);
+//   - the right leg's direction is kept as angles, its rest angle comes
+//     from the torso, the hips and the torso spread it, and it takes a
+//     target tilt from the left arm and its own orientation; its tip, well
+//     below the floor, keeps it in floor contact;
+//   - the left leg follows the right leg in the reference mode;
+//   - a marker node runs the simple mode: its position offset follows a
+//     damped direction.
+// The head's program starts as the spark move starts it, with every start
+// option, and the instance's states are marked for re-initialisation; a few
+// setters and the option mask commands fill the states' fields.
+#include <bit>
+#include <cstring>
+
+#include "game/actors/actor_record.h"
+#include "tests/title/fighter_effects.h"
+#include "tests/title/script_tables.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+namespace a = game::actors;
+
+constexpr uint32_t kNodeProgramFamily = 0xCE4D0;
+constexpr uint32_t kFixedPose = 0xCE55F, kRefresh = 0xCE5DF, kOptionCommands = 0xCE6F1,
+                   kMarkStates = 0xCEB09, kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9,
+                   kShortSetter = 0xCEC32, kWordSetter = 0xCEC77;
+// The register that holds the instance (the program start's, shared).
+constexpr uint8_t kInstanceRegister = 16;
+
+// The figure's nodes (fighters.cpp): the torso, the left arm, the legs and
+// a marker node that hangs from the hips without a mesh.
+constexpr int16_t kHips = 0, kTorso = 1, kLeftArm = 3, kLeftLeg = 5, kRightLeg = 6, kMarker = 7;
+
+// NodeDescription flag bits.
+constexpr uint32_t kAngleKind = 0x1, kFixedAngles = 0x2, kInertia = 0x10, kVelocityMode = 0x20,
+                   kFloorTest = 0x40, kSpread = 0x200, kAxisPush = 0x2000, kReference = 0x20000,
+                   kSimple = 0x1000000, kSimpleDamp = 0x2000000, kPushTurn = 0x4000000;
+
+struct Description {
+  uint32_t flags;
+  float vertical, inertia, goal, jitter, gain;
+  int16_t push_turn, max_tilt, low_turn, high_turn, rest;
+  uint8_t node_a, node_b;
+  float angle0, angle1;
+};
+static_assert(sizeof(Description) == 44);
+
+const Description kArm{.flags = kInertia | kVelocityMode | kFloorTest | kAxisPush | kPushTurn,
+                       .vertical = 0.3f,
+                       .inertia = 2.0f,
+                       .goal = 0.2f,
+                       .jitter = 1.0f,
+                       .gain = 0.5f,
+                       .push_turn = 30,
+                       .max_tilt = 60,
+                       .low_turn = -45,
+                       .high_turn = 45,
+                       .rest = -90};
+const Description kLeg{.flags = kAngleKind | kFloorTest | kSpread,
+                       .vertical = 0.2f,
+                       .inertia = 1.0f,
+                       .goal = 0.3f,
+                       .gain = 0.5f,
+                       .max_tilt = 90,
+                       .low_turn = -60,
+                       .high_turn = 60,
+                       .rest = kTorso,
+                       .node_a = kHips,
+                       .node_b = kTorso,
+                       .angle0 = 10.0f,
+                       .angle1 = 20.0f};
+const Description kFollower{.flags = kReference | kFixedAngles,
+                            .inertia = 1.0f,
+                            .goal = 0.2f,
+                            .max_tilt = 45,
+                            .rest = -90,
+                            .node_a = kRightLeg,
+                            .angle0 = 190.0f,
+                            .angle1 = 0.0f};
+const Description kMarkerNode{.flags = kSimple | kSimpleDamp,
+                              .inertia = 1.0f,
+                              .goal = 0.3f,
+                              .jitter = 0.5f,
+                              .gain = 0.5f,
+                              .rest = kHips};
+
+// The states' fields the setters fill: the right leg takes a target tilt
+// from the two reference nodes (mode bits 0x30 and 0x400, quadratic
+// falloff, gain 2); the arm's axis push has a gain.
+constexpr uint16_t kLegModeBits = 0x30 | 0x400 | 0x1 | 0xC;
+constexpr uint32_t kTargetTiltOption = 0x40;
+constexpr float kAxisPushGain = 0.2f;
+
+// Puts the words of `d` into the program, returning its offset.
+uint32_t Inline(ScriptImage& img, const Description& d) {
+  uint32_t words[sizeof(Description) / 4];
+  std::memcpy(words, &d, sizeof words);
+  const uint32_t at = img.Cursor() - kAssembly;
+  for (uint32_t w : words) img.Word(w);
+  return at;
+}
+
+void Command(ScriptImage& img, uint32_t body, uint8_t byte2,
+             std::initializer_list<uint32_t> words) {
+  RawCommand(img, kNodeProgramFamily, body, byte2, kInstanceRegister, {});
+  for (uint32_t w : words) img.Word(w);
+}
+
+// The two axis-letter switches (a matrix column, the fallback axis of a
+// normalisation): each routine's byte table, from 'X' to 'z', picks one of
+// four entries, whose rank in the routine's code is the case: x, y, z,
+// none.
+void WriteAxisLetters(uint32_t letters, uint32_t cases, uint32_t code) {
+  for (uint32_t k = 0; k < 4; ++k) Put32(cases + 4 * k, code + 8 * k);
+  Bytes table('z' - 'X' + 1, 3);
+  for (uint8_t axis = 0; axis < 3; ++axis) {
+    table['X' + axis - 'X'] = axis;
+    table['x' + axis - 'X'] = axis;
+  }
+  PutBytes(letters + 'X', table);
+}
+
+}  // namespace
+
+void NodeMoveStart(ScriptImage& img, const Operand& actor) {
+  const Label past = img.NewLabel();
+  Jump(img, past);
+  const uint32_t arm = Inline(img, kArm), leg = Inline(img, kLeg),
+                 follower = Inline(img, kFollower), marker = Inline(img, kMarkerNode);
+  // Two angle pairs for the vector writer (tilt, turn, 0, roll).
+  const uint32_t angles = img.Cursor() - kAssembly;
+  for (float f : {30.0f, 45.0f, 0.0f, 0.0f}) img.Word(std::bit_cast<uint32_t>(f));
+  img.Bind(past);
+
+  img.Op(kWordFamily, kAssign, R(kInstanceRegister), At(actor, a::kActorInstance));
+  // The states learn their parents' scene nodes first.
+  Command(img, kRefresh, 0, {});
+  Command(img, kFixedPose, 0, {static_cast<uint32_t>(kLeftArm), arm});
+  Command(img, kFixedPose, 0, {static_cast<uint32_t>(kRightLeg), leg});
+  Command(img, kFixedPose, 0, {static_cast<uint32_t>(kLeftLeg), follower});
+  Command(img, kFixedPose, 0, {static_cast<uint32_t>(kMarker), marker});
+
+  // The head's program, with every start option.
+  StartNodePrograms(img, actor, 0x1F);
+  // The marks read the next command's byte 2: 0 marks the states with a
+  // pose to re-anchor, 9 (not 0) marks them for re-initialisation.
+  RawCommand(img, kNodeProgramFamily, kMarkStates, 0, kInstanceRegister, {});
+  Command(img, kFloatSetter, 0,
+          {static_cast<uint32_t>(kLeftArm), std::bit_cast<uint32_t>(kAxisPushGain)});
+  RawCommand(img, kNodeProgramFamily, kMarkStates, 0, kInstanceRegister, {});
+  Command(img, kShortSetter, 9, {static_cast<uint32_t>(kRightLeg) | uint32_t{kLegModeBits} << 16});
+  Command(img, kOptionCommands, 5, {static_cast<uint32_t>(kRightLeg), kTargetTiltOption});
+  Command(img, kWordSetter, 0, {static_cast<uint32_t>(kLeftArm), 0});
+  // The marker's velocity from angles (the vector writer's fourth case).
+  Command(img, kVectorWriter, 3, {static_cast<uint32_t>(kMarker), angles});
+  // The option mask: set, bits added, the swing freeze taken away.
+  RawCommand(img, kNodeProgramFamily, kOptionCommands, 0, 0, {});
+  img.Word(0);
+  RawCommand(img, kNodeProgramFamily, kOptionCommands, 1, 0, {});
+  img.Word(0);
+  RawCommand(img, kNodeProgramFamily, kOptionCommands, 2, 0, {});
+  img.Word(2);
+  MarkNodeProgramsStarted(img);
+}
+
+void WriteSecondaryMotionTables() {
+  // The option commands' second-level cases in their order, and the word
+  // setter's and the vector writer's stores.
+  constexpr uint32_t kOptionCases = 0xCEDE0;
+  constexpr uint32_t kOptionBodies[] = {0xCE732, 0xCE74B, 0xCE764, 0xCE77D,
+                                        0xCE79A, 0xCE7B7, 0xCE7D4, 0xCE7E4};
+  for (uint32_t k = 0; k < std::size(kOptionBodies); ++k)
+    Put32(kOptionCases + 4 * k, kOptionBodies[k]);
+  constexpr uint32_t kWordStores = 0xABA28;
+  constexpr uint32_t kWordStoreBodies[] = {0xAB9FA, 0xABA02, 0xABA0A, 0xABA12};
+  for (uint32_t k = 0; k < std::size(kWordStoreBodies); ++k)
+    Put32(kWordStores + 4 * k, kWordStoreBodies[k]);
+  constexpr uint32_t kVectorCases = 0xAC068;
+  constexpr uint32_t kVectorBodies[] = {0xABFDE, 0xABFF2, 0xAC006, 0xAC020, 0xAC03A,
+                                        0xAC04E, 0xAC065, 0xAC065, 0xAC065, 0xAC065};
+  for (uint32_t k = 0; k < std::size(kVectorBodies); ++k)
+    Put32(kVectorCases + 4 * k, kVectorBodies[k]);
+
+  WriteAxisLetters(0xBFEC0, 0xBFF08, 0xBFEE0);
+  WriteAxisLetters(0xC02B0, 0xC02F8, 0xC02C0);
+
+  // The secondary step's constants: the turn range's lower bound, the
+  // floor stage's thresholds and tilt, the limits' falloff and gains, the
+  // settle threshold, the look cases' elevation limits. The limits'
+  // reference threshold, push-turn easing and decay and the second tilt
+  // gain are other routines' constants too, and keep the image's zero.
+  PutFloat(0x148A30, -180.0f);
+  PutDouble(0x148EB0, 0.05);
+  PutDouble(0x148EA0, 1.0);
+  PutDouble(0x148DA0, 10.0);
+  PutFloat(0x148EA8, 20.0f);
+  PutFloat(0x148EC0, 1.0f / 90.0f);
+  PutFloat(0x148EBC, 0.5f);
+  PutFloat(0x148EB8, 0.5f);
+  PutDouble(0x148EF0, 0.01);
+  PutFloat(0x148EE0, -45.0f);
+  PutFloat(0x148EE4, 45.0f);
+  // The shared goal (straight down) and the jitter scales per axis.
+  for (uint32_t c = 0; c < 4; ++c) PutFloat(0x960E80 + 4 * c, c == 1 ? -1.0f : 0.0f);
+  for (uint32_t c = 0; c < 3; ++c) PutFloat(0x9A74E8 + 4 * c, c == 1 ? 0.0f : 0.05f);
+}
+
+}  // namespace title
