@@ -18,6 +18,8 @@
 // setters and the option mask commands fill the states' fields.
 #include <bit>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "game/actors/actor_record.h"
 #include "tests/title/fighter_effects.h"
@@ -32,9 +34,10 @@ using namespace scriptbuild;
 namespace a = game::actors;
 
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0;
-constexpr uint32_t kFixedPose = 0xCE55F, kRefresh = 0xCE5DF, kOptionCommands = 0xCE6F1,
-                   kMarkStates = 0xCEB09, kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9,
-                   kShortSetter = 0xCEC32, kWordSetter = 0xCEC77;
+constexpr uint32_t kFixedPose = 0xCE55F, kRefresh = 0xCE5DF, kFirstLinks = 0xCE61A,
+                   kSecondLinks = 0xCE684, kOptionCommands = 0xCE6F1, kMarkStates = 0xCEB09,
+                   kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9, kShortSetter = 0xCEC32,
+                   kWordSetter = 0xCEC77;
 // The register that holds the instance (the program start's, shared).
 constexpr uint8_t kInstanceRegister = 16;
 
@@ -102,6 +105,73 @@ constexpr uint16_t kLegModeBits = 0x30 | 0x400 | 0x1 | 0xC;
 constexpr uint32_t kTargetTiltOption = 0x40;
 constexpr float kAxisPushGain = 0.2f;
 
+// The shapes bound to the nodes, by the title's kind numbers (the link
+// builder's cases in their order): a capsule along the node, a sphere at
+// the node, a sphere at the node's length, a sphere at a local centre, a
+// cube, a box between two corners, a capsule from the node.
+enum LinkKind : uint8_t {
+  kCapsuleAlong = 1,
+  kSphereAtNode,
+  kSphereAtLength,
+  kBoxAround = 5,
+  kCapsuleFrom = 7,
+  kSphereAtCentre = 18,
+  kBoxBetween = 34,
+};
+constexpr uint32_t kOtherEnd = 0x100, kFixedEnd = 0x200, kOwnAngle = 0x10000;
+constexpr uint32_t kLinkKindCases = 0xAEADB, kLinkCases = 0xAEAC0;
+constexpr uint32_t kLinkCaseBodies[] = {0xAE71E, 0xAE7C3, 0xAE7E3, 0xAE80C,
+                                        0xAE849, 0xAE890, 0xAE8FD};
+struct LinkKindCase {
+  uint8_t kind, rank;
+};
+constexpr LinkKindCase kLinkKinds[] = {
+    {kCapsuleAlong, 0}, {kSphereAtNode, 1}, {kSphereAtLength, 2}, {kSphereAtCentre, 3},
+    {kBoxAround, 4},    {kBoxBetween, 5},   {kCapsuleFrom, 6}};
+
+// A link item: its word, node, other node, size (hundredths) and length
+// (tenths), and for the kinds that carry them, a centre or two corners.
+struct LinkItem {
+  uint32_t word;
+  int16_t node, other;
+  float size, length;
+  std::vector<float> extra;
+};
+
+// The first set: the left arm's capsule (its contacts keep their own
+// turn), spheres on the legs and the arm, a box between corners on the
+// left leg, a cube on the torso, capsules from the arm to the right leg
+// and from the right leg to a fixed end.
+const LinkItem kFirstSet[] = {
+    {kCapsuleAlong | kOwnAngle, kLeftArm, 0, 10.0f, 3.0f, {}},
+    {kSphereAtCentre, kRightLeg, 0, 8.0f, 0.0f, {0.0f, -2.0f, 0.0f, 0.0f}},
+    {kBoxBetween, kLeftLeg, 0, 0.0f, 0.0f, {-1, -1, -1, 1, 1, 1, 1, 0}},
+    {kSphereAtNode, kRightLeg, 0, 10.0f, 0.0f, {}},
+    {kSphereAtLength, kLeftArm, 0, 10.0f, 0.0f, {}},
+    {kBoxAround, kTorso, 0, 20.0f, 0.0f, {}},
+    {kCapsuleFrom | kOtherEnd, kLeftArm, kRightLeg, 6.0f, 0.0f, {}},
+    {kCapsuleAlong | kFixedEnd, kRightLeg, 0, 6.0f, 0.0f, {}},
+    {kCapsuleAlong | kOtherEnd, kLeftLeg, kRightLeg, 6.0f, 0.0f, {}},
+    {kCapsuleFrom | kFixedEnd, kLeftLeg, 0, 6.0f, 0.0f, {}},
+    {kCapsuleFrom, kTorso, 0, 6.0f, 2.0f, {}},
+};
+// The second set: a sphere on the head.
+const LinkItem kSecondSet[] = {{kSphereAtNode, 2, 0, 12.0f, 0.0f, {}}};
+
+uint32_t InlineLinks(ScriptImage& img, std::span<const LinkItem> items) {
+  const uint32_t at = img.Cursor() - kAssembly;
+  for (const LinkItem& i : items) {
+    img.Word(i.word);
+    img.Word(static_cast<uint16_t>(i.node) | uint32_t{static_cast<uint16_t>(i.other)} << 16);
+    img.Word(std::bit_cast<uint32_t>(i.size));
+    img.Word(std::bit_cast<uint32_t>(i.length));
+    for (float f : i.extra) img.Word(std::bit_cast<uint32_t>(f));
+  }
+  img.Word(0);
+  img.Word(0xFFFFu);  // node -1: the list's end
+  return at;
+}
+
 // Puts the words of `d` into the program, returning its offset.
 uint32_t Inline(ScriptImage& img, const Description& d) {
   uint32_t words[sizeof(Description) / 4];
@@ -138,6 +208,7 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   Jump(img, past);
   const uint32_t arm = Inline(img, kArm), leg = Inline(img, kLeg),
                  follower = Inline(img, kFollower), marker = Inline(img, kMarkerNode);
+  const uint32_t first_set = InlineLinks(img, kFirstSet), second_set = InlineLinks(img, kSecondSet);
   // Two angle pairs for the vector writer (tilt, turn, 0, roll).
   const uint32_t angles = img.Cursor() - kAssembly;
   for (float f : {30.0f, 45.0f, 0.0f, 0.0f}) img.Word(std::bit_cast<uint32_t>(f));
@@ -150,6 +221,10 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   Command(img, kFixedPose, 0, {static_cast<uint32_t>(kRightLeg), leg});
   Command(img, kFixedPose, 0, {static_cast<uint32_t>(kLeftLeg), follower});
   Command(img, kFixedPose, 0, {static_cast<uint32_t>(kMarker), marker});
+  // The link sets, after the refresh (which forgets the sets): the first
+  // with its states' collision flag and a header bit, the second without.
+  Command(img, kFirstLinks, 1, {first_set});
+  Command(img, kSecondLinks, 0, {second_set});
 
   // The head's program, with every start option.
   StartNodePrograms(img, actor, 0x1F);
@@ -191,6 +266,14 @@ void WriteSecondaryMotionTables() {
                                         0xAC04E, 0xAC065, 0xAC065, 0xAC065, 0xAC065};
   for (uint32_t k = 0; k < std::size(kVectorBodies); ++k)
     Put32(kVectorCases + 4 * k, kVectorBodies[k]);
+
+  for (uint32_t k = 0; k < std::size(kLinkCaseBodies); ++k)
+    Put32(kLinkCases + 4 * k, kLinkCaseBodies[k]);
+  // Kinds 1 to 34 (kind 0 would be the case table's last byte); a kind
+  // the title does not use takes the last case.
+  Bytes kinds(34, 6);
+  for (const LinkKindCase& c : kLinkKinds) kinds[c.kind - 1] = c.rank;
+  PutBytes(kLinkKindCases + 1, kinds);
 
   WriteAxisLetters(0xBFEC0, 0xBFF08, 0xBFEE0);
   WriteAxisLetters(0xC02B0, 0xC02F8, 0xC02C0);
