@@ -35,9 +35,9 @@ namespace a = game::actors;
 
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0;
 constexpr uint32_t kFixedPose = 0xCE55F, kRefresh = 0xCE5DF, kFirstLinks = 0xCE61A,
-                   kSecondLinks = 0xCE684, kOptionCommands = 0xCE6F1, kMarkStates = 0xCEB09,
-                   kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9, kShortSetter = 0xCEC32,
-                   kWordSetter = 0xCEC77;
+                   kSecondLinks = 0xCE684, kOptionCommands = 0xCE6F1, kStartProgram = 0xCEA6E,
+                   kMarkStates = 0xCEB09, kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9,
+                   kShortSetter = 0xCEC32, kWordSetter = 0xCEC77;
 // The register that holds the instance (the program start's, shared).
 constexpr uint8_t kInstanceRegister = 16;
 
@@ -172,6 +172,60 @@ uint32_t InlineLinks(ScriptImage& img, std::span<const LinkItem> items) {
   return at;
 }
 
+// Programs on marker nodes, where nothing they do shows: the interpreter's
+// cases in the title's op numbering (case + 1) and its set-ups (ops with
+// bit 6, and with bits 7 and 6, reach case 0 through the unwritten bytes).
+constexpr uint8_t kSwingOp = 4 + 1, kGoalOp = 8 + 1, kBlendOp = 11 + 1, kScaleOp = 12 + 1,
+                  kRangeOp = 21 + 1, kFoldSetUp = 0x41, kAimSetUp = 0xC1;
+constexpr int16_t kSwinging = 8, kResting = 9, kScaling = 10, kPosedFirst = 11;
+constexpr uint8_t kPosedCount = 2;
+struct Instruction {
+  uint8_t op, mode;
+  int16_t target;
+  float a, b, c;
+};
+// An active node swings and poses two further markers from the pose table
+// over ten steps, eases toward the goal and runs the set-ups.
+constexpr Instruction kSwingingProgram[] = {
+    {kSwingOp, 0, kSwinging, 0.0f, 0.1f, -1.0f}, {kRangeOp, kPosedCount, kPosedFirst, 0, 0, 0},
+    {kGoalOp, 0, kSwinging, 1.0f, 0, 0},         {kFoldSetUp, 0, kSwinging, 1.0f, 0, 0},
+    {kAimSetUp, 0, kSwinging, 1.0f, 0, 0},       {0, 0, 0, 0, 0, 0}};
+// A node that is not active reads its swing back and blends toward the goal.
+constexpr Instruction kRestingProgram[] = {{kSwingOp, 0, kResting, 0.0f, 0.1f, -1.0f},
+                                           {kBlendOp, 0x2, kResting, 0, 0, 0},
+                                           {0, 0, 0, 0, 0, 0}};
+// A node's scale, timed by its first parameter.
+constexpr Instruction kScalingProgram[] = {{kScaleOp, 0x10, kScaling, 1.0f, 1.0f, 1.0f},
+                                           {0, 0, 0, 0, 0, 0}};
+constexpr float kScaleSteps = 5.0f;
+// The range's timing in the state's direction floats: progress, limit, step.
+constexpr float kRangeTiming[] = {0.0f, 10.0f, 1.0f, 0.0f};
+constexpr uint8_t kStartActive = 0x1;
+
+uint32_t InlineProgram(ScriptImage& img, std::span<const Instruction> program) {
+  const uint32_t at = img.Cursor() - kAssembly;
+  for (const Instruction& i : program) {
+    img.Word(i.op | uint32_t{i.mode} << 8 | uint32_t{static_cast<uint16_t>(i.target)} << 16);
+    for (float f : {i.a, i.b, i.c}) img.Word(std::bit_cast<uint32_t>(f));
+  }
+  return at;
+}
+
+// Two pose records (orientation, position, scale): the rest pose.
+uint32_t InlinePoseTable(ScriptImage& img) {
+  const uint32_t at = img.Cursor() - kAssembly;
+  for (uint8_t k = 0; k < kPosedCount; ++k)
+    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f})
+      img.Word(std::bit_cast<uint32_t>(f));
+  return at;
+}
+
+uint32_t InlineFloats(ScriptImage& img, std::span<const float> floats) {
+  const uint32_t at = img.Cursor() - kAssembly;
+  for (float f : floats) img.Word(std::bit_cast<uint32_t>(f));
+  return at;
+}
+
 // Puts the words of `d` into the program, returning its offset.
 uint32_t Inline(ScriptImage& img, const Description& d) {
   uint32_t words[sizeof(Description) / 4];
@@ -209,9 +263,13 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   const uint32_t arm = Inline(img, kArm), leg = Inline(img, kLeg),
                  follower = Inline(img, kFollower), marker = Inline(img, kMarkerNode);
   const uint32_t first_set = InlineLinks(img, kFirstSet), second_set = InlineLinks(img, kSecondSet);
-  // Two angle pairs for the vector writer (tilt, turn, 0, roll).
-  const uint32_t angles = img.Cursor() - kAssembly;
-  for (float f : {30.0f, 45.0f, 0.0f, 0.0f}) img.Word(std::bit_cast<uint32_t>(f));
+  // An angle pair for the vector writer (tilt, turn, 0, roll).
+  constexpr float kAngles[] = {30.0f, 45.0f, 0.0f, 0.0f};
+  const uint32_t angles = InlineFloats(img, kAngles);
+  const uint32_t swinging = InlineProgram(img, kSwingingProgram),
+                 resting = InlineProgram(img, kRestingProgram),
+                 scaling = InlineProgram(img, kScalingProgram), poses = InlinePoseTable(img),
+                 timing = InlineFloats(img, kRangeTiming);
   img.Bind(past);
 
   img.Op(kWordFamily, kAssign, R(kInstanceRegister), At(actor, a::kActorInstance));
@@ -239,6 +297,17 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   Command(img, kWordSetter, 0, {static_cast<uint32_t>(kLeftArm), 0});
   // The marker's velocity from angles (the vector writer's fourth case).
   Command(img, kVectorWriter, 3, {static_cast<uint32_t>(kMarker), angles});
+  // The marker nodes' programs: the swinging node's pose table (the word
+  // setter's first store), the range's record set (the fourth link) and
+  // timing (the vector writer's first case); the scaling node's steps.
+  Command(img, kStartProgram, kStartActive, {static_cast<uint32_t>(kSwinging), swinging});
+  Command(img, kStartProgram, 0, {static_cast<uint32_t>(kResting), resting});
+  Command(img, kStartProgram, kStartActive, {static_cast<uint32_t>(kScaling), scaling});
+  Command(img, kWordSetter, 1, {static_cast<uint32_t>(kSwinging), poses});
+  Command(img, kShortSetter, 6, {static_cast<uint32_t>(kSwinging)});
+  Command(img, kVectorWriter, 0, {static_cast<uint32_t>(kSwinging), timing});
+  Command(img, kFloatSetter, 0,
+          {static_cast<uint32_t>(kScaling), std::bit_cast<uint32_t>(kScaleSteps)});
   // The option mask: set, bits added, the swing freeze taken away.
   RawCommand(img, kNodeProgramFamily, kOptionCommands, 0, 0, {});
   img.Word(0);
