@@ -20,6 +20,7 @@
 GUEST_DECLARE(000ABC30);  // (state, matrix): lastPosition
 GUEST_DECLARE(000B2110);
 GUEST_DECLARE(000AEA00);  // (instance, states, nodes, index): the program run
+GUEST_DECLARE(000ADD50);  // (instance, states, nodes, index): the secondary step
 
 namespace game::nodeprog {
 namespace {
@@ -147,7 +148,8 @@ void PostStep(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t node
     if (scene) guest::Call(ctx, sub_000ABC30, {s, scene + kSceneWorld});
     Flags(s) &= ~(kReanchor | kRequest);
   }
-  if (!(dflags & kDescNoSecondary)) SecondaryStep(ctx, instance, states, nodes, index);
+  if (!(dflags & kDescNoSecondary))
+    guest::Call(ctx, sub_000ADD50, {instance, states, nodes, index});
 }
 
 }  // namespace

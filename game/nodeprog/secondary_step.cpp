@@ -18,6 +18,15 @@
 #include "runtime/cpu/guest_function.h"
 
 GUEST_DECLARE(000BFFD0);  // (v, lo, hi, out): clamp y and z
+// The stages, called through their entries with the game's registers.
+GUEST_DECLARE(000AC6E0);  // eax frame node, ecx state: frame and inertia
+GUEST_DECLARE(000AC8E0);  // edi state; (node, push): jitter
+GUEST_DECLARE(000ACA10);  // edi nodes; (state, index, push): spread and axis
+GUEST_DECLARE(000ACC80);  // eax index, esi state; (nodes): rest angle
+GUEST_DECLARE(000ACDB0);  // (instance, state, nodes, push): collision
+GUEST_DECLARE(000ACF80);  // esi state; (node, push): floor
+GUEST_DECLARE(000AD170);  // eax index, ecx nodes; (states, push): integrator
+GUEST_DECLARE(000AD4A0);  // eax index, ecx nodes, esi state; (push): limits
 
 namespace game::nodeprog {
 namespace {
@@ -48,7 +57,8 @@ void SimpleMode(X86Context& ctx, uint32_t nodes, uint32_t s, uint32_t n) {
   const uint32_t d = DescriptionOf(s);
   const uint32_t dflags = guest::Read32(d);
   const int16_t frame = static_cast<int16_t>(guest::Read16(d + kDescRest));
-  FrameAndInertia(ctx, NodeAt(nodes, NodeInArray(nodes, frame) ? frame : 0), s);
+  guest::Call(ctx, sub_000AC6E0, {},
+              {.eax = NodeAt(nodes, NodeInArray(nodes, frame) ? frame : 0), .ecx = s});
   AddGoal(ctx, Fld(ctx, d + kDescGoal));
   PushIntoNodeFrame(ctx);
   guest::Call(ctx, sub_000C0FE0, {kStepPush, 2, kStepPush});
@@ -135,20 +145,20 @@ void AngleKind(X86Context& ctx, uint32_t s) {
 void FullMode(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t nodes, uint32_t index) {
   const uint32_t s = states + kStateSize * index, n = NodeAt(nodes, index);
   const uint32_t d = DescriptionOf(s);
-  FrameAndInertia(ctx, n, s);
-  JitterPush(ctx, s, n, kStepPush);
+  guest::Call(ctx, sub_000AC6E0, {}, {.eax = n, .ecx = s});
+  guest::Call(ctx, sub_000AC8E0, {n, kStepPush}, {.edi = s});
   const Real vertical = Fld(ctx, d + kDescVertical), y = Fld(ctx, kStepPush + 4);
   Fstp(kStepPush + 4, (guest::Read32(s + kOptions) & 0x2) ? y + vertical : y - vertical);
-  SpreadAndAxisPush(ctx, nodes, s, index, kStepPush);
-  RestAngleOnce(ctx, nodes, s, index);
-  CollisionPush(ctx, instance, s, kStepPush);
+  guest::Call(ctx, sub_000ACA10, {s, index, kStepPush}, {.edi = nodes});
+  guest::Call(ctx, sub_000ACC80, {nodes}, {.eax = index, .esi = s});
+  guest::Call(ctx, sub_000ACDB0, {instance, s, nodes, kStepPush});
 
   Real goal = Fld(ctx, d + kDescGoal);
   if (guest::Read32(s + kFlags) & kCollisionContact) goal = goal * Fld(ctx, kQuarterWeight);
   AddGoal(ctx, goal);
   PushIntoNodeFrame(ctx);
-  IntegrateOrientation(ctx, nodes, states, index, kStepPush);
-  LimitAngles(ctx, nodes, s, kStepPush);
+  guest::Call(ctx, sub_000AD170, {states, kStepPush}, {.eax = index, .ecx = nodes});
+  guest::Call(ctx, sub_000AD4A0, {kStepPush}, {.eax = index, .ecx = nodes, .esi = s});
   if (guest::Read32(d) & 0x1) AngleKind(ctx, s);
 
   // The floor test sees the node in its trial pose; the world matrix is put
@@ -160,7 +170,7 @@ void FullMode(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t node
     guest::Call(ctx, sub_000AC2F0, {s + kOrientation, locals.at()});
     guest::Call(ctx, sub_00032870, {kStepFrameFull, locals.at(), world});
   }
-  FloorPush(ctx, s, n, kStepPush);
+  guest::Call(ctx, sub_000ACF80, {n, kStepPush}, {.esi = s});
 
   const uint32_t flags = guest::Read32(s + kFlags);
   const uint32_t toward = (flags & kFloorContact)           ? kStepPush

@@ -79,7 +79,8 @@ inline bool NodeInArray(uint32_t nodes, int32_t index) {
   return index >= 0 && (owner == 0 || index < NodeCount(owner));
 }
 
-// The stages (secondary_stages.cpp, angle_limits.cpp).
+// The stages (secondary_stages.cpp, angle_limits.cpp), as their guest
+// entries run them; the step calls the entries.
 void FrameAndInertia(X86Context& ctx, uint32_t frame_node, uint32_t state);
 void JitterPush(X86Context& ctx, uint32_t state, uint32_t node, uint32_t push);
 void SpreadAndAxisPush(X86Context& ctx, uint32_t nodes, uint32_t state, uint32_t index,
@@ -90,7 +91,7 @@ void FloorPush(X86Context& ctx, uint32_t state, uint32_t node, uint32_t push);
 void IntegrateOrientation(X86Context& ctx, uint32_t nodes, uint32_t states, uint32_t index,
                           uint32_t push);
 void LimitAngles(X86Context& ctx, uint32_t nodes, uint32_t state, uint32_t push);
-// The whole step of one node (secondary_step.cpp).
+// The whole step of one node (secondary_step.cpp), as sub_000ADD50 runs it.
 void SecondaryStep(X86Context& ctx, uint32_t instance, uint32_t states, uint32_t nodes,
                    uint32_t index);
 
