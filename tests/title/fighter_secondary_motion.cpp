@@ -36,8 +36,8 @@ namespace a = game::actors;
 constexpr uint32_t kNodeProgramFamily = 0xCE4D0;
 constexpr uint32_t kFixedPose = 0xCE55F, kRefresh = 0xCE5DF, kFirstLinks = 0xCE61A,
                    kSecondLinks = 0xCE684, kOptionCommands = 0xCE6F1, kStartProgram = 0xCEA6E,
-                   kMarkStates = 0xCEB09, kFloatSetter = 0xCEBA8, kVectorWriter = 0xCEBE9,
-                   kShortSetter = 0xCEC32, kWordSetter = 0xCEC77;
+                   kControllerSwitch = 0xCECC0, kMarkStates = 0xCEB09, kFloatSetter = 0xCEBA8,
+                   kVectorWriter = 0xCEBE9, kShortSetter = 0xCEC32, kWordSetter = 0xCEC77;
 // The register that holds the instance (the program start's, shared).
 constexpr uint8_t kInstanceRegister = 16;
 
@@ -104,6 +104,8 @@ const Description kMarkerNode{.flags = kSimple | kSimpleDamp,
 constexpr uint16_t kLegModeBits = 0x30 | 0x400 | 0x1 | 0xC;
 constexpr uint32_t kTargetTiltOption = 0x40;
 constexpr float kAxisPushGain = 0.2f;
+constexpr uint32_t kSwingOff = 0x10000, kSwingHoldOff = 0x20000, kClampedIntegrator = 0x20;
+constexpr uint16_t kOwnNode = 0x100, kSwitchOnly = 0x10;
 
 // The shapes bound to the nodes, by the title's kind numbers (the link
 // builder's cases in their order): a capsule along the node, a sphere at
@@ -175,9 +177,15 @@ uint32_t InlineLinks(ScriptImage& img, std::span<const LinkItem> items) {
 // Programs on marker nodes, where nothing they do shows: the interpreter's
 // cases in the title's op numbering (case + 1) and its set-ups (ops with
 // bit 6, and with bits 7 and 6, reach case 0 through the unwritten bytes).
-constexpr uint8_t kSwingOp = 4 + 1, kGoalOp = 8 + 1, kBlendOp = 11 + 1, kScaleOp = 12 + 1,
-                  kRangeOp = 21 + 1, kFoldSetUp = 0x41, kAimSetUp = 0xC1;
-constexpr int16_t kSwinging = 8, kResting = 9, kScaling = 10, kPosedFirst = 11;
+constexpr uint8_t kCopyOp = 1 + 1, kLookOp = 2 + 1, kFloorOp = 3 + 1, kSwingOp = 4 + 1,
+                  kSecondSwingOp = 5 + 1, kLookLimitedOp = 6 + 1, kWanderOp = 7 + 1,
+                  kGoalOp = 8 + 1, kConeOp = 9 + 1, kPendulumOp = 10 + 1, kBlendOp = 11 + 1,
+                  kScaleOp = 12 + 1, kRandomShortOp = 14 + 1, kRandomFloatOp = 15 + 1,
+                  kRandomHoldOp = 16 + 1, kRandomDirectionOp = 17 + 1, kRangeOp = 21 + 1,
+                  kHeightOp = 22 + 1, kDownwardHeightOp = 23 + 1, kFoldedXOp = 24 + 1,
+                  kAngleXOp = 27 + 1, kLimitedYOp = 31 + 1, kAimOp = 33 + 1, kAimXYOp = 34 + 1,
+                  kAimXYZOp = 36 + 1, kFoldSetUp = 0x41, kAnglesSetUp = 0x81, kAimSetUp = 0xC1;
+constexpr int16_t kSwinging = 8, kResting = 9, kScaling = 10, kPosedFirst = 11, kLooking = 13;
 constexpr uint8_t kPosedCount = 2;
 struct Instruction {
   uint8_t op, mode;
@@ -193,6 +201,35 @@ constexpr Instruction kSwingingProgram[] = {
 // A node that is not active reads its swing back and blends toward the goal.
 constexpr Instruction kRestingProgram[] = {{kSwingOp, 0, kResting, 0.0f, 0.1f, -1.0f},
                                            {kBlendOp, 0x2, kResting, 0, 0, 0},
+                                           {0, 0, 0, 0, 0, 0}};
+// A node that looks at the camera (through the torso's frame), keeps a
+// point ahead of it above the floor, eases its height, aims from the
+// torso's angles and takes its position from the set-ups' results; then
+// the random, swing, wander, cone and pendulum cases.
+constexpr Instruction kLookingProgram[] = {{kLookOp, 0, kTorso, 0, 0, 0},
+                                           {kLookLimitedOp, 0, kTorso, 30.0f, 30.0f, 0},
+                                           {kFloorOp, 0, kTorso, 0, 0, 0},
+                                           {kHeightOp, 0, kTorso, 1.0f, 0.0f, 1.0f},
+                                           {kDownwardHeightOp, 0, kTorso, 1.0f, 0.0f, 1.0f},
+                                           {kAnglesSetUp, 0, kTorso, 1.0f, 0, 0},
+                                           {kAimOp, 0x80 | 0x4, kTorso, 1.0f, 0, 0},
+                                           {kAimOp, 0x10, kTorso, 1.0f, 0, 0},
+                                           {kAngleXOp, 0, kTorso, 1.0f, 0, 0},
+                                           {kLimitedYOp, 0, kTorso, 1.0f, 0.5f, 0},
+                                           {kFoldSetUp, 0, kHips, 1.0f, 0, 0},
+                                           {kFoldedXOp, 0, kHips, 1.0f, 1.0f, 1.0f},
+                                           {kAimSetUp, 0, kLeftArm, 1.0f, 0, 0},
+                                           {kAimXYOp, 0, kLeftArm, 0, 0, 0},
+                                           {kAimXYZOp, 0, kLeftArm, 0, 0, 0},
+                                           {kRandomShortOp, 0, 0, 0.0f, 4.0f, 0},
+                                           {kRandomFloatOp, 0, 1, 0.0f, 1.0f, 0},
+                                           {kRandomHoldOp, 0, kLooking, 10.0f, 20.0f, 2.0f},
+                                           {kRandomDirectionOp, 0, kLooking, 10.0f, 20.0f, 0},
+                                           {kSecondSwingOp, 0, kLooking, 0.5f, 0.1f, 2.0f},
+                                           {kWanderOp, 0, kLooking, 0, 0, 2.0f},
+                                           {kConeOp, 0x1E, kTorso, 30.0f, 10.0f, 0.1f},
+                                           {kPendulumOp, 0, kLooking, 20.0f, 2.0f, 0.5f},
+                                           {kCopyOp, 0, kLooking, 0, 0, 0},
                                            {0, 0, 0, 0, 0, 0}};
 // A node's scale, timed by its first parameter.
 constexpr Instruction kScalingProgram[] = {{kScaleOp, 0x10, kScaling, 1.0f, 1.0f, 1.0f},
@@ -268,7 +305,8 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   const uint32_t angles = InlineFloats(img, kAngles);
   const uint32_t swinging = InlineProgram(img, kSwingingProgram),
                  resting = InlineProgram(img, kRestingProgram),
-                 scaling = InlineProgram(img, kScalingProgram), poses = InlinePoseTable(img),
+                 scaling = InlineProgram(img, kScalingProgram),
+                 looking = InlineProgram(img, kLookingProgram), poses = InlinePoseTable(img),
                  timing = InlineFloats(img, kRangeTiming);
   img.Bind(past);
 
@@ -303,11 +341,24 @@ void NodeMoveStart(ScriptImage& img, const Operand& actor) {
   Command(img, kStartProgram, kStartActive, {static_cast<uint32_t>(kSwinging), swinging});
   Command(img, kStartProgram, 0, {static_cast<uint32_t>(kResting), resting});
   Command(img, kStartProgram, kStartActive, {static_cast<uint32_t>(kScaling), scaling});
+  Command(img, kStartProgram, kStartActive, {static_cast<uint32_t>(kLooking), looking});
   Command(img, kWordSetter, 1, {static_cast<uint32_t>(kSwinging), poses});
   Command(img, kShortSetter, 6, {static_cast<uint32_t>(kSwinging)});
   Command(img, kVectorWriter, 0, {static_cast<uint32_t>(kSwinging), timing});
   Command(img, kFloatSetter, 0,
           {static_cast<uint32_t>(kScaling), std::bit_cast<uint32_t>(kScaleSteps)});
+  // The flag and option commands: the resting node's swing is switched
+  // off (it takes its tail as it does while the node is not active), a
+  // flag the swinging node lacks is cleared, the arm's integrator is
+  // clamped and the right leg loses an option it lacks.
+  Command(img, kOptionCommands, 3, {static_cast<uint32_t>(kResting), kSwingOff});
+  Command(img, kOptionCommands, 4, {static_cast<uint32_t>(kSwinging), kSwingHoldOff});
+  Command(img, kOptionCommands, 5, {static_cast<uint32_t>(kLeftArm), kClampedIntegrator});
+  Command(img, kOptionCommands, 6, {static_cast<uint32_t>(kRightLeg), kClampedIntegrator});
+  // The controller switch on a marker node, whose scene node has no
+  // controller: it does nothing.
+  Command(img, kControllerSwitch, 0,
+          {static_cast<uint16_t>(kLooking) | uint32_t{kOwnNode | kSwitchOnly} << 16});
   // The option mask: set, bits added, the swing freeze taken away.
   RawCommand(img, kNodeProgramFamily, kOptionCommands, 0, 0, {});
   img.Word(0);
