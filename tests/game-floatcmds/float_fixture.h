@@ -9,48 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/float_script_builder.h"
 #include "tests/harness/guest_test.h"
 
 namespace floatcmds_test {
 
-// One float operand: its kind and data words.
-struct Opnd {
-  uint8_t kind;
-  std::vector<uint32_t> data;
-  bool HasData() const { return kind > 36; }
-};
-Opnd Slot(uint8_t k);
-Opnd None();
-Opnd Block(uint8_t kind);
-Opnd Inline(uint32_t w);
-Opnd InlineF(float f);
-Opnd Imm(float f);
-// Pointer plus displacement through a direct selector (slot or block)...
-Opnd Ptr(int32_t d, uint32_t selector);
-// ... or through a nested operand.
-Opnd PtrTo(int32_t d, const Opnd& nested);
-Opnd Bad(uint8_t kind);  // a kind outside the format
-
-// Lays out instructions from `at` onward.
-class Program {
- public:
-  explicit Program(uint32_t at) : at_(at) {}
-  uint32_t Here() const { return at_; }
-  // Header with the pair A, B: returns the instruction's address.
-  uint32_t Pair(uint8_t op, uint8_t sub_op, const Opnd& a, const Opnd& b);
-  // Header with a single operand (kind byte 3).
-  uint32_t One(uint8_t op, uint8_t sub_op, const Opnd& x);
-  // Header without operands.
-  uint32_t Bare(uint8_t op, uint8_t sub_op);
-  // A further single operand: a header word whose byte 3 is the kind.
-  void More(const Opnd& x);
-  void Word(uint32_t w);
-  void Float(float f);
-
- private:
-  void Data(const Opnd& x);
-  uint32_t at_;
-};
+using floatscript::Bad;
+using floatscript::Block;
+using floatscript::Imm;
+using floatscript::Inline;
+using floatscript::InlineF;
+using floatscript::None;
+using floatscript::Opnd;
+using floatscript::Program;
+using floatscript::Ptr;
+using floatscript::PtrTo;
+using floatscript::Slot;
 
 // What the recording fakes saw, as "address(arguments)" in hex.
 std::vector<std::string>& Calls();
