@@ -173,6 +173,21 @@ TEST_F(ObjectScriptCommands, ChainSetUpFromAStartNumber) {
   EXPECT_EQ(Seen().size(), 3u);
 }
 
+// The entry stands for the item's scene tree: its object word is the root
+// scene node the item holds, which the entry's draw walks.
+TEST_F(ObjectScriptCommands, ChainSetUpGivesTheEntryTheItemsRootSceneNode) {
+  constexpr uint32_t kRoot = 0x5A5A0;
+  guest::Write8(0x9C3B5B, 0x21);
+  const uint32_t set = ModelSet({0, 0});
+  guest::Write32(items_[1] + model::kInstanceRoot, kRoot);
+  const Emitted e = img().Op(kFamily, 0xCF4BB, Imm(set), Imm(1));
+  img().Word(0);
+  img().Word(0);
+  EXPECT_EQ(Run(e), e.end + 8);
+  ASSERT_GE(Seen().size(), 2u);
+  EXPECT_EQ(Seen()[1], "27CF0(27E61,21," + Hex(kRoot) + ")");
+}
+
 TEST_F(ObjectScriptCommands, ChainSetUpStopsWithoutAnEntryRecord) {
   Answers()[0x27E60] = 0;
   const uint32_t set = ModelSet({0, 0, 0});
