@@ -59,6 +59,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
+#include "tests/title/crate_script.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_camera.h"
@@ -293,6 +294,8 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kLoadEffects, Imm(0));
   img.String(kHitEffects);
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
+  const Operand crate_group = R(16);
+  CrateScript(img, stage_object, crate_group, R(17));
 
   // Both fighters' programs make their figure once the files are read; a
   // later stage's files are already in the cache, so this program may get
@@ -335,6 +338,7 @@ Bytes RoundScript() {
   // The end of the round: its kind chooses the sequence's last effect; the
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
+  EndCrateScript(img, crate_group);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
@@ -383,7 +387,8 @@ Bytes RoundScript() {
   CheckCodeEndsBefore(img, kDataOffset, "the round's code");
   CameraProgram(img);
   img.Finish();
-  return AssembledProgram(kCameraProgramEnd);
+  WriteCrateObjectScript();
+  return AssembledProgram(kCrateScriptEnd);
 }
 
 }  // namespace title

@@ -71,6 +71,14 @@ void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, u
   Halves(img, values);
 }
 
+void PushWord(scriptbuild::ScriptImage& img, uint32_t value) {
+  constexpr uint32_t kStackRegister = 23;
+  img.Op(scriptbuild::kWordFamily, kAdd, scriptbuild::R(kStackRegister),
+         scriptbuild::Imm(static_cast<uint32_t>(-4)));
+  img.Op(scriptbuild::kWordFamily, kAssign, At(scriptbuild::R(kStackRegister), 0),
+         scriptbuild::Imm(value));
+}
+
 void ClearSharedArea(scriptbuild::ScriptImage& img) {
   constexpr uint32_t kClearSharedArea = 0xC551E;  // thread family
   img.Op(scriptbuild::kThreadFamily, kClearSharedArea);

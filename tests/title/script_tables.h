@@ -66,6 +66,9 @@ void Halves(scriptbuild::ScriptImage& img, std::initializer_list<int16_t> values
 // followed by 16-bit values inline.
 void RawCommand(scriptbuild::ScriptImage& img, uint32_t family, uint32_t body, uint8_t byte2,
                 uint8_t byte3, std::initializer_list<int16_t> values);
+// Pushes `value` onto the calling bank's script stack (r23), where a
+// command takes its further words from.
+void PushWord(scriptbuild::ScriptImage& img, uint32_t value);
 // Clears the program's shared area. The game leaves a new program's shared
 // area as the heap block was, and the core family's waits count down in its
 // ControlBlock, so a program whose area held another's records would wait

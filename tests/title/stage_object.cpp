@@ -34,7 +34,6 @@ constexpr uint32_t kCopies = 0xCCA5D;
 // the list, the excluded and the included categories from the stack).
 constexpr uint32_t kNewShapeSet = 0xCD3A3, kSphereOnNode = 0xCD4D2, kSwitchOn = 0xCD85A,
                    kTestShape = 0xCD9A9;
-constexpr uint32_t kStackRegister = 23;
 
 // The crate is the stage model's fourth part, the debris set's copies are
 // taken for a break one at a time (two may fly at once), and the crate's
@@ -48,11 +47,6 @@ constexpr float kCrateMiddle = 4.0f, kCrateReach = 27.0f;
 // the crate at once, as it may break.
 constexpr uint32_t kHips = 0, kHeavyBlow = 2, kStrength = 30, kMaximum = 100;
 constexpr int16_t kNone = -1;
-
-void Push(ScriptImage& img, uint32_t value) {
-  img.Op(kWordFamily, kAdd, R(kStackRegister), Imm(static_cast<uint32_t>(-4)));
-  img.Op(kWordFamily, kAssign, At(R(kStackRegister), 0), Imm(value));
-}
 
 uint32_t Pair(int16_t low, int16_t high) {
   return static_cast<uint16_t>(low) | static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16;
@@ -94,7 +88,7 @@ void StageObject(ScriptImage& img, const Operand& stage, const Operand& object,
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kDebrisResource);
   img.Op(kWordFamily, kAssign, At(object, a::kObjectDebrisModels), R(kResultRegister));
-  Push(img, 0);
+  PushWord(img, 0);
   img.Op(kModelFamily, kCopies, R(kResultRegister), Imm(kDebrisCopies));
 
   // The crate's shape.
@@ -125,14 +119,14 @@ void StageObjectFrame(ScriptImage& img, const Operand& object, const Operand& sc
     Branch(img, absent, present);
     img.Bind(present);
     img.Op(kWordFamily, kAssign, scratch, At(scratch, a::kActorForms + a::kFormHurt));
-    Push(img, kCrateCategory);
-    Push(img, 0);
-    Push(img, kCrateList);
+    PushWord(img, kCrateCategory);
+    PushWord(img, 0);
+    PushWord(img, kCrateList);
     img.Op(kShapeFamily, kTestShape, scratch, Imm(kHips));
     img.Op(kWordFamily, kAssign, R(kTestRegister), R(kResultRegister));
     Branch(img, apart, touched);
     img.Bind(touched);
-    Push(img, kHeavyBlow);
+    PushWord(img, kHeavyBlow);
     img.Op(kObjectUpdateFamily, kStrike, object, Imm(kStrength));
     img.Bind(apart);
     img.Bind(absent);

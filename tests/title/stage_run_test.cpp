@@ -70,4 +70,23 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEnds) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stage1210.png"));
 }
 
+// The second stage's object script: while B is held, its thread (run by
+// the object-script runner) makes a group of one block from the spare
+// debris set and throws it, under gravity, onto the floor (the fighters
+// stand still during the introduction). Present 1124, 24 frames after the
+// throw, shows the introduction's camera from above the floor's near edge
+// and the thrown block in the air to the right of the fighters, in front
+// of the far wall.
+constexpr char kHoldB[] = R"(1100 0 b
+1106 0
+)";
+constexpr int kThrowPresents = 1130, kThrowPicture = 1124;
+
+TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run =
+      RunAlong(folder, IntoTheRound() + kHoldB, kThrowPresents, kThrowPicture);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "cratescript1124.png"));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tests/title/choices.h"
+#include "tests/title/crate_script.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
@@ -43,6 +44,7 @@ void WriteStageTables() {
   PutBytes(kPropertyIds + 1, ids);
   static_assert(kNodeRotationY == 3);
   WriteStageObjectTables();
+  WriteCrateScriptTables();
 }
 
 }  // namespace title
