@@ -9,7 +9,8 @@ namespace {
 using namespace scriptbuild;
 
 // The model family's light set of an instance's resource (instance, set
-// number) and its render setting made current (instance).
+// number; it pops a word of the script stack that it does not read) and its
+// render setting made current (instance).
 constexpr uint32_t kModelLightSet = 0xCC8FA, kModelRenderSetting = 0xCC96D;
 // The entry-record family: a new entry (id, list, priority), the light kind
 // (its handler updates and uploads the entry's lights), the link by layer
@@ -33,6 +34,11 @@ constexpr uint32_t kStackRegister = 23;
 void StageSettings(ScriptImage& img, const Operand& stage, const Operand& entry,
                    const Operand& scratch) {
   img.Op(kModelFamily, kModelRenderSetting, stage, Imm(0));
+  // The light set's command pops a word it does not read: it is pushed
+  // first, or the pop would leave the stack pointer past the stack's end,
+  // where the next push writes over the heap block that follows.
+  img.Op(kWordFamily, kAdd, R(kStackRegister), Imm(static_cast<uint32_t>(-4)));
+  img.Op(kWordFamily, kAssign, At(R(kStackRegister), 0), Imm(0));
   img.Op(kModelFamily, kModelLightSet, stage, Imm(0));
   img.Op(kWordFamily, kAssign, scratch, R(kResultRegister));
   img.Op(kWordFamily, kAssign, entry, Imm(0));
