@@ -72,6 +72,8 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteStageTables();
   WriteModeNineTables();
   WriteTestScreenTables();
+  WriteDemoTables();
+  AddDemoContent(files);
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

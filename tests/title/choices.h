@@ -13,16 +13,19 @@ constexpr uint32_t kTitleId = 0x54570080;
 // (the game fixes only the cases). After start-up the game enters mode 2:
 // the title makes that the script-program mode, whose program is the front
 // end. Mode 0 (what every sub-mode leaves) goes back to it; 9 runs the
-// sub-mode dispatch; 10 stops the game.
+// sub-mode dispatch; 10 stops the game. The title screen's idle limit
+// chooses mode 4, the demo match, which a button leaves through mode 3 and
+// its own end through mode 1; the set-up's end leaves a match through 3
+// too: every way out leads back to the front end.
 struct ModeCase {
   uint32_t mode, body;
 };
 constexpr ModeCase kModeCases[] = {
     {0, 0x7D41E},  // back to the front end
-    {1, 0x7D47B},  // the match
+    {1, 0x7D458},  // back to the front end (after a demo or a set-up's end)
     {2, 0x7D458},  // the front end's script program
-    {3, 0x7D40C},  // set-up cleared, then the match
-    {4, 0x7D42A},  // an attract movie, then the set-up
+    {3, 0x7D40C},  // set-up cleared, then the front end
+    {4, 0x7D478},  // the attract sequence: the demo match
     {5, 0x7D478},  // the demo match
     {6, 0x7D47B},  // the match the main menu has begun
     {7, 0x7D461},  // nothing
@@ -138,6 +141,10 @@ constexpr ImageString kImageStrings[] = {
     {0x14468C, "select.seq"},
     // The round's program, which the round start runs.
     {0x142A0C, "round.seq"},
+    // The demo match's program and its texture (texture 110, in the front
+    // end's bank).
+    {0x145524, "demo.seq"},
+    {0x142B30, "demo.txg"},
     // Names the load queue never caches: the title's movies and the sound
     // banks, which the sound layer streams from the disc.
     {0x144FC4, ".xmv"},
@@ -265,5 +272,25 @@ namespace title {
 // task starts.
 constexpr uint32_t kRingMode = 9;
 constexpr char kRingProgram[] = "ringfx.seq";
+
+}  // namespace title
+
+namespace title {
+
+// The demo match: which state byte selects which body of its task (the
+// game fixes the bodies and which state each moves on to), and the stages
+// and fighters it may draw: every one the task's tables name, with the
+// unlockable substitutes.
+struct DemoState {
+  uint32_t state, body;
+};
+constexpr DemoState kDemoStates[] = {
+    {0, 0x7C387},  {1, 0x7C63B},  {11, 0x7C6CF}, {12, 0x7C6E6},  {13, 0x7C6FE},  {14, 0x7C70C},
+    {15, 0x7C71A}, {16, 0x7C728}, {17, 0x7C736}, {240, 0x7C744}, {241, 0x7C752},
+};
+constexpr uint32_t kDemoIdleBody = 0x7C778;  // every other state
+constexpr int32_t kDemoStages[] = {1, 2, 3, 4, 5, 6, 7};
+constexpr int32_t kDemoIdentities[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+constexpr char kDemoProgram[] = "demo.seq";
 
 }  // namespace title

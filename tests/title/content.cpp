@@ -33,7 +33,8 @@ void AddContent(DiscFiles& files) {
                             {"select.txg", TextureGroup({LegendTexture()}), {}}});
   files["front.bnk"] = Bank({{"logo.txg", TextureGroup({LogoTexture()}), {}},
                              {"legend.txg", TextureGroup({LegendTexture()}), {}},
-                             {"ring.txg", TextureGroup({LogoTexture()}), {}}});
+                             {"ring.txg", TextureGroup({LogoTexture()}), {}},
+                             {"demo.txg", TextureGroup({LegendTexture()}), {}}});
   files["menu.bnk"] = Bank({{"readme", fixtures::Pattern(64, 4), {}}});
   files["voice.bin"] = fixtures::Pattern(4096, 5);
   files["stage.bnk"] = Bank({{"readme", fixtures::Pattern(64, 6), {}}});

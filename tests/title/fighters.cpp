@@ -41,10 +41,6 @@ constexpr uint32_t kHitSounds = 8;
 // The fighters' colours: red and blue.
 constexpr uint32_t kFighterColours[] = {0xFFC03030, 0xFF3050C0};
 
-// The round's file kinds and numbers (what the loader asks for).
-constexpr uint32_t kFighterKind = 1, kSceneKind = 2, kCommonKind = 4;
-constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
-
 // The figure's parts, as ModelNodes in this order.
 enum Part : int16_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kPartCount };
 // The marker nodes at the feet, and the figure's node count.

@@ -18,6 +18,10 @@ namespace title {
 // bank).
 using Banks = std::map<std::string, std::vector<fixtures::BankMember>>;
 
+// The round's file kinds and numbers (what the loader asks for).
+constexpr uint32_t kFighterKind = 1, kSceneKind = 2, kCommonKind = 4;
+constexpr int32_t kBaseNumber = 10, kExtraNumber = 30;
+
 // A model resource (".dat" with its ".lnk" maps) in `file`, its parts drawn
 // in the scene's solid pass, with its lights and render setting.
 void AddModel(Banks& banks, const std::string& file, const std::string& resource,

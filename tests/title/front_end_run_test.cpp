@@ -1,10 +1,11 @@
 // The title from power-on to its title screen: the run boots, starts every
 // module, runs the start-up loader over the disc's files, then the front
 // end's script program, which brings up the title screen. With no pad
-// pressed the title screen idles out: the front end leaves for the attract
-// sequence, whose movie (which cannot be decoded) is skipped, and the main
-// loop goes on through the set-up's clear into the match mode. The program
-// ends itself after 700 presents.
+// pressed the title screen idles out into the attract sequence: the demo
+// match between two drawn fighters on a drawn stage. A button ends the demo:
+// the screen fades and the main loop goes back through the set-up's clear to
+// the front end's program. The program ends itself after 1000 presents.
+#include <fstream>
 #include <initializer_list>
 #include <string>
 
@@ -12,20 +13,37 @@
 
 namespace {
 
-constexpr int kPresents = 700;
+constexpr int kPresents = 1000;
+// The demo's fighters stand on the drawn stage at 800; A is pressed at 820
+// (the demo takes no button in its first second); the title screen is back
+// by 990.
+constexpr char kEndTheDemo[] = R"(pads 1
+820 0 a
+823 0
+)";
+constexpr int kTitle = 300, kDemo = 800, kBackAtTheTitle = 990;
+// The first row below every part of the demo's stage.
+constexpr int kBelowTheStage = 700;
 
-TEST(FrontEndRun, BootsToTheTitleScreenIdlesIntoTheAttractAndEndsCleanly) {
+TEST(FrontEndRun, BootsToTheTitleScreenIdlesIntoTheDemoMatchAndABackEndsIt) {
   fixtures::ScratchFolder folder;
-  const wholerun::Result run = wholerun::Run(folder, {kPresents, 300, ""});
+  std::ofstream(folder / "pads.txt") << kEndTheDemo;
+  wholerun::Options options{kPresents, kTitle, (folder / "pads.txt").string()};
+  options.more_captures = {kDemo, kBackAtTheTitle};
+  const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
-  EXPECT_NE(run.log.find("scripted run: present 300"), std::string::npos) << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "present300.png"));
-  // The furthest the attract sequence gets on this title: the match mode
-  // after the movie and the set-up's clear.
+  ASSERT_EQ(run.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "demo800.png"));
+  // The title screen's legends are back below the demo's stage, which the
+  // round's program leaves linked when it is told to finish.
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "present300.png", kBelowTheStage));
+  // The idle title screen's attract sequence (mode 4) is the demo match;
+  // the button leaves it through the set-up's clear (mode 3) to the front
+  // end (mode 1).
   size_t at = run.log.find("game: main-loop mode 2");
   for (const char* line :
-       {"game: main-loop mode 4", "media: no decoder for movies; the movie is skipped",
-        "game: main-loop mode 3", "game: main-loop mode 1"}) {
+       {"game: main-loop mode 4", "game: main-loop mode 3", "game: main-loop mode 1"}) {
     at = at == std::string::npos ? at : run.log.find(line, at);
     EXPECT_NE(at, std::string::npos) << line << "\n" << run.log;
   }

@@ -79,6 +79,10 @@ void WriteTestScreenTables();
 void WriteOptionScreenTables();
 void WriteDiagnosticPauseTables();
 void WriteViewerTables();
+// The attract sequence's demo match: its task's tables, its program and
+// the files of every fighter and stage it may draw.
+void WriteDemoTables();
+void AddDemoContent(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
