@@ -212,6 +212,140 @@ TEST_F(CacheTest, AWrittenModelCarriesItsLightsFogAndValueSet) {
   EXPECT_EQ(guest::Read8(stream + 5), 5u);
 }
 
+// A part's model with a material chain (the second with its own combiner
+// block and a 2 x 2 texture, whose texels the writer swizzles), a part whose
+// mesh blends three key frames, and the first value set's lists of model
+// and mesh entries: the material with id 7 and the morphing mesh animate.
+TEST_F(CacheTest, AWrittenModelCarriesMaterialsMorphsAndTheirAnimations) {
+  std::vector<fixtures::ModelPart> parts = kParts;
+  parts[1].model_flags = 0x2001;
+  parts[1].format = 0x600;
+  std::vector<uint8_t> combiner(32, 0);
+  combiner[8] = 0x85;
+  combiner[31] = 0x40;
+  parts[1].materials = {
+      {.id = 3, .flags = 0x40010, .rotation = {0, 0, 0.25f}, .v_divisor = 2, .v_address = 2},
+      {.id = 7,
+       .flags = 0x10,
+       .u_offset = 0.5f,
+       .u_repeat = 4,
+       .v_repeat = 2,
+       .factor = 0.5f,
+       .texture = {2, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004}},
+       .combiner = combiner}};
+  const std::vector<std::array<float, 3>> frame(36, {1, 2, 3});
+  parts[3].mesh = fixtures::Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, 0xFF808080);
+  parts[3].morph = {.flags = fixtures::kMorphBlends, .keyframes = {frame, frame, frame}};
+  const fixtures::PartAnimation turn{
+      .part = 1, .end = 30, .tracks = {{.channel = 5, .stream = {0x11, 1, 2}}}};
+  fixtures::ModelExtras extras{.material_animations = {{.material = 7, .values = turn}},
+                               .mesh_animations = {{.part = 3, .end = 90, .loop = true}}};
+  extras.mesh_animations[0].tracks = {{.channel = 1, .stream = {0x11}}};
+  const fixtures::ModelFiles files = fixtures::WriteModel(parts, extras);
+  fixtures::DiscBuilder game = SmallGame();
+  game.File("m/stage.dat", files.package).File("m/stage.rel", files.companion);
+  MountGame(game);
+  const uint32_t record = Load("m/stage", 1);
+  ASSERT_NE(record, 0u);
+  const uint32_t main = guest::Read32(record + model::kResourceLists);
+  const uint32_t entry = guest::Read32(guest::Read32(main + model::kListsModels));
+  const uint32_t root = guest::Read32(entry);
+  const uint32_t a = guest::Read32(root + scene::kTplFirstChild);
+  const uint32_t c = guest::Read32(a + scene::kTplFirstChild);
+
+  // Part a's model source: its flags and its two material descriptions.
+  const uint32_t list = guest::Read32(a + scene::kTplAttached);
+  const uint32_t source = guest::Read32(list + 8), mesh = guest::Read32(list + 12);
+  EXPECT_EQ(guest::Read32(source + 4), 0x2001u);
+  EXPECT_EQ(guest::Read32(guest::Read32(mesh + 8)), 0x600u);
+  const uint32_t first = guest::Read32(source + 8);
+  ASSERT_NE(first, 0u);
+  const uint32_t second = guest::Read32(first + 4);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(guest::Read32(second + 4), 0u) << "two materials";
+  EXPECT_EQ(guest::Read32(first), 0u) << "the default class";
+  EXPECT_EQ(guest::Read16(first + 8), 3u);
+  EXPECT_EQ(Float(first + 24), 0.25f) << "rotation z";
+  EXPECT_EQ(Float(first + 32), 2.0f) << "v divisor";
+  EXPECT_EQ(Float(first + 36), 1.0f) << "w scale";
+  EXPECT_EQ(guest::Read32(first + 56), 2u) << "v addressing";
+  EXPECT_EQ(guest::Read32(first + 64), 0x40010u);
+  EXPECT_EQ(Float(first + 68), 1.0f);
+  EXPECT_EQ(guest::Read32(first + 76), 0u) << "no texture";
+  EXPECT_EQ(guest::Read32(first + 88), 0u) << "no combiner block";
+  EXPECT_EQ(guest::Read16(second + 8), 7u);
+  EXPECT_EQ(Float(second + 40), 0.5f) << "u offset";
+  EXPECT_EQ(guest::Read8(second + 60), 4u);
+  EXPECT_EQ(guest::Read8(second + 61), 2u);
+  EXPECT_EQ(Float(second + 68), 0.5f);
+  for (uint32_t k : {80u, 84u}) EXPECT_EQ(guest::Read32(second + k), 0u) << k;
+  const uint32_t texture = guest::Read32(second + 76);
+  ASSERT_NE(texture, 0u);
+  EXPECT_EQ(guest::Read16(texture + 4), 2u);
+  EXPECT_EQ(guest::Read16(texture + 6), 2u);
+  EXPECT_EQ(guest::Read32(texture + 8), 6u) << "swizzled A8R8G8B8";
+  EXPECT_EQ(guest::Read32(texture + 12), 0u) << "no mipmaps";
+  const uint32_t block = guest::Read32(texture);
+  EXPECT_EQ(guest::Read32(block + 28), 0u) << "not set up yet";
+  // Swizzled: (0,0), (1,0), (0,1), (1,1).
+  const uint32_t texels[] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(guest::Read32(block + 32 + 4 * i), texels[i]) << i;
+  const uint32_t combined = guest::Read32(second + 88);
+  ASSERT_NE(combined, 0u);
+  EXPECT_EQ(guest::Read8(combined + 8), 0x85u);
+  EXPECT_EQ(guest::Read32(combined + 28), 0x40000000u);
+
+  // Part c's mesh morphs: the morph kind and a record of three key frames,
+  // each a block of a position per vertex.
+  const uint32_t morphing = guest::Read32(guest::Read32(c + scene::kTplAttached) + 12);
+  EXPECT_EQ(guest::Read16(morphing + 12), 0x1000u);
+  const uint32_t morph = guest::Read32(morphing + 20);
+  EXPECT_EQ(guest::Read16(morph), 1u);
+  EXPECT_EQ(guest::Read16(morph + 2), 3u);
+  const uint32_t frames = guest::Read32(morph + 12);
+  for (uint32_t f = 0; f < 3; ++f) {
+    const uint32_t positions = guest::Read32(frames + 4 * f);
+    ASSERT_NE(positions, 0u) << f;
+    EXPECT_EQ(guest::Read32(positions + 28), 0u);
+    EXPECT_EQ(Float(positions + 32 + 12 * 35 + 8), 3.0f) << f;
+  }
+
+  // The first value set's three lists: node values (none animate), model
+  // entries (a's draw list: its material 7) and mesh entries (c's mesh).
+  const uint32_t values = guest::Read32(guest::Read32(entry + 4));
+  const uint32_t models = guest::Read32(guest::Read32(entry + 8));
+  const uint32_t meshes = guest::Read32(guest::Read32(entry + 12));
+  ASSERT_NE(values, 0u);
+  ASSERT_NE(models, 0u);
+  ASSERT_NE(meshes, 0u);
+  for (uint32_t k : {4u, 8u, 12u}) EXPECT_EQ(guest::Read32(guest::Read32(entry + k) + 4), 0u);
+  const uint32_t model_a = guest::Read32(models), model_c = guest::Read32(model_a);
+  EXPECT_EQ(guest::Read32(models + 8), 0u);
+  const uint32_t drawn = guest::Read32(model_a + 8);
+  ASSERT_NE(drawn, 0u);
+  EXPECT_EQ(guest::Read32(drawn), 0u) << "one draw list";
+  EXPECT_EQ(guest::Read32(drawn + 4), 0u) << "the model keeps no value node";
+  const uint32_t material = guest::Read32(drawn + 8);
+  ASSERT_NE(material, 0u);
+  EXPECT_EQ(guest::Read32(material), 0u);
+  EXPECT_EQ(guest::Read32(material + 4), 7u);
+  const uint32_t node = guest::Read32(material + 8);
+  ASSERT_NE(node, 0u);
+  EXPECT_EQ(Float(node + 4), 30.0f);
+  EXPECT_EQ(guest::Read8(guest::Read32(node + 8) + 12), 5u);
+  for (uint32_t k : {12u, 16u, 20u}) EXPECT_EQ(guest::Read32(material + k), 0u) << k;
+  EXPECT_EQ(guest::Read32(model_c + 8), 0u);
+  const uint32_t mesh_c = guest::Read32(guest::Read32(meshes));
+  const uint32_t mesh_list = guest::Read32(mesh_c + 8);
+  ASSERT_NE(mesh_list, 0u);
+  const uint32_t mesh_entry = guest::Read32(mesh_list + 4);
+  ASSERT_NE(mesh_entry, 0u);
+  EXPECT_EQ(guest::Read32(mesh_entry), 0u);
+  const uint32_t mesh_node = guest::Read32(mesh_entry + 4);
+  EXPECT_EQ(guest::Read32(mesh_node), 0x20000000u) << "looping";
+  EXPECT_EQ(Float(mesh_node + 4), 90.0f);
+}
+
 TEST(ModelWriter, RefusesPartsWhoseParentDoesNotComeFirst) {
   EXPECT_THROW(fixtures::WriteModel({}), std::invalid_argument);
   EXPECT_THROW(fixtures::WriteModel({{.parent = 0}}), std::invalid_argument);

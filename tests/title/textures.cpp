@@ -4,12 +4,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/fixtures/texture_layout.h"
+
 namespace title {
 
 namespace {
 
 constexpr uint32_t kResourceTexture = 0x40001;
-constexpr uint32_t kArgb8888Swizzled = 0x06;
+using fixtures::kArgb8888Swizzled;
 constexpr uint32_t kTwoDimensions = 0x20;
 // Each set begins with its header; the texels start on a 128-byte boundary
 // of the group, which the cache loads 128-byte aligned.
@@ -18,18 +20,6 @@ constexpr uint32_t kSetHeader = 24, kResourceHeader = 20;
 void Put(Bytes& b, size_t at, uint32_t v) {
   if (b.size() < at + 4) b.resize(at + 4);
   std::memcpy(&b[at], &v, 4);
-}
-
-// The texel index of (x, y) in a swizzled texture: the bits of x and y
-// interleaved from the lowest, x first, while both have bits left; the
-// longer side's remaining bits above them.
-uint32_t Swizzled(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  uint32_t out = 0, bit = 0;
-  for (uint32_t mask = 1; mask < width || mask < height; mask <<= 1) {
-    if (mask < width) out |= ((x & mask) ? 1u : 0u) << bit++;
-    if (mask < height) out |= ((y & mask) ? 1u : 0u) << bit++;
-  }
-  return out;
 }
 
 uint32_t Log2(uint32_t v) {
@@ -65,7 +55,7 @@ Bytes TextureGroup(const std::vector<Texture>& sets) {
     g.resize(texels + 4 * size_t{t.width} * t.height, 0);
     for (uint32_t y = 0; y < t.height; ++y)
       for (uint32_t x = 0; x < t.width; ++x)
-        Put(g, texels + 4 * size_t{Swizzled(x, y, t.width, t.height)}, t.argb[y * t.width + x]);
+        Put(g, texels + 4 * size_t{fixtures::SwizzledIndex(x, y, t.width, t.height)}, t.argb[y * t.width + x]);
     at = g.size();
   }
   return g;
