@@ -90,6 +90,9 @@ constexpr ImageString kImageStrings[] = {
     {0x1446CC, "font.bnk"},
     {0x142B40, "front.bnk"},
     {0x14291C, "menu.bnk"},
+    // The ranking name entry's program and glyph picture (in menu.bnk).
+    {0x1428FC, "entry.seq"},
+    {0x14290C, "entry.txg"},
     {0x145544, "voice.bin"},
     {0x145530, "stage.bnk"},
     // The sound layer: the bank path format and the effects image. Bank

@@ -5,6 +5,7 @@
 #include "tests/fixtures/bank_writer.h"
 #include "tests/title/choices.h"
 #include "tests/title/front_end_script.h"
+#include "tests/title/name_entry.h"
 #include "tests/title/round_script.h"
 #include "tests/title/selection_script.h"
 #include "tests/title/textures.h"
@@ -35,7 +36,8 @@ void AddContent(DiscFiles& files) {
                              {"legend.txg", TextureGroup({LegendTexture()}), {}},
                              {"ring.txg", TextureGroup({LogoTexture()}), {}},
                              {"demo.txg", TextureGroup({LegendTexture()}), {}}});
-  files["menu.bnk"] = Bank({{"readme", fixtures::Pattern(64, 4), {}}});
+  files["menu.bnk"] =
+      Bank({{"readme", fixtures::Pattern(64, 4), {}}, {"entry.txg", NameEntryGlyphs(), {}}});
   files["voice.bin"] = fixtures::Pattern(4096, 5);
   files["stage.bnk"] = Bank({{"readme", fixtures::Pattern(64, 6), {}}});
   // The standard sound banks (named by the sound layer's formats) and the
@@ -61,6 +63,8 @@ void AddContent(DiscFiles& files) {
   files["select.seq"] = SelectionScript();
   // The round.
   files["round.seq"] = RoundScript();
+  // The ranking name entry, which the winner's entry starts.
+  files["entry.seq"] = NameEntryScript();
   files[kFighterProgram] = FighterScript();
   files[kControlProgram] = ControlScript();
 }

@@ -25,7 +25,8 @@
 //   ending: one step of the sequence; wait a frame
 //           while the sequence word is not 0: ending
 //   count the round against the side that lost it, decide the match
-//   over: the end of the match (repeats itself until it answers 0)
+//   over: the end of the match (repeats itself until it answers 0); the
+//         winner's entry, and wait while its name entry runs
 //   else: count the next round
 //   the slot data shuts down; release the stage and its light entry; stop
 //   the object scripts
@@ -56,6 +57,7 @@
 #include "game/actors/round_record.h"
 #include "game/camera/camera_record.h"
 #include "game/frontend/match/match_hud.h"
+#include "game/frontend/name_entry.h"
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
@@ -100,6 +102,10 @@ constexpr uint32_t kStartFromImage = 0xC55D9;
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
 constexpr uint32_t kMoveOn = 3, kEndSetUp = 4, kRoundOver = 1;
+// The set-up family's winner's entry, for the rankings of best times, and
+// the word that names the port whose result is being named.
+constexpr uint32_t kWinnersEntry = 0xD3567, kBestTimes = 0;
+constexpr uint32_t kEntrySubject = frontend::name_entry::kSubject - match_setup::kBlock;
 
 // Words read through the set-up block (a block operand reaches guest words
 // by their offset from it): the match record, both sides' fighters, and
@@ -245,6 +251,20 @@ void CameraProgram(ScriptImage& img) {
     throw std::runtime_error("the camera's program runs past its room");
 }
 
+// The winner's result enters the rankings: a result that earns a place in
+// the best times starts the name entry, which names the result's port in
+// the subject word until its page closes; the round waits for it.
+void WinnersEntry(ScriptImage& img) {
+  img.Op(kSetupFamily, kWinnersEntry, Imm(kBestTimes));
+  const Label wait = img.Here(), done = img.NewLabel(), naming = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kEntrySubject));
+  Branch(img, done, naming);
+  img.Bind(naming);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Jump(img, wait);
+  img.Bind(done);
+}
+
 }  // namespace
 
 Bytes RoundScript() {
@@ -357,6 +377,7 @@ Bytes RoundScript() {
   Branch(img, next_round, over);
   img.Bind(over);
   img.Op(kRoundFamily, kEndOfMatch, control, Imm(0));
+  WinnersEntry(img);
   Jump(img, leave);
   img.Bind(next_round);
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
