@@ -43,8 +43,8 @@ const FamilyLayout kLayouts[] = {
     {0xCE4D0, 129, 0xCECFC, 0xCED5C},    {0xCBC50, 27, 0xCC2F4, 0},
     {0xCB320, 50, 0xCB97C, 0xCB9DC},     {0xCBA10, 3, 0, 0},
     {0xCBB20, 3, 0, 0},
-    // Camera records.
-    {0xD4C90, 20, 0xD5244, 0},
+    // Camera records, and the object scripts' view and effect commands.
+    {0xD4C90, 20, 0xD5244, 0},           {0x9CDB0, 7, 0x9D184, 0},
     // Display-list writers and sprite items.
     {0xCFCC0, 31, 0xD04BC, 0},           {0xD0540, 26, 0xD0B10, 0},
     // Primitive builder, actor fields, match set-up, ports, round results

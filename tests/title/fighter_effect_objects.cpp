@@ -127,6 +127,7 @@ void EffectObjectMoveEffects(ScriptImage& img, const Operand& actor) {
   for (uint32_t w : kBoltCloudWords) img.Word(w);
   Call(img, actor, kParticleSetCall, {});
   for (uint32_t w : kStrandCloudWords) img.Word(w);
+  BillboardMoveEffect(img);
 }
 
 void WriteEffectObjectTables() {

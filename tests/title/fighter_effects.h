@@ -28,6 +28,10 @@ void SparkMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand&
 // The effect-object move's effects, started once when the move begins: a
 // swept ribbon down the right arm and a lens flare above the stage.
 void EffectObjectMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+
+// Emits the effect-object move's billboard. Uses r16 to r19 and r23.
+void BillboardMoveEffect(scriptbuild::ScriptImage& img);
+
 void WriteEffectObjectTables();
 
 // Node programs: the mark that none has started (once, at the program's

@@ -66,8 +66,11 @@ TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
 // the flare is wholly visible and its elements are drawn, as quads in
 // screen units. The title's vertex shader 1 is the one every effect object
 // draws with, which takes its positions through the view's matrix, so the
-// elements land off the screen. Present 1142 shows the ribbon's band behind
-// the fist, the bolts and the strands.
+// elements land off the screen. Last, the view and effect commands make a
+// billboard of the trails' texture at a point of the program's image
+// between the fighters, which the program then sizes and makes mostly
+// opaque. Present 1142 shows the ribbon's band behind the fist, the bolts,
+// the strands and the billboard facing the camera.
 TEST(FighterEffectsRun, TheEffectObjectMoveSweepsARibbonAndLightsALensFlare) {
   RunAlong(kObjectsPresents, kObjectsPicture, "objectmove1142.png");
 }

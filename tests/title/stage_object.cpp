@@ -11,6 +11,7 @@
 #include "game/model/collision/shape_records.h"
 #include "tests/title/choices.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/stage_burst.h"
 #include "tests/title/state_tables.h"
 
 namespace title {
@@ -100,6 +101,7 @@ void StageObject(ScriptImage& img, const Operand& stage, const Operand& object,
   img.Word(Pair(0, kCrateNode));
   for (float f : {0.0f, kCrateMiddle, 0.0f, kCrateReach}) img.Word(std::bit_cast<uint32_t>(f));
   img.Op(kShapeFamily, kSwitchOn, scratch);
+  StageBurstParts(img, object);
   Jump(img, done);
   img.Bind(elsewhere);
   img.Bind(done);
@@ -131,6 +133,7 @@ void StageObjectFrame(ScriptImage& img, const Operand& object, const Operand& sc
     img.Bind(apart);
     img.Bind(absent);
   }
+  StageBurstOnEffectMove(img, object, scratch);
   img.Op(kObjectUpdateFamily, kUpdate, object, Imm(0));
   img.Bind(none);
 }
@@ -149,6 +152,7 @@ void ReleaseStageObject(ScriptImage& img, const Operand& object) {
 }
 
 void WriteStageObjectTables() {
+  WriteStageBurstTables();
   // The blow's kinds in the order of their bodies: graded, light, heavy,
   // silent; the hit sound's variants 0, 1, 2 and 2.
   constexpr uint32_t kKinds = 0x6A6D8, kVariants = 0x6A0A8;

@@ -23,8 +23,15 @@ constexpr char kSecondStage[] = R"(1012 0 a
 1045 0
 )";
 
+// After the combatant camera's picture, B with left (back for port 0's
+// fighter) plays the effect-object move.
+constexpr char kEffectObjectMove[] = R"(1214 0 b left
+1217 0
+)";
+
 constexpr int kIntroductionPresents = 1106, kIntroductionPicture = 1096;
-constexpr int kRoundPresents = 1216, kRoundPicture = 1210;
+constexpr int kRoundPicture = 1210, kBurstPicture = 1240;
+constexpr int kRoundPresents = 1246;
 
 std::string IntoTheRound() {
   return std::string(title::kToTheFighter) + kSecondStage;
@@ -64,10 +71,27 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 // behind them (the crate broke at the round's start), and the beacon on
 // the left pillar turned part of the way round by its value track (the
 // stage's value set, played by the tree's update walk).
-TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEnds) {
+//
+// Then the effect-object move: each frame it plays, the round's program
+// sets the crate's scene object up again in the title's burst mode (the
+// ground probed below it, the burst's shape set switched off and the
+// crate's part whole again) and fills its gauge. The object's update, with
+// the gauge full, hands its burst model (a copy of the debris model that
+// no entry draws) to the burst task with the fighters' midpoint: the task
+// starts, and with both fighters ready the object bursts at once, so the
+// task throws the model's blocks apart, broadcasting every frame they fly.
+// Present 1240 shows the fighters after the move, with its strands still
+// on the fighter's arm and its billboard between them.
+TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain) {
   fixtures::ScratchFolder folder;
-  const wholerun::Result run = RunAlong(folder, IntoTheRound(), kRoundPresents, kRoundPicture);
+  std::ofstream(folder / "pads.txt") << IntoTheRound() + kEffectObjectMove;
+  wholerun::Options options{kRoundPresents, kRoundPicture, (folder / "pads.txt").string()};
+  options.more_captures = {kBurstPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kRoundPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stage1210.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "stageburst1240.png"));
 }
 
 // The second stage's object script: while B is held, its thread (run by
