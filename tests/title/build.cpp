@@ -71,6 +71,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteFighterEffectTables();
   AddFighters(files);
   WriteStageTables();
+  WriteStageMaterialTables();
   WriteModeNineTables();
   WriteTestScreenTables();
   WriteDemoTables();

@@ -295,5 +295,18 @@ constexpr uint32_t kDemoIdleBody = 0x7C778;  // every other state
 constexpr int32_t kDemoStages[] = {1, 2, 3, 4, 5, 6, 7};
 constexpr int32_t kDemoIdentities[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 constexpr char kDemoProgram[] = "demo.seq";
+// The stage's materials and morphing meshes. Vertex formats pick the title's
+// vertex shaders: 0x600 (shader 3) turns texture coordinates by the texture
+// matrix of the material on stage 0, and on a morphing mesh (shader 51)
+// blends the key frames of streams 1 and 2 by the weights the mesh loads;
+// 0xE00 on a morphing mesh (shader 56) draws the mesh's own vertices.
+constexpr uint32_t kTextureMatrixFormat = 0x600, kTextureMatrixShader = 3;
+constexpr uint32_t kKeyFrameFormat = 0x600, kKeyFrameShader = 51;
+constexpr uint32_t kMorphTargetFormat = 0xE00;
+// Material property ids 1..23 name the setter's bodies in their order
+// (texture frame, palette frame, rotation x, y, z, u and v offsets, u and v
+// divisors, level-of-detail bias, the combiner block's twelve colour bytes,
+// the blend factor); 24 does nothing.
+constexpr uint8_t kMaterialRotationZ = 5, kMaterialUOffset = 6, kMaterialBlockRed = 11;
 
 }  // namespace title

@@ -11,6 +11,7 @@
 
 #include "game/effects/particle_draw.h"
 #include "tests/shaders/vertex_program_builder.h"
+#include "tests/title/choices.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -38,7 +39,7 @@ constexpr unsigned kPosition = 0, kDiffuse = 3, kTexture0 = 9;
 // Output registers.
 constexpr unsigned kOutPosition = 0, kOutDiffuse = 3, kOutTexture0 = 9;
 
-enum { kMov = 1, kMul = 2, kAdd = 3, kDp4 = 7 };
+enum { kMov = 1, kMul = 2, kAdd = 3, kMad = 4, kDp4 = 7 };
 enum { kRcp = 2 };
 // Constant registers (device numbering): the drawing code's 3 x 4 matrix,
 // the view's projection, the viewport scale and offset, and the ones.
@@ -193,6 +194,52 @@ uint32_t ProgramAt(const std::vector<Instr>& instructions) {
   return Words(words);
 }
 
+// Texture coordinates through the texture matrix of the material on stage
+// 0 (its constants at register 64 of the game's numbering): (u, v, 0, 1)
+// by the matrix's first two rows.
+constexpr unsigned kStageZeroMatrix = 96 + 64;
+std::vector<Instr> MatrixCoordinates() {
+  std::vector<Instr> p;
+  for (unsigned lane = 0; lane < 2; ++lane) {
+    Instr i = Dot(Input(), kTexture0, kStageZeroMatrix + lane, 0, 0);
+    i.mac_mask = 0;
+    i.r = 0;
+    i.out_mask = 8u >> lane;
+    i.out_addr = kOutTexture0;
+    p.push_back(i);
+  }
+  return p;
+}
+
+// A morphing mesh's position: its two key frames (streams 1 and 2) weighted
+// by the register the mesh loads, r5 := v1 * c94.x + v2 * c94.y.
+constexpr unsigned kKeyFrameA = 1, kKeyFrameB = 2, kKeyFrameWeights = 94;
+std::vector<Instr> BlendedPosition() {
+  Instr first;
+  first.mac = kMul;
+  first.a = Input();
+  first.input = kKeyFrameA;
+  first.b = Const();
+  first.b.swizzle = {0, 0, 0, 0};
+  first.constant = kKeyFrameWeights;
+  first.mac_mask = 0xE;
+  first.r = 5;
+  Instr second;
+  second.mac = kMad;
+  second.a = Input();
+  second.input = kKeyFrameB;
+  second.b = Const();
+  second.b.swizzle = {1, 1, 1, 1};
+  second.constant = kKeyFrameWeights;
+  second.c = shaders_test::Temp(5);
+  second.mac_mask = 0xE;
+  second.r = 5;
+  std::vector<Instr> p{first, second, OneInW(5)};
+  const std::vector<Instr> rest = Position(shaders_test::Temp(5));
+  p.insert(p.end(), rest.begin(), rest.end());
+  return p;
+}
+
 }  // namespace
 
 void WriteShaderTable() {
@@ -216,6 +263,18 @@ void WriteShaderTable() {
     if (f.textured) particle.push_back(Move(kTexture0, kOutTexture0));
     shaders[f.index] = {Words({Words(tokens)}), ProgramAt(particle)};
   }
+  std::vector<Instr> textured = Position();
+  textured.push_back(Move(kDiffuse, kOutDiffuse));
+  const std::vector<Instr> coordinates = MatrixCoordinates();
+  textured.insert(textured.end(), coordinates.begin(), coordinates.end());
+  shaders[kTextureMatrixShader] = {declaration_word, ProgramAt(textured)};
+  const uint32_t morph_declaration =
+      Words({Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2),
+             Stream(1), Reg(kKeyFrameA, kFloat3), Stream(2), Reg(kKeyFrameB, kFloat3), kEnd});
+  std::vector<Instr> morph = BlendedPosition();
+  morph.push_back(Move(kDiffuse, kOutDiffuse));
+  morph.push_back(Move(kTexture0, kOutTexture0));
+  shaders[kKeyFrameShader] = {Words({morph_declaration}), ProgramAt(morph)};
   for (uint32_t i = 0; i < kShaderCount; ++i) {
     Put32(kSourceTable + 8 * i, shaders[i].first);
     Put32(kSourceTable + 8 * i + 4, shaders[i].second);

@@ -10,6 +10,7 @@
 
 #include "tests/title/choices.h"
 #include "tests/title/fighters.h"
+#include "tests/title/stage_materials.h"
 
 namespace title {
 
@@ -137,7 +138,10 @@ std::vector<ModelPart> Debris() {
 }  // namespace
 
 void AddSecondStage(Banks& banks, const std::string& file) {
-  AddModel(banks, file, kStageResource, SecondStage(), Extras());
+  std::vector<ModelPart> stage = SecondStage();
+  fixtures::ModelExtras extras = Extras();
+  AddStageMaterials(stage, extras);
+  AddModel(banks, file, kStageResource, std::move(stage), extras);
   AddModel(banks, file, kDebrisResource, Debris(), {});
 }
 

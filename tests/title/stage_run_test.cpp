@@ -56,8 +56,9 @@ wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::stri
 // once; its debris set's first free copy takes the crate's place and its
 // blocks fly apart, up and back. Present 1096, some way into the flight,
 // shows the whole tiled floor from above its near edge with the far wall,
-// the pillars and both fighters small in its middle, no crate, and the
-// crate's blocks tumbling beyond the floor's far left corner.
+// the pillars and both fighters small in its middle, no crate, the
+// crate's blocks tumbling beyond the floor's far left corner, and on the
+// wall the banner of checks with the two morphing blocks before it.
 TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run =
@@ -70,7 +71,12 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 // first stage: present 1210 shows them on the tiled floor, the pillars
 // behind them (the crate broke at the round's start), and the beacon on
 // the left pillar turned part of the way round by its value track (the
-// stage's value set, played by the tree's update walk).
+// stage's value set, played by the tree's update walk). Between the
+// fighters the far wall carries the banner: its material's texture matrix
+// repeats the checked texture twice each way, and its second material's
+// own combiner stage adds a glow. Before the wall stand the key-frame block
+// (drawn from its key frames by the blending vertex shader, flat at its
+// first) and the morph-target block, darkened by its light-based material.
 //
 // Then the effect-object move: each frame it plays, the round's program
 // sets the crate's scene object up again in the title's burst mode (the

@@ -55,7 +55,8 @@ Bytes TextureGroup(const std::vector<Texture>& sets) {
     g.resize(texels + 4 * size_t{t.width} * t.height, 0);
     for (uint32_t y = 0; y < t.height; ++y)
       for (uint32_t x = 0; x < t.width; ++x)
-        Put(g, texels + 4 * size_t{fixtures::SwizzledIndex(x, y, t.width, t.height)}, t.argb[y * t.width + x]);
+        Put(g, texels + 4 * size_t{fixtures::SwizzledIndex(x, y, t.width, t.height)},
+            t.argb[y * t.width + x]);
     at = g.size();
   }
   return g;

@@ -71,6 +71,7 @@ void WriteNodeEffectTables();
 void AddFighters(DiscFiles& files);
 // The image data the second stage's lights read.
 void WriteStageTables();
+void WriteStageMaterialTables();
 // The other modes: mode nine's programs and screens, the test screens.
 void WriteModeNineTables();
 void WriteTestScreenTables();
