@@ -7,7 +7,9 @@
 // position, so it is drawn flat, then tall, then wide, blending between
 // key frames; and a blue block whose value node writes two morph-target
 // weights into its channel table. Their models carry materials whose
-// texture coordinates come from the camera, the normals and the light.
+// texture coordinates come from the camera, the normals and the light; the
+// key-frame block's first material is a multi-stage one, which takes the
+// stage after the camera-based material and lays its extra stages over it.
 #include "tests/title/stage_materials.h"
 
 #include <bit>
@@ -27,7 +29,7 @@ using fixtures::PartMaterial;
 // the texture's stage to them), the combiner halves, and the run of
 // camera-based materials whose stages the stage counter steps.
 constexpr uint32_t kPlain = 0, kNormalBased = 1, kLightBased = 2, kCameraBased = 3;
-constexpr uint32_t kFirstPass = 0x10, kCounterRun = 0x100;
+constexpr uint32_t kFirstPass = 0x10, kCounterRun = 0x100, kMultiStage = 0x1000000;
 constexpr uint32_t kModulate = 0x40000, kAdd = 0x70000;
 constexpr uint32_t kMirror = 2;
 
@@ -137,7 +139,10 @@ void AddStageMaterials(std::vector<ModelPart>& parts, fixtures::ModelExtras& ext
                    .mesh = block,
                    .colour = 0xFFE08020,
                    .format = kKeyFrameFormat,
-                   .materials = {{.id = 3,
+                   .materials = {{.id = 6,
+                                  .flags = kPlain | kMultiStage | kFirstPass | kModulate,
+                                  .texture = Glow()},
+                                 {.id = 3,
                                   .flags = kCameraBased | kCounterRun | kFirstPass | kModulate,
                                   .texture = Checks()}},
                    .morph = {.flags = fixtures::kMorphBlends,
