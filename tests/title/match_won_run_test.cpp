@@ -5,7 +5,9 @@
 // left). Port 0 joining the versus set-up copies the match options into
 // it, so the match is decided by its first round: port 0's fighter knocks
 // the computer's out, and the decision enters the winner's records and
-// statistics for port 0 (the computer's side keeps none).
+// statistics for port 0 (the computer's side keeps none). The winner's time
+// earns a place in the best times: the player enters initials on the name
+// entry, and the end of the match saves them.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -106,23 +108,53 @@ constexpr char kOneRoundMatch[] = R"(930 0 up
 2568 0
 )";
 
+// The name entry comes up after the decision (its input waits until about
+// present 2850); its wheel starts on A. A at 3000 places A, right and A at
+// 3060 place B, right and A at 3120 place C: the wheel then turns by itself
+// to the end mark, and A at 3180 enters the initials. The page closes 68
+// frames later, the set-up ends, and with saving on leaving on the end of
+// the match saves (near present 3280).
+constexpr char kInitials[] = R"(3000 0 a
+3003 0
+3030 0 right
+3033 0
+3060 0 a
+3063 0
+3090 0 right
+3093 0
+3120 0 a
+3123 0
+3180 0 a
+3183 0
+)";
+
 // GameOptions B as the save image keeps it, and its word of the rounds a
-// side may lose.
+// side may lose; its first three bytes are the initials last entered. The
+// rankings of best times and of wins, 28 bytes an entry, its name first.
 constexpr size_t kOptionsCopy = 0x90, kRoundsToLose = kOptionsCopy + 50;
+constexpr size_t kBestTimes = 0xEC, kWins = kBestTimes + 280, kEntrySize = 28, kEntries = 10;
 
 // Present 2490 shows the round of the decided match, port 0's fighter
 // walking up to the other; the run goes on past the knock-out (near 2574),
-// through the end-of-round sequence and the decision, to the set-up's next
-// selection.
-constexpr int kPresents = 2790, kPicture = 2490;
+// through the end-of-round sequence and the decision, to the name entry:
+// present 3100 shows it with A and B entered and the wheel on C. The run
+// ends once the end of the match has saved.
+constexpr int kPresents = 3350, kPicture = 2490, kNameEntryPicture = 3100;
+
+// The ranking entry of a table at `index`, by its name.
+std::string EntryName(const std::string& block, size_t table, size_t index) {
+  return std::string(block.c_str() + table + kEntrySize * index);
+}
 
 }  // namespace
 
 TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << std::string(title::kThroughTheStartUp) + kOneRoundMatch;
-  const wholerun::Result run =
-      wholerun::Run(folder, {kPresents, kPicture, (folder / "pads.txt").string()});
+  std::ofstream(folder / "pads.txt")
+      << std::string(title::kThroughTheStartUp) + kOneRoundMatch + kInitials;
+  wholerun::Options options{kPresents, kPicture, (folder / "pads.txt").string()};
+  options.more_captures = {kNameEntryPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
 
   const std::vector<std::filesystem::path> saves = wholerun::SavedFiles(folder / "hdd");
@@ -136,4 +168,18 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   const size_t match = run.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "matchwon2490.png"));
+  // The decided match ended the set-up once the name entry had closed.
+  EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "nameentry3100.png"));
+
+  // The initials are kept for next time. Versus (set-up mode 3) is not a
+  // ranking mode: the entered initials fill no table, which keep their
+  // defaults.
+  ASSERT_GT(block.size(), kWins + kEntrySize * kEntries);
+  EXPECT_EQ(block.substr(kOptionsCopy, 3), "ABC");
+  for (size_t i = 0; i < kEntries; ++i) {
+    EXPECT_EQ(EntryName(block, kBestTimes, i), "KOV") << i;
+    EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
+  }
 }
