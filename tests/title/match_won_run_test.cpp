@@ -2,12 +2,15 @@
 // match the route sets the rounds a side may lose to one on the options
 // menu's general page (its fourth value, which goes back into the match
 // options when the page closes, and into the save when the options are
-// left). Port 0 joining the versus set-up copies the match options into
-// it, so the match is decided by its first round: port 0's fighter knocks
-// the computer's out, and the decision enters the winner's records and
-// statistics for port 0 (the computer's side keeps none). The winner's time
-// earns a place in the best times: the player enters initials on the name
-// entry, and the end of the match saves them.
+// left). The match is the main menu's first entry, set-up mode 2, which
+// the title's set-up tables make a match of rounds against the computer and
+// which ranks its results. Port 0 joining the set-up copies the match
+// options into it, so the match is decided by its first round: port 0's
+// fighter knocks the computer's out, and the decision enters the winner's
+// records and statistics for port 0 (the computer's side keeps none). The
+// winner's time earns the best times' first place: the player enters
+// initials on the name entry, and the end of the match saves them with the
+// rankings.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +28,8 @@ namespace {
 // the general page: down three times reaches its fourth value, the rounds
 // a side may lose, which left steps from 2 to 1. B closes the page, B at
 // 1975 leaves the options, which saves the change (the overwrite question
-// answered yes). The main menu comes back on the options entry: down twice
-// passes the first entry to versus and start at 2260 joins. The fighter and
+// answered yes). The main menu comes back on the options entry: down wraps
+// to the first entry and start at 2260 joins. The fighter and
 // the stage are confirmed as the match route does (300 presents later), and
 // the walk and the punches follow: the second punch knocks the computer's
 // fighter out near present 2544.
@@ -86,8 +89,6 @@ constexpr char kOneRoundMatch[] = R"(930 0 up
 2118 0
 2230 0 down
 2233 0
-2245 0 down
-2248 0
 2290 0 start
 2293 0
 2330 0 down
@@ -132,7 +133,10 @@ constexpr char kInitials[] = R"(3000 0 a
 // side may lose; its first three bytes are the initials last entered. The
 // rankings of best times and of wins, 28 bytes an entry, its name first.
 constexpr size_t kOptionsCopy = 0x90, kRoundsToLose = kOptionsCopy + 50;
+// An entry's time is its +12; the title's first default time is a minute.
 constexpr size_t kBestTimes = 0xEC, kWins = kBestTimes + 280, kEntrySize = 28, kEntries = 10;
+constexpr size_t kEntryTime = 12;
+constexpr uint32_t kDefaultFirstTime = 3600;
 
 // Present 2490 shows the round of the decided match, port 0's fighter
 // walking up to the other; the run goes on past the knock-out (near 2574),
@@ -144,6 +148,12 @@ constexpr int kPresents = 3350, kPicture = 2490, kNameEntryPicture = 3100;
 // The ranking entry of a table at `index`, by its name.
 std::string EntryName(const std::string& block, size_t table, size_t index) {
   return std::string(block.c_str() + table + kEntrySize * index);
+}
+
+uint32_t Word32(const std::string& block, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(block[at + i])} << (8 * i);
+  return v;
 }
 
 }  // namespace
@@ -173,13 +183,13 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   ASSERT_EQ(run.more_pictures.size(), 1u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "nameentry3100.png"));
 
-  // The initials are kept for next time. Versus (set-up mode 3) is not a
-  // ranking mode: the entered initials fill no table, which keep their
-  // defaults.
+  // The initials are kept for next time, and the result under them is
+  // first of the best times (the defaults begin at a minute); the old first
+  // moves down. A count of no wins ranks below every default.
   ASSERT_GT(block.size(), kWins + kEntrySize * kEntries);
   EXPECT_EQ(block.substr(kOptionsCopy, 3), "ABC");
-  for (size_t i = 0; i < kEntries; ++i) {
-    EXPECT_EQ(EntryName(block, kBestTimes, i), "KOV") << i;
-    EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
-  }
+  EXPECT_EQ(EntryName(block, kBestTimes, 0), "ABC");
+  EXPECT_LT(Word32(block, kBestTimes + kEntryTime), kDefaultFirstTime);
+  EXPECT_EQ(Word32(block, kBestTimes + kEntrySize + kEntryTime), kDefaultFirstTime);
+  for (size_t i = 0; i < kEntries; ++i) EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
 }
