@@ -8,6 +8,7 @@
 #include "game/maths/constants.h"
 #include "game/maths/guest_floats.h"
 #include "game/maths/matrix_product.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/collision/shape_records.h"
 #include "game/nodeprog/angle_helpers.h"
 #include "game/nodeprog/secondary_step.h"
@@ -106,8 +107,8 @@ void WriteUnit(uint32_t at) {
 
 void Reinitialise(X86Context& ctx, uint32_t s, uint32_t node) {
   const uint32_t flags = Flags(s);
-  WriteUnit(s + kOrientation);
-  WriteUnit(node + model::kModelNodeDirection);
+  guest::Call(ctx, sub_000BFE60, {s + kOrientation});
+  guest::Call(ctx, sub_000BFE60, {node + model::kModelNodeDirection});
   if (flags & kResetScale) {
     WriteUnit(node + model::kModelNodeScale);
     guest::WriteF32(node + model::kModelNodeScale + 4, 1.0f);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "game/heap/game_heap.h"
+#include "game/maths/vector_helpers.h"
 #include "game/model/collision/shape_records.h"
 #include "game/nodeprog/node_program_state.h"
 #include "runtime/app/log.h"
@@ -22,9 +23,13 @@ void ClearShapeSlots(uint32_t instance) {
   guest::Write32(instance + model::kInstanceShapes, 0);
 }
 
-void InitialiseState(uint32_t s) {
+// The vectors through the game's fill helpers, as the game sets them.
+void InitialiseState(X86Context& ctx, uint32_t s) {
   guest::Fill(s, 0, kStateSize);
-  guest::WriteF32(s + kOrientation, 1.0f);
+  guest::Call(ctx, sub_000BFE60, {s + kOrientation});
+  guest::Call(ctx, sub_000BFE40, {s + kVelocity});
+  guest::Call(ctx, sub_000BFE40, {s + kDirection});
+  guest::Call(ctx, sub_000BFE30, {s + kLastPosition});
   for (uint32_t k = 0; k < kLinkCount; ++k) guest::Write16(s + kLinks + 2 * k, 0xFFFF);
 }
 
@@ -63,7 +68,7 @@ GUEST_FUNCTION(000ABE30) {
 GUEST_FUNCTION(000ABC50) {
   const uint32_t states = guest::Arg(ctx, 0);
   const int32_t count = static_cast<int32_t>(guest::Arg(ctx, 1));
-  for (int32_t i = 0; i < count; ++i) InitialiseState(states + kStateSize * i);
+  for (int32_t i = 0; i < count; ++i) InitialiseState(ctx, states + kStateSize * i);
   guest::Return(ctx);
 }
 
