@@ -111,31 +111,31 @@ GUEST_FUNCTION(000116F0) {
   }
   switch (kWalks.Case(walk)) {
     case kSceneNode:
-      WalkSceneNode(ctx, v, root);
+      EnterSceneNode(ctx, v, root);
       break;
     case kKind3List:
-      WalkKind3List(ctx, v, root);
+      EnterKind3List(ctx, v, root);
       break;
     case kKind8Node:
-      WalkKind8Node(ctx, v, root);
+      EnterKind8Node(ctx, v, root);
       break;
     case kKind9List:
-      WalkKind9List(ctx, v, root);
+      EnterKind9List(ctx, v, root);
       break;
     case kKind11List:
-      WalkKind11List(ctx, v, root);
+      EnterKind11List(ctx, v, root);
       break;
     case kKind7List:
-      WalkKind7List(ctx, v, root);
+      EnterKind7List(ctx, v, root);
       break;
     case kKind2Node:
-      WalkKind2Node(ctx, v, root);
+      EnterKind2Node(ctx, v, root);
       break;
     case kKind10List:
-      WalkKind10List(ctx, v, root);
+      EnterKind10List(ctx, v, root);
       break;
     case kKind12Node:
-      WalkKind12Node(ctx, v, root);
+      EnterKind12Node(ctx, v, root);
       break;
     case kKind5:
       if (v.mask & 0x10) Dispatch(ctx, v, guest::Read32(root + 28), root, 5);

@@ -45,6 +45,17 @@ void WalkKind11List(X86Context& ctx, const Visit& v, uint32_t first);
 void WalkKind10List(X86Context& ctx, const Visit& v, uint32_t first);
 void WalkKind9List(X86Context& ctx, const Visit& v, uint32_t first);
 
+// The same walks started through their guest entries.
+void EnterSceneNode(X86Context& ctx, const Visit& v, uint32_t node);
+void EnterKind3List(X86Context& ctx, const Visit& v, uint32_t first);
+void EnterKind7List(X86Context& ctx, const Visit& v, uint32_t first);
+void EnterKind2Node(X86Context& ctx, const Visit& v, uint32_t record);
+void EnterKind12Node(X86Context& ctx, const Visit& v, uint32_t record);
+void EnterKind8Node(X86Context& ctx, const Visit& v, uint32_t record);
+void EnterKind11List(X86Context& ctx, const Visit& v, uint32_t first);
+void EnterKind10List(X86Context& ctx, const Visit& v, uint32_t first);
+void EnterKind9List(X86Context& ctx, const Visit& v, uint32_t first);
+
 // One object of kind `kind` held by `owner`, when its kind is enabled and
 // the object is present.
 void Dispatch(X86Context& ctx, const Visit& v, uint32_t object, uint32_t owner, uint32_t kind);

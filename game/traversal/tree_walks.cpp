@@ -14,6 +14,44 @@ uint32_t Word(uint32_t record, uint32_t offset) {
 
 }  // namespace
 
+// The walks start one another through their entries, with the registers
+// each entry takes, as the game's walks do.
+void EnterSceneNode(X86Context& ctx, const Visit& v, uint32_t node) {
+  guest::Call(ctx, sub_00011650, {node, v.mask, v.callback, v.form, v.value});
+}
+void EnterKind3List(X86Context& ctx, const Visit& v, uint32_t first) {
+  guest::Call(ctx, sub_00011590, {first, v.mask, v.callback, v.form, v.value});
+}
+void EnterKind7List(X86Context& ctx, const Visit& v, uint32_t first) {
+  guest::Call(ctx, sub_000113F0, {first, v.mask, v.callback, v.value}, {.eax = v.form});
+}
+namespace {
+void EnterRecordWalk(X86Context& ctx, X86Function walk, const Visit& v, uint32_t record) {
+  guest::Call(ctx, walk, {v.mask, v.callback, v.value}, {.eax = v.form, .ecx = record});
+}
+void EnterChainWalk(X86Context& ctx, X86Function walk, const Visit& v, uint32_t first) {
+  guest::Call(ctx, walk, {v.callback, v.value}, {.eax = v.form, .ecx = v.mask, .edx = first});
+}
+}  // namespace
+void EnterKind2Node(X86Context& ctx, const Visit& v, uint32_t record) {
+  EnterRecordWalk(ctx, sub_00011380, v, record);
+}
+void EnterKind12Node(X86Context& ctx, const Visit& v, uint32_t record) {
+  EnterRecordWalk(ctx, sub_00011330, v, record);
+}
+void EnterKind8Node(X86Context& ctx, const Visit& v, uint32_t record) {
+  EnterRecordWalk(ctx, sub_00011540, v, record);
+}
+void EnterKind11List(X86Context& ctx, const Visit& v, uint32_t first) {
+  EnterChainWalk(ctx, sub_00011290, v, first);
+}
+void EnterKind10List(X86Context& ctx, const Visit& v, uint32_t first) {
+  EnterChainWalk(ctx, sub_000112E0, v, first);
+}
+void EnterKind9List(X86Context& ctx, const Visit& v, uint32_t first) {
+  EnterChainWalk(ctx, sub_000114F0, v, first);
+}
+
 void Dispatch(X86Context& ctx, const Visit& v, uint32_t object, uint32_t owner, uint32_t kind) {
   if (object == 0 || (v.mask & (1u << (kind - 1))) == 0) return;
   guest::Call(ctx, sub_00011210, {object},
@@ -24,47 +62,47 @@ void WalkSceneNode(X86Context& ctx, const Visit& v, uint32_t node) {
   if (node == 0) return;
   const uint16_t flags = guest::Read16(node + 20);
   Dispatch(ctx, v, Word(node, 124), node, 6);
-  if ((flags & kSkipAttached) == 0) WalkKind3List(ctx, v, Word(node, 24));
-  WalkKind10List(ctx, v, Word(node, 128));
+  if ((flags & kSkipAttached) == 0) EnterKind3List(ctx, v, Word(node, 24));
+  EnterKind10List(ctx, v, Word(node, 128));
   if (flags & kSkipChildren) return;
   for (uint32_t child = Word(node, 16); child != 0; child = Word(child, 8)) {
-    WalkSceneNode(ctx, v, child);
+    EnterSceneNode(ctx, v, child);
   }
 }
 
 void WalkKind3List(X86Context& ctx, const Visit& v, uint32_t first) {
   for (uint32_t r = first; r != 0; r = Word(r, 4)) {
     Dispatch(ctx, v, Word(r, 16), r, 3);
-    WalkKind8Node(ctx, v, Word(r, 8));
-    WalkKind9List(ctx, v, Word(r, 12));
+    EnterKind8Node(ctx, v, Word(r, 8));
+    EnterKind9List(ctx, v, Word(r, 12));
   }
 }
 
 void WalkKind7List(X86Context& ctx, const Visit& v, uint32_t first) {
   for (uint32_t r = first; r != 0; r = Word(r, 12)) {
     Dispatch(ctx, v, Word(r, 72), r, 7);
-    WalkKind12Node(ctx, v, Word(r, 24));
-    WalkKind12Node(ctx, v, Word(r, 28));
+    EnterKind12Node(ctx, v, Word(r, 24));
+    EnterKind12Node(ctx, v, Word(r, 28));
   }
 }
 
 void WalkKind2Node(X86Context& ctx, const Visit& v, uint32_t record) {
   if (record == 0) return;
   Dispatch(ctx, v, Word(record, 132), record, 2);
-  WalkKind12Node(ctx, v, Word(record, 36));
-  WalkKind12Node(ctx, v, Word(record, 40));
+  EnterKind12Node(ctx, v, Word(record, 36));
+  EnterKind12Node(ctx, v, Word(record, 40));
 }
 
 void WalkKind12Node(X86Context& ctx, const Visit& v, uint32_t record) {
   if (record == 0) return;
   Dispatch(ctx, v, Word(record, 24), record, 12);
-  WalkKind10List(ctx, v, Word(record, 28));
+  EnterKind10List(ctx, v, Word(record, 28));
 }
 
 void WalkKind8Node(X86Context& ctx, const Visit& v, uint32_t record) {
   if (record == 0) return;
   Dispatch(ctx, v, Word(record, 20), record, 8);
-  WalkKind11List(ctx, v, Word(record, 8));
+  EnterKind11List(ctx, v, Word(record, 8));
 }
 
 void WalkKind11List(X86Context& ctx, const Visit& v, uint32_t first) {
