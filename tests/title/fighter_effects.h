@@ -35,8 +35,9 @@ void BillboardMoveEffect(scriptbuild::ScriptImage& img);
 void WriteEffectObjectTables();
 
 // Node programs: the mark that none has started (once, at the program's
-// start), the program start on the head (in the spark move) and, once one
-// has started, the runner (every frame).
+// start), the program start on the head (in the spark move and the node
+// move, with the start's option bits), the mark that they have started (the
+// node move) and, once marked, the runner (every frame).
 void InitialiseNodePrograms(scriptbuild::ScriptImage& img);
 void StartNodePrograms(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor,
                        uint8_t options = 0);

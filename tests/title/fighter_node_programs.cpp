@@ -1,8 +1,9 @@
 // Node programs on the fighters' figures: the spark move starts a program
 // on the head's node (the node-program family's program start, the program
-// inline in the character program), and from then on the character program
-// runs the instance's node programs every frame (the family's runner, with
-// the actor as its caller). The image tables the interpreter dispatches
+// inline in the character program); once the node move has marked them
+// started (fighter_secondary_motion.cpp), the character program runs the
+// instance's node programs every frame (the family's runner, with the
+// actor as its caller). The image tables the interpreter dispatches
 // through: the title gives instruction ops 1 to 39 the interpreter's cases
 // in their order (no op above 0x3F, so no instruction asks for a set-up).
 #include <bit>
