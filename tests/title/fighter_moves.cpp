@@ -22,6 +22,7 @@
 #include "game/actors/actor_record.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_effects.h"
+#include "tests/title/fighter_script_families.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -217,6 +218,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(choice.flags));
     if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
+    if (choice.label == objects) HoldThroughScriptFamilies(img, held, choice.hold);
     Jump(img, shown_ok);
   }
   img.Bind(shown_ok);
