@@ -117,9 +117,15 @@ enum IntegerSub : uint8_t { kAssignWord = 1, kBitTest = 3, kAddWord = 6 };
 constexpr uint8_t kAssignNarrow = 1;
 enum ScalarSub : uint8_t { kSum = 3 };
 enum AddressSub : uint8_t { kScriptData = 3 };
-enum VectorSub : uint8_t { kSetVector = 2, kProduct = 5, kScaleDown = 6 };
-enum MatrixSub : uint8_t { kSetColumn = 2, kCopyColumn = 3, kIdentity = 5 };
-enum AnimatorSub : uint8_t { kIntegerRamp = 9, kFloatRamp = 10, kBallistic = 22, kVectorRamp = 26 };
+enum VectorSub : uint8_t { kSetVector = 2, kProduct = 5, kScaleDown = 6, kRandomDirection = 14 };
+enum MatrixSub : uint8_t { kSetColumn = 2, kCopyColumn = 3, kIdentity = 5, kMoveColumn = 11 };
+enum AnimatorSub : uint8_t {
+  kIntegerRamp = 9,
+  kFloatRamp = 10,
+  kBallistic = 22,
+  kScaledNodeRamp = 25,
+  kVectorRamp = 26
+};
 enum GroupSub : uint8_t { kCreateFromSet = 0, kAttach = 2, kCopyWords = 4 };
 constexpr uint8_t kNodeFlags = 0;                    // node family
 constexpr uint8_t kInstanceFlags = 0, kRebuild = 1;  // pose family
@@ -233,6 +239,9 @@ void WriteCrateObjectScript() {
   p.Word(3);
   p.Pair(kMatrix, kCopyColumn, fs::Slot(kMatrixSlot), fs::Slot(kMatrixSlot));
   p.Word(3);
+  p.Pair(kMatrix, kMoveColumn, fs::Slot(kMatrixSlot), fs::Slot(kMatrixSlot));
+  p.Word(3);
+  p.Word(3);
   p.Pair(kScalar, kSum, fs::Slot(kSumSlot), fs::Slot(kVectorSlot + 1));
   p.More(fs::Slot(kVectorSlot + 2));
   p.Pair(kHalf, kAssignNarrow, fs::Slot(kHalfSlot), fs::Inline(7));
@@ -303,6 +312,11 @@ void WriteCrateObjectScript() {
   p.Float(0.012f);            // gravity
   p.Float(0.5f);              // bounce
   const uint32_t landing = Hole(p);
+  // Its second node turns a little, toward a direction drawn at random.
+  p.One(kVector, kRandomDirection, fs::Slot(kProductSlot));
+  p.Pair(kAnimator, kScaledNodeRamp, fs::Inline(60), fs::Inline(static_cast<uint32_t>(-1)));
+  p.More(fs::Inline(1));
+  p.More(fs::Slot(kProductSlot));
   p.Bare(kControl, kWaitFrames);
   p.Word(120);
   p.Bare(kControl, kEndGroup);

@@ -18,7 +18,7 @@ namespace title {
 
 // Where the object script lies in the round's program image, after the
 // camera's program.
-constexpr uint32_t kCrateScriptOffset = 0x1200, kCrateScriptEnd = 0x1400;
+constexpr uint32_t kCrateScriptOffset = 0x1200, kCrateScriptEnd = 0x1600;
 
 // Emits: when `object` (the crate's scene object) is not 0, a spare debris
 // set made and its copy given a draw entry, and the group made with its
