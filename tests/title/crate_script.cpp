@@ -145,6 +145,8 @@ constexpr uint8_t kSetSlot = 0, kMatrixSlot = 2, kPadSlot = 3, kVectorSlot = 4, 
 // Selector of the pad ports' block (the second fixed block).
 constexpr uint32_t kPadBlock = 30, kHeldWord = 36, kButtonB = 0x200;
 constexpr uint32_t kThrowPriority = 6;
+// Frames the thrown block's group lives.
+constexpr uint32_t kBlockFrames = 40;
 
 // The object-script family calls of the round's program: a group with
 // empty entries, a word of one of its threads, the chained copies of a set
@@ -292,7 +294,8 @@ void WriteCrateObjectScript() {
 
   // The thrown block's script: up and to the side from where the block
   // lies, under gravity, onto the floor, where it bounces at half its speed
-  // and counts its landings; two seconds later its group ends.
+  // and counts its landings; 40 frames later its group ends, and the
+  // block goes back to its set.
   Fill(block_script, p.Here());
   p.Bare(kControl, kFrameScript);
   const uint32_t block_frame = Hole(p);
@@ -318,7 +321,7 @@ void WriteCrateObjectScript() {
   p.More(fs::Inline(1));
   p.More(fs::Slot(kProductSlot));
   p.Bare(kControl, kWaitFrames);
-  p.Word(120);
+  p.Word(kBlockFrames);
   p.Bare(kControl, kEndGroup);
   Fill(landing, p.Here());
   p.Pair(kInteger, kAddWord, fs::Slot(kLandings), fs::Inline(1));

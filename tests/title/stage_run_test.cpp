@@ -106,11 +106,12 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain
 // stand still during the introduction). Present 1124, 24 frames after the
 // throw, shows the introduction's camera from above the floor's near edge
 // and the thrown block in the air to the right of the fighters, in front
-// of the far wall.
+// of the far wall. The block's group ends itself some 40 frames after the
+// throw, before the run ends, and hands the block back.
 constexpr char kHoldB[] = R"(1100 0 b
 1106 0
 )";
-constexpr int kThrowPresents = 1130, kThrowPicture = 1124;
+constexpr int kThrowPresents = 1160, kThrowPicture = 1124;
 
 TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
   fixtures::ScratchFolder folder;
