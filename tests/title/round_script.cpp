@@ -6,6 +6,8 @@
 //   clear the shared area
 //   r5 := the RoundControlRecord (in the shared area)
 //   the round lets the match's pause menu in (set-up flag 0x20)
+//   (a title with a debug level: a versus round swaps in the diagnostic
+//   pause menu, pause_script.h)
 //   set the round's control up; it is the match record
 //   start the camera's program (below); the companion object names it, and
 //   the control record names the companion
@@ -63,6 +65,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/model_entry.h"
+#include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
@@ -283,6 +286,7 @@ Bytes RoundScript() {
   // A round may be paused: the set-up's pause step then hands the frame to
   // the match's pause menu (the round start has just written the flags).
   img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
+  DiagnosticPauseInVersus(img);
 
   img.Op(kRoundFamily, kRoundSetUp, control, Imm(kCountedRound));
   // The control record is the match's record too: the actors, the camera
