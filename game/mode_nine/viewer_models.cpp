@@ -114,9 +114,10 @@ bool LoadModel(X86Context& ctx, uint32_t name, uint32_t mode, uint32_t index, ui
         guest::Call(ctx, sub_0008C1D0, {kMotionSuffix}, {.eax = name, .ecx = buffer});
     InstallMotion(ctx, player, 0, motion);
   } else if (mode == 1) {
-    const uint32_t motion =
-        guest::Call(ctx, sub_0004FCD0, {buffer, 3, OptionWord(0x7E), 0, 0, kMotionNameFormat});
-    InstallMotion(ctx, player, 0, motion);
+    // The formatter writes the name into the buffer; its result is no
+    // address.
+    guest::Call(ctx, sub_0004FCD0, {buffer, 3, OptionWord(0x7E), 0, 0, kMotionNameFormat});
+    InstallMotion(ctx, player, 0, buffer);
     InstallMotion(ctx, player, 1, kFixedMotion);
   }
   PlaceOnGrid(ctx, root);
@@ -134,9 +135,8 @@ void ModelLoop(X86Context& ctx, uint32_t index, uint32_t end, uint32_t name, uin
   }
 }
 
-uint32_t NameOf(X86Context& ctx, uint32_t buffer, uint32_t kind, uint32_t a, uint32_t b,
-                uint32_t c) {
-  return guest::Call(ctx, sub_0004FCD0, {buffer, kind, a, b, c, kNameFormat});
+void NameOf(X86Context& ctx, uint32_t buffer, uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
+  guest::Call(ctx, sub_0004FCD0, {buffer, kind, a, b, c, kNameFormat});
 }
 
 void Models(X86Context& ctx, uint32_t buffer, uint32_t mode) {

@@ -76,6 +76,7 @@ extern "C" void sub_0004FCD0(X86Context& ctx, uint8_t*) {
                 static_cast<int32_t>(guest::Arg(ctx, 4)));
   guest::WriteBytes(guest::Arg(ctx, 0), text, std::strlen(text) + 1);
   Trace().push_back(std::string("name ") + text);
-  ctx.eax = guest::Arg(ctx, 0);
+  // The formatter's result is no address: callers read the buffer.
+  ctx.eax = static_cast<uint32_t>(std::strlen(text));
   guest::Return(ctx);
 }
