@@ -48,10 +48,12 @@ void SetSwitches(uint32_t player, uint32_t b, uint32_t clear) {
   guest::Write32(player, (Read32(player) & ~clear) | SwitchBits(b));
 }
 
-// The player of the instance's viewer model, or 0.
+// The player of the instance's viewer model, or 0. An instance another mode
+// left live belongs to an entry of its own, whose data is no ViewerModel.
 uint32_t PlayerOf(uint32_t inst) {
   const uint32_t entry = Read32(inst + game::model::kInstanceOwnerEntry);
-  const uint32_t m = entry ? Read32(entry + kEntryData) : 0;
+  if (entry == 0 || guest::Read16(entry) != kModelId) return 0;
+  const uint32_t m = Read32(entry + kEntryData);
   return m ? Read32(m + model::kPlayer) : 0;
 }
 

@@ -54,6 +54,22 @@ TEST_F(MotionPage, SpeedIsScaledIntoThePlayer) {
   EXPECT_FLOAT_EQ(guest::ReadF32(player_ + 16), 0.99f);
 }
 
+// An instance another mode left live belongs to an entry of its own, whose
+// data is no ViewerModel: its word +52 is no player, and nothing is
+// written through it.
+TEST_F(MotionPage, AnInstanceTheViewerDidNotLoadHasNoPlayer) {
+  const uint32_t e = Create(0x1234, 30, 128);
+  const uint32_t other = Alloc(64);
+  guest::Write32(other + model::kPlayer, 2);  // not an address
+  guest::Write32(e + kEntryData, other);
+  guest::Write32(inst_ + game::model::kInstanceOwnerEntry, e);
+  Pads(0x80000, 0, 0x30);
+  Send(2);
+  EXPECT_EQ(Field(state::kSwitches), 0);  // still stepped
+  EXPECT_TRUE(Trace().empty());
+  EXPECT_EQ(guest::Read32(other + model::kPlayer), 2u);
+}
+
 TEST_F(MotionPage, AModelWithoutPlayerIsSteppedAndPrintedOnly) {
   guest::Write32(inst_ + game::model::kInstanceOwnerEntry, 0);
   WriteString(0x148828, "SPEED %d");
