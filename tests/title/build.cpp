@@ -73,6 +73,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteStageTables();
   WriteStageMaterialTables();
   WriteModeNineTables();
+  AddViewerContent(files);
   WriteTestScreenTables();
   WriteDemoTables();
   AddDemoContent(files);

@@ -2,6 +2,7 @@
 // debug level: from the main menu's options entry, the left trigger alone
 // held with A chooses the two option screens and then the direct match.
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tests/title/match_route.h"
@@ -56,18 +57,51 @@ std::string ThroughTheScreens() {
   return s;
 }
 
-constexpr int kPresents = 1450;
+// Holds of `buttons` (several, space-separated) from `frame` for three
+// frames, with `held` kept held from six frames before to six after.
+int Press(std::string& script, int frame, const std::string& buttons, const std::string& held) {
+  script += std::to_string(frame - 6) + " 0 " + held + "\n";
+  script += std::to_string(frame) + " 0 " + buttons + " " + held + "\n";
+  script += std::to_string(frame + 3) + " 0 " + held + "\n";
+  script += std::to_string(frame + 6) + " 0\n";
+  return frame + 12;
+}
+
+// Start at 1420 pauses the direct match with its diagnostic pause menu
+// (the menu's cursor follows the left stick only, which the pads here do
+// not move); start with white held leaves the match: the main loop goes
+// back to the front end.
+constexpr int kPauseTheMatch = 1420, kQuitTheMatch = 1450;
+std::string OutOfTheMatch() {
+  std::string s;
+  Presses(s, kPauseTheMatch, "start", 1);
+  Press(s, kQuitTheMatch, "start", "white");
+  return s;
+}
+
+constexpr int kPresents = 1530;
+
+// In order, each after the one before.
+bool InOrder(const std::string& log, std::initializer_list<const char*> lines) {
+  size_t at = 0;
+  for (const char* line : lines) {
+    at = log.find(line, at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
 
 // Present 1400 shows the direct match's round: the stage, the two fighters
-// and their bars.
-TEST(ModeNinePrograms, TheOptionScreensLeadIntoTheDirectMatch) {
+// and their bars. Leaving it through the pause menu ends mode nine.
+TEST(ModeNinePrograms, TheOptionScreensLeadIntoTheDirectMatchWhosePauseMenuLeavesIt) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << ToTheOptionScreens() + ThroughTheScreens();
+  std::ofstream(folder / "pads.txt")
+      << ToTheOptionScreens() + ThroughTheScreens() + OutOfTheMatch();
   wholerun::Options options{kPresents, 1400, (folder / "pads.txt").string()};
   options.title_options = "--debug-level 1";
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
-  EXPECT_NE(run.log.find("game: main-loop mode 9"), std::string::npos) << run.log;
+  EXPECT_TRUE(InOrder(run.log, {"game: main-loop mode 9", "game: main-loop mode 0"})) << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "directmatch1400.png"));
 }
 

@@ -84,6 +84,7 @@ void WriteViewerTables();
 // the files of every fighter and stage it may draw.
 void WriteDemoTables();
 void AddDemoContent(DiscFiles& files);
+void AddViewerContent(DiscFiles& files);
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
