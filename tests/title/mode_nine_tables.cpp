@@ -18,7 +18,8 @@ void WriteModeNineTables() {
   // The scene viewer's camera.
   WriteViewData(kViewerView);
   WriteOptionScreenTables();
-  WriteDiagnosticPauseTables();
+  // The diagnostic pause menu the direct match installs is written with
+  // the other pause menus (pause_tables.cpp).
   WriteViewerTables();
 }
 

@@ -102,7 +102,8 @@ void WriteGeneral() {
   PutString(0x142FC8, "ONE");
   PutString(0x142FC0, "TWO");
   PutString(0x142FB8, "THREE");
-  PutString(0x142FB0, "FOUR");
+  // Mode 4's name, 0x142FB0, is also the settings pause menu's first
+  // computer level: the pause tables write it ("0").
   PutString(0x142FA8, "FIVE");
   PutString(0x142F9C, "ROUNDS %d");
   PutString(0x142F90, "TIME ");

@@ -75,10 +75,9 @@ void WriteStageMaterialTables();
 // The other modes: mode nine's programs and screens, the test screens.
 void WriteModeNineTables();
 void WriteTestScreenTables();
-// Mode nine's option screens, the diagnostic pause menu its programs
-// install and the viewer's pages (written by WriteModeNineTables).
+// Mode nine's option screens and the viewer's pages (written by
+// WriteModeNineTables).
 void WriteOptionScreenTables();
-void WriteDiagnosticPauseTables();
 void WriteViewerTables();
 // The attract sequence's demo match: its task's tables, its program and
 // the files of every fighter and stage it may draw.
