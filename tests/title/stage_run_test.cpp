@@ -120,4 +120,20 @@ TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "cratescript1124.png"));
 }
 
+// With the debug level at 3 the same flight shows the camera's debug
+// display over it: the path camera's attach marker (its three axes at the
+// floor's middle) and the eye's path and its lines to the marker, drawn in
+// the scene, and the overlay's heap map along the bottom. (The title gives
+// the display's text no formats: it prints nothing.)
+TEST(StageRun, TheDebugLevelShowsThePathCamerasState) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << IntoTheRound();
+  wholerun::Options options{kIntroductionPresents, kIntroductionPicture,
+                            (folder / "pads.txt").string()};
+  options.title_options = "--debug-level 3";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kIntroductionPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stagedebug1096.png"));
+}
+
 }  // namespace
