@@ -78,6 +78,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteDemoTables();
   AddDemoContent(files);
   WriteNameEntryTables();
+  WritePageFont();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

@@ -17,25 +17,29 @@ namespace fs = std::filesystem;
 constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
 
 // The start-up route answers the flow's question yes at 800 and 810; the
-// save fails, A at 1000 goes past what the flow shows, and the main menu is
-// up by 1090.
+// save fails, the error screen is up at 980 (written in the page font), A at
+// 1000 goes past what the flow shows, and the main menu is up by 1090.
 const std::string kPads = std::string(title::kThroughTheStartUp) + R"(1000 0 a
 1003 0
 )";
-constexpr int kMenuPicture = 1090, kPresents = 1100;
+constexpr int kErrorPicture = 980, kMenuPicture = 1090, kPresents = 1100;
 
 TEST(StorageErrorRun, ASaveToAnUnwritableDiskFailsAndTheGameGoesOn) {
   fixtures::ScratchFolder folder;
   fs::create_directories(folder / fs::path(kTitleFolder).parent_path());
   std::ofstream(folder / kTitleFolder) << "not a folder";
   std::ofstream(folder / "pads.txt") << kPads;
-  const wholerun::Result run =
-      wholerun::Run(folder, {kPresents, kMenuPicture, (folder / "pads.txt").string()});
+  const wholerun::Result run = wholerun::Run(folder, {.presents = kPresents,
+                                                      .capture = kMenuPicture,
+                                                      .pad_script = (folder / "pads.txt").string(),
+                                                      .more_captures = {kErrorPicture}});
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_TRUE(fs::is_regular_file(folder / kTitleFolder));
   for (const auto& entry : fs::recursive_directory_iterator(folder / "hdd"))
     EXPECT_NE(entry.path().filename(), "tarnwick_save00.dat") << entry.path();
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "storage_error_menu.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "storage_error_screen.png"));
 }
 
 }  // namespace

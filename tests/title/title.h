@@ -84,6 +84,8 @@ void WriteViewerTables();
 void WriteDemoTables();
 void AddDemoContent(DiscFiles& files);
 void AddViewerContent(DiscFiles& files);
+// The page font the save-data dialogs write in.
+void WritePageFont();
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
