@@ -38,4 +38,37 @@ TEST(ScriptedPads, APressIsReadFromItsPresentOnWithoutAnEventPump) {
   unsetenv("TARNWICK_PAD_SCRIPT");
 }
 
+// The stick words push the left stick fully, read as the pad layer reads a
+// controller: SDL's Y axis points down. Opposite words cancel, and the stick
+// centres again once released; the triggers stay released meanwhile.
+TEST(ScriptedPads, StickWordsPushTheLeftStickFully) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
+  fixtures::ScratchFolder folder;
+  const auto script = folder / "pads.txt";
+  std::ofstream(script) << "pads 1\n1 0 stickup\n2 0 stickdown\n3 0 stickleft\n"
+                           "4 0 stickright a\n5 0 stickup stickdown stickright\n6 0\n";
+  ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
+  const int before = SDL_NumJoysticks();
+  app::StartScriptedPads();
+  ASSERT_EQ(SDL_NumJoysticks(), before + 1);
+  SDL_GameController* pad = SDL_GameControllerOpen(before);
+  ASSERT_NE(pad, nullptr);
+  struct Case {
+    uint32_t present;
+    int x, y;
+  };
+  constexpr Case kCases[] = {{1, 0, -32767}, {2, 0, 32767}, {3, -32767, 0},
+                             {4, 32767, 0},  {5, 32767, 0}, {6, 0, 0}};
+  for (const Case& c : kCases) {
+    app::StepScriptedPads(c.present);
+    EXPECT_EQ(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX), c.x) << c.present;
+    EXPECT_EQ(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY), c.y) << c.present;
+    EXPECT_EQ(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0) << c.present;
+  }
+  EXPECT_EQ(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A), 0);
+
+  SDL_GameControllerClose(pad);
+  unsetenv("TARNWICK_PAD_SCRIPT");
+}
+
 }  // namespace

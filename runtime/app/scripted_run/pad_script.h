@@ -12,9 +12,11 @@ namespace app {
 constexpr int kScriptedPadsMost = 4;
 
 // The controls a script names; bit i of a step's held word is control i.
-constexpr const char* kPadControlNames[] = {
-    "a",     "b",     "x",  "y",    "back", "start", "leftstick",   "rightstick",
-    "white", "black", "up", "down", "left", "right", "lefttrigger", "righttrigger"};
+constexpr const char* kPadControlNames[] = {"a",       "b",         "x",           "y",
+                                            "back",    "start",     "leftstick",   "rightstick",
+                                            "white",   "black",     "up",          "down",
+                                            "left",    "right",     "lefttrigger", "righttrigger",
+                                            "stickup", "stickdown", "stickleft",   "stickright"};
 constexpr int kPadControlCount = sizeof(kPadControlNames) / sizeof(kPadControlNames[0]);
 
 struct PadStep {

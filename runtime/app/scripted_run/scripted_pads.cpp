@@ -18,10 +18,12 @@ namespace {
 constexpr int kMaxPads = kScriptedPadsMost;
 
 // How each control of the script is held on the virtual controller: a
-// button, or a trigger axis pulled fully; in the order of kPadControlNames.
+// button, a trigger axis pulled fully, or a stick axis pushed fully one way;
+// in the order of kPadControlNames.
 struct Control {
-  int button;  // SDL game controller button, or -1
-  int axis;    // SDL game controller axis, or -1
+  int button;     // SDL game controller button, or -1
+  int axis;       // SDL game controller axis, or -1
+  int direction;  // for a stick axis: -1 or +1 (SDL's Y axes point down); 0 for a trigger
 };
 
 constexpr Control kControls[] = {
@@ -41,6 +43,10 @@ constexpr Control kControls[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1},
     {-1, SDL_CONTROLLER_AXIS_TRIGGERLEFT},
     {-1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+    {-1, SDL_CONTROLLER_AXIS_LEFTY, -1},  // stick up
+    {-1, SDL_CONTROLLER_AXIS_LEFTY, +1},  // stick down
+    {-1, SDL_CONTROLLER_AXIS_LEFTX, -1},  // stick left
+    {-1, SDL_CONTROLLER_AXIS_LEFTX, +1},  // stick right
 };
 static_assert(sizeof(kControls) / sizeof(kControls[0]) == kPadControlCount);
 
@@ -84,14 +90,21 @@ SDL_Joystick* AttachController(int port) {
 }
 
 void Hold(SDL_Joystick* joystick, uint32_t held) {
+  // A stick axis rests at the centre and sums its held directions.
+  int stick[SDL_CONTROLLER_AXIS_MAX] = {};
   for (int i = 0; i < kPadControlCount; ++i) {
     const bool on = (held >> i) & 1;
-    if (kControls[i].button >= 0) {
-      SDL_JoystickSetVirtualButton(joystick, kControls[i].button, on ? 1 : 0);
-    } else {
-      SDL_JoystickSetVirtualAxis(joystick, kControls[i].axis, on ? 32767 : -32768);
+    const Control& c = kControls[i];
+    if (c.button >= 0) {
+      SDL_JoystickSetVirtualButton(joystick, c.button, on ? 1 : 0);
+    } else if (c.direction == 0) {
+      SDL_JoystickSetVirtualAxis(joystick, c.axis, on ? 32767 : -32768);
+    } else if (on) {
+      stick[c.axis] += c.direction;
     }
   }
+  for (int axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY})
+    SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<int16_t>(stick[axis] * 32767));
 }
 
 // With g_script_lock held: every step due by `present`. A virtual

@@ -10,7 +10,11 @@
 //                                the start), the port holds exactly these
 //                                buttons: a b x y back start leftstick
 //                                rightstick black white up down left right
-//                                lefttrigger righttrigger; none releases all
+//                                lefttrigger righttrigger, and the left
+//                                stick pushed fully one way: stickup
+//                                stickdown stickleft stickright (two
+//                                opposite words leave that axis centred);
+//                                none releases all
 // Lines must come in order of present. A file that does not read is logged
 // and no pad is attached. A script that reads ends the title's start-up
 // window (which passes only Start from host pads for its first seconds),
