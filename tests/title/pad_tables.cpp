@@ -29,6 +29,18 @@ void WritePadTables() {
   const uint16_t assignment[7] = {
       input::kAttack2, input::kAttack1, input::kGuard, input::kAttack3, input::kPowered, 0, 0};
   for (uint32_t i = 0; i < 7; ++i) Put16(kDefaultAssignment + 2 * i, assignment[i]);
+
+  // The sticks: a raw axis scaled to 1 at full deflection, a quarter of it
+  // dead, a direction bit beyond half way; the compact record's bytes reach
+  // 127. Without these the driver divides by a zero span.
+  constexpr uint32_t kRawScale = 0x14CC54, kRawScaleToo = 0x141268, kFullScale = 0x14CC58,
+                     kDeadZone = 0x14CC5C, kDirectionThreshold = 0x14CC50;
+  PutFloat(kRawScale, 1.0f / 32767.0f);
+  PutFloat(kRawScaleToo, 1.0f);
+  PutFloat(kFullScale, 1.0f);
+  PutFloat(kDeadZone, 0.25f);
+  PutFloat(kDirectionThreshold, 0.5f);
+  for (uint32_t compact : {0x141260u, 0x141264u}) PutFloat(compact, 127.0f);
 }
 
 }  // namespace title
