@@ -146,15 +146,59 @@ constexpr int kSettingsPresents = 1990, kMenuPicture = 1380, kSecondPausePicture
 
 // In the versus round (near present 1070) start pauses at 1100 with the
 // diagnostic menu on its first item; start at 1180 resumes, and four frames
-// later the round runs again. (The menu and its option pages move their
-// cursors and step their values with the stick alone, which the scripted
-// pads do not push; the pages are not visited.)
+// later the round runs again. Paused again at 1240, the menu's cursor moves
+// with the stick: the display options page, where the fourth line's switch
+// (the fighters' deferred drawing) goes on, then the game options page,
+// where the port steps; each page is left with start.
+// Then the heap, task and class walks, and down once more wraps to the
+// first item, where start resumes.
 constexpr char kDiagnostic[] = R"(1100 0 start
 1103 0
 1180 0 start
 1183 0
+1240 0 start
+1243 0
+1250 0 stickdown
+1253 0
+1260 0 start
+1263 0
+1270 0 stickdown
+1273 0
+1280 0 stickdown
+1283 0
+1290 0 stickdown
+1293 0
+1300 0 stickright
+1303 0
+1330 0 start
+1333 0
+1340 0 stickdown
+1343 0
+1350 0 start
+1353 0
+1360 0 stickright
+1363 0
+1370 0 start
+1373 0
+1380 0 stickdown
+1383 0
+1390 0 start
+1393 0
+1400 0 stickdown
+1403 0
+1410 0 start
+1413 0
+1420 0 stickdown
+1423 0
+1430 0 start
+1433 0
+1440 0 stickdown
+1443 0
+1450 0 start
+1453 0
 )";
-constexpr int kDiagnosticPresents = 1232, kPausedPicture = 1170, kResumedPicture = 1230;
+constexpr int kDiagnosticPresents = 1460, kPausedPicture = 1170, kResumedPicture = 1230,
+              kDisplayPagePicture = 1320;
 
 wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::string& route,
                           wholerun::Options options) {
@@ -188,16 +232,20 @@ TEST(DiagnosticPauseRun, AVersusRoundPausesWithTheDiagnosticMenuAndResumes) {
   wholerun::Options options;
   options.presents = kDiagnosticPresents;
   options.capture = kPausedPicture;
-  options.more_captures = {kResumedPicture};
+  options.more_captures = {kResumedPicture, kDisplayPagePicture};
   options.title_options = "--debug-level 1";
   const wholerun::Result run =
       RunAlong(folder, std::string(title::kToTheFighter) + title::kConfirm + kDiagnostic, options);
-  ASSERT_EQ(run.more_pictures.size(), 1u);
+  ASSERT_EQ(run.more_pictures.size(), 2u);
   // Paused: the status line goes and the standard menu's lines are not
   // drawn (the diagnostic menu prints through the text list). Resumed: the
   // round and its status line again.
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "diagnosticpause1170.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "diagnosticresumed1230.png"));
+  // The display options page over the paused round, its deferred-drawing
+  // switch on (its lines, like the menu's, go to the text list, which this
+  // picture does not show).
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "diagnosticdisplaypage1320.png"));
 }
 
 }  // namespace
