@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -323,6 +324,34 @@ TEST_F(Draws, AnUploadOverAThirdIsRefused) {
   EXPECT_EQ(r_->counters().texture_uploads, 0u);
   EXPECT_NE(harness::LogText().find("over a frame's third; refused"), std::string::npos);
   r_->Present(scene_.target);
+}
+
+// A point list draws with a vertex shader that writes the point size (the
+// validation layer, on in every test here, reports one that does not), from
+// the point-size render state, one pixel where the state is unset.
+TEST_F(Draws, PointsAreDrawnWithThePointSizeState) {
+  const struct {
+    float size;  // 0: the state never set
+    bool reaches;
+  } cases[] = {{0.0f, false}, {8.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    gpu::State s = Quad(100, 0xFFFFFFFF);
+    std::memcpy(&s.render_states[kRsPointSize], &c.size, 4);
+    r_->Clear(s, 0, nullptr, 0xF3, 0xFF000000, 1.0f, 0);
+    r_->Draw(s, gpu::kPoints, 0, 4, nullptr);
+    const Picture p = PresentAndRead(*r_, scene_.target);
+    // The 640x480 guest picture fills the 1280x720 window's height.
+    ASSERT_EQ(p.width, 1280u);
+    ASSERT_EQ(p.height, 720u);
+    const auto lit = [&](uint32_t x, uint32_t y) {
+      return Pixel(p, 160 + 3 * x / 2, 3 * y / 2) != 0xFF000000u;
+    };
+    // Three guest pixels from the corner at (100, 10): inside an 8-pixel point.
+    EXPECT_EQ(lit(103, 13), c.reaches);
+    EXPECT_EQ(lit(97, 7), c.reaches);
+    EXPECT_FALSE(lit(107, 10));  // past its edge
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "runtime/gpu/vulkan/command_state.h"
 #include "runtime/gpu/vulkan/draw_memo.h"
 #include "runtime/gpu/vulkan/pipeline_key.h"
+#include "runtime/gpu/vulkan/point_size.h"
 #include "runtime/gpu/vulkan/shader_cache.h"
 #include "runtime/gpu/vulkan/vk.h"
 
@@ -312,6 +313,7 @@ class VulkanBackend final : public Backend {
   uint32_t offscreen_next_ = 0;
   bool frame_begun_ = false;
   bool depth_clamp_ = false;
+  PointSizes point_sizes_;
   bool mirror_clamp_ = false;
   VkFormat depth_format_ = VK_FORMAT_D32_SFLOAT_S8_UINT;
   double fps_ = 60.0;

@@ -180,6 +180,15 @@ bool VulkanBackend::CreateDevice() {
   vkGetPhysicalDeviceFeatures(physical_, &supported);
   depth_clamp_ = supported.depthClamp == VK_TRUE;
   features.depthClamp = supported.depthClamp;
+  // Points larger than one pixel need large points; without them every point
+  // is drawn one pixel in size.
+  features.largePoints = supported.largePoints;
+  point_sizes_ = {};
+  if (supported.largePoints) {
+    VkPhysicalDeviceProperties props;
+    vkGetPhysicalDeviceProperties(physical_, &props);
+    point_sizes_ = {props.limits.pointSizeRange[0], props.limits.pointSizeRange[1]};
+  }
   // Guest address mode 5 mirrors once and clamps.
   uint32_t count = 0;
   vkEnumerateDeviceExtensionProperties(physical_, nullptr, &count, nullptr);

@@ -7,6 +7,7 @@
 #include "runtime/gpu/shaders/generate.h"
 #include "runtime/gpu/shaders/hash.h"
 #include "runtime/gpu/vulkan/backend.h"
+#include "runtime/gpu/vulkan/point_size.h"
 #include "runtime/gpu/vulkan/widescreen.h"
 
 namespace gpu::vulkan {
@@ -15,6 +16,7 @@ namespace {
 constexpr uint64_t kPixelMix = 0x55AA55AA00000000ull;
 constexpr uint64_t kPretransformedMix = 0x7E00000000ull;
 constexpr uint32_t kVertexConstantBytes = 3072;
+constexpr uint64_t kPointsMix = 0x504F494E54000000ull;
 
 bool ProgramBound(const State& state) {
   return (state.vs_handle & 1) && state.vs && !state.vs->program.empty();
@@ -46,6 +48,10 @@ VkShaderModule VulkanBackend::VertexModule(const State& state) {
     k = Hash(&fixed, sizeof fixed, a.pretransformed ? k ^ kPretransformedMix : k);
   }
   if (wide) k ^= kWidescreenMix;
+  // A point list's shader writes its point size, which is part of its key.
+  const bool points = a.topology == kTopologyPoints;
+  const float point_size = points ? PointSizeOf(state, render_scale_, point_sizes_) : 0.0f;
+  if (points) k = Hash(&point_size, 4, k ^ kPointsMix);
   if (k == last_vertex_key_ && last_vertex_module_) return last_vertex_module_;
   if (VkShaderModule m = shaders_->Find(k)) {
     last_vertex_key_ = k;
@@ -58,6 +64,7 @@ VkShaderModule VulkanBackend::VertexModule(const State& state) {
                     a.input_mask, a.conversions)
               : FixedVertexHlsl(a.input_mask, a.pretransformed, a.conversions, fixed);
   if (wide) text = NarrowForWidescreen(std::move(text));
+  if (points) text = WithPointSize(std::move(text), point_size);
   return shaders_->Get(k, text, ShaderStage::kVertex);
 }
 
