@@ -87,8 +87,7 @@ void SetUpChain(Command& c, const Operands& o, bool trees) {
     // The entry stands for the item's scene tree, which its draw walks: the
     // root scene node itself, not the instance's word that holds it.
     guest::Call(c.ctx, sub_00027CF0,
-                {record, guest::Read8(kChainKind),
-                 guest::Read32(i + game::model::kInstanceRoot)});
+                {record, guest::Read8(kChainKind), guest::Read32(i + game::model::kInstanceRoot)});
     guest::Call(c.ctx, sub_0006D870, {record, i});
     if (trees) guest::Call(c.ctx, sub_0006D520, {i, Inline(e, 2), Inline(e, 3)});
     if (start > 0) return;
