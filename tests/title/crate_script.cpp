@@ -9,6 +9,7 @@
 #include "tests/harness/float_script_builder.h"
 #include "tests/title/choices.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/state_tables.h"
 
 namespace title {
 
@@ -363,16 +364,12 @@ void WriteCrateScriptTables() {
     Put32(kBlockCases + 4 * i, kBlockBodies[i]);
   // The runner's states: 0 starts, 1 runs, 240 ends (objects handed back),
   // 241 leaves at once through the exit scripts; every other does nothing.
-  constexpr uint32_t kStateCases = 0x94E80, kStateBytes = 0x94E94;
-  constexpr uint32_t kStateBodies[] = {0x94D86, 0x94D8D, 0x94E2B, 0x94E39, 0x94E78};
-  for (uint32_t i = 0; i < std::size(kStateBodies); ++i)
-    Put32(kStateCases + 4 * i, kStateBodies[i]);
-  Bytes states(242, 4);
-  states[0] = 0;
-  states[1] = 1;
-  states[240] = 2;
-  states[241] = 3;
-  PutBytes(kStateBytes, states);
+  WriteStateTable({"object-script runner",
+                   0x94E80,
+                   0x94E94,
+                   {0x94D86, 0x94D8D, 0x94E2B, 0x94E39, 0x94E78},
+                   {{0, 0x94D86}, {1, 0x94D8D}, {240, 0x94E2B}, {241, 0x94E39}},
+                   0x94E78});
   // The animators' steps, kind 0 onward, in their bodies' order.
   constexpr uint32_t kAnimatorSteps = 0x94C94;
   constexpr uint32_t kStepBodies[] = {0x94953, 0x94994, 0x949A8, 0x949BE, 0x949E1,

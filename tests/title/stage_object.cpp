@@ -164,16 +164,12 @@ void WriteStageObjectTables() {
   }
   // The debris task's states: 0 starts, 1 runs, 240 ends, 241 releases;
   // every other does nothing.
-  constexpr uint32_t kStateBodies[] = {0x6B938, 0x6B93E, 0x6BD3B, 0x6BD63, 0x6BD76};
-  constexpr uint32_t kStateCases = 0x6BD80, kStateBytes = 0x6BD94;
-  for (uint32_t i = 0; i < std::size(kStateBodies); ++i)
-    Put32(kStateCases + 4 * i, kStateBodies[i]);
-  Bytes states(242, 4);
-  states[0] = 0;
-  states[1] = 1;
-  states[240] = 2;
-  states[241] = 3;
-  PutBytes(kStateBytes, states);
+  WriteStateTable({"debris",
+                   0x6BD80,
+                   0x6BD94,
+                   {0x6B938, 0x6B93E, 0x6BD3B, 0x6BD63, 0x6BD76},
+                   {{0, 0x6B938}, {1, 0x6B93E}, {240, 0x6BD3B}, {241, 0x6BD63}},
+                   0x6BD76});
   // The pieces' throw: up by 0.2 and a twentieth of their distance from
   // the part's middle, back by up to half a unit more than the image's
   // one; each falls by 0.03 a frame whatever its distance, bounces off a
