@@ -19,9 +19,11 @@ TEST(ScriptedPads, APressIsReadFromItsPresentOnWithoutAnEventPump) {
   const auto script = folder / "pads.txt";
   std::ofstream(script) << "pads 1\n5 0 a\n7 0\n";
   ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
+  // Pads another test of this program attached may still be there.
+  const int before = SDL_NumJoysticks();
   app::StartScriptedPads();
-  ASSERT_EQ(SDL_NumJoysticks(), 1);
-  SDL_Joystick* pad = SDL_JoystickOpen(0);
+  ASSERT_EQ(SDL_NumJoysticks(), before + 1);
+  SDL_Joystick* pad = SDL_JoystickOpen(before);
   ASSERT_NE(pad, nullptr);
   constexpr int kButtonA = SDL_CONTROLLER_BUTTON_A;
 
