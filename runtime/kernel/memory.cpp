@@ -141,18 +141,29 @@ bool Init() {
     logx::Write(logx::kError, "memory: could not reserve the 4 GB guest space");
     return false;
   }
+  // On Windows a view cannot be mapped inside a reservation: the platform
+  // layer frees that part of it for a moment, and an allocation on another
+  // thread (the input and sound libraries start threads first) may take the
+  // gap. The space is then released and built again, elsewhere if need be.
+  constexpr int kAttempts = 16;
   const uint64_t candidates[] = {0x100000000ull, 0x200000000ull, 0x300000000ull, 0};
-  for (uint64_t candidate : candidates) {
-    void* p = platform::Reserve(reinterpret_cast<void*>(candidate), kWindow + kGuard);
-    if (!p) continue;
-    auto* b = static_cast<uint8_t*>(p);
-    if (platform::MapSection(s_section, b + kPhysicalView1, kPhysicalSize) &&
-        platform::MapSection(s_section, b + kPhysicalView2, kPhysicalSize)) {
-      g_base = b;
-      logx::Write(logx::kTrace, "memory: guest space at %p", p);
-      return true;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (uint64_t candidate : candidates) {
+      void* p = platform::Reserve(reinterpret_cast<void*>(candidate), kWindow + kGuard);
+      if (!p) continue;
+      auto* b = static_cast<uint8_t*>(p);
+      if (platform::MapSection(s_section, b + kPhysicalView1, kPhysicalSize) &&
+          platform::MapSection(s_section, b + kPhysicalView2, kPhysicalSize)) {
+        g_base = b;
+        logx::Write(logx::kTrace, "memory: guest space at %p", p);
+        return true;
+      }
+      logx::Write(logx::kWarning,
+                  "memory: the physical memory views could not be mapped in the guest space at "
+                  "%p; trying again",
+                  p);
+      platform::Release(p, kWindow + kGuard);
     }
-    platform::Release(p, kWindow + kGuard);
   }
   logx::Write(logx::kError, "memory: could not reserve the 4 GB guest space");
   return false;

@@ -1,7 +1,11 @@
 // The guest window and user virtual memory.
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "runtime/app/log.h"
 #include "runtime/kernel/memory.h"
@@ -36,6 +40,33 @@ class AddressSpace : public ::testing::Test {
   }
   std::set<uint32_t> before_;
 };
+
+// Other threads are already running when the game boots (the window, input
+// and sound), and their allocations must not keep the space from being made:
+// where the host builds it in steps, another allocation may land in a step's
+// gap, and the space is then made again.
+TEST(GuestSpace, IsMadeWhileOtherThreadsAllocate) {
+  harness::InFreshProcess([] {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+      threads.emplace_back([&stop] {
+        while (!stop) {
+          // Large blocks, mapped on their own, fit only in the largest gaps.
+          auto block = std::make_unique<char[]>(size_t{1} << 28);
+          block[0] = 1;
+        }
+      });
+    }
+    const bool made = Init();
+    stop = true;
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(made);
+    uint8_t* const base = Base();
+    base[0x80000004] = 0x5A;
+    EXPECT_EQ(base[0xF0000004], 0x5A);
+  });
+}
 
 TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {
   guest::Write32(0x80000000 + 0x1234, 0xCAFEF00D);

@@ -1,8 +1,9 @@
 // Windows cannot map a section over part of a reservation, so a reservation
 // is kept as a list of pieces: mapping a section releases the reservation it
 // falls in, reserves the parts on either side again and maps the view in the
-// gap, all at exact addresses. The guest space is built once at start-up,
-// before other threads exist, so nothing else can take the gap meanwhile.
+// gap, all at exact addresses. Another thread's allocation may take the gap
+// meanwhile: the mapping then fails, every piece stays accounted for, and the
+// caller releases the range and builds it again.
 #include "runtime/platform/virtual_memory.h"
 
 #include <windows.h>
