@@ -67,6 +67,7 @@
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/stage_animation.h"
 #include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
 #include "tests/title/stage_object.h"
@@ -313,6 +314,7 @@ Bytes RoundScript() {
   DrawModelEntry(img, stage, stage_entry);
   const Operand light_entry = R(13);
   StageSettings(img, stage, light_entry, R(14));
+  StageAnimationSetUp(img, stage, R(14));
   const Operand stage_object = R(15);
   StageObject(img, stage, stage_object, R(14), kStageObject);
   // The effects of the round: the hit effects' bank, from the fighters'
@@ -357,6 +359,7 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
   StageObjectFrame(img, stage_object, R(14));
+  StageAnimationFrame(img, stage);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kRoundEnded)));
   img.Imm16(kCoreFamily, kWait, 1);

@@ -2,6 +2,9 @@
 // match is the match run's, but the stage column's cursor goes down twice,
 // past the first stage to the second, whose scene file the round start
 // reads; the round's program takes the stage's model from it.
+#include <stb_image.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -30,11 +33,40 @@ constexpr char kEffectObjectMove[] = R"(1214 0 b left
 )";
 
 constexpr int kIntroductionPresents = 1106, kIntroductionPicture = 1096;
-constexpr int kRoundPicture = 1210, kBurstPicture = 1240;
+constexpr int kEarlierRoundPicture = 1190, kRoundPicture = 1210, kBurstPicture = 1240;
 constexpr int kRoundPresents = 1246;
 
 std::string IntoTheRound() {
   return std::string(title::kToTheFighter) + kSecondStage;
+}
+
+// A rectangle of a picture, in pixels: [x0, x1) by [y0, y1).
+struct Area {
+  int x0, y0, x1, y1;
+};
+
+// The pixels of `area` whose colour differs by more than a few levels
+// between two pictures of one size.
+size_t DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, Area area) {
+  int wa = 0, ha = 0, wb = 0, hb = 0, n = 0;
+  stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &n, 3);
+  stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &n, 3);
+  size_t differing = 0;
+  if (pa != nullptr && pb != nullptr && wa == wb && ha == hb && area.x1 <= wa && area.y1 <= ha) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      for (int x = area.x0; x < area.x1; ++x) {
+        const size_t i = 3 * (static_cast<size_t>(y) * wa + x);
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c) differs |= std::abs(int{pa[i + c]} - int{pb[i + c]}) > 6;
+        differing += differs;
+      }
+    }
+  } else {
+    ADD_FAILURE() << "cannot compare " << a << " with " << b;
+  }
+  stbi_image_free(pa);
+  stbi_image_free(pb);
+  return differing;
 }
 
 wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::string& route,
@@ -71,12 +103,19 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 // first stage: present 1210 shows them on the tiled floor, the pillars
 // behind them (the crate broke at the round's start), and the beacon on
 // the left pillar turned part of the way round by its value track (the
-// stage's value set, played by the tree's update walk). Between the
-// fighters the far wall carries the banner: its material's texture matrix
-// repeats the checked texture twice each way, and its second material's
-// own combiner stage adds a glow. Before the wall stand the key-frame block
-// (drawn from its key frames by the blending vertex shader, flat at its
-// first) and the morph-target block, darkened by its light-based material.
+// stage's value set, played by the tree's update walk, which the round's
+// program runs by refreshing the stage every frame). Between the fighters
+// the far wall carries the banner: its material's texture matrix repeats
+// the checked texture twice each way, turned a little past a half turn by
+// its value node, and its second material's own combiner stage adds a
+// glow. Before the wall stand the key-frame block (drawn from its key
+// frames by the blending vertex shader, still flat at its first) and the
+// morph-target block, darkened by its light-based material.
+//
+// Present 1190, twenty frames earlier, has the same camera and fighters;
+// only the stage's animated parts differ: the beacon turned 60 degrees
+// less, and the banner's checks nearly square (a half turn less 9 degrees)
+// and scrolled a third of a repeat less.
 //
 // Then the effect-object move: each frame it plays, the round's program
 // sets the crate's scene object up again in the title's burst mode (the
@@ -87,17 +126,27 @@ TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
 // starts, and with both fighters ready the object bursts at once, so the
 // task throws the model's blocks apart, broadcasting every frame they fly.
 // Present 1240 shows the fighters after the move, with its strands still
-// on the fighter's arm and its billboard between them.
+// on the fighter's arm and its billboard between them; behind them the
+// key-frame block now stands tall (its key-frame position past 1) and the
+// banner's checks have turned on.
 TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << IntoTheRound() + kEffectObjectMove;
   wholerun::Options options{kRoundPresents, kRoundPicture, (folder / "pads.txt").string()};
-  options.more_captures = {kBurstPicture};
+  options.more_captures = {kBurstPicture, kEarlierRoundPicture};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kRoundPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "stage1210.png"));
-  ASSERT_EQ(run.more_pictures.size(), 1u);
+  ASSERT_EQ(run.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "stageburst1240.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "stage1190.png"));
+  const std::filesystem::path &later = run.picture, &earlier = run.more_pictures[1];
+  constexpr Area kBeacon{0, 160, 220, 240}, kBanner{500, 300, 790, 490};
+  constexpr Area kLeftFighter{280, 340, 400, 800}, kRightFighter{890, 340, 1000, 800};
+  EXPECT_GT(DifferingPixels(earlier, later, kBeacon), 1000u);
+  EXPECT_GT(DifferingPixels(earlier, later, kBanner), 10000u);
+  EXPECT_EQ(DifferingPixels(earlier, later, kLeftFighter), 0u);
+  EXPECT_EQ(DifferingPixels(earlier, later, kRightFighter), 0u);
 }
 
 // The second stage's object script: while B is held, its thread (run by

@@ -6,6 +6,7 @@
 
 #include "tests/title/choices.h"
 #include "tests/title/crate_script.h"
+#include "tests/title/stage_animation.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
@@ -45,6 +46,7 @@ void WriteStageTables() {
   static_assert(kNodeRotationY == 3);
   WriteStageObjectTables();
   WriteCrateScriptTables();
+  WriteValueTrackTables();
 }
 
 }  // namespace title
