@@ -90,7 +90,7 @@ wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::stri
 // shows the whole tiled floor from above its near edge with the far wall,
 // the pillars and both fighters small in its middle, no crate, the
 // crate's blocks tumbling beyond the floor's far left corner, and on the
-// wall the banner of checks (its texture matrix already turned an eighth
+// wall the banner of checks (its texture matrix already turned a little
 // by its value node) with the two morphing blocks before it.
 TEST(StageRun, TheRoundsIntroductionFliesThePathCamera) {
   fixtures::ScratchFolder folder;
