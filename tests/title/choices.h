@@ -219,6 +219,10 @@ constexpr uint32_t kNamedEffectCall = 2, kNamedEffectRoutine = 0x90B00;
 constexpr uint32_t kPartsEffectCall = 3, kPartsEffectRoutine = 0x90410;
 // 4 starts particle emitters from a particle set (a strand cloud).
 constexpr uint32_t kParticleSetCall = 4, kParticleSetRoutine = 0x90270;
+// 5 to 28, the rest of the table up to the effect order tables, are the
+// routines the second stage's object script calls, in the order of
+// kCrateCallRoutines (crate_calls.cpp).
+constexpr uint32_t kFirstCrateCall = 5;
 // The textures of the trails a character's script spawns at its nodes:
 // the blade and streak trails' (named per character; every character names
 // the same) and the lightning's, both in the fighters' common file.

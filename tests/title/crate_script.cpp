@@ -5,9 +5,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "game/actors/actor_record.h"
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/harness/float_script_builder.h"
 #include "tests/title/choices.h"
+#include "tests/title/crate_calls.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/state_tables.h"
 
@@ -119,7 +122,13 @@ constexpr uint8_t kAssignNarrow = 1;
 enum ScalarSub : uint8_t { kSum = 3 };
 enum AddressSub : uint8_t { kScriptData = 3 };
 enum VectorSub : uint8_t { kSetVector = 2, kProduct = 5, kScaleDown = 6, kRandomDirection = 14 };
-enum MatrixSub : uint8_t { kSetColumn = 2, kCopyColumn = 3, kIdentity = 5, kMoveColumn = 11 };
+enum MatrixSub : uint8_t {
+  kSetColumn = 2,
+  kCopyColumn = 3,
+  kColumn = 4,
+  kIdentity = 5,
+  kMoveColumn = 11
+};
 enum AnimatorSub : uint8_t {
   kIntegerRamp = 9,
   kFloatRamp = 10,
@@ -145,6 +154,8 @@ constexpr uint8_t kSetSlot = 0, kMatrixSlot = 2, kPadSlot = 3, kVectorSlot = 4, 
                   kRampSlot = 14, kFrames = 15, kGroupSlot = 21, kResultSlot = 22;
 // Selector of the pad ports' block (the second fixed block).
 constexpr uint32_t kPadBlock = 30, kHeldWord = 36, kButtonB = 0x200;
+// Selector of the set-up block (the eighth fixed block).
+constexpr uint32_t kSetUpBlock = 36;
 constexpr uint32_t kThrowPriority = 6;
 // Frames the thrown block's group lives.
 constexpr uint32_t kBlockFrames = 40;
@@ -171,6 +182,23 @@ void Fill(uint32_t hole, uint32_t target) {
 void JumpTo(fs::Program& p, uint8_t sub_op, uint32_t target) {
   p.Bare(kControl, sub_op);
   Fill(Hole(p), target);
+}
+
+// A group of one block of the spare set (none when the copy is taken),
+// whose thread gets the set too. Returns the hole for its script.
+uint32_t ThrowBlock(fs::Program& p) {
+  p.One(kGroup, kCreateFromSet, fs::Slot(kSetSlot));
+  const uint32_t script = Hole(p);
+  p.Word(0);  // no further threads
+  p.Word(1);  // one object
+  p.Word(kThrowPriority);
+  p.Pair(kInteger, kBitTest, fs::Slot(kResultSlot), fs::Slot(kResultSlot));
+  p.Bare(kControl, kJumpIfZero);
+  const uint32_t none = Hole(p);
+  p.Pair(kGroup, kCopyWords, fs::Slot(kResultSlot), fs::Slot(kSetSlot));
+  p.Word(0 | kSetSlot << 8 | 1 << 16);
+  Fill(none, p.Here());
+  return script;
 }
 
 }  // namespace
@@ -270,23 +298,20 @@ void WriteCrateObjectScript() {
   const uint32_t to_throw = Hole(p);
   p.Bare(kControl, kYield);
   JumpTo(p, kJump, poll);
-  // A group of one block of the spare set (none when the copy is taken):
-  // its thread gets the set too, and the watch goes on a second later.
+  // A block thrown, and the watch goes on a second later.
   Fill(to_throw, p.Here());
-  p.One(kGroup, kCreateFromSet, fs::Slot(kSetSlot));
-  const uint32_t block_script = Hole(p);
-  p.Word(0);  // no further threads
-  p.Word(1);  // one object
-  p.Word(kThrowPriority);
-  p.Pair(kInteger, kBitTest, fs::Slot(kResultSlot), fs::Slot(kResultSlot));
-  p.Bare(kControl, kJumpIfZero);
-  const uint32_t none = Hole(p);
-  p.Pair(kGroup, kCopyWords, fs::Slot(kResultSlot), fs::Slot(kSetSlot));
-  p.Word(0 | kSetSlot << 8 | 1 << 16);
-  Fill(none, p.Here());
+  const uint32_t block_script = ThrowBlock(p);
   p.Bare(kControl, kWaitFrames);
   p.Word(60);
-  JumpTo(p, kJump, poll);
+  // Then B again makes the calls of the object scripts' routines, and the
+  // watch for the throw goes on a second later.
+  const uint32_t poll_calls = p.Here();
+  p.Pair(kInteger, kAssignWord, fs::Slot(kPadSlot), fs::Ptr(kHeldWord, kPadBlock));
+  p.Pair(kInteger, kBitTest, fs::Slot(kPadSlot), fs::Inline(kButtonB));
+  p.Bare(kControl, kJumpIfNotZero);
+  Fill(Hole(p), kAssembly + kCrateCallsOffset);
+  p.Bare(kControl, kYield);
+  JumpTo(p, kJump, poll_calls);
 
   // The per-frame script counts the frames.
   Fill(frame_script, p.Here());
@@ -297,7 +322,8 @@ void WriteCrateObjectScript() {
   // lies, under gravity, onto the floor, where it bounces at half its speed
   // and counts its landings; 40 frames later its group ends, and the
   // block goes back to its set.
-  Fill(block_script, p.Here());
+  const uint32_t flight = p.Here();
+  Fill(block_script, flight);
   p.Bare(kControl, kFrameScript);
   const uint32_t block_frame = Hole(p);
   p.One(kPose, kInstanceFlags, fs::Inline(static_cast<uint32_t>(-1)));
@@ -343,6 +369,33 @@ void WriteCrateObjectScript() {
   for (int i = 0; i < 12; ++i) p.Word(0);
   if (p.Here() > kAssembly + kCrateScriptEnd)
     throw std::runtime_error("the crate's object script runs past its room");
+
+  // The calls: the fighters from the set-up block's actor table, the first
+  // one's model instance and its right arm's part number into the slots the
+  // calls read.
+  fs::Program calls(kAssembly + kCrateCallsOffset);
+  // The script matrix's translation read back as a vector.
+  calls.Pair(kMatrix, kColumn, fs::Slot(kActorSlot), fs::Slot(kMatrixSlot));
+  calls.Word(0);
+  calls.Word(3);
+  constexpr int32_t kActors = match_setup::kActorTable - match_setup::kBlock;
+  calls.Pair(kInteger, kAssignWord, fs::Slot(kActorSlot), fs::Ptr(kActors, kSetUpBlock));
+  calls.Pair(kInteger, kAssignWord, fs::Slot(kOpponentSlot), fs::Ptr(kActors + 4, kSetUpBlock));
+  calls.Pair(kInteger, kAssignWord, fs::Slot(kInstanceSlot),
+             fs::Ptr(game::actors::kActorInstance, kActorSlot));
+  calls.Pair(kInteger, kAssignWord, fs::Slot(kPartSlot), fs::Inline(4));
+  calls = fs::Program(WriteCrateCalls(calls.Here()));
+  // And a second block, whose script uses the view and shape commands
+  // before its flight.
+  const uint32_t second_script = ThrowBlock(calls);
+  calls.Bare(kControl, kWaitFrames);
+  calls.Word(60);
+  JumpTo(calls, kJump, poll);
+  Fill(second_script, calls.Here());
+  calls = fs::Program(WriteBlockViewCommands(calls.Here()));
+  JumpTo(calls, kJump, flight);
+  if (calls.Here() > kAssembly + kCrateCallsEnd)
+    throw std::runtime_error("the crate's object-script calls run past their room");
 }
 
 void WriteCrateScriptTables() {
@@ -378,6 +431,7 @@ void WriteCrateScriptTables() {
     Put32(kAnimatorSteps + 4 * i, kStepBodies[i]);
   // A group's object starts with its nodes in the default pose: no offset,
   // unit scale, facing along x, no turn.
+  WriteCrateCallTables();
   constexpr uint32_t kNodeTemplate = 0x9606A8;
   const float node[16] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 16; ++i) PutFloat(kNodeTemplate + 4 * i, node[i]);

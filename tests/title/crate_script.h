@@ -7,7 +7,8 @@
 // debris blocks (a second copy of the crate's debris set, whose chained
 // copy has its draw entry) and throws that block under gravity, bouncing on
 // the floor; the thrown block's group ends itself once the block has come
-// to rest. A round that never presses B sees nothing of it.
+// to rest. A second later B again makes the calls of crate_calls.h and
+// throws a second block. A round that never presses B sees nothing of it.
 #pragma once
 
 #include <cstdint>

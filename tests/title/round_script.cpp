@@ -63,6 +63,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
+#include "tests/title/crate_calls.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
@@ -425,7 +426,7 @@ Bytes RoundScript() {
   CameraProgram(img);
   img.Finish();
   WriteCrateObjectScript();
-  return AssembledProgram(kCrateScriptEnd);
+  return AssembledProgram(kCrateCallsEnd);
 }
 
 }  // namespace title

@@ -157,17 +157,32 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain
 // throw, shows the introduction's camera from above the floor's near edge
 // and the thrown block in the air to the right of the fighters, in front
 // of the far wall. The block's group ends itself some 40 frames after the
-// throw, before the run ends, and hands the block back.
+// throw and hands the block back.
+//
+// A second later B again makes the script call the object scripts' routines
+// through the object-script command family: the object events at the first
+// fighter's parts, the sparks of the hit effects' bank at its right arm, a
+// glow at the arm and one at its torso's model node, a lightning trail and
+// a node trail from the arm, and a ring of bolt clouds round it on the
+// floor. Present 1180 shows them at the first fighter, seen from the
+// introduction's camera.
 constexpr char kHoldB[] = R"(1100 0 b
 1106 0
+1166 0 b
+1170 0
 )";
-constexpr int kThrowPresents = 1160, kThrowPicture = 1124;
+constexpr int kThrowPresents = 1190, kThrowPicture = 1124, kCallsPicture = 1180;
 
 TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
   fixtures::ScratchFolder folder;
-  const wholerun::Result run =
-      RunAlong(folder, IntoTheRound() + kHoldB, kThrowPresents, kThrowPicture);
+  std::ofstream(folder / "pads.txt") << IntoTheRound() + kHoldB;
+  wholerun::Options options{kThrowPresents, kThrowPicture, (folder / "pads.txt").string()};
+  options.more_captures = {kCallsPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kThrowPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "cratescript1124.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "cratecalls1180.png"));
 }
 
 // With the debug level at 3 the same flight shows the camera's debug
