@@ -164,14 +164,18 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain
 // fighter's parts, the sparks of the hit effects' bank at its right arm, a
 // glow at the arm and one at its torso's model node, a lightning trail and
 // a node trail from the arm, and a ring of bolt clouds round it on the
-// floor. Present 1180 shows them at the first fighter, seen from the
-// introduction's camera.
+// floor; then it throws a second block, whose own script first reads and
+// sets the view, puts a glow and a bolt cloud at the block's node, a
+// sphere there with its contact query, and tests the fighters' attack
+// shapes. Present 1173 shows the glows over the first fighter's shoulder,
+// the bolts rising round its feet, the second block in the air before the
+// far wall and the pale blue glow where it left the floor.
 constexpr char kHoldB[] = R"(1100 0 b
 1106 0
 1166 0 b
 1170 0
 )";
-constexpr int kThrowPresents = 1190, kThrowPicture = 1124, kCallsPicture = 1180;
+constexpr int kThrowPresents = 1180, kThrowPicture = 1124, kCallsPicture = 1173;
 
 TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
   fixtures::ScratchFolder folder;
@@ -182,7 +186,7 @@ TEST(CrateScriptRun, HoldingBThrowsABlockByTheStagesObjectScript) {
   wholerun::ExpectClean(folder, run, kThrowPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "cratescript1124.png"));
   ASSERT_EQ(run.more_pictures.size(), 1u);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "cratecalls1180.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "cratecalls1173.png"));
 }
 
 // With the debug level at 3 the same flight shows the camera's debug
