@@ -22,6 +22,8 @@
 #include "game/actors/actor_record.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_effects.h"
+#include "tests/title/fighter_flow_families.h"
+#include "tests/title/fighter_move_overlay.h"
 #include "tests/title/fighter_script_families.h"
 #include "tests/title/script_tables.h"
 
@@ -219,6 +221,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
     if (choice.hold != 0)
       img.Op(kWordFamily, kAssign, held, Imm(choice.hold > 0 ? choice.hold : 0));
     if (choice.label == objects) HoldThroughScriptFamilies(img, held, choice.hold);
+    if (choice.label == objects) HoldThroughFlowFamilies(img, held);
     Jump(img, shown_ok);
   }
   img.Bind(shown_ok);
@@ -234,6 +237,7 @@ void FighterMoves(ScriptImage& img, const Operand& actor, const Operand& shown,
   img.Bind(let_go);
   img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(0));
   img.Bind(counted);
+  EffectObjectMoveOverlay(img, shown, kShownObjects, held);
 
   // The walks' steps.
   const Label forward = img.NewLabel(), maybe_back = img.NewLabel(), back = img.NewLabel(),
