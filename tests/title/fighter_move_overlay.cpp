@@ -21,13 +21,17 @@ constexpr uint32_t kListFamily = 0xCFCC0;
 constexpr uint32_t kText = 0xCFCDF, kNumber = 0xCFD32, kSizeAndDepth = 0xCFD6A, kSize = 0xCFDB7,
                    kDepth = 0xCFDF3, kColour = 0xCFE6A, kColourBytes = 0xCFE96, kAlpha = 0xCFEE3,
                    kFontSlot = 0xCFF11, kFontBinding = 0xCFF3F, kCursor = 0xCFF8C, kStepX = 0xCFFCA,
-                   kStepY = 0xCFFF8, kSteps = 0xD0026, kPassMode = 0xD0067, kMask = 0xD00C1,
-                   kMaskComplement = 0xD00ED, kOrFlags = 0xD011B, kViewport = 0xD0293,
-                   kRectangle = 0xD02EA, kSlotOffset = 0xD019E, kSlotFlags = 0xD01EB,
-                   kSlotFlagsOr = 0xD0223, kSlotFlagsAnd = 0xD025B, kSaveCursor = 0xD0341,
-                   kRestoreCursor = 0xD037F, kListSprite = 0xD038D, kStyledItem = 0xD03F1;
+                   kStepY = 0xCFFF8, kSteps = 0xD0026, kPassMode = 0xD0067, kSetListFlags = 0xD0095,
+                   kMask = 0xD00C1, kMaskComplement = 0xD00ED, kOrFlags = 0xD011B,
+                   kViewport = 0xD0293, kQuarterRectangles = 0xD0147, kRectangle = 0xD02EA,
+                   kSlotOffset = 0xD019E, kSlotFlags = 0xD01EB, kSlotFlagsOr = 0xD0223,
+                   kSlotFlagsAnd = 0xD025B, kSaveCursor = 0xD0341, kRestoreCursor = 0xD037F,
+                   kListSprite = 0xD038D, kStyledItem = 0xD03F1;
 // The sprite family's bodies.
 constexpr uint32_t kSpriteFamily = 0xD0540;
+// The family's entry two bytes earlier, which runs on into it: an op may
+// name either.
+constexpr uint32_t kSpriteFamilyEarlier = 0xD053E;
 constexpr uint32_t kNewItem = 0xD055F, kNewCentred = 0xD059A, kPictureBytes = 0xD05D5,
                    kBlend = 0xD0622, kSetFlags = 0xD0650, kOrItemFlags = 0xD067C,
                    kAndItemFlags = 0xD06A8, kPosition = 0xD06D4, kItemDepth = 0xD0712,
@@ -83,6 +87,9 @@ void Caption(ScriptImage& img, const Operand& held) {
   img.Op(kListFamily, kFontSlot, Imm(0));
   Push(img, {0});
   img.Op(kListFamily, kFontBinding, Imm(0), Imm(0));
+  // The list's flags as a match leaves them (fixed-width text, no line
+  // alignment), set whole, ORed with nothing and masked with everything.
+  img.Op(kListFamily, kSetListFlags, Imm(0));
   img.Op(kListFamily, kOrFlags, Imm(0));
   img.Op(kListFamily, kMask, Imm(0xFFFFFFFF));
   img.Op(kListFamily, kMaskComplement, Imm(0));
@@ -111,9 +118,13 @@ void Caption(ScriptImage& img, const Operand& held) {
   img.Op(kListFamily, kStyledItem, Imm(0), Imm(0));
   img.Word(styled);
   img.Op(kListFamily, kCursor, Imm(40), Imm(440));
-  // The whole screen as the viewport, a rectangle the list takes and does
-  // nothing with, and the quarters' offsets and flags: of a quarter no
-  // screen has, or left as they are.
+  // The whole screen as the quarters' rectangles (each moved by its own
+  // offset: the first quarter's is none, and only it is shown) and as the
+  // viewport, a rectangle the list takes and does nothing with, and the
+  // quarters' offsets and flags: of a quarter no screen has, or left as
+  // they are.
+  Push(img, {0, kScreenHeight});
+  img.Op(kListFamily, kQuarterRectangles, Imm(0), Imm(kScreenWidth));
   Push(img, {0, kScreenHeight});
   img.Op(kListFamily, kViewport, Imm(0), Imm(kScreenWidth));
   Push(img, {0, 0});
@@ -194,7 +205,10 @@ void PassSprite(ScriptImage& img) {
   img.Op(kSpriteFamily, kPassItem, Imm(0));
   img.Op(kSpriteFamily, kItemSize, Imm(640), Imm(480));
   img.Op(kSpriteFamily, kEndItem);
-  img.Op(kSpriteFamily, kNoPass);
+  // The pass is let go through the family's earlier entry, with the
+  // sub-op the family's own table gives the body.
+  scriptbuild::Tables& tables = ScriptTables();
+  img.Raw(tables.Op(kSpriteFamilyEarlier), tables.SubOp(kSpriteFamily, kNoPass));
 }
 
 }  // namespace
