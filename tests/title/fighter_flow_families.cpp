@@ -1,5 +1,6 @@
 #include "tests/title/fighter_flow_families.h"
 
+#include <bit>
 #include <iterator>
 
 #include "tests/title/script_tables.h"
@@ -50,11 +51,17 @@ constexpr uint32_t kIntVectorFamily = 0xC8CD0, kIntDebugText = 0xC8CF8, kIntToFl
 constexpr uint32_t kHeapFamily = 0xC9CA0, kHeapTake = 0xC9CC2, kHeapFree = 0xC9DB6;
 constexpr uint32_t kSubtract = 0xC8539, kPushValue = 0xC832A;
 constexpr uint32_t kFloatFamily = 0xC7590, kToInteger = 0xC760A;
+// The float vectors' bodies that move four words through the stack, divide
+// by a vector on the stack itself, pop a vector and clamp one.
+constexpr uint32_t kVectorFamily = 0xC8FE0, kPushFour = 0xC968E, kPopFour = 0xC970B,
+                   kDivideByStack = 0xC91E8, kPopVector = 0xC933E, kClamp = 0xC95B1;
 
 // The block: three vectors in a column's rows (16 bytes apart), the column
-// copied after them, and that copy as floats one word on.
-constexpr uint32_t kBlockSize = 112, kFirst = 0, kSecond = 16, kThird = 32, kColumn = 48,
-                   kFloats = 52;
+// copied after them, and that copy as floats one word on; then four floats,
+// their copy, four ones and a vector to pop into.
+constexpr uint32_t kBlockSize = 160, kFirst = 0, kSecond = 16, kThird = 32, kColumn = 48,
+                   kFloats = 52, kFour = 96, kFourCopy = 112, kOnes = 128, kPopped = 144;
+constexpr float kFourRest[] = {2.0f, 4.0f, 8.0f}, kClampHigh = 1000.0f;
 constexpr uint32_t kY = 4, kZ = 8, kRow = 16;
 constexpr int32_t kFirstY = 3, kFirstZ = 5;
 // What any wrong answer adds to the count.
@@ -91,10 +98,28 @@ void ThroughIntegerVectors(ScriptImage& img, const Operand& held, const Operand&
   img.Op(kIntVectorFamily, kIntDifference, At(block, kThird), At(block, kThird));
   img.Op(kIntVectorFamily, kIntDebugText, At(block, kThird));
   // The column of the three x's, copied and made floats; the last of them
-  // back to an integer, with the third's y and z added and taken off.
+  // back to an integer (below), with the third's y and z added and taken
+  // off.
   img.Op(kIntVectorFamily, kIntColumnCopy, At(block, kColumn), At(block, kFirst));
   img.Op(kIntVectorFamily, kIntToFloats, At(block, kFloats), At(block, kColumn));
-  img.Op(kFloatFamily, kToInteger, count, At(block, kFloats + 2 * kRow));
+  // The last of them, beside three more floats, pushed and popped as four
+  // (whole numbers: unchanged), divided by ones and clamped to 0..1000.
+  img.Op(kWordFamily, kAssign, At(block, kFour), At(block, kFloats + 2 * kRow));
+  for (uint32_t i = 0; i < 3; ++i)
+    img.Op(kWordFamily, kAssign, At(block, kFour + 4 * (i + 1)),
+           Imm(std::bit_cast<uint32_t>(kFourRest[i])));
+  for (uint32_t i = 0; i < 4; ++i)
+    img.Op(kWordFamily, kAssign, At(block, kOnes + 4 * i), Imm(std::bit_cast<uint32_t>(1.0f)));
+  img.Op(kVectorFamily, kPushFour, At(block, kFour));
+  img.Op(kVectorFamily, kPopFour, At(block, kFourCopy));
+  // The division takes its divisor from the stack's top three words and
+  // drops one; the other two and a third go as a popped vector.
+  img.Op(kVectorFamily, kPushFour, At(block, kOnes));
+  img.Op(kVectorFamily, kDivideByStack, At(block, kFourCopy), At(block, kFourCopy));
+  img.Op(kVectorFamily, kPopVector, At(block, kPopped));
+  PushWord(img, std::bit_cast<uint32_t>(kClampHigh));
+  img.Op(kVectorFamily, kClamp, At(block, kFourCopy), Imm(std::bit_cast<uint32_t>(0.0f)));
+  img.Op(kFloatFamily, kToInteger, count, At(block, kFourCopy));
   img.Op(kWordFamily, kAdd, count, At(block, kThird + kY));
   img.Op(kWordFamily, kAdd, count, At(block, kThird + kZ));
   img.Op(kWordFamily, kAdd, count, Imm(static_cast<uint32_t>(-(kFirstY + kFirstZ))));

@@ -2,11 +2,12 @@
 // character program steers itself with. The thread starts itself again and
 // names itself in stops, which leave it running; the integer vectors carry
 // the count through the script stack, a sum and a difference, a column
-// copy and its conversion to floats; the flow commands then rebuild it
-// through a call and its return, a loop with its set-up and end, a counted
-// loop, switch jumps and calls and every conditional jump, call and
-// return. Each wrong answer adds a thousand frames to the count, which the
-// move's caption shows (fighter_move_overlay.h).
+// copy and its conversion to floats, and the float vectors move it through
+// the stack four words at a time, divide and clamp it; the flow commands
+// then rebuild it through a call and its return, a loop with its set-up
+// and end, a counted loop, switch jumps and calls and every conditional
+// jump, call and return. Each wrong answer adds a thousand frames to the
+// count, which the bar the move draws shows (fighter_move_overlay.h).
 #pragma once
 
 #include "tests/harness/script_builder.h"
