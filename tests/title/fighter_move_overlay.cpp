@@ -134,8 +134,9 @@ void Caption(ScriptImage& img, const Operand& held) {
   img.Op(kListFamily, kSlotFlags, Imm(kNoQuarter), Imm(0));
   img.Op(kListFamily, kSlotFlagsOr, Imm(kFirstQuarter), Imm(0));
   img.Op(kListFamily, kSlotFlagsAnd, Imm(kFirstQuarter), Imm(0xFFFFFFFF));
-  // A sprite the list draws itself: a square of the font picture at the
-  // right: y, colour, width, height, then page, texture and palette.
+  // A sprite the list draws itself: the whole font picture in a square at
+  // the bottom right (y, colour, width, height, then page, texture and
+  // palette).
   Push(img, {440, 0xFFFFFFFF, 32, 32, 0});
   img.Op(kListFamily, kListSprite, Imm(kFontPicture), Imm(600));
 }
