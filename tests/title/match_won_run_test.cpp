@@ -10,7 +10,8 @@
 // records and statistics for port 0 (the computer's side keeps none). The
 // winner's time earns the best times' first place: the player enters
 // initials on the name entry, and the end of the match saves them with the
-// rankings.
+// rankings. A second start of the program on the same hard disk loads that
+// save and shows the best times on the records page, the new result first.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,28 @@ constexpr uint32_t kDefaultFirstTime = 3600;
 // ends once the end of the match has saved.
 constexpr int kPresents = 3350, kPicture = 2490, kNameEntryPicture = 3100;
 
+// The second start: the save is loaded without a question, so the main
+// menu is up by present 600; up and A open the options (their cursor on
+// the general entry), down three times and A at 760 open the records page
+// on its first view, the best times, pictured once its lines are in place.
+constexpr char kToTheRecords[] = R"(pads 2
+250 0 start
+253 0
+600 0 up
+603 0
+630 0 a
+633 0
+700 0 down
+703 0
+715 0 down
+718 0
+730 0 down
+733 0
+760 0 a
+763 0
+)";
+constexpr int kRecordsPicture = 840, kSecondPresents = 860;
+
 // The ranking entry of a table at `index`, by its name.
 std::string EntryName(const std::string& block, size_t table, size_t index) {
   return std::string(block.c_str() + table + kEntrySize * index);
@@ -192,4 +215,10 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   EXPECT_LT(Word32(block, kBestTimes + kEntryTime), kDefaultFirstTime);
   EXPECT_EQ(Word32(block, kBestTimes + kEntrySize + kEntryTime), kDefaultFirstTime);
   for (size_t i = 0; i < kEntries; ++i) EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
+
+  std::ofstream(folder / "pads2.txt") << kToTheRecords;
+  const wholerun::Result second =
+      wholerun::Run(folder, {kSecondPresents, kRecordsPicture, (folder / "pads2.txt").string()});
+  wholerun::ExpectClean(folder, second, kSecondPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(second.picture, "records_best_times.png"));
 }

@@ -1,10 +1,11 @@
 // The records page's tables: which body draws each view, the page's rows and
 // their bounds, the ranking lines' arguments and glyphs, the matchup table's
 // column slots, the names of the ids and every format the views print with.
-// Views 1 and 2 are the lists of two ranking kinds, 3 the usage, 4 the
-// breakdown of one id and 5 its matchups; the value stepper shows the
-// subject row from view 4 on, and redraws the breakdown and matchups when
-// the subject changes.
+// Views 1 and 2 are the lists of two ranking kinds (the best times, which
+// the page opens on, and the wins), 3 the usage, 4 the breakdown of one id
+// and 5 its matchups; the value stepper shows the subject row from view 4
+// on, and redraws the breakdown and matchups when the subject changes.
+// View 0, which the stepper passes over, is the list of the fourth kind.
 #include <string>
 
 #include "tests/title/menus.h"
@@ -24,7 +25,7 @@ void WriteRankingKinds() {
 }
 
 void WriteViews() {
-  const uint32_t bodies[6] = {0x8293A, 0x82A76, 0x82BF4, 0x82CF6, 0x82D0E, 0x82D2E};
+  const uint32_t bodies[6] = {0x82A76, 0x8293A, 0x82BF4, 0x82CF6, 0x82D0E, 0x82D2E};
   for (uint32_t v = 0; v < 6; ++v) Put32(0x82D50 + 4 * v, bodies[v]);
   // Bounds of the view (1..5; 0 is passed over) and of the subject (1..17).
   Put16(0x146214, 0);
@@ -37,7 +38,7 @@ void WriteViews() {
 void WriteRows() {
   constexpr uint32_t kRows = 0x95DBC0, kStride = 72;
   Put32(kRows, MenuText("RECORDS"));
-  const char* const kViews[6] = {"TIMES A", "TIMES B", "WINS", "USAGE", "BREAKDOWN", "MATCHUPS"};
+  const char* const kViews[6] = {"TIMES B", "TIMES A", "WINS", "USAGE", "BREAKDOWN", "MATCHUPS"};
   for (uint32_t v = 0; v < 6; ++v) Put32(kRows + kStride + 4 * v, MenuText(kViews[v]));
   for (uint32_t id = 0; id < kIds; ++id)
     Put32(kRows + 2 * kStride + 4 * id, MenuText("SUBJECT " + std::to_string(id)));
