@@ -11,7 +11,8 @@
 // winner's time earns the best times' first place: the player enters
 // initials on the name entry, and the end of the match saves them with the
 // rankings. A second start of the program on the same hard disk loads that
-// save and shows the best times on the records page, the new result first.
+// save and shows the best times on the records page, the new result first,
+// then the usage, the breakdown and the matchups with the match counted.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,9 @@ constexpr int kPresents = 3350, kPicture = 2490, kNameEntryPicture = 3100;
 // menu is up by present 600; up and A open the options (their cursor on
 // the general entry), down three times and A at 760 open the records page
 // on its first view, the best times, pictured once its lines are in place.
+// Right steps to the wins and at 900 to the usage; right at 960 shows the
+// breakdown of subject 1, the won match's fighter, and right at 1020 its
+// matchups, each pictured 40 frames after its step.
 constexpr char kToTheRecords[] = R"(pads 2
 250 0 start
 253 0
@@ -165,8 +169,17 @@ constexpr char kToTheRecords[] = R"(pads 2
 733 0
 760 0 a
 763 0
+860 0 right
+863 0
+900 0 right
+903 0
+960 0 right
+963 0
+1020 0 right
+1023 0
 )";
-constexpr int kRecordsPicture = 840, kSecondPresents = 860;
+constexpr int kRecordsPicture = 840, kCountedUsage = 940, kCountedBreakdown = 1000,
+              kCountedMatchups = 1060, kSecondPresents = 1080;
 
 // The ranking entry of a table at `index`, by its name.
 std::string EntryName(const std::string& block, size_t table, size_t index) {
@@ -217,8 +230,13 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   for (size_t i = 0; i < kEntries; ++i) EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
 
   std::ofstream(folder / "pads2.txt") << kToTheRecords;
-  const wholerun::Result second =
-      wholerun::Run(folder, {kSecondPresents, kRecordsPicture, (folder / "pads2.txt").string()});
+  wholerun::Options second_run{kSecondPresents, kRecordsPicture, (folder / "pads2.txt").string()};
+  second_run.more_captures = {kCountedUsage, kCountedBreakdown, kCountedMatchups};
+  const wholerun::Result second = wholerun::Run(folder, second_run);
   wholerun::ExpectClean(folder, second, kSecondPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(second.picture, "records_best_times.png"));
+  ASSERT_EQ(second.more_pictures.size(), 3u);
+  EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[0], "records_counted_usage.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[1], "records_counted_breakdown.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[2], "records_counted_matchups.png"));
 }
