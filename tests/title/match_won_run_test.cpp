@@ -147,39 +147,219 @@ constexpr uint32_t kDefaultFirstTime = 3600;
 // ends once the end of the match has saved.
 constexpr int kPresents = 3350, kPicture = 2490, kNameEntryPicture = 3100;
 
-// The second start: the save is loaded without a question, so the main
-// menu is up by present 600; up and A open the options (their cursor on
-// the general entry), down three times and A at 760 open the records page
-// on its first view, the best times, pictured once its lines are in place.
-// Right steps to the wins and at 900 to the usage; right at 960 shows the
-// breakdown of subject 1, the won match's fighter, and right at 1020 its
-// matchups, each pictured 40 frames after its step.
-constexpr char kToTheRecords[] = R"(pads 2
+// The second start loads the save without a question (the main menu is up
+// by present 600, on its first entry) and plays a match of two players.
+// The second pad stands in guest port 2 (the keyboard holds port 0), so the
+// pad layer first deals it player 2, and while no player has joined there
+// a button on it makes it player 0: it becomes player 1 only by a button
+// pressed once player 0 has joined. The watch entry's match (six downs,
+// start at 710; down twice and A pick the first fighter, nine ups and A
+// the second for the other side, down and A the stage) installs the
+// settings pause menu, which asks for the first player: start at 1000
+// joins the first pad as player 0, and X on the second pad at 1030 makes it
+// player 1. Start pauses at 1050, fourteen downs reach the quit item, A,
+// left and A take its first choice: the set-up ends, and start at 1500
+// answers the question after it.
+constexpr char kPlayerOneJoins[] = R"(pads 2
 250 0 start
 253 0
-600 0 up
-603 0
-630 0 a
+630 0 down
 633 0
-700 0 down
-703 0
-715 0 down
-718 0
-730 0 down
-733 0
-760 0 a
-763 0
-860 0 right
-863 0
-900 0 right
-903 0
-960 0 right
-963 0
-1020 0 right
-1023 0
+640 0 down
+643 0
+650 0 down
+653 0
+660 0 down
+663 0
+670 0 down
+673 0
+680 0 down
+683 0
+710 0 start
+713 0
+750 0 down
+753 0
+756 0 down
+759 0
+762 0 a
+765 0
+772 0 up
+775 0
+780 0 up
+783 0
+788 0 up
+791 0
+796 0 up
+799 0
+804 0 up
+807 0
+812 0 up
+815 0
+820 0 up
+823 0
+828 0 up
+831 0
+836 0 up
+839 0
+844 0 a
+847 0
+854 0 down
+857 0
+862 0 a
+865 0
+1000 0 start
+1003 0
+1030 1 x
+1033 1
+1050 0 start
+1053 0
+1060 0 down
+1063 0
+1070 0 down
+1073 0
+1080 0 down
+1083 0
+1090 0 down
+1093 0
+1100 0 down
+1103 0
+1110 0 down
+1113 0
+1120 0 down
+1123 0
+1130 0 down
+1133 0
+1140 0 down
+1143 0
+1150 0 down
+1153 0
+1160 0 down
+1163 0
+1170 0 down
+1173 0
+1180 0 down
+1183 0
+1190 0 down
+1193 0
+1210 0 a
+1213 0
+1220 0 left
+1223 0
+1230 0 a
+1233 0
+1500 0 start
+1503 0
 )";
-constexpr int kRecordsPicture = 840, kCountedUsage = 940, kCountedBreakdown = 1000,
-              kCountedMatchups = 1060, kSecondPresents = 1080;
+// Back on the title screen, start at 1660 brings the main menu up on the
+// watch entry; four ups reach time attack, whose set-up takes the partner
+// along when a port joins: start at 1760 joins both ports. The selection
+// screen starts both cursors on the fighters the watch match picked, and A
+// on both pads at 1800 confirms both (port 0 first, so it leads); A at
+// 1820 confirms the stage. In the round (near present 1820) the first pad walks
+// its fighter up to the other, whose pad stays still, and punches every 30
+// frames: a punch knocks it out, the round counts against side 1 and the
+// match is decided for port 0 with both ports recorded (near present
+// 2100). The presses that follow enter the initials of the name entry,
+// whose result ranks first; the end of the match asks to save, which left
+// and start at 2430 answer yes.
+constexpr char kTwoPlayerMatch[] = R"(1660 0 start
+1663 0
+1700 0 up
+1703 0
+1710 0 up
+1713 0
+1720 0 up
+1723 0
+1730 0 up
+1733 0
+1760 0 start
+1763 0
+1800 0 a
+1800 1 a
+1803 0
+1803 1
+1820 0 a
+1823 0
+1880 0 right
+1980 0
+1985 0 a
+1988 0
+2015 0 a
+2018 0
+2045 0 a
+2048 0
+2075 0 a
+2078 0
+2105 0 a
+2108 0
+2135 0 a
+2138 0
+2165 0 a
+2168 0
+2195 0 a
+2198 0
+2225 0 a
+2228 0
+2255 0 a
+2258 0
+2285 0 a
+2288 0
+2315 0 a
+2318 0
+2345 0 a
+2348 0
+2420 0 left
+2423 0
+2430 0 start
+2433 0
+)";
+// The title screen again: start at 2650 brings the main menu up on time
+// attack, three ups reach the options entry and A opens them (their cursor
+// on the general entry); down three times and A at 2890 open the records
+// page on its first view, the best times, pictured once its lines are in
+// place. Right steps to the wins and at 3030 to the usage; right at 3090
+// shows the breakdown of subject 1, the winner's fighter, and right at
+// 3150 its matchups, each pictured 40 frames after its step.
+constexpr char kToTheRecords[] = R"(2650 0 start
+2653 0
+2700 0 up
+2703 0
+2710 0 up
+2713 0
+2720 0 up
+2723 0
+2750 0 a
+2753 0
+2830 0 down
+2833 0
+2845 0 down
+2848 0
+2860 0 down
+2863 0
+2890 0 a
+2893 0
+2990 0 right
+2993 0
+3030 0 right
+3033 0
+3090 0 right
+3093 0
+3150 0 right
+3153 0
+)";
+constexpr int kRecordsPicture = 2970, kCountedUsage = 3070, kCountedBreakdown = 3130,
+              kCountedMatchups = 3190, kSecondPresents = 3210;
+
+// A StatsRecord of the save image, by identity: 50 bytes of 16-bit
+// counters. A round won against another player counts in +8 and +10 (the
+// winner's records), a round lost to one in +10 only (the loser's).
+constexpr size_t kStats = 0x54C, kStatsSize = 50, kIdentities = 18;
+constexpr size_t kWonAgainstPlayer = 8, kPlayerRounds = 10;
+
+uint16_t Word16(const std::string& block, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(block[at]) | static_cast<uint8_t>(block[at + 1])
+                                                                     << 8);
+}
 
 // The ranking entry of a table at `index`, by its name.
 std::string EntryName(const std::string& block, size_t table, size_t index) {
@@ -229,11 +409,33 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   EXPECT_EQ(Word32(block, kBestTimes + kEntrySize + kEntryTime), kDefaultFirstTime);
   for (size_t i = 0; i < kEntries; ++i) EXPECT_EQ(EntryName(block, kWins, i), "KOV") << i;
 
-  std::ofstream(folder / "pads2.txt") << kToTheRecords;
+  std::ofstream(folder / "pads2.txt")
+      << std::string(kPlayerOneJoins) + kTwoPlayerMatch + kToTheRecords;
   wholerun::Options second_run{kSecondPresents, kRecordsPicture, (folder / "pads2.txt").string()};
   second_run.more_captures = {kCountedUsage, kCountedBreakdown, kCountedMatchups};
   const wholerun::Result second = wholerun::Run(folder, second_run);
   wholerun::ExpectClean(folder, second, kSecondPresents);
+  // The watch match's settings menu asked for the first player.
+  EXPECT_NE(second.log.find("pads: controller alert (kind 5, value 1)"), std::string::npos)
+      << second.log;
+  // The two players' match counted for both: the winner's identity won a
+  // round against a player, the other's identity lost one to it.
+  const std::vector<std::filesystem::path> after = wholerun::SavedFiles(folder / "hdd");
+  ASSERT_EQ(after.size(), 1u) << second.log;
+  const std::string counted = fixtures::ReadFile(after[0]);
+  ASSERT_GT(counted.size(), kStats + kStatsSize * kIdentities);
+  size_t winner = kIdentities, loser = kIdentities;
+  for (size_t id = 0; id < kIdentities; ++id) {
+    const size_t record = kStats + kStatsSize * id;
+    if (Word16(counted, record + kWonAgainstPlayer) == 1) winner = id;
+    if (Word16(counted, record + kWonAgainstPlayer) == 0 &&
+        Word16(counted, record + kPlayerRounds) == 1)
+      loser = id;
+  }
+  ASSERT_LT(winner, kIdentities) << second.log;
+  ASSERT_LT(loser, kIdentities) << second.log;
+  EXPECT_NE(winner, loser);
+  EXPECT_EQ(Word16(counted, kStats + kStatsSize * winner + kPlayerRounds), 1);
   EXPECT_TRUE(wholerun::MatchesGolden(second.picture, "records_best_times.png"));
   ASSERT_EQ(second.more_pictures.size(), 3u);
   EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[0], "records_counted_usage.png"));
