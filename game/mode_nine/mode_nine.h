@@ -45,7 +45,7 @@ constexpr uint32_t kSelectorBlock = 0xF;  // low bits of kHeldWord that block th
 // Entries: ids, lists, and the record fields the viewer sets.
 constexpr uint32_t kCameraId = 0, kLightId = 0x6000, kModelId = 0x8000, kStateId = 0x9000;
 constexpr uint32_t kEntryKindByte = 6, kEntryStep = 7, kEntryObject = 40, kEntryData = 44,
-                   kEntryLayers = 32, kEntryLayersHigh = 36;
+                   kEntryRelease = 48, kEntryLayers = 32, kEntryLayersHigh = 36;
 constexpr uint32_t kViewKind = 0x9C3B59, kLightKind = 0x9C3B5A, kModelKind = 0x9C3B5B;
 
 // ViewerState (252 bytes): four MenuSelectionRecords and the selections the
@@ -89,6 +89,8 @@ constexpr uint32_t kRoll = 40;    // float
 namespace model {
 constexpr uint32_t kSize = 56;
 constexpr uint32_t kFallSpeed = 28, kSpin = 40, kInstance = 48, kPlayer = 52;
+// The model entries' release routine, which frees the block with its player.
+constexpr uint32_t kRelease = 0x8C1A0;
 constexpr uint32_t kPlayerParts = 4, kPlayerPartBytes = 64;
 }  // namespace model
 

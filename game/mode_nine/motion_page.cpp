@@ -49,10 +49,15 @@ void SetSwitches(uint32_t player, uint32_t b, uint32_t clear) {
 }
 
 // The player of the instance's viewer model, or 0. An instance another mode
-// left live belongs to an entry of its own, whose data is no ViewerModel.
+// left live belongs to an entry of its own, whose data is no ViewerModel:
+// the object scripts' model entries share the viewer models' id, but hold
+// the instance itself. Only the viewer's own entries release a ViewerModel.
 uint32_t PlayerOf(uint32_t inst) {
   const uint32_t entry = Read32(inst + game::model::kInstanceOwnerEntry);
-  if (entry == 0 || guest::Read16(entry) != kModelId) return 0;
+  if (entry == 0 || guest::Read16(entry) != kModelId ||
+      Read32(entry + kEntryRelease) != model::kRelease) {
+    return 0;
+  }
   const uint32_t m = Read32(entry + kEntryData);
   return m ? Read32(m + model::kPlayer) : 0;
 }

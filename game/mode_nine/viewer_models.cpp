@@ -103,7 +103,7 @@ bool LoadModel(X86Context& ctx, uint32_t name, uint32_t mode, uint32_t index, ui
     guest::Call(ctx, sub_00072B00, {inst});
     return true;
   }
-  guest::Call(ctx, sub_00028510, {e, 1, 0x8C1A0, m});
+  guest::Call(ctx, sub_00028510, {e, 1, model::kRelease, m});
   guest::Write32(m + model::kInstance, inst);
   guest::Write32(m + model::kPlayer, 0);
   const uint32_t player =

@@ -56,18 +56,32 @@ TEST_F(MotionPage, SpeedIsScaledIntoThePlayer) {
 
 // An instance another mode left live belongs to an entry of its own, whose
 // data is no ViewerModel: its word +52 is no player, and nothing is
-// written through it.
+// written through it. The object scripts' model entries share the viewer
+// models' id; their data is the instance itself, whose word +52 is its
+// node count.
 TEST_F(MotionPage, AnInstanceTheViewerDidNotLoadHasNoPlayer) {
-  const uint32_t e = Create(0x1234, 30, 128);
-  const uint32_t other = Alloc(64);
-  guest::Write32(other + model::kPlayer, 2);  // not an address
-  guest::Write32(e + kEntryData, other);
-  guest::Write32(inst_ + game::model::kInstanceOwnerEntry, e);
-  Pads(0x80000, 0, 0x30);
-  Send(2);
-  EXPECT_EQ(Field(state::kSwitches), 0);  // still stepped
-  EXPECT_TRUE(Trace().empty());
-  EXPECT_EQ(guest::Read32(other + model::kPlayer), 2u);
+  struct Case {
+    const char* what;
+    uint16_t id;
+    bool data_is_the_instance;
+  };
+  for (const Case& c : {Case{"an entry of another id", 0x1234, false},
+                        Case{"a script's model entry", kModelId, true}}) {
+    SCOPED_TRACE(c.what);
+    const uint32_t inst = AddInstance(2);
+    const uint32_t e = Create(c.id, 30, 128);
+    const uint32_t data = c.data_is_the_instance ? inst : Alloc(64);
+    guest::Write32(data + model::kPlayer, 2);  // not an address
+    guest::Write32(e + kEntryData, data);
+    guest::Write32(inst + game::model::kInstanceOwnerEntry, e);
+    SetField(state::kModel, static_cast<int16_t>(guest::Read16(game::model::kInstanceCount) - 1));
+    SetField(state::kSwitches, 1);
+    Pads(0x80000, 0, 0x30);
+    Send(2);
+    EXPECT_EQ(Field(state::kSwitches), 0);  // still stepped
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(guest::Read32(data + model::kPlayer), 2u);
+  }
 }
 
 TEST_F(MotionPage, AModelWithoutPlayerIsSteppedAndPrintedOnly) {

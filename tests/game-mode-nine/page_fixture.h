@@ -47,6 +47,7 @@ class PageTest : public ModeNineTest {
     const uint32_t m = Alloc(model::kSize);
     guest::Write32(m + model::kPlayer, player);
     guest::Write32(e + kEntryData, m);
+    guest::Write32(e + kEntryRelease, model::kRelease);
     guest::Write32(inst + game::model::kInstanceOwnerEntry, e);
   }
   int16_t Field(uint32_t offset) { return S16(b_ + offset); }
