@@ -312,5 +312,14 @@ constexpr uint32_t kMorphTargetFormat = 0xE00;
 // divisors, level-of-detail bias, the combiner block's twelve colour bytes,
 // the blend factor); 24 does nothing.
 constexpr uint8_t kMaterialRotationZ = 5, kMaterialUOffset = 6, kMaterialBlockRed = 11;
+// The texture size rules by a texture set's pixel format (0..14), by their
+// order in the routine: 4-bit tiles, one, two or four bytes a pixel, none.
+// The title's textures are all 32-bit (format 6); every other format is
+// sized as none.
+constexpr uint8_t kTextureFourBytes = 3, kTextureNoSize = 4;
+constexpr uint8_t kTextureSizeRules[15] = {
+    kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize, kTextureNoSize,
+    kTextureNoSize,    kTextureFourBytes, kTextureNoSize, kTextureNoSize, kTextureNoSize,
+    kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize, kTextureNoSize};
 
 }  // namespace title

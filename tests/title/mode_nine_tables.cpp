@@ -21,6 +21,7 @@ void WriteModeNineTables() {
   // The diagnostic pause menu the direct match installs is written with
   // the other pause menus (pause_tables.cpp).
   WriteViewerTables();
+  WriteTextureSizeTables();
 }
 
 }  // namespace title

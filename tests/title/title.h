@@ -79,6 +79,8 @@ void WriteTestScreenTables();
 // WriteModeNineTables).
 void WriteOptionScreenTables();
 void WriteViewerTables();
+// The texture size routine's rules (written by WriteModeNineTables).
+void WriteTextureSizeTables();
 // The attract sequence's demo match: its task's tables, its program and
 // the files of every fighter and stage it may draw.
 void WriteDemoTables();
