@@ -47,6 +47,8 @@ constexpr uint32_t kCameraId = 0, kLightId = 0x6000, kModelId = 0x8000, kStateId
 constexpr uint32_t kEntryKindByte = 6, kEntryStep = 7, kEntryObject = 40, kEntryData = 44,
                    kEntryRelease = 48, kEntryLayers = 32, kEntryLayersHigh = 36;
 constexpr uint32_t kViewKind = 0x9C3B59, kLightKind = 0x9C3B5A, kModelKind = 0x9C3B5B;
+// The state and camera entries' release routine, which frees their block.
+constexpr uint32_t kBlockRelease = 0x8C180;
 
 // ViewerState (252 bytes): four MenuSelectionRecords and the selections the
 // pages share.
@@ -124,6 +126,11 @@ inline uint32_t OptionWord(uint32_t nn) {
 // message is ignored and the index kept); the node index is brought into
 // range.
 uint32_t PageModel(X86Context& ctx, uint32_t state);
+
+// The ViewerCamera of the camera entry (the first entry with the camera's
+// id), or 0 when that entry is not the viewer's: the scene's view entry,
+// which another mode may leave live, shares the id and has no camera block.
+uint32_t CameraBlock(X86Context& ctx);
 
 }  // namespace mode_nine
 

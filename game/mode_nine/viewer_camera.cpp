@@ -151,6 +151,16 @@ GUEST_FUNCTION(0008D6A0) {
   guest::Return(ctx);
 }
 
+namespace mode_nine {
+
+uint32_t CameraBlock(X86Context& ctx) {
+  const uint32_t e = guest::Call(ctx, sub_000284C0, {kCameraId});
+  if (e == 0 || guest::Read32(e + kEntryRelease) != kBlockRelease) return 0;
+  return guest::Read32(e + kEntryData);
+}
+
+}  // namespace mode_nine
+
 GUEST_FUNCTION(0008D790) {
   const uint32_t e = guest::Call(ctx, sub_00027E60, {kCameraId, kCameraList, kPriority});
   const uint32_t view = guest::Call(ctx, sub_0008D6A0);
@@ -166,7 +176,7 @@ GUEST_FUNCTION(0008D790) {
     guest::Return(ctx);
     return;
   }
-  guest::Call(ctx, sub_00028510, {e, 0, 0x8C180, c});
+  guest::Call(ctx, sub_00028510, {e, 0, kBlockRelease, c});
   guest::Write32(c, 0);
   guest::Write32(c + cam::kMode, 0);
   guest::Call(ctx, sub_00013350, {view, c + cam::kEye});

@@ -95,13 +95,12 @@ void PlaceModel(X86Context& ctx, uint32_t b) {
 void FollowNode(X86Context& ctx, uint32_t b) {
   const uint32_t node = Read32(b + state::kFollowedNode);
   if (node == 0 || Read16(b + state::kFollow) == 0) return;
-  const uint32_t camera = guest::Call(ctx, sub_000284C0, {kCameraId});
+  const uint32_t c = CameraBlock(ctx);
   const uint32_t flags = Read32(node + game::scene::kFlags);
   if ((flags & game::scene::kDirty) && !(flags & game::scene::kManagedOutside)) {
     guest::Call(ctx, sub_00018CA0, {node});
   }
-  if (camera == 0) return;
-  const uint32_t c = Read32(camera + kEntryData);
+  if (c == 0) return;
   const uint32_t world = node + game::scene::kWorld;
   guest::Write32(c + cam::kTarget, Read32(world + 12));
   guest::Write32(c + cam::kTarget + 4, Read32(world + 28));
@@ -122,7 +121,7 @@ GUEST_FUNCTION(0008F580) {
     guest::Return(ctx);
     return;
   }
-  guest::Call(ctx, sub_00028510, {e, 0, 0x8C180, b});
+  guest::Call(ctx, sub_00028510, {e, 0, kBlockRelease, b});
   guest::Write32(b + state::kUnread168, 0);
   guest::Write16(b + state::kPage, Read32(kViewerArgument) == 3 ? 4 : 0);
   guest::Write32(b + state::kFollowedNode, 0);

@@ -60,6 +60,20 @@ TEST_F(NodePage, AModelChangeClampsTheNodeBeforeAimingTheCamera) {
   EXPECT_EQ(guest::ReadF32(c + cam::kTarget + 8), 9.0f);
 }
 
+// The scene's view entry another mode left live shares the camera's id
+// and is found first; it has no camera block, and nothing is aimed
+// through it.
+TEST_F(NodePage, AViewEntryLeftLiveIsNotAimed) {
+  AddInstance(1);
+  AddInstance(1);
+  Create(kCameraId, 0, 128);
+  const uint32_t c = Camera();
+  Pads(0x80000, 0, 0);
+  Send(1);
+  EXPECT_EQ(Field(state::kModel), 1);
+  EXPECT_EQ(guest::ReadF32(c + cam::kTarget), 0.0f);
+}
+
 TEST_F(NodePage, SelectorButtonsLoadAndReleaseModels) {
   const uint32_t inst = AddInstance(1);
   guest::Write16(Option(0x5A), 4);

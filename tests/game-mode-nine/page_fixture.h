@@ -39,6 +39,7 @@ class PageTest : public ModeNineTest {
     const uint32_t e = Create(kCameraId, 0, 128);
     const uint32_t c = Alloc(cam::kSize);
     guest::Write32(e + kEntryData, c);
+    guest::Write32(e + kEntryRelease, kBlockRelease);
     return c;
   }
   // A model entry whose ViewerModel holds `player`.
