@@ -1,6 +1,9 @@
 // Main-loop mode nine's own programs, on a title whose front end sets the
 // debug level: from the main menu's options entry, the left trigger alone
 // held with A chooses the two option screens and then the direct match.
+// Back at the main menu, both triggers held with X and A choose the
+// viewer's option screen and then the viewer, whose pages the run steps
+// through.
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -79,7 +82,65 @@ std::string OutOfTheMatch() {
   return s;
 }
 
-constexpr int kPresents = 1530;
+// Back on the title screen, start at 1500 cuts its intro short and start
+// at 1540 runs the save flow; the main menu comes up with its cursor on
+// the options entry it left from. Both triggers and X held with A at 1980
+// choose the viewer's option screen, which start at 2040 confirms: the
+// viewer runs with its option words' model, on page 0.
+constexpr char kToTheViewer[] = R"(1500 0 start
+1503 0
+1540 0 start
+1543 0
+1955 0 lefttrigger righttrigger x
+1980 0 a lefttrigger righttrigger x
+1983 0 lefttrigger righttrigger x
+1995 0
+2040 0 start
+2043 0
+)";
+// Down (on the pad) at 2090 turns to page 1, the node page, on its first
+// item: the stick to the left wraps the model from the first live
+// instance (one the direct match left) to the last, the viewer's own;
+// the stick down moves to the node item, the stick to the right steps to
+// the model's second node (its head) and Y hides it. Down at 2170 turns
+// to the motion page, where B pauses the model's motion; down again at
+// 2210 to the item page, at 2250 to the resource page, which dumps the
+// first set of the first cached texture group, and at 2290 to the model
+// placement, where the stick to the right moves the model along x. Start
+// at 2340 pauses the viewer and start with white held at 2370 quits it:
+// the main loop goes back to the front end.
+constexpr char kThroughThePages[] = R"(2090 0 down
+2093 0
+2105 0 stickleft
+2108 0
+2120 0 stickdown
+2123 0
+2130 0 stickright
+2133 0
+2145 0 y
+2148 0
+2170 0 down
+2173 0
+2185 0 b
+2188 0
+2210 0 down
+2213 0
+2250 0 down
+2253 0
+2290 0 down
+2293 0
+2300 0 stickright
+2304 0
+2340 0 start
+2343 0
+2360 0 white
+2370 0 white start
+2373 0 white
+2380 0
+)";
+constexpr int kNodePage = 2160, kPlacement = 2330;
+
+constexpr int kPresents = 2400;
 
 // In order, each after the one before.
 bool InOrder(const std::string& log, std::initializer_list<const char*> lines) {
@@ -92,17 +153,27 @@ bool InOrder(const std::string& log, std::initializer_list<const char*> lines) {
 }
 
 // Present 1400 shows the direct match's round: the stage, the two fighters
-// and their bars. Leaving it through the pause menu ends mode nine.
-TEST(ModeNinePrograms, TheOptionScreensLeadIntoTheDirectMatchWhosePauseMenuLeavesIt) {
+// and their bars. Leaving it through the pause menu ends mode nine. The
+// viewer's pages print through the text list, which draws nothing visible
+// on this title; what the node page and the model placement do to the
+// model shows that they ran: the model's head hidden, then the model
+// moved along x (towards the camera).
+TEST(ModeNinePrograms, TheDirectMatchAndTheViewerWithItsPages) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt")
-      << ToTheOptionScreens() + ThroughTheScreens() + OutOfTheMatch();
+  std::ofstream(folder / "pads.txt") << ToTheOptionScreens() + ThroughTheScreens() +
+                                            OutOfTheMatch() + kToTheViewer + kThroughThePages;
   wholerun::Options options{kPresents, 1400, (folder / "pads.txt").string()};
   options.title_options = "--debug-level 1";
+  options.more_captures = {kNodePage, kPlacement};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
-  EXPECT_TRUE(InOrder(run.log, {"game: main-loop mode 9", "game: main-loop mode 0"})) << run.log;
+  EXPECT_TRUE(InOrder(run.log, {"game: main-loop mode 9", "game: main-loop mode 0",
+                                "game: main-loop mode 9", "game: main-loop mode 0"}))
+      << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "directmatch1400.png"));
+  ASSERT_EQ(run.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "viewernodepage2160.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "viewerplacement2330.png"));
 }
 
 }  // namespace
