@@ -127,10 +127,12 @@ inline uint32_t OptionWord(uint32_t nn) {
 // range.
 uint32_t PageModel(X86Context& ctx, uint32_t state);
 
-// The ViewerCamera of the camera entry (the first entry with the camera's
-// id), or 0 when that entry is not the viewer's: the scene's view entry,
-// which another mode may leave live, shares the id and has no camera block.
-uint32_t CameraBlock(X86Context& ctx);
+// The viewer's camera entry, or 0. The scene's view entry, which another
+// mode may leave live, shares its id and list and comes first; the
+// camera is the entry of that id whose release routine is the viewer's.
+uint32_t CameraEntry();
+// Its ViewerCamera, or 0.
+uint32_t CameraBlock();
 
 }  // namespace mode_nine
 

@@ -74,7 +74,7 @@ void AimAt(X86Context& ctx, uint32_t inst, int32_t index) {
   const uint32_t scene = Read32(NodeAt(inst, index) + kModelNodeScene);
   if (scene == 0) return;
   const uint32_t m = guest::Call(ctx, sub_0001DE10, {scene});
-  const uint32_t c = CameraBlock(ctx);
+  const uint32_t c = CameraBlock();
   if (c == 0) return;
   guest::Write32(c + cam::kTarget, Read32(m + 12));
   guest::Write32(c + cam::kTarget + 4, Read32(m + 28));

@@ -168,6 +168,8 @@ GUEST_FUNCTION(0008F6E0) {
   Call(ctx, sub_00072BD0);
   DestroyById(ctx, kStateId);
   guest::Call(ctx, sub_000723B0);
-  DestroyById(ctx, kCameraId);
+  // The scene's view entry another mode left live shares the camera's id;
+  // only the viewer's own camera goes.
+  if (const uint32_t camera = CameraEntry()) Call(ctx, sub_00028000, {camera});
   Finish(ctx);
 }

@@ -153,10 +153,18 @@ GUEST_FUNCTION(0008D6A0) {
 
 namespace mode_nine {
 
-uint32_t CameraBlock(X86Context& ctx) {
-  const uint32_t e = guest::Call(ctx, sub_000284C0, {kCameraId});
-  if (e == 0 || guest::Read32(e + kEntryRelease) != kBlockRelease) return 0;
-  return guest::Read32(e + kEntryData);
+uint32_t CameraEntry() {
+  using game::entries::Entry;
+  uint32_t e = game::entries::Slot(game::entries::kListHeads, kCameraList);
+  while (e != 0 && !(Entry{e}.id() == kCameraId && Entry{e}.cleanup_handler() == kBlockRelease)) {
+    e = Entry{e}.next();
+  }
+  return e;
+}
+
+uint32_t CameraBlock() {
+  const uint32_t e = CameraEntry();
+  return e ? guest::Read32(e + kEntryData) : 0;
 }
 
 }  // namespace mode_nine

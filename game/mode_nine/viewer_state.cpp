@@ -95,7 +95,7 @@ void PlaceModel(X86Context& ctx, uint32_t b) {
 void FollowNode(X86Context& ctx, uint32_t b) {
   const uint32_t node = Read32(b + state::kFollowedNode);
   if (node == 0 || Read16(b + state::kFollow) == 0) return;
-  const uint32_t c = CameraBlock(ctx);
+  const uint32_t c = CameraBlock();
   const uint32_t flags = Read32(node + game::scene::kFlags);
   if ((flags & game::scene::kDirty) && !(flags & game::scene::kManagedOutside)) {
     guest::Call(ctx, sub_00018CA0, {node});

@@ -61,17 +61,18 @@ TEST_F(NodePage, AModelChangeClampsTheNodeBeforeAimingTheCamera) {
 }
 
 // The scene's view entry another mode left live shares the camera's id
-// and is found first; it has no camera block, and nothing is aimed
-// through it.
-TEST_F(NodePage, AViewEntryLeftLiveIsNotAimed) {
+// and comes first; it has no camera block, and the viewer's camera is
+// aimed.
+TEST_F(NodePage, AViewEntryLeftLiveIsPassedOver) {
   AddInstance(1);
-  AddInstance(1);
+  const uint32_t second = AddInstance(1);
   Create(kCameraId, 0, 128);
   const uint32_t c = Camera();
+  WriteFloats(SceneOf(second, 0) + game::scene::kWorld + 12, {7.0f});
   Pads(0x80000, 0, 0);
   Send(1);
   EXPECT_EQ(Field(state::kModel), 1);
-  EXPECT_EQ(guest::ReadF32(c + cam::kTarget), 0.0f);
+  EXPECT_EQ(guest::ReadF32(c + cam::kTarget), 7.0f);
 }
 
 TEST_F(NodePage, SelectorButtonsLoadAndReleaseModels) {

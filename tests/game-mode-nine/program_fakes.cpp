@@ -83,7 +83,10 @@ extern "C" void sub_00079220(X86Context& ctx, uint8_t*) {
 }
 extern "C" void sub_0008D790(X86Context& ctx, uint8_t*) {
   Trace().push_back("camera");
-  if (ProgramTest::MakeEntries()) guest::Call(ctx, sub_00027E60, {kCameraId, 0, 128});
+  if (ProgramTest::MakeEntries()) {
+    const uint32_t e = guest::Call(ctx, sub_00027E60, {kCameraId, 0, 128});
+    guest::Write32(e + kEntryRelease, kBlockRelease);
+  }
   guest::Return(ctx);
 }
 extern "C" void sub_0008F580(X86Context& ctx, uint8_t*) {

@@ -88,6 +88,15 @@ TEST_F(ProgramTest, ViewerSetUpAndTearDown) {
   EXPECT_EQ(CallCdecl(sub_000284C0, {kCameraId}), 0u);
 }
 
+// The scene's view entry another mode left live shares the camera's id and
+// comes first; the tear-down destroys the viewer's camera, not it.
+TEST_F(ProgramTest, TearDownKeepsAViewEntryLeftLive) {
+  const uint32_t view_entry = CallCdecl(sub_00027E60, {kCameraId, 0, 128});
+  CallCdecl(sub_0008F6E0, {0});
+  EXPECT_EQ(CallCdecl(sub_000284C0, {kCameraId}), view_entry);
+  EXPECT_EQ(CameraEntry(), 0u);
+}
+
 TEST_F(ProgramTest, MissingEntriesAreSkippedAtTearDown) {
   MakeEntries() = false;
   CallCdecl(sub_0008F6E0, {0});

@@ -122,18 +122,22 @@ TEST_F(StateTest, FollowStepRunsOnPageZero) {
 }
 
 // The scene's view entry another mode left live shares the camera's id
-// and is found first; it has no camera block, and the follow step writes
-// nothing through it.
-TEST_F(StateTest, FollowStepSkipsAViewEntryLeftLive) {
+// and comes first; it has no camera block, and the follow step moves the
+// viewer's camera.
+TEST_F(StateTest, FollowStepPassesOverAViewEntryLeftLive) {
   Create(kCameraId, 0, 128);
   CallCdecl(sub_0008F580);
+  const uint32_t camera = Create(kCameraId, 0, 128);
+  const uint32_t c = Alloc(cam::kSize);
+  guest::Write32(camera + kEntryData, c);
+  guest::Write32(camera + kEntryRelease, kBlockRelease);
   const uint32_t node = Alloc(game::scene::kNodeSize);
   guest::WriteF32(node + game::scene::kWorld + 12, 4.0f);
   const uint32_t b = Block();
   guest::Write32(b + state::kFollowedNode, node);
   guest::Write16(b + state::kFollow, 1);
   Frame();
-  EXPECT_EQ(guest::Read32(b + state::kFollowedNode), node);
+  EXPECT_EQ(guest::ReadF32(c + cam::kTarget), 4.0f);
 }
 
 TEST_F(StateTest, RefusedBlockLeavesTheEntryOut) {
