@@ -160,6 +160,16 @@ class ModeNineTest : public testing_entries::EntryListsTest {
     return guest::Read32(Node(inst, i) + game::model::kModelNodeScene);
   }
 
+  // A ViewerCamera behind a camera entry as the viewer makes it, for the
+  // handlers that aim it.
+  uint32_t Camera() {
+    const uint32_t e = Create(kCameraId, 0, 128);
+    const uint32_t c = Alloc(cam::kSize);
+    guest::Write32(e + kEntryData, c);
+    guest::Write32(e + kEntryRelease, kBlockRelease);
+    return c;
+  }
+
   // A state block as the creation routine leaves it, without its entry.
   uint32_t NewState() {
     const uint32_t e = CallCdecl(sub_0008F580);

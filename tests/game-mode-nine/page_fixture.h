@@ -34,14 +34,6 @@ class PageTest : public ModeNineTest {
     Resources().push_back(data);
     Records().push_back(r);
   }
-  // A ViewerCamera behind an entry with id 0, for the pages that aim it.
-  uint32_t Camera() {
-    const uint32_t e = Create(kCameraId, 0, 128);
-    const uint32_t c = Alloc(cam::kSize);
-    guest::Write32(e + kEntryData, c);
-    guest::Write32(e + kEntryRelease, kBlockRelease);
-    return c;
-  }
   // A model entry whose ViewerModel holds `player`.
   void GivePlayer(uint32_t inst, uint32_t player) {
     const uint32_t e = Create(kModelId, 30, 128);

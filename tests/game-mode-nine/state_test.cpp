@@ -102,10 +102,7 @@ TEST_F(StateTest, PlacementMovesByEachHeldBitAndPrints) {
 
 TEST_F(StateTest, FollowStepRunsOnPageZero) {
   CallCdecl(sub_0008F580);
-  const uint32_t camera = Create(kCameraId, 0, 128);
-  const uint32_t c = Alloc(cam::kSize);
-  guest::Write32(camera + kEntryData, c);
-  guest::Write32(camera + kEntryRelease, kBlockRelease);
+  const uint32_t c = Camera();
   const uint32_t node = Alloc(game::scene::kNodeSize);
   guest::WriteF32(node + game::scene::kWorld + 12, 4.0f);
   guest::WriteF32(node + game::scene::kWorld + 28, 5.0f);
@@ -127,10 +124,7 @@ TEST_F(StateTest, FollowStepRunsOnPageZero) {
 TEST_F(StateTest, FollowStepPassesOverAViewEntryLeftLive) {
   Create(kCameraId, 0, 128);
   CallCdecl(sub_0008F580);
-  const uint32_t camera = Create(kCameraId, 0, 128);
-  const uint32_t c = Alloc(cam::kSize);
-  guest::Write32(camera + kEntryData, c);
-  guest::Write32(camera + kEntryRelease, kBlockRelease);
+  const uint32_t c = Camera();
   const uint32_t node = Alloc(game::scene::kNodeSize);
   guest::WriteF32(node + game::scene::kWorld + 12, 4.0f);
   const uint32_t b = Block();
