@@ -100,8 +100,9 @@ constexpr char kToTheViewer[] = R"(1500 0 start
 )";
 // Down (on the pad) at 2090 turns to page 1, the node page, on its first
 // item: the stick to the left wraps the model from the first live
-// instance (one the direct match left) to the last, the viewer's own;
-// the stick down moves to the node item, the stick to the right steps to
+// instance (one the direct match left) to the last, the viewer's own,
+// and turns the camera to its first node; the stick down moves to the
+// node item, the stick to the right steps to
 // the model's second node (its head) and Y hides it. Down at 2170 turns
 // to the motion page, where B pauses the model's motion; down again at
 // 2210 to the item page, at 2250 to the resource page, which dumps the
@@ -156,8 +157,8 @@ bool InOrder(const std::string& log, std::initializer_list<const char*> lines) {
 // and their bars. Leaving it through the pause menu ends mode nine. The
 // viewer's pages print through the text list, which draws nothing visible
 // on this title; what the node page and the model placement do to the
-// model shows that they ran: the model's head hidden, then the model
-// moved along x (towards the camera).
+// model shows that they ran: the camera turned to the model and its
+// head hidden, then the model moved along x (towards the camera).
 TEST(ModeNinePrograms, TheDirectMatchAndTheViewerWithItsPages) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << ToTheOptionScreens() + ThroughTheScreens() +
