@@ -103,13 +103,16 @@ constexpr char kToTheViewer[] = R"(1500 0 start
 // instance (one the direct match left) to the last, the viewer's own,
 // and turns the camera to its first node; the stick down moves to the
 // node item, the stick to the right steps to
-// the model's second node (its head) and Y hides it. Down at 2170 turns
-// to the motion page, where B pauses the model's motion; down again at
-// 2210 to the item page, at 2250 to the resource page, which dumps the
-// first set of the first cached texture group, and at 2290 to the model
-// placement, where the stick to the right moves the model along x. Start
-// at 2340 pauses the viewer and start with white held at 2370 quits it:
-// the main loop goes back to the front end.
+// the model's second node (its head) and Y hides it; the stick down
+// twice more reaches the head's first value, which the stick to the right
+// steps up. Down at 2185 turns to the motion page, where B pauses the
+// model's motion; down again at 2210 to the item page, at 2250 to the
+// resource page, which dumps the first set of the first cached texture
+// group, and at 2290 to the model placement, where the stick to the right
+// moves the model along x. Right (on the pad) from 2332 steps the camera
+// through its orbit, pan (with the stick to the right), move and lens
+// modes. Start at 2360 pauses the viewer and start with white held at 2390
+// quits it: the main loop goes back to the front end.
 constexpr char kThroughThePages[] = R"(2090 0 down
 2093 0
 2105 0 stickleft
@@ -120,10 +123,16 @@ constexpr char kThroughThePages[] = R"(2090 0 down
 2133 0
 2145 0 y
 2148 0
-2170 0 down
-2173 0
-2185 0 b
+2162 0 stickdown
+2165 0
+2168 0 stickdown
+2171 0
+2174 0 stickright
+2178 0
+2185 0 down
 2188 0
+2195 0 b
+2198 0
 2210 0 down
 2213 0
 2250 0 down
@@ -132,16 +141,24 @@ constexpr char kThroughThePages[] = R"(2090 0 down
 2293 0
 2300 0 stickright
 2304 0
-2340 0 start
-2343 0
-2360 0 white
-2370 0 white start
-2373 0 white
-2380 0
+2332 0 right
+2334 0
+2340 0 right
+2342 0 stickright
+2346 0 right
+2348 0
+2354 0 right
+2356 0
+2360 0 start
+2363 0
+2380 0 white
+2390 0 white start
+2393 0 white
+2400 0
 )";
 constexpr int kNodePage = 2160, kPlacement = 2330;
 
-constexpr int kPresents = 2400;
+constexpr int kPresents = 2420;
 
 // In order, each after the one before.
 bool InOrder(const std::string& log, std::initializer_list<const char*> lines) {
