@@ -318,8 +318,8 @@ constexpr uint8_t kMaterialRotationZ = 5, kMaterialUOffset = 6, kMaterialBlockRe
 // sized as none.
 constexpr uint8_t kTextureFourBytes = 3, kTextureNoSize = 4;
 constexpr uint8_t kTextureSizeRules[15] = {
-    kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize, kTextureNoSize,
-    kTextureNoSize,    kTextureFourBytes, kTextureNoSize, kTextureNoSize, kTextureNoSize,
-    kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize, kTextureNoSize};
+    kTextureNoSize, kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize,
+    kTextureNoSize, kTextureFourBytes, kTextureNoSize, kTextureNoSize, kTextureNoSize,
+    kTextureNoSize, kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize};
 
 }  // namespace title
