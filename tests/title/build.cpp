@@ -52,6 +52,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteTaskTables();
   WriteSoundTables();
   WriteMatchSetupTables();
+  WriteUnlockTables();
   WriteOverlayTables();
   WriteFrontEndTables();
   WriteSaveDialogTables();

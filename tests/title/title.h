@@ -51,6 +51,8 @@ void WriteClassDescriptors();
 void WriteTaskTables();
 void WriteSoundTables();
 void WriteMatchSetupTables();
+// The movies after a completed game and the unlock announcement.
+void WriteUnlockTables();
 void WriteOverlayTables();
 void WriteFrontEndTables();
 void WriteSaveDialogTables();
