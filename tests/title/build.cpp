@@ -78,6 +78,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteTestScreenTables();
   WriteDemoTables();
   AddDemoContent(files);
+  AddRunEndContent(files);
   WriteNameEntryTables();
   WritePageFont();
 

@@ -1,7 +1,8 @@
 // Writes the synthetic title into a folder:
-//   title_builder [--faulting] <assets folder> [--debug-level N]
+//   title_builder [--faulting] <assets folder> [--debug-level N] [--run-to-the-end]
 // --faulting writes the title built to stop on a guest read fault;
-// --debug-level N has the front end set the game's debug level to N.
+// --debug-level N has the front end set the game's debug level to N;
+// --run-to-the-end has a won match move the set-up on to the run's end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
       options.faulting = true;
     } else if (std::strcmp(argv[i], "--debug-level") == 0 && i + 1 < argc) {
       options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--run-to-the-end") == 0) {
+      options.run_to_the_end = true;
     } else if (assets == nullptr && argv[i][0] != '-') {
       assets = argv[i];
     } else {
@@ -27,7 +30,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!usable || assets == nullptr) {
-    std::fprintf(stderr, "usage: title_builder [--faulting] <assets folder> [--debug-level N]\n");
+    std::fprintf(stderr,
+                 "usage: title_builder [--faulting] <assets folder> [--debug-level N] "
+                 "[--run-to-the-end]\n");
     return 2;
   }
   try {

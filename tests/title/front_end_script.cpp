@@ -40,6 +40,8 @@ constexpr uint32_t kTitleStart = 0xD262A, kIntroStep = 0xD266C, kStartWait = 0xD
 constexpr uint32_t kMainMenu = 0xD26F0, kLegend = 0xD27F8, kLeave = 0xD283A;
 constexpr uint32_t kOptions = 0xD2732;
 constexpr int32_t kOptionsOpened = 1;  // the main menu's result when entry 10 opened them
+constexpr uint32_t kUnlocks = 0xD27B6;
+constexpr int32_t kUnlocksOpened = 4;  // ... and when entry 9 opened the unlocks page
 constexpr int32_t kIdleLimit = -1;     // the start wait's result when the title idled out
 constexpr uint32_t kScreensGone = 1;   // the message every task is told at the end
 constexpr uint32_t kScreenRecordOffset = 128;
@@ -156,7 +158,8 @@ Bytes FrontEndScript() {
   Branch(img, leave, again);
 
   img.Bind(menu);
-  const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel();
+  const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel(),
+              other = img.NewLabel(), unlocks = img.NewLabel();
   // A run of its own may ask for the debug level, which the main menu's
   // held-button route needs: the game starts it at 0 and a loaded save
   // clears it again, so the menu sets it on every frame.
@@ -168,7 +171,16 @@ Bytes FrontEndScript() {
   Branch(img, leave, chosen);
   img.Bind(chosen);
   Compare(img, R(kTestRegister), kOptionsOpened);
-  Branch(img, options, step);
+  Branch(img, options, other);
+  img.Bind(other);
+  Compare(img, R(kTestRegister), kUnlocksOpened - kOptionsOpened);
+  Branch(img, unlocks, step);
+
+  img.Bind(unlocks);
+  img.Op(kUiFamily, kLegend, screen, result);
+  img.Op(kUiFamily, kUnlocks, screen, result);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Branch(img, step, unlocks);
 
   img.Bind(options);
   img.Op(kUiFamily, kLegend, screen, result);

@@ -442,3 +442,106 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[1], "records_counted_breakdown.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(second.more_pictures[2], "records_counted_matchups.png"));
 }
+
+namespace {
+
+// A title built to run to the end, with debug level 4: the set-up's run of
+// stages against the computer is then two stages long, a won match moves
+// the set-up on, and the fighters walk with the stick alone. The same
+// options and the same first match as above (walking with the stick) and
+// the same initials take the first stage; the second won match finishes the
+// run: the set-up plays the ending's movies (none can be decoded, so each
+// is skipped) and ends with the game completed, which earns the first
+// further unlock. The announcement shows it (present 4000), the end of the
+// match saves it with the rankings, and the main menu, back from the title
+// screen, offers the unlocks page, which opens with the unlocked row (4450).
+constexpr int kRunPresents = 4560, kAnnouncementPicture = 4000, kUnlocksPagePicture = 4450;
+
+// What the completed game leaves in GameOptions B: the first further
+// unlock's bit, the count of further unlocks, and the identities with which
+// a game was completed (port 0's fighter, identity 1).
+constexpr size_t kUnlocks = kOptionsCopy + 40, kUnlockCount = kOptionsCopy + 88,
+                 kCompleted = kOptionsCopy + 32;
+
+std::string WalkingWithTheStick(std::string pads) {
+  const std::string walk = "2430 0 right\n";
+  const size_t at = pads.find(walk);
+  if (at != std::string::npos) pads.replace(at, walk.size(), "2430 0 stickright\n");
+  return pads;
+}
+
+// The second stage's round starts once the name entry has closed (near
+// present 3250), after the set-up has moved on: from 3300 the fighter walks
+// right for 100 frames and punches twice, again and again, which knocks the
+// computer's fighter out; the repeated presses enter the name entry's
+// initials (AAA), and confirm the announcement's two messages (the empty
+// one of no new fighter, then the further unlock's) before the title
+// screen comes back near present 4050, which takes none of them.
+std::string Fight(int from, int to) {
+  std::string pads;
+  for (int t = from; t + 140 <= to; t += 140)
+    for (auto [at, buttons] :
+         {std::pair{0, " stickright"}, {100, ""}, {105, " a"}, {108, ""}, {135, " a"}, {138, ""}})
+      pads += std::to_string(t + at) + " 0" + buttons + "\n";
+  return pads;
+}
+
+// Start at 4200 leaves the title screen for the main menu, back on its
+// first entry: up twice passes the options to the unlocks entry, and A at
+// 4350 opens the unlocks page. B at 4480 closes it.
+constexpr char kToTheUnlocksPage[] = R"(4200 0 start
+4203 0
+4320 0 up
+4323 0
+4340 0 up
+4343 0
+4350 0 a
+4353 0
+4480 0 b
+4483 0
+)";
+
+}  // namespace
+
+TEST(MatchWonRun, ARunOfStagesWonToItsEndIsAnnouncedAndUnlocksAPage) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt")
+      << WalkingWithTheStick(std::string(title::kThroughTheStartUp) + kOneRoundMatch) + kInitials +
+             Fight(3300, 4140) + kToTheUnlocksPage;
+  wholerun::Options options{kRunPresents, kAnnouncementPicture, (folder / "pads.txt").string()};
+  options.title_options = "--debug-level 4 --run-to-the-end";
+  options.more_captures = {kUnlocksPagePicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kRunPresents);
+
+  // The finished run's ending movie was skipped, the set-up ended with the
+  // game completed, and the announcement showed the further unlock.
+  const size_t match = run.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.log;
+  const size_t ending = run.log.find("media: no decoder for movies; the movie is skipped", match);
+  EXPECT_NE(ending, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "unlockannounced4000.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "unlockspage4450.png"));
+
+  const std::vector<std::filesystem::path> saves = wholerun::SavedFiles(folder / "hdd");
+  ASSERT_EQ(saves.size(), 1u) << run.log;
+  const std::string block = fixtures::ReadFile(saves[0]);
+  // The initials last entered are kept for next time, and both results
+  // under them lead the best times (the defaults begin at a minute); the
+  // old first moves down two places.
+  ASSERT_GT(block.size(), kWins + kEntrySize * kEntries);
+  EXPECT_EQ(block.substr(kOptionsCopy, 3), "AAA");
+  EXPECT_EQ(EntryName(block, kBestTimes, 0), "ABC");
+  EXPECT_EQ(EntryName(block, kBestTimes, 1), "AAA");
+  EXPECT_LT(Word32(block, kBestTimes + kEntrySize + kEntryTime), kDefaultFirstTime);
+  EXPECT_EQ(Word32(block, kBestTimes + 2 * kEntrySize + kEntryTime), kDefaultFirstTime);
+
+  // The completed game is saved: the first further unlock, one unlock
+  // counted, and identity 1 among those that completed a game.
+  EXPECT_EQ(Word32(block, kUnlocks), 0x1u);
+  EXPECT_EQ(Word32(block, kUnlocks + 4), 0u);
+  EXPECT_EQ(static_cast<uint8_t>(block[kUnlockCount]), 1);
+  EXPECT_EQ(Word32(block, kCompleted), 1u << 1);
+}

@@ -33,7 +33,9 @@
 //   the slot data shuts down; release the stage and its light entry; stop
 //   the object scripts
 //   side 0 lost no round of an undecided match: ask the set-up to move on
-//   (request 3), to the next stage; else end the set-up (request 4)
+//   (request 3), to the next stage; else end the set-up (request 4). In a
+//   title built to run to the end, a decided match moves the set-up on too,
+//   to the next stage or the ending
 //   tell every task the round is over (message 1; it ends the camera's
 //   program too), end
 //
@@ -279,10 +281,10 @@ Bytes RoundScript() {
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
-  const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   // Not 0 once the match is decided (the thread's bank starts cleared).
   const Operand decided = R(16);
   img.Op(kWordFamily, kAssign, decided, Imm(0));
+  const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
   // A round may be paused: the set-up's pause step then hands the frame to
@@ -401,14 +403,17 @@ Bytes RoundScript() {
   img.Op(kObjectScriptFamily, kObjectScriptStop);
 
   // A title round is a stage: when side 0 lost none of its rounds the
-  // set-up moves on (its phase machine takes the next stage), else the
-  // set-up ends and the front end comes back. A decided match ends the
-  // set-up too.
-  const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel(),
-              undecided = img.NewLabel();
-  img.Op(kWordFamily, kAssign, R(kTestRegister), decided);
-  Branch(img, undecided, lost);
-  img.Bind(undecided);
+  // set-up moves on (its phase machine takes the next stage, or, once a
+  // won match has finished the port's run of opponents, the ending), else
+  // the set-up ends and the front end comes back. Unless the title runs to
+  // the end, a decided match ends the set-up too.
+  const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
+  if (!Chosen().run_to_the_end) {
+    const Label undecided = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(kTestRegister), decided);
+    Branch(img, undecided, lost);
+    img.Bind(undecided);
+  }
   const Operand side_zero = R(12);
   img.Op(kWordFamily, kAssign, side_zero, At(Block(kSetupBlock), kSideZero));
   // The round results count a lost round in the side's +36.

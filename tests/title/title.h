@@ -30,9 +30,13 @@ using DiscFiles = std::map<std::string, Bytes>;
 // built to fault: every byte of the title's own section is 0x10, so the
 // first pointer the game takes from it leads to guest 10101010, where no
 // memory is, and the program stops on a read fault there (the crash runs).
+// A title built to run to the end has a won match move the set-up on, so a
+// run of stages can be won through to its ending; otherwise a decided match
+// ends the set-up.
 struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
+  bool run_to_the_end = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
@@ -51,8 +55,11 @@ void WriteClassDescriptors();
 void WriteTaskTables();
 void WriteSoundTables();
 void WriteMatchSetupTables();
-// The movies after a completed game and the unlock announcement.
+// The movies after a completed game, the unlock announcement and the
+// unlocks page.
 void WriteUnlockTables();
+// The closing stages of a run of stages.
+void AddRunEndContent(DiscFiles& files);
 void WriteOverlayTables();
 void WriteFrontEndTables();
 void WriteSaveDialogTables();

@@ -1,11 +1,16 @@
-// A completed game and what it earns: the results step's and the result
-// step's movies after the last match of a run, the playback task that plays
-// them (and, as no movie here can be opened, moves the set-up on at once),
-// and the unlock announcement that follows the set-up's end, with its texts.
+// A completed game and what it earns: the scenes of a run's closing
+// stages, the results step's and the result step's movies after its last
+// match, the playback task that plays them (and, as no movie here can be
+// opened, moves the set-up on at once), the unlock announcement that
+// follows the set-up's end, with its texts, and the unlocks page of the
+// main menu, where what was earned is chosen.
 #include <array>
 #include <string>
 
+#include "tests/title/choices.h"
+#include "tests/title/fighters.h"
 #include "tests/title/menus.h"
+#include "tests/title/round_names.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -96,12 +101,40 @@ void WriteAnnouncementTables() {
             "FIGHTER " + std::to_string(5 - i) + " JOINS");
 }
 
+// The unlocks page over the main menu: its title, the switch, the seven
+// unlockable rows and the leave row, four value texts a row, and a help
+// line pair for each row.
+void WriteUnlocksPage() {
+  const char* const kRows[10] = {"UNLOCKS", "SWITCH",  "EXTRA 1", "EXTRA 2", "EXTRA 3",
+                                 "EXTRA 4", "EXTRA 5", "EXTRA 6", "EXTRA 7", "LEAVE"};
+  for (uint32_t row = 0; row < 10; ++row) {
+    for (uint32_t v = 0; v < 4; ++v) {
+      const std::string text =
+          row == 0 || row == 9 ? kRows[row] : std::string(kRows[row]) + " " + std::to_string(v);
+      Put32(0x95DE08 + 16 * row + 4 * v, MenuText(text));
+    }
+    Put32(0x95E2F0 + 8 * row, MenuText(std::string(kRows[row]) + " HELP"));
+    Put32(0x95E2F4 + 8 * row, MenuText("UP DOWN B"));
+  }
+  // A row's place among the unlocked rows counts the locked groups from
+  // its own down: rows 1..8 start the count at steps 7 .. 0.
+  PutRanked(0x809A8, 0x7FE80, {7, 6, 5, 4, 3, 2, 1, 0});
+}
+
 }  // namespace
+
+void AddRunEndContent(DiscFiles& files) {
+  // A run of stages closes on the scenes the join routines fix for its last
+  // two entries (8, 9 or 10): each is the first stage's scene again.
+  const Bytes stage = files.at(RoundFileName(kSceneKind, kStageScene, 0));
+  for (int32_t scene : {8, 9, 10}) files.try_emplace(RoundFileName(kSceneKind, scene, 0), stage);
+}
 
 void WriteUnlockTables() {
   WriteEndingMovieTables();
   WritePlaybackTables();
   WriteAnnouncementTables();
+  WriteUnlocksPage();
 }
 
 }  // namespace title
