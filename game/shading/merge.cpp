@@ -108,6 +108,9 @@ bool MergeThroughD(StageNode n, int h) {
     n.scale(h) = scale;
     if (n.clamp(h) != 1) n.clamp(h) = w.clamp(h);
     TakeBookkeeping(n.at, w.at);
+    // N computes the child's result: the operands come with the operation
+    // that combines them.
+    n.op(h) = w.op(h);
     for (int i = 0; i < 4; ++i) Replace(n.operand(h, i), w.operand(h, i));
     return true;
   }
@@ -134,6 +137,7 @@ bool MergeThroughD(StageNode n, int h) {
   n.scale(h) = scale;
   TakeBookkeeping(n.at, w.at);
   if (!w_passes_d) {
+    n.op(h) = w.op(h);
     for (int i = 0; i < 3; ++i) Replace(n.operand(h, i), w.operand(h, i));
   }
   Release(w.at, h == kColour ? kColourChannel : reached);

@@ -288,4 +288,37 @@ TEST_F(MergeTest, ClampedWideChildThroughDOnlyRescaled) {
   EXPECT_FALSE(Merge(n2));
 }
 
+// A reader that passes a child's result through D takes the child's
+// operands and, with them, the operation that combines them: a child that
+// subtracts (operation 1) still subtracts in the merged stage, clamped and
+// rescaled or not, in either half.
+TEST_F(MergeTest, ChildThroughDBringsItsOperation) {
+  for (int h : {kColour, kAlpha}) {
+    for (bool clamped : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "half " << h << (clamped ? " clamped" : " unclamped"));
+      const uint32_t w = Stage();
+      const uint32_t n = Stage();
+      const uint32_t texture = h == kColour ? 1 : 5;
+      if (h == kColour) {
+        ColourOp(w, 1, 0, 0, clamped);
+        Colour(w, {texture, kTextureInput, 7, 0, 7, 0, 8, 0});
+        ColourOp(n, 0);
+        Colour(n, {7, 0, 7, 0, 7, 0, 1, w});
+      } else {
+        AlphaOp(w, 1, 0, 0, clamped);
+        Alpha(w, {texture, kTextureInput, 7, 0, 7, 0, 8, 0});
+        AlphaOp(n, 0);
+        Alpha(n, {7, 0, 7, 0, 7, 0, 5, w});
+      }
+      StageNode{w}.range(h) = 1;
+      EXPECT_TRUE(Merge(n));
+      const StageNode m{n};
+      EXPECT_EQ(m.op(h), 1);
+      EXPECT_EQ(m.operand(h, 0).kind(), kTexture);
+      EXPECT_EQ(m.operand(h, 3).code(), 8);
+      EXPECT_EQ(StageNode{w}.uses(h), 0u);
+    }
+  }
+}
+
 }  // namespace
