@@ -59,13 +59,18 @@ constexpr uint32_t kAlphaBodies[] = {0x2471F, 0x24734, 0x24741, 0x24756,
 constexpr uint32_t kColourFolds = 0x226F8, kAlphaFolds = 0x2270C, kFoldCode = 0x22390;
 // The algebraic rules by operation: bodies L, M, N, none (colour) and La,
 // P, Q, R, none (alpha) in code order; operation 0 (A + (B - A) C + D)
-// takes L and La, every other operation no rule.
+// takes L and La; colour operations 2 and 3 take M and N, alpha
+// operations 2, 3 and 4 take P, Q and R (the stage's sampler in the second
+// stage uses them); every other operation no rule.
 constexpr uint32_t kColourRules = 0x22C7C, kColourRuleCases = 0x22C8C;
 constexpr uint32_t kAlphaRules = 0x22C9C, kAlphaRuleCases = 0x22CB0, kRuleCode = 0x22720;
 constexpr uint8_t kColourNoRule = 3, kAlphaNoRule = 4;
 // The constant registers' scalar readers, formats 0..3 in code order: a
 // byte, a 16-bit value, a signed word, a float.
 constexpr uint32_t kScalarFormats = 0x2191C, kScalarReaders = 0x21630;
+// The operand the compiler's passes write where they remove one: absent,
+// zero, no register yet.
+constexpr uint32_t kDefaultOperand = 0x14C664;
 
 void WriteShadingTables() {
   WriteRankedTable(kColourFolds, kFoldCode, {1, 2, 3, 0, 4});
@@ -74,10 +79,16 @@ void WriteShadingTables() {
   WriteRankedTable(kAlphaRules, kRuleCode, {0, 1, 2, 3, 4});
   Bytes colour(16, kColourNoRule), alpha(16, kAlphaNoRule);
   colour[0] = 0;
+  colour[2] = 1;
+  colour[3] = 2;
   alpha[0] = 0;
+  alpha[2] = 1;
+  alpha[3] = 2;
+  alpha[4] = 3;
   PutBytes(kColourRuleCases, colour);
   PutBytes(kAlphaRuleCases, alpha);
   WriteRankedTable(kScalarFormats, kScalarReaders, {0, 1, 2, 3});
+  PutBytes(kDefaultOperand, {0, 7, 255, 0, 0, 0, 0, 0});
 }
 
 }  // namespace
