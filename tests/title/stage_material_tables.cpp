@@ -71,6 +71,13 @@ constexpr uint32_t kScalarFormats = 0x2191C, kScalarReaders = 0x21630;
 // The operand the compiler's passes write where they remove one: absent,
 // zero, no register yet.
 constexpr uint32_t kDefaultOperand = 0x14C664;
+// The selector codes constant placement gives: one per component of each
+// constant register, one per whole register, one per alpha component; all
+// distinct, so that a half whose selector reads one constant sends another
+// to a temporary.
+constexpr uint32_t kComponentSelectors = 0x14C578, kRegisterSelectors = 0x14C5B8,
+                   kAlphaComponentSelectors = 0x14C5C8;
+constexpr uint8_t kFirstComponentCode = 0x20, kFirstRegisterCode = 0x30;
 
 void WriteShadingTables() {
   WriteRankedTable(kColourFolds, kFoldCode, {1, 2, 3, 0, 4});
@@ -89,6 +96,11 @@ void WriteShadingTables() {
   PutBytes(kAlphaRuleCases, alpha);
   WriteRankedTable(kScalarFormats, kScalarReaders, {0, 1, 2, 3});
   PutBytes(kDefaultOperand, {0, 7, 255, 0, 0, 0, 0, 0});
+  for (uint32_t i = 0; i < 16; ++i) {
+    Put32(kComponentSelectors + 4 * i, kFirstComponentCode + i);
+    Put32(kAlphaComponentSelectors + 4 * i, kFirstComponentCode + i);
+  }
+  for (uint32_t r = 0; r < 4; ++r) Put32(kRegisterSelectors + 4 * r, kFirstRegisterCode + r);
 }
 
 }  // namespace
