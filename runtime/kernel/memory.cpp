@@ -141,12 +141,19 @@ bool Init() {
     logx::Write(logx::kError, "memory: could not reserve the 4 GB guest space");
     return false;
   }
+  // The first three places are the usual ones. On Windows the program's own
+  // image sits at 0x140000000 and the system's libraries near it, so those
+  // can all be taken; the space is then looked for at every further 4 GB up
+  // to 512 GB, and only then wherever the system chooses, which under wine
+  // does not always find room for a window this large.
+  std::vector<uint64_t> candidates = {0x100000000ull, 0x200000000ull, 0x300000000ull};
+  for (uint64_t at = 0x400000000ull; at < 0x8000000000ull; at += kWindow) candidates.push_back(at);
+  candidates.push_back(0);
   // On Windows a view cannot be mapped inside a reservation: the platform
   // layer frees that part of it for a moment, and an allocation on another
   // thread (the input and sound libraries start threads first) may take the
   // gap. The space is then released and built again, elsewhere if need be.
-  constexpr int kAttempts = 16;
-  const uint64_t candidates[] = {0x100000000ull, 0x200000000ull, 0x300000000ull, 0};
+  constexpr int kAttempts = 4;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     for (uint64_t candidate : candidates) {
       void* p = platform::Reserve(reinterpret_cast<void*>(candidate), kWindow + kGuard);

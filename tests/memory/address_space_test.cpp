@@ -9,6 +9,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/kernel/memory.h"
+#include "runtime/platform/virtual_memory.h"
 #include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
@@ -66,6 +67,26 @@ TEST(GuestSpace, IsMadeWhileOtherThreadsAllocate) {
     base[0x80000004] = 0x5A;
     EXPECT_EQ(base[0xF0000004], 0x5A);
   });
+}
+
+// On Windows the program's image lies at 0x140000000, inside the first
+// usual places: the space must still be found at a fixed place beyond them,
+// not left to wherever the system chooses.
+TEST(GuestSpace, IsMadeBeyondTheUsualPlacesWhenTheyAreTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory covers every fixed place";
+#else
+  harness::InFreshProcess([] {
+    constexpr uint64_t kFourGb = 0x100000000ull;
+    for (uint64_t at = kFourGb; at < 4 * kFourGb; at += kFourGb)
+      platform::Reserve(reinterpret_cast<void*>(at), kFourGb);  // taken already is as good
+    ASSERT_TRUE(Init());
+    const auto base = reinterpret_cast<uint64_t>(Base());
+    EXPECT_GE(base, 4 * kFourGb);
+    EXPECT_LT(base, 0x8000000000ull);
+    EXPECT_EQ(base % kFourGb, 0u);
+  });
+#endif
 }
 
 TEST_F(AddressSpace, PhysicalMemoryIsSeenAtBothViews) {
