@@ -281,8 +281,9 @@ Bytes RoundScript() {
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
-  // Not 0 once the match is decided (the thread's bank starts cleared).
-  const Operand decided = R(16);
+  // Not 0 once the match is decided (the thread's bank starts cleared). A
+  // register of its own: the crate's group is kept in 16.
+  const Operand decided = R(18);
   img.Op(kWordFamily, kAssign, decided, Imm(0));
   const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
