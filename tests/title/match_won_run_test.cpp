@@ -387,9 +387,7 @@ TEST(MatchWonRun, ARoundsOptionOfOneDecidesTheMatchByItsFirstRound) {
   ASSERT_EQ(saves.size(), 1u) << run.log;
   const std::string block = fixtures::ReadFile(saves[0]);
   ASSERT_GT(block.size(), kRoundsToLose + 2);
-  EXPECT_EQ(static_cast<uint8_t>(block[kRoundsToLose]) |
-                static_cast<uint8_t>(block[kRoundsToLose + 1]) << 8,
-            1);
+  EXPECT_EQ(Word16(block, kRoundsToLose), 1);
 
   const size_t match = run.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.log;
