@@ -84,15 +84,16 @@ uint32_t CompileStages(X86Context& ctx, uint32_t root, uint32_t record_list, uin
   guest::Write32(colour_flag, 1);
   guest::Write32(alpha_flag, 1);
 
-  // Both halves of the final stage are needed.
-  AddRef(root, kColourChannel);
-  AddRef(root, 5);
-  Simplify(ctx, root);
+  // Both halves of the final stage are needed. The graph routines are called
+  // through their entries, as the game's own code calls them.
+  guest::Call(ctx, sub_00020600, {root, kColourChannel});
+  guest::Call(ctx, sub_00020600, {root, 5});
+  guest::Call(ctx, sub_00023A50, {root});
 
   std::array<uint32_t, kMaxStages> order{};
   int n = ScheduleGraph(root, order, plan);
-  for (int k = 0; k < n; ++k) PlaceConstants(order[k], plan);
-  for (int k = n - 1; k >= 0; --k) BypassPassThroughs(order[k]);
+  for (int k = 0; k < n; ++k) guest::Call(ctx, sub_000211E0, {order[k]}, {.eax = plan});
+  for (int k = n - 1; k >= 0; --k) guest::Call(ctx, sub_00023AB0, {order[k]});
   n = ScheduleGraph(root, order, plan);
 
   // Records are made in execution order, each put at the head of the list,
@@ -103,7 +104,8 @@ uint32_t CompileStages(X86Context& ctx, uint32_t root, uint32_t record_list, uin
                                       "sub_00021970: no StageRecord from the instance allocator");
     const uint32_t slot = guest::Call(ctx, sub_00020410, {static_cast<uint32_t>(i)});
     guest::Write32(r + 8, slot);
-    FillRecord(r, order[n - 1 - i], colour_flag, alpha_flag);
+    guest::Call(ctx, sub_000213B0, {alpha_flag},
+                {.eax = r, .ecx = order[n - 1 - i], .edi = colour_flag});
     guest::Write32(r, guest::Read32(record_list));
     guest::Write32(record_list, r);
   }

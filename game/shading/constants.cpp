@@ -149,32 +149,44 @@ int PlaceAlphaSelector(uint32_t stage, int index, uint32_t plan_at) {
   return 0;
 }
 
-int PlaceConstants(uint32_t stage, uint32_t plan) {
+int PlaceConstants(X86Context& ctx, uint32_t stage, uint32_t plan) {
   const StageNode s{stage};
-  using Placer = int (*)(uint32_t, int, uint32_t);
+  // The four placing routines are called through their entries, as the
+  // game's code calls them, each with the registers it takes.
+  const auto temporary = [&](int h, int i) {
+    const uint32_t index = static_cast<uint32_t>(i);
+    return static_cast<int>(
+        h == kColour
+            ? guest::Call(ctx, sub_00020EA0, {}, {.edx = index, .ebx = plan, .esi = stage})
+            : guest::Call(ctx, sub_00020F60, {}, {.ebx = plan, .esi = index, .edi = stage}));
+  };
+  const auto selector = [&](int h, int i) {
+    const uint32_t index = static_cast<uint32_t>(i);
+    return static_cast<int>(
+        h == kColour ? guest::Call(ctx, sub_00020FD0, {}, {.eax = stage, .esi = index, .edi = plan})
+                     : guest::Call(ctx, sub_00021110, {plan}, {.ecx = stage, .edi = index}));
+  };
   for (int h : {kColour, kAlpha}) {
     if (s.uses(h) == 0) continue;
-    const Placer temporary = h == kColour ? PlaceColourTemporary : PlaceAlphaTemporary;
-    const Placer selector = h == kColour ? PlaceColourSelector : PlaceAlphaSelector;
     const bool plain_pass = s.op(h) == 0 && s.operand(h, 0).code() == kZero &&
                             s.operand(h, 1).code() == kZero && s.bias(h) == 0 && s.scale(h) == 0 &&
                             s.operand(h, 3).kind() == kConstNode;
     if (s.selector(h) == kNone && plain_pass) {
       // A pass of one constant: its readers will read the temporary directly.
-      if (temporary(stage, 3, plan) != 0 && selector(stage, 3, plan) != 0) return -1;
+      if (temporary(h, 3) != 0 && selector(h, 3) != 0) return -1;
       continue;
     }
     const bool selector_free = s.selector(h) == kNone;
     for (int i = 0; i < 4; ++i) {
       if (s.operand(h, i).kind() != kConstNode) continue;
-      if (selector_free && selector(stage, i, plan) == 0) continue;
-      if (temporary(stage, i, plan) != 0) return -1;
+      if (selector_free && selector(h, i) == 0) continue;
+      if (temporary(h, i) != 0) return -1;
     }
   }
   return 0;
 }
 
-void BypassPassThroughs(uint32_t stage) {
+void BypassPassThroughs(X86Context& ctx, uint32_t stage) {
   const StageNode n{stage};
   for (int h : {kColour, kAlpha}) {
     for (int i = 0; i < 4; ++i) {
@@ -198,8 +210,8 @@ void BypassPassThroughs(uint32_t stage) {
       }
       const uint8_t old_code = p.code();
       p.Take(x);
-      AddRef(x.source(), x.code());
-      Release(src.at, h == kColour ? kColourChannel : old_code);
+      guest::Call(ctx, sub_00020600, {x.source(), x.code()});
+      guest::Call(ctx, sub_00020640, {src.at, h == kColour ? kColourChannel : old_code});
     }
   }
 }
@@ -229,12 +241,12 @@ GUEST_FUNCTION(00021110) {
 }
 
 GUEST_FUNCTION(000211E0) {
-  ctx.eax = static_cast<uint32_t>(PlaceConstants(guest::Arg(ctx, 0), ctx.eax));
+  ctx.eax = static_cast<uint32_t>(PlaceConstants(ctx, guest::Arg(ctx, 0), ctx.eax));
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(00023AB0) {
-  BypassPassThroughs(guest::Arg(ctx, 0));
+  BypassPassThroughs(ctx, guest::Arg(ctx, 0));
   ctx.eax = 0;
   guest::Return(ctx);
 }

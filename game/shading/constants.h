@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/context.h"
 #include "runtime/cpu/guest_function.h"
 
 namespace game::shading {
@@ -27,11 +28,11 @@ int PlaceAlphaTemporary(uint32_t stage, int index, uint32_t plan);
 int PlaceAlphaSelector(uint32_t stage, int index, uint32_t plan);
 
 // Every constant operand of a used half; negative when one found no place.
-int PlaceConstants(uint32_t stage, uint32_t plan);
+int PlaceConstants(X86Context& ctx, uint32_t stage, uint32_t plan);
 
 // Readers of a stage that only passes a register or selector input through
 // read that input themselves.
-void BypassPassThroughs(uint32_t stage);
+void BypassPassThroughs(X86Context& ctx, uint32_t stage);
 
 }  // namespace game::shading
 

@@ -13,18 +13,50 @@ bool Zero(Operand o) {
   return o.code() == kZero;
 }
 
-bool Compatible(StageNode a, StageNode b) {
-  return !Conflict(a.at, b.at);
+// The helpers below reach the merge's routines through their entries, as
+// the game's code calls them, with the registers each takes.
+bool Compatible(X86Context& ctx, StageNode a, StageNode b) {
+  return guest::Call(ctx, sub_00022360, {}, {.edx = a.at, .esi = b.at}) == 0;
+}
+
+// Whether any operand of half h of the stage is a ConstNode.
+bool ReadsAnyConstNode(X86Context& ctx, StageNode s, int h) {
+  return guest::Call(ctx, h == kColour ? sub_00022E40 : sub_00022E70, {}, {.eax = s.at}) != 0;
+}
+
+void TakeFrom(X86Context& ctx, StageNode n, StageNode from) {
+  guest::Call(ctx, sub_00022E00, {}, {.eax = n.at, .ecx = from.at});
+}
+
+// The bias and scale routines write their code through a pointer: a byte of
+// this frame on the guest stack.
+bool CombineBiasCall(X86Context& ctx, uint8_t first, uint8_t op, uint8_t second, uint8_t* out) {
+  ctx.esp -= 4;
+  const uint32_t at = ctx.esp;
+  const bool ok =
+      guest::Call(ctx, sub_00022CC0, {second}, {.eax = first, .ecx = op, .edx = at}) != 0;
+  if (ok) *out = guest::Read8(at);
+  ctx.esp += 4;
+  return ok;
+}
+
+bool ComposeScaleCall(X86Context& ctx, uint8_t first, uint8_t second, uint8_t* out) {
+  ctx.esp -= 4;
+  const uint32_t at = ctx.esp;
+  const bool ok = guest::Call(ctx, sub_00022D20, {}, {.eax = first, .edx = second, .esi = at}) != 0;
+  if (ok) *out = guest::Read8(at);
+  ctx.esp += 4;
+  return ok;
 }
 
 // Operand `to` takes `from`: the new source gains a use, the old one loses
 // the use it had.
-void Replace(Operand to, Operand from) {
+void Replace(X86Context& ctx, Operand to, Operand from) {
   const uint32_t old_source = to.source();
   const uint8_t old_code = to.code();
   to.Take(from);
-  AddRef(from.source(), from.code());
-  Release(old_source, old_code);
+  guest::Call(ctx, sub_00020600, {from.source(), from.code()});
+  guest::Call(ctx, sub_00020640, {old_source, old_code});
 }
 
 // The stage half that an operand of half h reads.
@@ -34,7 +66,7 @@ int ReadHalf(int h, Operand o) {
 
 // Merges 1 and 3: N = op(A, B) (+ D) with C zero takes the child it reads
 // through A (or through D, exchanging A and D, when A's child does not fit).
-bool MergeThroughA(StageNode n, int h) {
+bool MergeThroughA(X86Context& ctx, StageNode n, int h) {
   if (n.op(h) > 1 || !Zero(n.operand(h, 2))) return false;
   const Operand a = n.operand(h, 0), d = n.operand(h, 3);
   const auto reads_stage = [h](Operand o) {
@@ -42,14 +74,14 @@ bool MergeThroughA(StageNode n, int h) {
   };
   StageNode v{a.source()};
   const bool v_fits = reads_stage(a) && v.range(h) == 0 && Zero(v.operand(h, 3)) &&
-                      Compatible(n, v) &&
-                      (!ReadsConstNode(n.at, h, 1, 3) || !ReadsConstNode(v.at, h));
+                      Compatible(ctx, n, v) &&
+                      (!ReadsConstNode(n.at, h, 1, 3) || !ReadsAnyConstNode(ctx, v, h));
   if (!v_fits) {
     if (n.op(h) != 0 || !reads_stage(d)) return false;
     const StageNode w{d.source()};
-    if (w.range(h) != 0 || !Zero(w.operand(h, 3)) || !Compatible(n, w)) return false;
-    if (h == kColour ? ReadsConstNode(n.at, h) && ReadsConstNode(w.at, h)
-                     : ReadsConstNode(w.at, h)) {
+    if (w.range(h) != 0 || !Zero(w.operand(h, 3)) || !Compatible(ctx, n, w)) return false;
+    if (h == kColour ? ReadsAnyConstNode(ctx, n, h) && ReadsAnyConstNode(ctx, w, h)
+                     : ReadsAnyConstNode(ctx, w, h)) {
       return false;
     }
     if (a.kind() == kStageOutput) {
@@ -65,9 +97,11 @@ bool MergeThroughA(StageNode n, int h) {
   }
   uint8_t bias = n.bias(h), scale = n.scale(h);
   if (v.scale(h) != 0) {
-    if (!Zero(d) || n.bias(h) != 0 || !ComposeScale(n.scale(h), v.scale(h), &scale)) return false;
+    if (!Zero(d) || n.bias(h) != 0 || !ComposeScaleCall(ctx, n.scale(h), v.scale(h), &scale)) {
+      return false;
+    }
     bias = v.bias(h);
-  } else if (!CombineBias(v.bias(h), n.op(h), n.bias(h), &bias)) {
+  } else if (!CombineBiasCall(ctx, v.bias(h), n.op(h), n.bias(h), &bias)) {
     return false;
   }
   const uint8_t reached = a.code();
@@ -75,22 +109,22 @@ bool MergeThroughA(StageNode n, int h) {
   for (int i = 0; i < 3; ++i) {
     const Operand from = v.operand(h, i);
     n.operand(h, i).Take(from);
-    AddRef(from.source(), from.code());
+    guest::Call(ctx, sub_00020600, {from.source(), from.code()});
   }
   n.bias(h) = bias;
   n.scale(h) = scale;
-  Release(v.at, h == kColour ? kColourChannel : reached);
-  TakeBookkeeping(n.at, v.at);
+  guest::Call(ctx, sub_00020640, {v.at, h == kColour ? kColourChannel : reached});
+  TakeFrom(ctx, n, v);
   return true;
 }
 
 // Merges 2 and 4: N takes the child it reads through D.
-bool MergeThroughD(StageNode n, int h) {
+bool MergeThroughD(X86Context& ctx, StageNode n, int h) {
   const Operand d = n.operand(h, 3);
   if (d.kind() != kStageOutput || (h == kColour && d.code() != kColourChannel)) return false;
   const StageNode w{d.source()};
-  if (!Compatible(n, w)) return false;
-  if (ReadsConstNode(n.at, h, 0, 2) && ReadsConstNode(w.at, h)) return false;
+  if (!Compatible(ctx, n, w)) return false;
+  if (ReadsConstNode(n.at, h, 0, 2) && ReadsAnyConstNode(ctx, w, h)) return false;
   const auto zero = [h](StageNode s, std::initializer_list<int> ops) {
     for (int i : ops) {
       if (!Zero(s.operand(h, i))) return false;
@@ -101,17 +135,17 @@ bool MergeThroughD(StageNode n, int h) {
   if (w.range(h) != 0 && w.clamp(h) == 1) {
     // A clamped child: N may only rescale it.
     if (!zero(n, {0, 2}) || n.bias(h) != 0 || n.scale(h) == 3 ||
-        !ComposeScale(n.scale(h), w.scale(h), &scale)) {
+        !ComposeScaleCall(ctx, n.scale(h), w.scale(h), &scale)) {
       return false;
     }
     n.bias(h) = w.bias(h);
     n.scale(h) = scale;
     if (n.clamp(h) != 1) n.clamp(h) = w.clamp(h);
-    TakeBookkeeping(n.at, w.at);
+    TakeFrom(ctx, n, w);
     // N computes the child's result: the operands come with the operation
     // that combines them.
     n.op(h) = w.op(h);
-    for (int i = 0; i < 4; ++i) Replace(n.operand(h, i), w.operand(h, i));
+    for (int i = 0; i < 4; ++i) Replace(ctx, n.operand(h, i), w.operand(h, i));
     return true;
   }
   const bool w_passes_d = zero(w, {0, 1, 2});
@@ -121,26 +155,27 @@ bool MergeThroughD(StageNode n, int h) {
     if (!alpha_free && !w_passes_d) return false;
   }
   if (w.scale(h) != 0) {
-    if (!zero(n, {0, 1, 2}) || n.bias(h) != 0 || !ComposeScale(n.scale(h), w.scale(h), &scale)) {
+    if (!zero(n, {0, 1, 2}) || n.bias(h) != 0 ||
+        !ComposeScaleCall(ctx, n.scale(h), w.scale(h), &scale)) {
       return false;
     }
     bias = w.bias(h);
   } else {
     if (!zero(n, {0, 2}) && !zero(w, {0, 2})) return false;
-    if (!CombineBias(w.bias(h), 0, n.bias(h), &bias)) return false;
+    if (!CombineBiasCall(ctx, w.bias(h), 0, n.bias(h), &bias)) return false;
   }
   const uint8_t reached = d.code();
   const Operand wd = w.operand(h, 3);
   d.Take(wd);
-  AddRef(wd.source(), wd.code());
+  guest::Call(ctx, sub_00020600, {wd.source(), wd.code()});
   n.bias(h) = bias;
   n.scale(h) = scale;
-  TakeBookkeeping(n.at, w.at);
+  TakeFrom(ctx, n, w);
   if (!w_passes_d) {
     n.op(h) = w.op(h);
-    for (int i = 0; i < 3; ++i) Replace(n.operand(h, i), w.operand(h, i));
+    for (int i = 0; i < 3; ++i) Replace(ctx, n.operand(h, i), w.operand(h, i));
   }
-  Release(w.at, h == kColour ? kColourChannel : reached);
+  guest::Call(ctx, sub_00020640, {w.at, h == kColour ? kColourChannel : reached});
   return true;
 }
 
@@ -178,14 +213,14 @@ bool ComposeScale(uint8_t first, uint8_t second, uint8_t* out) {
   return true;
 }
 
-bool MergeStages(uint32_t stage) {
+bool MergeStages(X86Context& ctx, uint32_t stage) {
   const StageNode n{stage};
   bool merged = false;
   for (;;) {
-    bool pass = MergeThroughA(n, kColour);
-    if (MergeThroughD(n, kColour)) pass = true;
-    if (MergeThroughA(n, kAlpha)) pass = true;
-    if (MergeThroughD(n, kAlpha)) pass = true;
+    bool pass = MergeThroughA(ctx, n, kColour);
+    if (MergeThroughD(ctx, n, kColour)) pass = true;
+    if (MergeThroughA(ctx, n, kAlpha)) pass = true;
+    if (MergeThroughD(ctx, n, kAlpha)) pass = true;
     if (!pass) return merged;
     merged = true;
   }
@@ -196,7 +231,7 @@ bool MergeStages(uint32_t stage) {
 using namespace game::shading;
 
 GUEST_FUNCTION(00022EA0) {
-  ctx.eax = MergeStages(ctx.edi) ? 1 : 0;
+  ctx.eax = MergeStages(ctx, ctx.edi) ? 1 : 0;
   guest::Return(ctx);
 }
 

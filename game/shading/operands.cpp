@@ -83,7 +83,7 @@ void SetColourOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, 
   const Operand o = s.operand(kColour, index);
   const uint8_t old_code = o.code();
   const uint32_t old_source = o.source();
-  const uint32_t kind = HandleKind(handle);
+  const uint32_t kind = guest::Call(ctx, sub_000205D0, {handle});
   o.kind() = static_cast<uint8_t>(kind);
   o.code() = code;
   o.source() = handle;
@@ -131,11 +131,11 @@ void SetColourOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, 
     case kConstNodeUse: {
       const uint8_t channel = ConstNode{handle}.kind();
       o.code() = channel;
-      AddRef(handle, channel);
+      guest::Call(ctx, sub_00020600, {handle, channel});
       break;
     }
     case kStageUse:
-      AddRef(handle, code);
+      guest::Call(ctx, sub_00020600, {handle, code});
       break;
     case kTextureOperand:
       NumberedInput(ctx, kTextureCodes, 8, s.texture(), o, code);
@@ -146,7 +146,7 @@ void SetColourOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, 
     default:
       break;
   }
-  Release(old_source, old_code);
+  guest::Call(ctx, sub_00020640, {old_source, old_code});
 }
 
 void SetAlphaOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, uint32_t handle) {
@@ -154,7 +154,7 @@ void SetAlphaOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, u
   const Operand o = s.operand(kAlpha, index);
   const uint8_t old_code = o.code();
   const uint32_t old_source = o.source();
-  const uint32_t kind = HandleKind(handle);
+  const uint32_t kind = guest::Call(ctx, sub_000205D0, {handle});
   o.code() = code;
   o.source() = handle;
   o.kind() = static_cast<uint8_t>(kind);
@@ -180,11 +180,11 @@ void SetAlphaOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, u
         absent();
         break;
       case kAlphaUse:
-        AddRef(handle, code);
+        guest::Call(ctx, sub_00020600, {handle, code});
         break;
       case kAlphaConstNode:
         o.code() = 6;
-        AddRef(handle, 6);
+        guest::Call(ctx, sub_00020600, {handle, 6});
         break;
       case kRegister4:
         o.reg() = 4;
@@ -194,7 +194,7 @@ void SetAlphaOperand(X86Context& ctx, uint32_t stage, int index, uint8_t code, u
         break;
     }
   }
-  Release(old_source, old_code);
+  guest::Call(ctx, sub_00020640, {old_source, old_code});
 }
 
 }  // namespace game::shading
@@ -225,20 +225,22 @@ GUEST_FUNCTION(00020CD0) {
   guest::Return(ctx, 4);
 }
 
+// The four operands one by one, through the single operand's routine.
 GUEST_FUNCTION(00020C80) {
   const uint32_t stage = guest::Arg(ctx, 0);
-  for (int i = 0; i < 4; ++i) {
-    SetColourOperand(ctx, stage, i, static_cast<uint8_t>(guest::Arg(ctx, 1 + 2 * i)),
-                     guest::Arg(ctx, 2 + 2 * i));
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t code = guest::Arg(ctx, 1 + 2 * i) & 0xFF, handle = guest::Arg(ctx, 2 + 2 * i);
+    guest::Call(ctx, sub_00020A20, {}, {.eax = code, .ecx = handle, .esi = stage, .edi = i});
   }
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(00020E20) {
   const uint32_t stage = guest::Arg(ctx, 0);
-  for (int i = 0; i < 4; ++i) {
-    SetAlphaOperand(ctx, stage, i, static_cast<uint8_t>(guest::Arg(ctx, 1 + 2 * i)),
-                    guest::Arg(ctx, 2 + 2 * i));
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t code = guest::Arg(ctx, 1 + 2 * i) & 0xFF, handle = guest::Arg(ctx, 2 + 2 * i);
+    guest::Call(ctx, sub_00020CD0, {handle}, {.eax = i, .ecx = stage, .edx = code},
+                guest::Convention::kStdcall);
   }
   guest::Return(ctx);
 }

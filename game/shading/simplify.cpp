@@ -38,7 +38,7 @@ bool Fold(X86Context& ctx, StageNode n, int h, int i, StageNode s) {
       [[fallthrough]];
     case kCopy:
       p.Take(x);
-      AddRef(x.source(), x.code());
+      guest::Call(ctx, sub_00020600, {x.source(), x.code()});
       break;
     case kBoundMerge:
       if (n.bound_object() != 0 && n.bound_object() != s.bound_object()) return false;
@@ -63,7 +63,7 @@ bool Fold(X86Context& ctx, StageNode n, int h, int i, StageNode s) {
     default:
       return false;
   }
-  Release(s.at, channel);
+  guest::Call(ctx, sub_00020640, {s.at, channel});
   return true;
 }
 
@@ -147,11 +147,11 @@ bool FoldOperands(X86Context& ctx, uint32_t stage) {
       const Operand p = n.operand(h, i);
       if (p.kind() != kStageOutput) continue;
       const StageNode s{p.source()};
-      if (Simplify(ctx, s.at)) changed = true;
+      if (guest::Call(ctx, sub_00023A50, {s.at}) != 0) changed = true;
       const int read = h == kColour && p.code() == kColourChannel ? kColour : kAlpha;
       if (s.op(read) == kNone) {
         // Nothing computes the half it reads: it reads zero.
-        Release(s.at, read == kColour ? kColourChannel : p.code());
+        guest::Call(ctx, sub_00020640, {s.at, read == kColour ? kColourChannel : p.code()});
         ClearOperand(p.at);
         changed = true;
       } else if (read == h && PassesD(s, h)) {
@@ -168,12 +168,14 @@ void RangeFlags(uint32_t stage) {
   n.range(kAlpha) = Range(n, kAlpha);
 }
 
+// Each step is called through its routine's entry, as the game's code calls
+// it, with the registers that routine takes.
 bool Simplify(X86Context& ctx, uint32_t node) {
-  if (!IsStage(node)) return false;
-  bool changed = FoldOperands(ctx, node);
-  if (ApplyRules(ctx, node)) changed = true;
-  if (MergeStages(node)) changed = true;
-  RangeFlags(node);
+  if (guest::Call(ctx, sub_000205D0, {node}) != kStageType) return false;
+  bool changed = guest::Call(ctx, sub_00022390, {}, {.edi = node}) != 0;
+  if (guest::Call(ctx, sub_00022720, {}, {.esi = node}) != 0) changed = true;
+  if (guest::Call(ctx, sub_00022EA0, {}, {.edi = node}) != 0) changed = true;
+  guest::Call(ctx, sub_00023900, {}, {.esi = node});
   return changed;
 }
 

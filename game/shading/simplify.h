@@ -33,7 +33,7 @@ constexpr uint32_t kRuleCode = 0x22720, kRuleCodeEnd = 0x22C7C;
 bool Simplify(X86Context& ctx, uint32_t node);
 bool FoldOperands(X86Context& ctx, uint32_t stage);
 bool ApplyRules(X86Context& ctx, uint32_t stage);
-bool MergeStages(uint32_t stage);
+bool MergeStages(X86Context& ctx, uint32_t stage);
 void RangeFlags(uint32_t stage);
 
 // Takes one use from the operand's source and writes the default operand.
