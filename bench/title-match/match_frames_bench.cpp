@@ -7,11 +7,12 @@
 // drivers, so no display, window system or GPU is needed:
 //   build/bench/title-match/title_match_bench --benchmark_repetitions=5
 // The pads take the program from power-on through the start-up load flow,
-// the main menu and the selection screens into a round (the route of the
-// title's match test); the round has started before present 1100 and the
-// frames after it, up to present 1700, are measured by the game's frame
-// thread itself, unpaced. Through them port 0's fighter plays its effect
-// moves again and again (fighter_effects.h): every 60 presents the spark
+// the main menu and the selection screens into a round on the title's
+// second stage (the route of the title's stage test: its lights, fog,
+// animated parts, crate with its object script and introduction camera);
+// the round has started before present 1100 and the frames after it, up to
+// present 1700, are measured by the game's frame thread itself, unpaced. Through them port 0's
+// fighter plays its effect moves again and again (fighter_effects.h): every 60 presents the spark
 // move (B: emitters whose particles spawn children and emitters, a group
 // leader, an orbit) and 30 presents later the effect-object move (B with
 // back: a swept ribbon, a lens flare that stays for the round, a bolt
@@ -78,7 +79,8 @@ struct Title {
                             " > /dev/null") == 0;
     if (!built) return;
     fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
-    std::ofstream(folder / "pads.txt") << title::kToTheFighter << title::kConfirm << EffectMoves();
+    std::ofstream(folder / "pads.txt")
+        << title::kToTheFighter << title::kConfirmTheSecondStage << EffectMoves();
   }
   fixtures::ScratchFolder folder;
   bool built = false;

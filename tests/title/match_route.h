@@ -46,6 +46,19 @@ inline constexpr char kConfirm[] = R"(1012 0 a
 1036 0 a
 1039 0
 )";
+// The same confirmations with the title's second stage: down twice moves the
+// leader's cursor past the first stage to the second (its scene file serves
+// the stage's lights, fog, animated parts, crate and introduction camera),
+// and A confirms it six presents later than kConfirm does.
+inline constexpr char kConfirmTheSecondStage[] = R"(1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 down
+1039 0
+1042 0 a
+1045 0
+)";
 
 // In the round: right, forward for port 0's fighter on the left, held from
 // present 1100 to 1200 (it walks into the other), then A, the first attack

@@ -13,19 +13,6 @@
 
 namespace {
 
-// A confirms the fighter; the stage column comes up, down twice moves the
-// leader's cursor from the random slot past the first stage to the second,
-// and A confirms it (six presents after the match route's confirmation).
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-)";
-
 // After the combatant camera's picture, B with left (back for port 0's
 // fighter) plays the effect-object move.
 constexpr char kEffectObjectMove[] = R"(1214 0 b left
@@ -37,7 +24,7 @@ constexpr int kEarlierRoundPicture = 1190, kRoundPicture = 1210, kBurstPicture =
 constexpr int kRoundPresents = 1246;
 
 std::string IntoTheRound() {
-  return std::string(title::kToTheFighter) + kSecondStage;
+  return std::string(title::kToTheFighter) + title::kConfirmTheSecondStage;
 }
 
 // A rectangle of a picture, in pixels: [x0, x1) by [y0, y1).
