@@ -1,0 +1,60 @@
+// The text menu's pages and the game's own debug reports, on a title built
+// with --text-menus --debug-reports, along the match route into the round.
+// Port 0's character program, once its fighter has taken its place,
+// prints three lines through the text-list family's prints with leading
+// words (one with a colour code), then runs the commands that open the
+// text menu's pages three times over: collecting their lines into the
+// title's buffer, in list mode, and interactively, where each page waits
+// out the start delay and runs its own frames, the round held, until B
+// closes it (the part page, the timings page, the bit-field watch; the
+// three trace pages only enter their key in the visited list). It clears
+// the mode bits, clears four words of a scratch record and asks for a mode
+// change, which the match set-up's flags refuse or the round ignores: the
+// match goes on. Both programs then register an effect bank of an unknown
+// template format, which the loader reports; the figures' heads are models
+// of the pass type the draw list reports, and A's punch starts the node
+// trail's sparks, drawn in a blend mode the particle drawer reports.
+#include <fstream>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+constexpr int kPresents = 1160;
+// The watch page is open at present 1096: the page's frames show the scene
+// as the round left it before the combatant camera took it (the fighters
+// not yet placed), and the page's text over it, of which only a point
+// shows on this title. At 1152 the punch's effects and the node trail's
+// sparks are out; the heads, drawn in the reported pass, are not shown.
+constexpr int kPagePicture = 1096, kReportsPicture = 1152;
+
+// B every 12 presents from 1080 closes each page once its delay is over;
+// A at 1140 punches.
+std::string PagesAndPunch() {
+  std::string s = std::string(title::kToTheFighter) + title::kConfirm;
+  for (int p = 1080; p < 1130; p += 12)
+    s += std::to_string(p) + " 0 b\n" + std::to_string(p + 3) + " 0\n";
+  return s + "1140 0 a\n1143 0\n";
+}
+
+TEST(TextMenuRun, ThePagesHoldTheRoundUntilClosedAndTheDataTripsTheDebugReports) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << PagesAndPunch();
+  wholerun::Options options{kPresents, kPagePicture, (folder / "pads.txt").string()};
+  options.title_options = "--text-menus --debug-reports";
+  options.more_captures = {kReportsPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
+  for (const char* report : {"debug output: effect banks(116)", "debug output: (319)",
+                             "debug output: particle blend mode unknown"})
+    EXPECT_NE(run.log.find(report), std::string::npos) << report << "\n" << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "textmenupage1096.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "debugreports1152.png"));
+}
+
+}  // namespace
