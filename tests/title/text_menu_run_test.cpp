@@ -30,13 +30,39 @@ constexpr int kPresents = 1160;
 // sparks are out; the heads, drawn in the reported pass, are not shown.
 constexpr int kPagePicture = 1096, kReportsPicture = 1152;
 
-// B every 12 presents from 1080 closes each page once its delay is over;
-// A at 1140 punches.
+// On the part page (open before 1073): right selects the second value, A
+// held with right raises it by one, Y restores it; B at 1080 closes the
+// page. B at 1092 closes the timings page; on the watch page, down selects
+// the bit a row below, A toggles it and Y restores the operand; B at 1104
+// closes the page. B at 1116 and 1128 finds no page. A at 1140 punches.
+constexpr char kPagesAndPunch[] = R"(1073 0 right
+1074 0
+1075 0 a
+1076 0 a right
+1077 0 a
+1078 0 y
+1079 0
+1080 0 b
+1083 0
+1092 0 b
+1095 0
+1097 0 down
+1098 0
+1099 0 a
+1100 0
+1101 0 y
+1102 0
+1104 0 b
+1107 0
+1116 0 b
+1119 0
+1128 0 b
+1131 0
+1140 0 a
+1143 0
+)";
 std::string PagesAndPunch() {
-  std::string s = std::string(title::kToTheFighter) + title::kConfirm;
-  for (int p = 1080; p < 1130; p += 12)
-    s += std::to_string(p) + " 0 b\n" + std::to_string(p + 3) + " 0\n";
-  return s + "1140 0 a\n1143 0\n";
+  return std::string(title::kToTheFighter) + title::kConfirm + kPagesAndPunch;
 }
 
 TEST(TextMenuRun, ThePagesHoldTheRoundUntilClosedAndTheDataTripsTheDebugReports) {
