@@ -22,44 +22,45 @@
 
 namespace {
 
-constexpr int kPresents = 1160;
-// The watch page is open at present 1096: the page's frames show the scene
-// as the round left it before the combatant camera took it (the fighters
-// not yet placed), and the page's text over it, of which only a point
-// shows on this title. At 1152 the punch's effects and the node trail's
-// sparks are out; the heads, drawn in the reported pass, are not shown.
-constexpr int kPagePicture = 1096, kReportsPicture = 1152;
+constexpr int kPresents = 1174;
+// The pages draw through the text list, over the scene as the round left
+// it before the combatant camera took it (the fighters not yet placed);
+// the title gives its stroke font digits (the letters draw nothing) and
+// its page texts frame the pages with points. Present 1085: the part page
+// with its mark, the node and, selected, the radius raised by one from the
+// shown start value. 1098: the timings page over the actor's first two
+// 16-bit words. 1109: the watch page's grid of the 32 bits, the one a row
+// below the first selected. At 1166 the punch's effects and the node
+// trail's sparks are out; the heads, drawn in the reported pass, are not.
+constexpr int kPartPicture = 1085, kTimingsPicture = 1098, kWatchPicture = 1109,
+              kReportsPicture = 1166;
 
-// On the part page (open before 1073): right selects the second value, A
-// held with right raises it by one, Y restores it; B at 1080 closes the
-// page. B at 1092 closes the timings page; on the watch page, down selects
-// the bit a row below, A toggles it and Y restores the operand; B at 1104
-// closes the page. B at 1116 and 1128 finds no page. A at 1140 punches.
-constexpr char kPagesAndPunch[] = R"(1073 0 right
-1074 0
-1075 0 a
-1076 0 a right
-1077 0 a
-1078 0 y
-1079 0
-1080 0 b
-1083 0
-1092 0 b
-1095 0
-1097 0 down
-1098 0
-1099 0 a
-1100 0
-1101 0 y
-1102 0
+// The part page opens near present 1079: right selects the second value,
+// A held with right raises it by one, Y restores it; B at 1090 closes the
+// page. B at 1104 closes the timings page once its delay is over. On the
+// watch page, down selects the bit a row below, A toggles it and Y
+// restores the operand; B at 1118 closes the page. A at 1154 punches.
+constexpr char kPagesAndPunch[] = R"(1081 0 right
+1082 0
+1083 0 a
+1084 0 a right
+1085 0 a
+1086 0 y
+1087 0
+1090 0 b
+1093 0
 1104 0 b
 1107 0
-1116 0 b
-1119 0
-1128 0 b
-1131 0
-1140 0 a
-1143 0
+1108 0 down
+1109 0
+1110 0 a
+1111 0
+1112 0 y
+1113 0
+1118 0 b
+1121 0
+1154 0 a
+1157 0
 )";
 std::string PagesAndPunch() {
   return std::string(title::kToTheFighter) + title::kConfirm + kPagesAndPunch;
@@ -68,9 +69,9 @@ std::string PagesAndPunch() {
 TEST(TextMenuRun, ThePagesHoldTheRoundUntilClosedAndTheDataTripsTheDebugReports) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << PagesAndPunch();
-  wholerun::Options options{kPresents, kPagePicture, (folder / "pads.txt").string()};
+  wholerun::Options options{kPresents, kPartPicture, (folder / "pads.txt").string()};
   options.title_options = "--text-menus --debug-reports";
-  options.more_captures = {kReportsPicture};
+  options.more_captures = {kTimingsPicture, kWatchPicture, kReportsPicture};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
@@ -78,9 +79,11 @@ TEST(TextMenuRun, ThePagesHoldTheRoundUntilClosedAndTheDataTripsTheDebugReports)
   for (const char* report : {"debug output: effect banks(116)", "debug output: (319)",
                              "debug output: particle blend mode unknown"})
     EXPECT_NE(run.log.find(report), std::string::npos) << report << "\n" << run.log;
-  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "textmenupage1096.png"));
-  ASSERT_EQ(run.more_pictures.size(), 1u);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "debugreports1152.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "textmenupart1085.png"));
+  ASSERT_EQ(run.more_pictures.size(), 3u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "textmenutimings1098.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "textmenuwatch1109.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[2], "debugreports1166.png"));
 }
 
 }  // namespace

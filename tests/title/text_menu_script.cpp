@@ -18,6 +18,8 @@
 
 #include <bit>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/actors/actor_record.h"
 #include "tests/title/script_tables.h"
@@ -90,10 +92,47 @@ constexpr uint32_t kBitNames = 0x14D078;
 constexpr uint32_t kHexClasses = 0x76268, kHexCases = 0x76258, kHexRoutine = 0x76230;
 constexpr uint8_t kDigit = 0, kSmall = 1, kCapital = 2, kNotHex = 3;
 
-// The page texts. The text list draws only points and short lines on this
-// title, so the lines that frame a page are made of them.
+// The text list's stroke font, for this title's pages only: the digits as
+// seven-segment figures on a grid of eighths (four columns by eight rows of
+// the text's scale), every other glyph empty. Points are a column in the
+// high four bits, a row in the low four; 255 ends a glyph.
+constexpr uint32_t kStrokes = 0x14E0F0, kStrokeBytes = 13, kStrokeGlyphs = 50;
+constexpr uint32_t kStrokeUnit = 0x140DA8, kUnsetPen = 0x1447D0;
+constexpr uint8_t kEnd = 0xFF;
+void WriteStrokeDigits() {
+  constexpr uint8_t kTopLeft = 0x10, kTopRight = 0x50, kMidLeft = 0x14, kMidRight = 0x54,
+                    kLowLeft = 0x18, kLowRight = 0x58;
+  using Stroke = std::pair<uint8_t, uint8_t>;
+  const Stroke a{kTopLeft, kTopRight}, b{kTopRight, kMidRight}, c{kMidRight, kLowRight},
+      d{kLowLeft, kLowRight}, e{kMidLeft, kLowLeft}, f{kTopLeft, kMidLeft}, g{kMidLeft, kMidRight},
+      left{kTopLeft, kLowLeft}, right{kTopRight, kLowRight};
+  const std::vector<std::vector<Stroke>> digits = {{a, d, left, right},    {right},
+                                                   {a, b, g, e, d},        {a, g, d, right},
+                                                   {f, g, right},          {a, f, g, c, d},
+                                                   {a, left, d, g, c},     {a, right},
+                                                   {a, d, g, left, right}, {a, f, g, d, right}};
+  PutFloat(kStrokeUnit, 1.0f / 8.0f);
+  // The pen position the prints write for "unset" (an entry so marked goes
+  // on where the one before it ended); the collision's nearest search reads
+  // the same word as the farthest distance it takes.
+  PutFloat(kUnsetPen, 10000.0f);
+  for (uint32_t n = 0; n < kStrokeGlyphs; ++n) {
+    Bytes record(kStrokeBytes, kEnd);
+    if (n < digits.size()) {
+      uint32_t i = 0;
+      for (const Stroke& s : digits[n]) {
+        record[i++] = s.first;
+        record[i++] = s.second;
+      }
+    }
+    PutBytes(kStrokes + kStrokeBytes * n, record);
+  }
+}
+
+// The page texts. Besides the digits the text list draws points ('.') on
+// this title, so the lines that frame a page are made of them.
 void WritePageTexts() {
-  const std::string rule = "------------\n", marked = "-.----------\n";
+  const std::string rule = "............\n", marked = ". ..........\n";
   PutString(0x141BF8, "%d");
   // Page 1: titles, the fixed line, the row's formats.
   PutString(0x141C14, rule);
@@ -124,13 +163,10 @@ void WritePageTexts() {
   PutString(0x1425A4, "%s ");
   PutString(0x142684, " ");
   PutString(0x142678, "\n");
-  // Every bit of the +300 word is named by a point; a line marks each
-  // fourth.
-  const uint32_t names = Room(2 * 2);
-  PutString(names, ".");
-  PutString(names + 2, "-");
-  for (uint32_t bit = 0; bit < 32; ++bit)
-    Put32(kBitNames + 4 * bit, names + (bit % 4 == 3 ? 2 : 0));
+  // Every bit of the +300 word is named by a point.
+  const uint32_t name = Room(2);
+  PutString(name, ".");
+  for (uint32_t bit = 0; bit < 32; ++bit) Put32(kBitNames + 4 * bit, name);
 }
 
 void WriteTables() {
@@ -155,6 +191,7 @@ void WriteTables() {
   PutBytes(kHexClasses, classes);
   WriteRankedTable(kHexCases, kHexRoutine, {0, 1, 2, 3});
   WritePageTexts();
+  WriteStrokeDigits();
 }
 
 // A text-list print with `leading` words before its inline format.
