@@ -9,11 +9,10 @@
 // closes it (the part page, the timings page, the bit-field watch; the
 // three trace pages only enter their key in the visited list). It clears
 // the mode bits, clears four words of a scratch record and asks for a mode
-// change, which the match set-up's flags refuse or the round ignores: the
-// match goes on. Both programs then register an effect bank of an unknown
-// template format, which the loader reports; the figures' heads are models
-// of the pass type the draw list reports, and A's punch starts the node
-// trail's sparks, drawn in a blend mode the particle drawer reports.
+// change through the user-interface family; the match goes on. Both programs then register an
+// effect bank of an unknown template format, which the loader reports; the figures' heads are
+// models of the pass type the draw list reports, and A's punch starts the node trail's sparks,
+// drawn in a blend mode the particle drawer reports.
 #include <fstream>
 #include <string>
 
