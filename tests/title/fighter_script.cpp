@@ -27,12 +27,14 @@
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
 #include "tests/title/choices.h"
+#include "tests/title/debug_reports.h"
 #include "tests/title/fighter_effects.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/round_script.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/text_menu_script.h"
 
 namespace title {
 
@@ -268,6 +270,8 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, At(actor, a::kActorDamageLimit), Imm(kDamageLimit));
   img.Op(kActorStepFamily, kReset, actor, Imm(0));
   Place(img, actor);
+  TextMenuPages(img, actor);
+  RegisterUnknownEffectBank(img);
   const Operand shown = R(14), held = R(15);
   img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
   img.Op(kWordFamily, kAssign, held, Imm(0));

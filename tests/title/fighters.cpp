@@ -21,6 +21,7 @@
 #include "tests/fixtures/motion_bank_writer.h"
 #include "tests/fixtures/shape_writer.h"
 #include "tests/title/choices.h"
+#include "tests/title/debug_reports.h"
 #include "tests/title/fighter_effects.h"
 #include "tests/title/round_names.h"
 #include "tests/title/state_tables.h"
@@ -108,6 +109,7 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
     parts[foot].mesh = box({0.07f, 0.04f, 0.1f}, {0, 0.17f, 0.03f});
     parts[foot].colour = colour;
   }
+  ReportedPass(parts);
   return parts;
 }
 
@@ -239,7 +241,7 @@ std::vector<fixtures::EmitterTemplateSpec> HitEffects() {
                        .program = wait};
   t[kNodeTrailTemplate] = {.emitter_life = 2,
                            .particle_life = 4,
-                           .flags = kDragOn | kTextured | kAdditive,
+                           .flags = ReportedBlend(kDragOn | kTextured | kAdditive),
                            .drag = 0.5f,
                            .spawn_radius = 0.02f,
                            .rate = 1.0f,

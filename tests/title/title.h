@@ -37,6 +37,10 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // Port 0's character program opens the text menu's pages (text_menu_script.h).
+  bool text_menus = false;
+  // The title's data trips the game's own debug reports (debug_reports.h).
+  bool debug_reports = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
