@@ -1,0 +1,130 @@
+// The options' save page on hard disks whose save cannot be used. On a disk
+// that cannot be written (the title's folder of the hard disk's user data is
+// a plain file), loading finds no save data and says so until its time runs
+// out, and saving asks to create the save, cannot, and says so until the
+// player confirms. On a disk whose save folder has lost its save file, the
+// start-up, the load and the save all find the save damaged; the save then
+// writes the file anew.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The title's own folder of the hard disk's user data.
+constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
+
+// A press of `button` at `present`, held for three presents.
+std::string Press(int present, const char* button) {
+  return std::to_string(present) + " 0 " + button + "\n" + std::to_string(present + 3) + " 0\n";
+}
+
+// From the main menu on its first entry: up wraps to the options entry, A
+// chooses it, four downs move the options menu's cursor to the save entry
+// and A opens the save page, its cursor on the first item. `at` is the
+// present of the first press; the page is up 200 presents later.
+std::string ToTheSavePage(int at) {
+  std::string pads = Press(at, "up") + Press(at + 30, "a");
+  for (int i = 0; i < 4; ++i) pads += Press(at + 110 + 15 * i, "down");
+  return pads + Press(at + 180, "a");
+}
+
+// The unwritable disk: the start-up's save fails (A at 1000 goes past its
+// error screen) and the main menu is up by 1090. The save page opens near
+// 1310. Down to "load" and A at 1380: the load task asks, left and A
+// answer yes, and it finds no save data. Down to "save now" and A at 1660:
+// the save task finds no save and asks to create one, left and A answer
+// yes, the create fails, and A at 1860 confirms the error screen.
+const std::string kUnwritable = std::string(title::kThroughTheStartUp) + Press(1000, "a") +
+                                ToTheSavePage(1110) + Press(1360, "down") + Press(1380, "a") +
+                                Press(1420, "left") + Press(1430, "a") + Press(1640, "down") +
+                                Press(1660, "a") + Press(1740, "left") + Press(1750, "a") +
+                                Press(1860, "a");
+constexpr int kNoSavePicture = 1500, kSaveFailedPicture = 1800, kUnwritablePresents = 1900;
+
+TEST(SaveFailuresRun, AnUnwritableDiskHasNoSaveToLoadAndCannotTakeOne) {
+  fixtures::ScratchFolder folder;
+  fs::create_directories(folder / fs::path(kTitleFolder).parent_path());
+  std::ofstream(folder / kTitleFolder) << "not a folder";
+  std::ofstream(folder / "pads.txt") << kUnwritable;
+  const wholerun::Result run = wholerun::Run(folder, {.presents = kUnwritablePresents,
+                                                      .capture = kSaveFailedPicture,
+                                                      .pad_script = (folder / "pads.txt").string(),
+                                                      .more_captures = {kNoSavePicture}});
+  wholerun::ExpectClean(folder, run, kUnwritablePresents);
+  EXPECT_TRUE(fs::is_regular_file(folder / kTitleFolder));
+  EXPECT_TRUE(wholerun::SavedFiles(folder / "hdd").empty());
+  // The load task's timed screen over the page: no save data.
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "unwritable_load.png"));
+  // The save task's error screen after the failed create, until confirmed.
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "unwritable_save.png"));
+}
+
+// The lost save file: the first start makes the save as every route does
+// and ends on the main menu. The second start finds the save folder without
+// its file: the start-up says the save is damaged and not used, A at 800
+// goes on. The save page opens near 1134. Down to "load" and A at 1180: the
+// load task asks, left and A answer yes, it finds the save damaged, and A
+// at 1330 confirms. Down to "save now" and A at 1380: the save task finds
+// the save damaged, asks to overwrite it, left and A answer yes, and the
+// save is made anew.
+constexpr int kFirstPresents = 920;
+const std::string kLostFile = std::string("pads 2\n") + Press(250, "start") + Press(800, "a") +
+                              ToTheSavePage(930) + Press(1160, "down") + Press(1180, "a") +
+                              Press(1220, "left") + Press(1230, "a") + Press(1330, "a") +
+                              Press(1360, "down") + Press(1380, "a") + Press(1460, "left") +
+                              Press(1470, "a");
+constexpr int kDamagedPicture = 1300, kOverwritePicture = 1440, kSavedPicture = 1560,
+              kLostFilePresents = 1600;
+
+// The save file's block is whole: its last aligned word is the byte sum of
+// everything before it.
+bool BlockIsWhole(const fs::path& file) {
+  const std::string block = fixtures::ReadFile(file);
+  if (block.size() < 8) return false;
+  const size_t sum_at = (block.size() & ~size_t{3}) - 4;
+  uint32_t sum = 0, stored = 0;
+  for (size_t i = 0; i < sum_at; ++i) sum += static_cast<uint8_t>(block[i]);
+  for (int i = 3; i >= 0; --i) stored = (stored << 8) | static_cast<uint8_t>(block[sum_at + i]);
+  return stored == sum;
+}
+
+TEST(SaveFailuresRun, ASaveFolderThatLostItsFileIsDamagedUntilTheSaveWritesItAnew) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "first.txt") << title::kThroughTheStartUp;
+  const wholerun::Result first = wholerun::Run(
+      folder, {.presents = kFirstPresents, .pad_script = (folder / "first.txt").string()});
+  wholerun::ExpectClean(folder, first, kFirstPresents);
+  const std::vector<fs::path> made = wholerun::SavedFiles(folder / "hdd");
+  ASSERT_EQ(made.size(), 1u) << first.log;
+  fs::remove(made[0]);
+
+  std::ofstream(folder / "pads.txt") << kLostFile;
+  const wholerun::Result run =
+      wholerun::Run(folder, {.presents = kLostFilePresents,
+                             .capture = kSavedPicture,
+                             .pad_script = (folder / "pads.txt").string(),
+                             .more_captures = {kDamagedPicture, kOverwritePicture}});
+  wholerun::ExpectClean(folder, run, kLostFilePresents);
+  // The load task's screen for a damaged save, until confirmed; the save
+  // task's question whether to overwrite it; its closing notice.
+  ASSERT_EQ(run.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "lostsave_load.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "lostsave_overwrite.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "lostsave_saved.png"));
+  // The save file is back in its folder, whole.
+  const std::vector<fs::path> saves = wholerun::SavedFiles(folder / "hdd");
+  ASSERT_EQ(saves.size(), 1u) << run.log;
+  EXPECT_EQ(saves[0], made[0]);
+  EXPECT_TRUE(BlockIsWhole(saves[0]));
+}
+
+}  // namespace
