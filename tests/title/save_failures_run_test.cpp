@@ -1,8 +1,8 @@
 // The options' save page on hard disks whose save cannot be used. On a disk
-// that cannot be written (the title's folder of the hard disk's user data is
-// a plain file), loading finds no save data and says so until its time runs
-// out, and saving asks to create the save, cannot, and says so until the
-// player confirms. On a disk whose save folder has lost its save file, the
+// that cannot be written (the hard disk's folder of user data is a plain
+// file), loading finds no save data and says so until its time runs out, and
+// saving finds no save, cannot check the free space to make one, and says so
+// until the player confirms. On a disk whose save folder has lost its save file, the
 // start-up, the load and the save all find the save damaged; the save then
 // writes the file anew.
 #include <cstdint>
@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The title's own folder of the hard disk's user data.
-constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
+// The hard disk's folder of the titles' user data.
+constexpr char kUserData[] = "hdd/E/UDATA";
 
 // A press of `button` at `present`, held for three presents.
 std::string Press(int present, const char* button) {
@@ -36,35 +36,36 @@ std::string ToTheSavePage(int at) {
   return pads + Press(at + 180, "a");
 }
 
-// The unwritable disk: the start-up's save fails (A at 1000 goes past its
-// error screen) and the main menu is up by 1090. The save page opens near
-// 1310. Down to "load" and A at 1380: the load task asks, left and A
-// answer yes, and it finds no save data. Down to "save now" and A at 1660:
-// the save task finds no save and asks to create one, left and A answer
-// yes, the create fails, and A at 1860 confirms the error screen.
-const std::string kUnwritable = std::string(title::kThroughTheStartUp) + Press(1000, "a") +
-                                ToTheSavePage(1110) + Press(1360, "down") + Press(1380, "a") +
-                                Press(1420, "left") + Press(1430, "a") + Press(1640, "down") +
-                                Press(1660, "a") + Press(1740, "left") + Press(1750, "a") +
-                                Press(1860, "a");
-constexpr int kNoSavePicture = 1500, kSaveFailedPicture = 1800, kUnwritablePresents = 1900;
+// The unwritable disk: the hard disk's folder of user data is a plain file,
+// so the title's folder cannot be made and the disk's size cannot be asked
+// for: the start-up's check of free space fails before it can ask to make a
+// save, and start at 810 confirms its error screen. The save page opens
+// near 1134. Down to "load" and A at 1180: the load task asks, left and A
+// answer yes, and it finds no save data until its time runs out. Down to
+// "save now" and A at 1460: the save task finds no save, its check of free
+// space fails, and A at 1620 confirms the error screen.
+const std::string kUnwritable = std::string("pads 2\n") + Press(250, "start") +
+                                Press(810, "start") + ToTheSavePage(930) + Press(1160, "down") +
+                                Press(1180, "a") + Press(1220, "left") + Press(1230, "a") +
+                                Press(1440, "down") + Press(1460, "a") + Press(1620, "a");
+constexpr int kNoSavePicture = 1300, kSaveFailedPicture = 1580, kUnwritablePresents = 1660;
 
 TEST(SaveFailuresRun, AnUnwritableDiskHasNoSaveToLoadAndCannotTakeOne) {
   fixtures::ScratchFolder folder;
-  fs::create_directories(folder / fs::path(kTitleFolder).parent_path());
-  std::ofstream(folder / kTitleFolder) << "not a folder";
+  fs::create_directories(folder / fs::path(kUserData).parent_path());
+  std::ofstream(folder / kUserData) << "not a folder";
   std::ofstream(folder / "pads.txt") << kUnwritable;
   const wholerun::Result run = wholerun::Run(folder, {.presents = kUnwritablePresents,
                                                       .capture = kSaveFailedPicture,
                                                       .pad_script = (folder / "pads.txt").string(),
                                                       .more_captures = {kNoSavePicture}});
   wholerun::ExpectClean(folder, run, kUnwritablePresents);
-  EXPECT_TRUE(fs::is_regular_file(folder / kTitleFolder));
-  EXPECT_TRUE(wholerun::SavedFiles(folder / "hdd").empty());
+  // Still a plain file, so no save was made under it.
+  EXPECT_TRUE(fs::is_regular_file(folder / kUserData));
   // The load task's timed screen over the page: no save data.
   ASSERT_EQ(run.more_pictures.size(), 1u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "unwritable_load.png"));
-  // The save task's error screen after the failed create, until confirmed.
+  // The save task's error screen after the failed check, until confirmed.
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "unwritable_save.png"));
 }
 
