@@ -1,10 +1,11 @@
-// The options' save page on hard disks whose save cannot be used. On a disk
-// that cannot be written (the hard disk's folder of user data is a plain
-// file), loading finds no save data and says so until its time runs out, and
-// saving finds no save, cannot check the free space to make one, and says so
-// until the player confirms. On a disk whose save folder has lost its save file, the
-// start-up, the load and the save all find the save damaged; the save then
-// writes the file anew.
+// The options' save page and the start-up on hard disks whose save cannot
+// be used. On a disk that cannot be written (the hard disk's folder of user
+// data is a plain file), loading finds no save data and says so until its
+// time runs out, and saving finds no save, cannot check the free space to
+// make one, and says so until the player confirms. Where the writes cannot
+// be journalled, the start-up's new save is created and deleted again. On a
+// disk whose save folder has lost its save file, the start-up, the load and
+// the save all find the save damaged; the save then writes the file anew.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,34 @@ TEST(SaveFailuresRun, AnUnwritableDiskHasNoSaveToLoadAndCannotTakeOne) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "unwritable_load.png"));
   // The save task's error screen after the failed check, until confirmed.
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "unwritable_save.png"));
+}
+
+// The place where the save storage journals its writes on the hard disk is
+// a plain file, so no write can be journalled: the start-up's new save is
+// created, its write is refused, and the half-made save is deleted again.
+// The start-up route answers the question yes at 800 and 810, the error
+// screen is up by 980, A at 1000 goes on to the main menu.
+constexpr char kJournalPlace[] = "hdd/save-keeper";
+constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
+const std::string kUnjournalled = std::string(title::kThroughTheStartUp) + Press(1000, "a");
+constexpr int kUnjournalledPicture = 980, kUnjournalledPresents = 1100;
+
+TEST(SaveFailuresRun, AnUnwritableDiskKeepsNoHalfMadeSave) {
+  fixtures::ScratchFolder folder;
+  fs::create_directories(folder / "hdd");
+  std::ofstream(folder / kJournalPlace) << "not a folder";
+  std::ofstream(folder / "pads.txt") << kUnjournalled;
+  const wholerun::Result run =
+      wholerun::Run(folder, {.presents = kUnjournalledPresents,
+                             .capture = kUnjournalledPicture,
+                             .pad_script = (folder / "pads.txt").string()});
+  wholerun::ExpectClean(folder, run, kUnjournalledPresents);
+  EXPECT_TRUE(fs::is_regular_file(folder / kJournalPlace));
+  EXPECT_TRUE(wholerun::SavedFiles(folder / "hdd").empty());
+  // The create made the save game's folder; the delete took it away again.
+  ASSERT_TRUE(fs::is_directory(folder / kTitleFolder));
+  EXPECT_TRUE(fs::is_empty(folder / kTitleFolder));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "unjournalled_save.png"));
 }
 
 // The lost save file: the first start makes the save as every route does
