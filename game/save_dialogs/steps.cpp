@@ -63,7 +63,9 @@ void Steps::BuildBlock(uint32_t buffer, uint32_t work, uint32_t size) {
   guest::Call(ctx_, sub_0003BB20);
   std::memmove(guest::Host(work), guest::Host(kSaveImage), kSaveImageBytes);
   std::memmove(guest::Host(buffer), guest::Host(work), size);
-  SealBlock(buffer, size);
+  // The stored sum is the one the game's checksum routine gives.
+  const uint32_t at = SumOffset(size);
+  guest::Write32(buffer + at, guest::Call(ctx_, sub_000BA4D0, {buffer, at}));
 }
 
 void Steps::Stamp() {
