@@ -3,6 +3,9 @@
 // --faulting writes the title built to stop on a guest read fault;
 // --debug-level N has the front end set the game's debug level to N;
 // --run-to-the-end has a won match move the set-up on to the run's end.
+// --music-unlocked shows the main menu's music panel entry;
+// --match-panels gives the round the match display's panels and histories;
+// --front-end-viewers has sub-modes 1 and 4 run the front end's viewer loop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,12 @@ int main(int argc, char** argv) {
       options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--run-to-the-end") == 0) {
       options.run_to_the_end = true;
+    } else if (std::strcmp(argv[i], "--music-unlocked") == 0) {
+      options.music_unlocked = true;
+    } else if (std::strcmp(argv[i], "--match-panels") == 0) {
+      options.match_panels = true;
+    } else if (std::strcmp(argv[i], "--front-end-viewers") == 0) {
+      options.front_end_viewers = true;
     } else if (assets == nullptr && argv[i][0] != '-') {
       assets = argv[i];
     } else {
@@ -32,7 +41,8 @@ int main(int argc, char** argv) {
   if (!usable || assets == nullptr) {
     std::fprintf(stderr,
                  "usage: title_builder [--faulting] <assets folder> [--debug-level N] "
-                 "[--run-to-the-end]\n");
+                 "[--run-to-the-end] [--music-unlocked] [--match-panels] "
+                 "[--front-end-viewers]\n");
     return 2;
   }
   try {
