@@ -5,7 +5,7 @@
 // --run-to-the-end has a won match move the set-up on to the run's end.
 // --music-unlocked shows the main menu's music panel entry;
 // --match-panels gives the round the match display's panels and histories;
-// --front-end-viewers has sub-modes 1 and 4 run the front end's viewer loop.
+// --front-end-viewers has sub-modes 0 and 1 run the front end's viewer loop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

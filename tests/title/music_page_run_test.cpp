@@ -76,18 +76,18 @@ constexpr char kListViewer[] = R"(pads 2
 723 0
 )";
 constexpr int kListPresents = 760, kListPicture = 750;
-// X held with the triggers chooses sub-mode 4, the same loop; X still held
-// as it starts makes its root the message-screen viewer, whose first screen
-// (message 0) shows nothing: A steps it to the second, message 1 in the
-// other variant.
+// The left trigger alone chooses sub-mode 0, the same loop; X held with it
+// as the loop starts makes its root the message-screen viewer, whose first
+// screen (message 0) shows nothing: A steps it to the second, message 1 in
+// the other variant.
 constexpr char kMessageViewer[] = R"(pads 2
 250 0 start
 253 0
 600 0 up
 603 0
-615 0 lefttrigger righttrigger x
-630 0 a lefttrigger righttrigger x
-633 0 lefttrigger righttrigger x
+615 0 lefttrigger x
+630 0 a lefttrigger x
+633 0 lefttrigger x
 645 0 x
 680 0
 690 0 a

@@ -43,7 +43,7 @@ struct BuildOptions {
   // The round's program makes the match display of every meter and draws
   // its panels, histories and prompt line, and marks the stage's items.
   bool match_panels = false;
-  // The held-button route's sub-modes 1 and 4 run the front end's own
+  // The held-button route's sub-modes 0 and 1 run the front end's own
   // viewer loop.
   bool front_end_viewers = false;
 };
