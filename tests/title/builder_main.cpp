@@ -1,11 +1,9 @@
 // Writes the synthetic title into a folder:
-//   title_builder [--faulting] <assets folder> [--debug-level N] [--run-to-the-end]
-//   [--text-menus] [--debug-reports]
+//   title_builder [--faulting] <assets folder> [--debug-level N] [switch ...]
 // --faulting writes the title built to stop on a guest read fault;
-// --debug-level N has the front end set the game's debug level to N;
-// --run-to-the-end has a won match move the set-up on to the run's end;
-// --text-menus has port 0's character program open the text menu's pages;
-// --debug-reports has the title's data trip the game's own debug reports.
+// --debug-level N has the front end set the game's debug level to N; the
+// other switches (kSwitches below) each add content that only the whole
+// runs asking for it play.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,21 +13,49 @@
 #include "runtime/app/log.h"
 #include "tests/title/title.h"
 
+namespace {
+
+struct Switch {
+  const char* name;
+  bool title::BuildOptions::*field;
+  const char* what;
+};
+
+// One line each, so that a new switch is one more line.
+constexpr Switch kSwitches[] = {
+    {"--faulting", &title::BuildOptions::faulting, "stop on a guest read fault"},
+    {"--run-to-the-end", &title::BuildOptions::run_to_the_end,
+     "a won match moves the set-up on to the run's end"},
+    {"--text-menus", &title::BuildOptions::text_menus,
+     "port 0's character program opens the text menu's pages"},
+    {"--debug-reports", &title::BuildOptions::debug_reports,
+     "the title's data trips the game's own debug reports"},
+    {"--music-unlocked", &title::BuildOptions::music_unlocked,
+     "the main menu shows its music panel entry"},
+    {"--match-panels", &title::BuildOptions::match_panels,
+     "the round has the match display's panels and histories"},
+    {"--front-end-viewers", &title::BuildOptions::front_end_viewers,
+     "sub-modes 0 and 1 run the front end's viewer loop"},
+};
+
+const Switch* FindSwitch(const char* name) {
+  for (const Switch& s : kSwitches) {
+    if (std::strcmp(s.name, name) == 0) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   title::BuildOptions options;
   const char* assets = nullptr;
   bool usable = true;
   for (int i = 1; i < argc && usable; ++i) {
-    if (std::strcmp(argv[i], "--faulting") == 0) {
-      options.faulting = true;
+    if (const Switch* s = FindSwitch(argv[i])) {
+      options.*(s->field) = true;
     } else if (std::strcmp(argv[i], "--debug-level") == 0 && i + 1 < argc) {
       options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--run-to-the-end") == 0) {
-      options.run_to_the_end = true;
-    } else if (std::strcmp(argv[i], "--text-menus") == 0) {
-      options.text_menus = true;
-    } else if (std::strcmp(argv[i], "--debug-reports") == 0) {
-      options.debug_reports = true;
     } else if (assets == nullptr && argv[i][0] != '-') {
       assets = argv[i];
     } else {
@@ -37,9 +63,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!usable || assets == nullptr) {
-    std::fprintf(stderr,
-                 "usage: title_builder [--faulting] <assets folder> [--debug-level N] "
-                 "[--run-to-the-end] [--text-menus] [--debug-reports]\n");
+    std::fprintf(stderr, "usage: title_builder <assets folder> [--debug-level N] [switch ...]
+");
+    for (const Switch& s : kSwitches) std::fprintf(stderr, "  %-22s %s\n", s.name, s.what);
     return 2;
   }
   try {

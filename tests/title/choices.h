@@ -57,6 +57,11 @@ namespace title {
 // alone chooses, runs the sound and movie test screens too.
 constexpr uint32_t kSubModeCases[11] = {0x7D4BB, 0x7D4E2, 0x7D4F7, 0x7D50C, 0x7D527, 0x7D542,
                                         0x7D55F, 0x7D587, 0x7D596, 0x7D596, 0x7D587};
+// A title built with front-end viewers (`--front-end-viewers`) gives the
+// held-button route's sub-modes 0 and 1 (the left trigger alone, both
+// triggers without a shoulder) the front end's own viewer loop.
+constexpr uint32_t kFrontEndViewerSubModes[] = {0, 1};
+constexpr uint32_t kFrontEndViewerCase = 0x7D4F7;
 
 }  // namespace title
 

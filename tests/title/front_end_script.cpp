@@ -14,6 +14,8 @@
 //           else menu
 //   options: legend (r5); options (r5) -> r21; wait a frame
 //           while r21 != 0: options; then menu
+//   (the unlocks page and the music panel, when the menu answers 4 or 2,
+//   run the same way through their own steps)
 //   leave the front end, tell every task the screens are gone, end
 //
 // Without a press the start wait runs until its idle limit, which chooses
@@ -50,6 +52,11 @@ constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // The game's first option record, whose first 16-bit field is the debug
 // level.
 constexpr uint32_t kOptionsA = 0x9BFA20;
+// The music panel's step, and the main menu's result when entry 8 opened
+// it; the unlock bits of entries 7 and 8 (a byte; 1 is entry 8).
+constexpr uint32_t kMusic = 0xD2774;
+constexpr int32_t kMusicOpened = 2;
+constexpr uint32_t kUnlockBits = 0x9BFB0C, kMusicUnlocked = 1;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
@@ -165,6 +172,8 @@ Bytes FrontEndScript() {
   // clears it again, so the menu sets it on every frame.
   if (Chosen().debug_level != 0)
     img.Op(kInt32Family, kOr, Block(kOptionsA), Imm(static_cast<uint16_t>(Chosen().debug_level)));
+  if (Chosen().music_unlocked)
+    img.Op(kInt32Family, kOr, At(Block(kOptionsA), kUnlockBits - kOptionsA), Imm(kMusicUnlocked));
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
@@ -174,7 +183,17 @@ Bytes FrontEndScript() {
   Branch(img, options, other);
   img.Bind(other);
   Compare(img, R(kTestRegister), kUnlocksOpened - kOptionsOpened);
-  Branch(img, unlocks, step);
+  const Label not_unlocks = img.NewLabel(), music = img.NewLabel();
+  Branch(img, unlocks, not_unlocks);
+  img.Bind(not_unlocks);
+  Compare(img, R(kTestRegister), kMusicOpened - kUnlocksOpened);
+  Branch(img, music, step);
+
+  img.Bind(music);
+  img.Op(kUiFamily, kLegend, screen, result);
+  img.Op(kUiFamily, kMusic, screen, result);
+  img.Imm16(kCoreFamily, kWait, 1);
+  Branch(img, step, music);
 
   img.Bind(unlocks);
   img.Op(kUiFamily, kLegend, screen, result);

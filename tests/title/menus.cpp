@@ -36,10 +36,14 @@ void WriteMenuTables() {
   WritePauseTables();
   WriteRecordsTables();
   WriteControllerTables();
+  WriteMusicPageTables();
+  WriteMatchPanelTexts();
+  WriteFrontEndViewerTables();
 }
 
 void AddMenuContent(DiscFiles& files) {
   files["pads.seq"] = ControllerScript();
+  AddMusicPageContent(files);
 }
 
 }  // namespace title

@@ -33,4 +33,14 @@ Bytes ControllerScript();
 // The pause menus of a match (pause_tables.cpp).
 void WritePauseTables();
 
+// The music panel of main-menu entry 8 and the sound page's bank loader
+// (music_page_tables.cpp).
+void WriteMusicPageTables();
+void AddMusicPageContent(DiscFiles& files);
+// The front end's viewer loop in place of the scene viewer's sub-modes
+// (front_end_viewer_tables.cpp).
+void WriteFrontEndViewerTables();
+// The match display's panel labels and prompt texts (match_panels.cpp).
+void WriteMatchPanelTexts();
+
 }  // namespace title

@@ -67,6 +67,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/crate_calls.h"
 #include "tests/title/crate_script.h"
+#include "tests/title/match_panels.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
@@ -139,6 +140,8 @@ constexpr uint32_t kSharedDwords = 512, kStackDwords = 64;
 // The round counts (a set-up value other than 0); the display is the match
 // kind (0), linked after the others of its priority; the combatant camera.
 constexpr uint32_t kCountedRound = 1, kMatchKind = 0, kAtTail = 0, kCombatantCamera = 3;
+// A title built with match panels shows every meter (match_panels.h).
+constexpr uint32_t kEveryMeter = 1;
 // The round's task priority, which the camera's program shares (after it).
 constexpr uint32_t kRoundPriority = 3;
 
@@ -208,7 +211,7 @@ void WriteElementData(ScriptImage& img) {
 // takes them when it starts), and its elements.
 void MatchDisplay(ScriptImage& img, const Operand& record, const Operand& track) {
   const Operand pointer = Disp(Global(kSharedAreaRegister), kDisplayPointer);
-  img.Op(kUiFamily, kMatchDisplay, pointer, Imm(kMatchKind));
+  img.Op(kUiFamily, kMatchDisplay, pointer, Imm(Chosen().match_panels ? kEveryMeter : kMatchKind));
   img.Word(kAtTail);
   img.Op(kWordFamily, kAssign, record, pointer);
   // The bars draw, so they hold still on a track.
@@ -352,6 +355,11 @@ Bytes RoundScript() {
     img.Bind(ready);
   }
   MatchDisplay(img, display, track);
+  const MatchPanels panels = NewMatchPanels(img);
+  if (Chosen().match_panels) {
+    Jump(img, panels.set_up);
+    img.Bind(panels.set_up_done);
+  }
   // The slot data records the round as it is played (the control record
   // is its owner: its timer goes back with a replay), so that the end of
   // the round can play the finish again.
@@ -362,6 +370,10 @@ Bytes RoundScript() {
   // knock-out or when the time is up (it answers 5 then).
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
+  if (Chosen().match_panels) {
+    Jump(img, panels.frame);
+    img.Bind(panels.frame_done);
+  }
   StageObjectFrame(img, stage_object, R(14));
   StageAnimationFrame(img, stage);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
@@ -430,9 +442,10 @@ Bytes RoundScript() {
   img.Op(kThreadFamily, kEndThread);
   CheckCodeEndsBefore(img, kDataOffset, "the round's code");
   CameraProgram(img);
+  if (Chosen().match_panels) MatchPanelsCode(img, panels, display, stage);
   img.Finish();
   WriteCrateObjectScript();
-  return AssembledProgram(kCrateCallsEnd);
+  return AssembledProgram(Chosen().match_panels ? kMatchPanelsEnd : kCrateCallsEnd);
 }
 
 }  // namespace title

@@ -21,6 +21,15 @@ constexpr uint32_t kLoaderBodyList[12] = {0x7D704, 0x7D713, 0x7D7C0, 0x7D7F7, 0x
 constexpr uint32_t kLastLoaderState = 241;
 constexpr uint32_t kLoaderBankSteps = 0x7DA44, kBankStepBodies = 0x7D720;
 
+// A title built with front-end viewers gives their sub-modes the front
+// end's viewer loop.
+uint32_t SubModeCase(uint32_t s) {
+  if (Chosen().front_end_viewers)
+    for (uint32_t viewer : kFrontEndViewerSubModes)
+      if (s == viewer) return kFrontEndViewerCase;
+  return kSubModeCases[s];
+}
+
 uint8_t LoaderBody(uint32_t body) {
   for (uint8_t i = 0; i < 12; ++i)
     if (kLoaderBodyList[i] == body) return i;
@@ -31,7 +40,7 @@ uint8_t LoaderBody(uint32_t body) {
 
 void WriteStartUpTables() {
   for (const ModeCase& m : kModeCases) Put32(kModeTable + 4 * m.mode, m.body);
-  for (uint32_t s = 0; s < 11; ++s) Put32(kSubModeTable + 4 * s, kSubModeCases[s]);
+  for (uint32_t s = 0; s < 11; ++s) Put32(kSubModeTable + 4 * s, SubModeCase(s));
 
   const uint32_t seed = Room(4);
   Put32(seed, kSeed);

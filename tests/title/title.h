@@ -41,6 +41,15 @@ struct BuildOptions {
   bool text_menus = false;
   // The title's data trips the game's own debug reports (debug_reports.h).
   bool debug_reports = false;
+  // The front end's program shows main-menu entry 8, the music panel (its
+  // unlock bit set on every frame of the main menu).
+  bool music_unlocked = false;
+  // The round's program makes the match display of every meter and draws
+  // its panels, histories and prompt line, and marks the stage's items.
+  bool match_panels = false;
+  // The held-button route's sub-modes 0 and 1 run the front end's own
+  // viewer loop.
+  bool front_end_viewers = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
