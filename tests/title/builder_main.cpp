@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!usable || assets == nullptr) {
-    std::fprintf(stderr, "usage: title_builder <assets folder> [--debug-level N] [switch ...]
-");
+    std::fprintf(stderr, "usage: title_builder <assets folder> [--debug-level N] [switch ...]\n");
     for (const Switch& s : kSwitches) std::fprintf(stderr, "  %-22s %s\n", s.name, s.what);
     return 2;
   }
