@@ -68,6 +68,7 @@
 #include "tests/title/crate_calls.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/model_entry.h"
+#include "tests/title/model_checks.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_animation.h"
@@ -351,6 +352,7 @@ Bytes RoundScript() {
     Jump(img, wait);
     img.Bind(ready);
   }
+  StartModelChecks(img, kRoundPriority);
   MatchDisplay(img, display, track);
   // The slot data records the round as it is played (the control record
   // is its owner: its timer goes back with a replay), so that the end of

@@ -37,6 +37,8 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // The round starts the model checks' program (model_checks.h).
+  bool model_checks = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
