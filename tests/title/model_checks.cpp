@@ -24,9 +24,12 @@ namespace a = game::actors;
 
 // Light family: the current render setting's entries purged (and the zero
 // setting applied), a resource's render setting made current by name, a
-// resource's light set made by name, a spot light in a record's light slot.
+// resource's light set made by name, a spot light in a record's light slot,
+// the n-th light item of the light entries, a view of an item for an
+// instance (in one of its two slots).
 constexpr uint32_t kLightFamily = 0xCB320, kPurgeSettings = 0xCB3EF, kSettingByName = 0xCB349,
-                   kLightSetByName = 0xCB43F, kSpotInSlot = 0xCB60C;
+                   kLightSetByName = 0xCB43F, kSpotInSlot = 0xCB60C, kSceneItem = 0xCB7B4,
+                   kItemView = 0xCB732;
 // Entry-record family: new entry, the render-setting kind (its handler
 // applies the setting every frame), the light kind, the link, the end.
 constexpr uint32_t kEntryFamily = 0xCBC50, kNewEntry = 0xCBC72, kSettingKind = 0xCBDD0,
@@ -86,7 +89,8 @@ constexpr uint32_t kOutlines[][2] = {
     {kSolidList, 0xFF8040C8}, {kTestedList, 0x40FF40C8}, {kInteriorList, 0x4080FFC8}};
 
 // The player's tracks and bank slots, its bank slot table's field.
-constexpr uint32_t kTracks = 2, kBankSlots = 4;
+constexpr uint32_t kTracks = 2, kBankSlots = 4, kBakesRoot = 0x20, kRestarted = 0x80;
+constexpr uint32_t kAnd = 0xC5D5B;  // the 32-bit integer family's A &= B
 constexpr int32_t kSlotTable = 52;
 // The ModelNodes a pose copy carries over.
 constexpr uint32_t kCopiedNodes = 3;
@@ -186,6 +190,15 @@ void Motions(ScriptImage& img, const Operand& actor, const Operand& figure,
   img.Op(kMotionFamily, kCopyTracks, fighter_player, player);
   Halves(img, {1, 0, 21, 0});
   img.Op(kMotionFamily, kPrintTrack, player);
+  // The walk's start restarts the track (the copy took the fighter's
+  // restarted flag, cleared here): with the track baking its root
+  // (flag 0x20) and the first channel the root's, the root's pose goes into
+  // the track's offset.
+  img.Op(kInt32Family, kAnd, Disp(player, game::motion::kTrackFlags), Imm(~kRestarted));
+  img.Op(kInt32Family, kOr, Disp(player, game::motion::kTrackFlags), Imm(kBakesRoot));
+  img.Op(kWordFamily, kAssign, R(10), Disp(player, game::motion::kTrackChannels));
+  img.Op(kInt32Family, kOr, Disp(R(10), game::motion::kChannelFlags),
+         Imm(game::motion::kRootChannel));
   PushWord(img, kMotionWalk);
   img.Op(kMotionFamily, kStartFromOther, fighter_player, player);
   img.Word(Word(0.0f));
@@ -234,6 +247,22 @@ void Lights(ScriptImage& img) {
   img.String(kLampResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   Entry(img, light_entry, kLightEntryId, kLightKind, stage);
+
+  // A view of the first light item for a second stage instance, given back
+  // with the instance.
+  const Label none = img.NewLabel(), some = img.NewLabel();
+  img.Op(kLightFamily, kSceneItem, Imm(0), Imm(0));
+  img.Op(kWordFamily, kAssign, R(2), R(kResultRegister));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), R(2));
+  Branch(img, none, some);
+  img.Bind(some);
+  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+  img.String(kStageResource);
+  img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
+  img.Op(kLightFamily, kItemView, stage, R(2));
+  Halves(img, {0, 0});
+  img.Op(kModelFamily, kReleaseInstance, stage);
+  img.Bind(none);
 }
 
 // Three sets about the figure's hips (node 0): a box interior and a solid
@@ -325,6 +354,8 @@ Bytes ModelChecksScript() {
   const Label frame = img.Here();
   ImageAddress(img, point, kDataOffset);
   ShapeFrame(img, point);
+  // The fighter's track state printed (once it plays a motion).
+  img.Op(kMotionFamily, kPrintTrack, fighter_player);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);
   CheckCodeEndsBefore(img, kDataOffset, "the model checks' code");
