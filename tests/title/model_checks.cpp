@@ -65,6 +65,8 @@ constexpr uint8_t kRampToNextKey = 2, kFrameAgainst = 10;
 // none), and the property that sets the second colour byte.
 constexpr uint32_t kLightProperties = 0x1934C, kLightPropertyMethod = 0x19230;
 constexpr uint8_t kSecondColourByte = 18;
+// The render-state handler table {mask, handler}, a mask of 0 ending it.
+constexpr uint32_t kStateHandlers = 0x14C380, kEveryMask = 0xFFFFFFFF;
 // The matrix family: A := B made the pure translation by the vector whose
 // address is on the stack.
 constexpr uint32_t kMatrixFamily = 0xC9830, kTranslation = 0xC9A6E;
@@ -108,6 +110,9 @@ constexpr uint32_t kFigure = a::kActorForms + a::kFormModel;
 // of each draw (flag 0x10000), with a light set of specular lights.
 constexpr char kLampResource[] = "lamp01";
 constexpr uint32_t kTakesLights = 0x10000;
+// The lamp's model: one colour input, lit by the diffuse lights with the
+// ambient light (0x04) and by the specular ones (0x08).
+constexpr uint32_t kLitModel = 0x1 | 0x4 | 0x8;
 constexpr uint16_t kDirectional = 0, kPoint = 1, kDiffuse = 0x4, kSpecular = 0x8;
 
 // The program's data past its code: the point the contact queries measure
@@ -247,6 +252,9 @@ void Lights(ScriptImage& img) {
   img.String(kLampResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   Entry(img, light_entry, kLightEntryId, kLightKind, stage);
+  // A second entry with the same lights: each frame its handler finds them
+  // listed already by the first and lists them anew.
+  Entry(img, R(3), kLightEntryId, kLightKind, stage);
 
   // A view of the first light item for a second stage instance, given back
   // with the instance.
@@ -349,7 +357,7 @@ Bytes ModelChecksScript() {
     for (const auto& [set, list] : {std::pair{R(12), kInteriorList}, std::pair{R(13), kSolidList},
                                     std::pair{R(14), kTestedList}, std::pair{R(4), kProbeList}})
       img.Op(kShapeFamily, kFreeSet, set, Imm(list));
-    for (uint32_t k : {16u, 17u, 18u}) img.Op(kEntryFamily, kDestroyEntry, R(k));
+    for (uint32_t k : {3u, 16u, 17u, 18u}) img.Op(kEntryFamily, kDestroyEntry, R(k));
   });
   const Label frame = img.Here();
   ImageAddress(img, point, kDataOffset);
@@ -376,7 +384,8 @@ void AddModelChecks(Banks& banks, const std::string& file) {
        .translation = {-0.4f, 0, -1.0f},
        .flags = kTakesLights,
        .mesh = fixtures::Box({0.15f, 0.7f, 0.15f}, {0, 0.7f, 0}, kLampColour),
-       .colour = kLampColour}};
+       .colour = kLampColour,
+       .model_flags = kLitModel}};
   fixtures::ModelExtras extras;
   extras.lights = {
       {.flags = kDirectional | kSpecular, .colour = 0xFFFFFFFF, .position = {0, 6.0f, 6.0f}},
@@ -397,6 +406,16 @@ void AddModelChecks(Banks& banks, const std::string& file) {
   extras.light_animations = {pulse, pulse};
   AddModel(banks, file, kLampResource, std::move(parts), extras);
 
+  // The render-state handlers every broadcast calls (the start-up's and
+  // each frame's draws'): the state cache's three invalidations, the
+  // colour mirror's reset and the pending records' clear, under every mask.
+  uint32_t at = kStateHandlers;
+  for (uint32_t handler : {0x1F7C0u, 0x1F7E0u, 0x1F7F0u, 0x20540u, 0x20580u}) {
+    guest::Write32(at, kEveryMask);
+    guest::Write32(at + 4, handler);
+    at += 8;
+  }
+  guest::Write32(at, 0);
   // The image's tables the checks' paths read.
   WriteRankedTable(kLightProperties, kLightPropertyMethod,
                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11});
