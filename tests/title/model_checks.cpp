@@ -7,6 +7,7 @@
 #include "game/actors/actor_record.h"
 #include "game/actors/forms.h"
 #include "game/match_setup/setup_block.h"
+#include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/title/choices.h"
@@ -36,10 +37,11 @@ constexpr uint32_t kEntryFamily = 0xCBC50, kNewEntry = 0xCBC72, kSettingKind = 0
                    kLightKind = 0xCBE1A, kLink = 0xCBF87, kDestroyEntry = 0xCBD7E;
 constexpr uint32_t kSettingEntryId = 0x7000, kLightEntryId = 0x6000;
 constexpr uint32_t kEntryList = 10, kEntryPriority = 128, kLayer = 0, kLinkPriority = 128;
-// Model family: pose copy (the node count inline), the root's offset
+// Model family: the camera view an instance's resource names made the
+// effects' camera, pose copy (the node count inline), the root's offset
 // rotation, the light sets' count, the release of an instance.
-constexpr uint32_t kPoseCopy = 0xCC58C, kOffsetRotation = 0xCC603, kLightSetCount = 0xCC934,
-                   kReleaseInstance = 0xCC4C0;
+constexpr uint32_t kEffectCamera = 0xCC9AC, kPoseCopy = 0xCC58C, kOffsetRotation = 0xCC603,
+                   kLightSetCount = 0xCC934, kReleaseInstance = 0xCC4C0;
 // Motion family: a new player, its release, one update, the track copy,
 // the start from another player's banks, the state print, the bank
 // queries (own banks, another's), the pending mirror toggle.
@@ -107,12 +109,16 @@ constexpr uint32_t kSideZero = match_setup::kActorTable - match_setup::kBlock;
 constexpr uint32_t kFigure = a::kActorForms + a::kFormModel;
 
 // The lamp: a post left of the floor's middle whose node takes the lights
-// of each draw (flag 0x10000), with a light set of specular lights.
+// of each draw (flag 0x10000), with a shade on top, and a light set of
+// specular lights.
 constexpr char kLampResource[] = "lamp01";
 constexpr uint32_t kTakesLights = 0x10000;
 // The lamp's model: one colour input, lit by the diffuse lights with the
 // ambient light (0x04) and by the specular ones (0x08).
 constexpr uint32_t kLitModel = 0x1 | 0x4 | 0x8;
+// The instance flag that has its model entry leave one node out, the
+// instance's word naming that node, and the lamp's shade (its second part).
+constexpr uint32_t kOneNodeApart = 0x800, kApartNode = 268, kShade = 1;
 constexpr uint16_t kDirectional = 0, kPoint = 1, kDiffuse = 0x4, kSpecular = 0x8;
 
 // The program's data past its code: the point the contact queries measure
@@ -248,10 +254,16 @@ void Lights(ScriptImage& img) {
   img.String(kLampResource);
   img.Op(kWordFamily, kAssign, lamp, R(kResultRegister));
   DrawModelEntry(img, lamp, lamp_entry);
+  // The lamp's entry draws its tree with one node apart, the shade, which
+  // is left out.
+  img.Op(kInt32Family, kOr, At(lamp, game::model::kInstanceFlags), Imm(kOneNodeApart));
+  img.Op(kWordFamily, kAssign, At(lamp, kApartNode), Imm(kShade));
   img.Op(kLightFamily, kLightSetByName, Imm(0), Imm(0));
   img.String(kLampResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   Entry(img, light_entry, kLightEntryId, kLightKind, stage);
+  // The lamp's camera view becomes the effects' camera.
+  img.Op(kModelFamily, kEffectCamera, lamp, Imm(0));
   // A second entry with the same lights: each frame its handler finds them
   // listed already by the first and lists them anew.
   Entry(img, R(3), kLightEntryId, kLightKind, stage);
@@ -378,14 +390,18 @@ Bytes ModelChecksScript() {
 
 void AddModelChecks(Banks& banks, const std::string& file) {
   if (!Chosen().model_checks) return;
-  constexpr uint32_t kLampColour = 0xFFD0D0D8;
+  constexpr uint32_t kLampColour = 0xFFD0D0D8, kShadeColour = 0xFF30C030;
   std::vector<fixtures::ModelPart> parts = {
       {.parent = -1,
        .translation = {-0.4f, 0, -1.0f},
        .flags = kTakesLights,
        .mesh = fixtures::Box({0.15f, 0.7f, 0.15f}, {0, 0.7f, 0}, kLampColour),
        .colour = kLampColour,
-       .model_flags = kLitModel}};
+       .model_flags = kLitModel},
+      {.parent = 0,
+       .translation = {0, 1.4f, 0},
+       .mesh = fixtures::Box({0.3f, 0.1f, 0.3f}, {0, 0.1f, 0}, kShadeColour),
+       .colour = kShadeColour}};
   fixtures::ModelExtras extras;
   extras.lights = {
       {.flags = kDirectional | kSpecular, .colour = 0xFFFFFFFF, .position = {0, 6.0f, 6.0f}},
@@ -404,6 +420,8 @@ void AddModelChecks(Banks& banks, const std::string& file) {
   const fixtures::PartAnimation pulse{
       .end = 60, .loop = true, .tracks = {{.channel = kSecondColourByte, .stream = stream}}};
   extras.light_animations = {pulse, pulse};
+  // A camera over the floor's near edge, for the effects.
+  extras.camera = fixtures::ModelCamera{.eye = {0, 3.0f, 7.0f}, .target = {0, 1.0f, 0}};
   AddModel(banks, file, kLampResource, std::move(parts), extras);
 
   // The render-state handlers every broadcast calls (the start-up's and
