@@ -113,6 +113,9 @@ constexpr uint32_t kFigure = a::kActorForms + a::kFormModel;
 // specular lights.
 constexpr char kLampResource[] = "lamp01";
 constexpr uint32_t kTakesLights = 0x10000;
+// A block whose mesh is skinned: two bones, one whole weight and two
+// halves.
+constexpr char kSkinResource[] = "skin01";
 // The lamp's model: one colour input, lit by the diffuse lights with the
 // ambient light (0x04) and by the specular ones (0x08).
 constexpr uint32_t kLitModel = 0x1 | 0x4 | 0x8;
@@ -283,6 +286,13 @@ void Lights(ScriptImage& img) {
   Halves(img, {0, 0});
   img.Op(kModelFamily, kReleaseInstance, stage);
   img.Bind(none);
+
+  // The skinned block: an instance binds its bones' weights to its node,
+  // and its release gives the bones back.
+  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+  img.String(kSkinResource);
+  img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
+  img.Op(kModelFamily, kReleaseInstance, stage);
 }
 
 // Three sets about the figure's hips (node 0): a box interior and a solid
@@ -423,6 +433,10 @@ void AddModelChecks(Banks& banks, const std::string& file) {
   // A camera over the floor's near edge, for the effects.
   extras.camera = fixtures::ModelCamera{.eye = {0, 3.0f, 7.0f}, .target = {0, 1.0f, 0}};
   AddModel(banks, file, kLampResource, std::move(parts), extras);
+  AddModel(banks, file, kSkinResource,
+           {{.parent = -1,
+             .mesh = fixtures::Box({0.2f, 0.2f, 0.2f}, {0, 0.2f, 0}, kShadeColour),
+             .skin = {{1.0f}, {0.5f, 0.5f}}}});
 
   // The render-state handlers every broadcast calls (the start-up's and
   // each frame's draws'): the state cache's three invalidations, the
