@@ -80,9 +80,6 @@ constexpr uint32_t kStartByName = 0xC568B;
 // sets here share.
 constexpr uint32_t kSolidList = 3, kTestedList = 4, kInteriorList = 5;
 constexpr uint32_t kCategory = 0x100;
-// The ground probes' list, and the category of the surfaces they look for
-// first.
-constexpr uint32_t kProbeList = 1, kProbedSurface = 0x2;
 constexpr int32_t kSetCategory = 48;
 // The six faces of a box, every one a wall.
 constexpr uint32_t kAllFaces = 0x0FC00000;
@@ -139,12 +136,11 @@ void Floats(ScriptImage& img, std::initializer_list<float> values) {
   for (float f : values) img.Word(Word(f / kUnit));
 }
 
-// A new shape set of `shapes` in `list`, in `category`.
-void NewSet(ScriptImage& img, const Operand& set, uint32_t shapes, uint32_t list,
-            uint32_t category = kCategory) {
+// A new shape set of `shapes` in `list`, in the sets' category.
+void NewSet(ScriptImage& img, const Operand& set, uint32_t shapes, uint32_t list) {
   img.Op(kShapeFamily, kNewSet, Imm(shapes), Imm(list));
   img.Op(kWordFamily, kAssign, set, R(kResultRegister));
-  img.Op(kInt32Family, kOr, Disp(set, kSetCategory), Imm(category));
+  img.Op(kInt32Family, kOr, Disp(set, kSetCategory), Imm(kCategory));
 }
 
 // Shape `shape` of `set` tested against the sets of `list` in the category.
@@ -318,15 +314,7 @@ void Shapes(ScriptImage& img, const Operand& figure) {
   Halves(img, {1, 0});
   Floats(img, {0.0f, -1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f});
   img.Op(kShapeFamily, kBindSet, tested, figure);
-  // A surface the ground probes find, far below the floor under the whole
-  // stage (the hips turn only about y).
-  const Operand ground = R(4);
-  NewSet(img, ground, 1, kProbeList, kProbedSurface);
-  img.Op(kShapeFamily, kSolidBoxOnNode, ground, figure);
-  Halves(img, {0, 0});
-  Floats(img, {-50.0f, -60.0f, -50.0f, 50.0f, -20.0f, 50.0f});
-  img.Word(kAllFaces);
-  for (const Operand& set : {interior, solid, tested, ground}) img.Op(kShapeFamily, kSwitchOn, set);
+  for (const Operand& set : {interior, solid, tested}) img.Op(kShapeFamily, kSwitchOn, set);
 }
 
 // Every frame: both tested shapes against both boxes, the contacts read
@@ -377,7 +365,7 @@ Bytes ModelChecksScript() {
   img.Op(kMatrixFamily, kTranslation, Disp(point, kMatrixOffset), Disp(point, kMatrixOffset));
   OnExit(img, [&] {
     for (const auto& [set, list] : {std::pair{R(12), kInteriorList}, std::pair{R(13), kSolidList},
-                                    std::pair{R(14), kTestedList}, std::pair{R(4), kProbeList}})
+                                    std::pair{R(14), kTestedList}})
       img.Op(kShapeFamily, kFreeSet, set, Imm(list));
     for (uint32_t k : {3u, 16u, 17u, 18u}) img.Op(kEntryFamily, kDestroyEntry, R(k));
   });

@@ -2,7 +2,10 @@
 // round, on a title built with --model-checks, whose round starts the
 // model checks' program once both fighters have their figure
 // (model_checks.h).
+#include <stb_image.h>
+
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/title/match_route.h"
@@ -30,17 +33,43 @@ constexpr char kEffectObjectMove[] = R"(1214 0 b left
 
 constexpr int kPresents = 1246, kPicture = 1210, kEarlierPicture = 1120, kBurstPicture = 1240;
 
+// The pixels of the rectangle [x0, x1) by [y0, y1) of a picture whose
+// colour passes `test`.
+size_t Matching(const std::filesystem::path& picture, int x0, int y0, int x1, int y1,
+                const std::function<bool(int, int, int)>& test) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* p = stbi_load(picture.c_str(), &w, &h, &n, 3);
+  size_t count = 0;
+  if (p != nullptr && x1 <= w && y1 <= h) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const stbi_uc* c = p + 3 * (static_cast<size_t>(y) * w + x);
+        count += test(c[0], c[1], c[2]);
+      }
+  } else {
+    ADD_FAILURE() << "cannot read " << picture;
+  }
+  stbi_image_free(p);
+  return count;
+}
+
 // From the round's first frames the checks' program plays its one-off
 // commands (a second figure of the first fighter takes its pose and a
 // player of its own, which starts, copies, looks up and prints motions;
 // the stage's render setting goes on an entry of its own; a spot light
 // fills the match record's last light slot; the lamp comes with its
-// specular lights) and then, every frame, tests a sphere and a bare line
-// at the first fighter's hips against a box interior and a solid box about
-// them, reads the contacts and draws the sets' outlines. Present 1120, in
-// the introduction's flight, and present 1210, under the combatant camera,
-// show the outlines about the left fighter and the lamp, a pale post left
-// of the floor's middle lit by the lamp's green point light.
+// specular lights, on two light entries, and its camera becomes the
+// effects' camera; a light item's view and a skinned block come and go)
+// and then, every frame, tests a sphere and a bare line at the first
+// fighter's hips against a box interior and a solid box about them, reads
+// the contacts and draws the sets' outlines. Present 1120, in the
+// introduction's flight, and present 1210, under the combatant camera,
+// show the outlines about the left fighter (the box interior in blue, the
+// solid box in orange, the sphere in green and the line up through them)
+// and the lamp's pale post between the fighters (its green shade is left
+// out by its entry, yet drawn). Present 1240, after the effect-object
+// move, shows the burst before the far wall; the move's strands and
+// billboard, drawn through the lamp's camera, are out of the picture.
 TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << title::kToTheFighter + kSecondStage + kEffectObjectMove;
@@ -50,6 +79,12 @@ TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "modelchecks1210.png"));
+  // The sphere's green outline about the left fighter's chest and the
+  // solid box's orange one about its hips, which only the checks draw.
+  const auto green = [](int r, int g, int b) { return g > 180 && r < 120 && b < 120; };
+  const auto orange = [](int r, int g, int b) { return r > 200 && g > 90 && g < 170 && b < 110; };
+  EXPECT_GT(Matching(run.picture, 270, 390, 410, 530, green), 50u);
+  EXPECT_GT(Matching(run.picture, 230, 470, 440, 640, orange), 50u);
   ASSERT_EQ(run.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "modelchecks1120.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "modelchecks1240.png"));
