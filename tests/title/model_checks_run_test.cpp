@@ -66,10 +66,10 @@ size_t Matching(const std::filesystem::path& picture, int x0, int y0, int x1, in
 // introduction's flight, and present 1210, under the combatant camera,
 // show the outlines about the left fighter (the box interior in blue, the
 // solid box in orange, the sphere in green and the line up through them)
-// and the lamp's pale post between the fighters (its green shade is left
-// out by its entry, yet drawn). Present 1240, after the effect-object
-// move, shows the burst before the far wall; the move's strands and
-// billboard, drawn through the lamp's camera, are out of the picture.
+// and the lamp's pale post between the fighters, its green shade left out
+// by its entry. Present 1240, after the effect-object move, shows the
+// burst before the far wall and the shade on the post; the move's strands
+// and billboard, drawn through the lamp's camera, are out of the picture.
 TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << title::kToTheFighter + kSecondStage + kEffectObjectMove;
