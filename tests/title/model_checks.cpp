@@ -10,6 +10,7 @@
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "runtime/cpu/guest_memory.h"
+#include "tests/harness/float_script_builder.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_moves.h"
 #include "tests/title/model_entry.h"
@@ -72,6 +73,30 @@ constexpr uint32_t kStateHandlers = 0x14C380, kEveryMask = 0xFFFFFFFF;
 // The matrix family: A := B made the pure translation by the vector whose
 // address is on the stack.
 constexpr uint32_t kMatrixFamily = 0xC9830, kTranslation = 0xC9A6E;
+// The object scripts: a group of one thread at the program's own script,
+// no entries, at the thrown blocks' priority.
+constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kNewGroup = 0xCF7BE, kGroupPriority = 6;
+constexpr uint32_t kObjectScriptOffset = 0xC80;
+// The runner's ops and their sub-ops: the control family's end of the
+// group, the address family's address of the script's data, the matrix
+// family's identity and product (the crate's script gave them their ops),
+// and two families of their own: the effects (the release of the particles
+// of a range) and the node indexes (a node flag set of the group's
+// members), with their case tables in code order.
+constexpr uint32_t kOpTable = 0x9606E8;
+constexpr uint8_t kControlOp = 1, kEndGroup = 0, kAddressOp = 7, kScriptData = 3, kMatrixOp = 9,
+                  kIdentity = 5, kProduct = 6;
+constexpr uint8_t kEffectsOp = 30, kReleaseRange = 8, kNodeIndexOp = 31, kNodeFlags = 3;
+constexpr uint32_t kEffectsFamily = 0x94310, kEffectsCases = 0x945B4;
+constexpr uint32_t kEffectsBodies[] = {0x94331, 0x9437F, 0x94421, 0x94458, 0x9448F,
+                                       0x944C4, 0x94500, 0x94535, 0x94545, 0x94563};
+constexpr uint32_t kNodeIndexFamily = 0x9A0F0, kNodeIndexCases = 0x9A33C;
+constexpr uint32_t kNodeIndexBodies[] = {0x9A113, 0x9A113, 0x9A113, 0x9A213, 0x9A2BB};
+// A particle byte no particle of the round carries.
+constexpr uint32_t kNoParticles = 0xF0;
+// The thread's slot that holds the script's matrix.
+constexpr uint8_t kMatrixSlot = 2;
+
 // The program family's start by name, last in its priority.
 constexpr uint32_t kStartByName = 0xC568B;
 
@@ -123,7 +148,7 @@ constexpr uint16_t kDirectional = 0, kPoint = 1, kDiffuse = 0x4, kSpecular = 0x8
 
 // The program's data past its code: the point the contact queries measure
 // from.
-constexpr uint32_t kDataOffset = 0xC00, kProgramSize = 0xC80;
+constexpr uint32_t kDataOffset = 0xC00, kProgramSize = 0xD00;
 constexpr int32_t kMatrixOffset = 16;  // a 3x4 matrix after the point
 constexpr uint32_t kStackRegister = 23;
 constexpr uint32_t kSharedDwords = 16, kStackDwords = 32;
@@ -338,6 +363,31 @@ void ShapeFrame(ScriptImage& img, const Operand& point) {
   }
 }
 
+// The group's script: the matrix in its data made the identity and
+// multiplied by itself, the particles of an unused range released, the
+// node flags of the group's members (it has none) set, and the group's end.
+void WriteObjectScript() {
+  namespace fs = floatscript;
+  fs::Program p(kAssembly + kObjectScriptOffset);
+  p.One(kAddressOp, kScriptData, fs::Slot(kMatrixSlot));
+  const uint32_t data = p.Here();
+  p.Word(0);
+  p.One(kMatrixOp, kIdentity, fs::Slot(kMatrixSlot));
+  p.Pair(kMatrixOp, kProduct, fs::Slot(kMatrixSlot), fs::Slot(kMatrixSlot));
+  p.More(fs::Slot(kMatrixSlot));
+  p.Bare(kEffectsOp, kReleaseRange);
+  p.Word(kNoParticles);
+  p.Word(kNoParticles);
+  p.Pair(kNodeIndexOp, kNodeFlags, fs::Inline(0), fs::Inline(0));
+  p.Word(0);
+  p.Word(0);
+  p.Bare(kControlOp, kEndGroup);
+  guest::Write32(data, p.Here() - data);
+  for (int i = 0; i < 12; ++i) p.Float(i % 5 == 0 ? 1.0f : 0.0f);
+  if (p.Here() > kAssembly + kProgramSize)
+    throw std::runtime_error("the model checks' object script runs past the program");
+}
+
 }  // namespace
 
 void StartModelChecks(ScriptImage& img, uint32_t priority) {
@@ -358,6 +408,11 @@ Bytes ModelChecksScript() {
   Motions(img, actor, figure, fighter_player, R(11));
   Lights(img);
   Shapes(img, figure);
+  img.Op(kObjectScriptFamily, kNewGroup);
+  img.Word(kObjectScriptOffset);
+  img.Word(0);
+  img.Word(0);
+  img.Word(kGroupPriority);
   // The matrix in the program's data made the translation by its point.
   ImageAddress(img, point, kDataOffset);
   img.Op(kWordFamily, kAdd, R(kStackRegister), Imm(static_cast<uint32_t>(-4)));
@@ -383,6 +438,7 @@ Bytes ModelChecksScript() {
   for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
     img.Word(Word(f));
   img.Finish();
+  WriteObjectScript();
   return AssembledProgram(kProgramSize);
 }
 
@@ -441,6 +497,12 @@ void AddModelChecks(Banks& banks, const std::string& file) {
                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11});
   for (uint32_t i = 0; i < std::size(kTimingCaseList); ++i)
     guest::Write32(kTimingCases + 4 * i, kTimingCaseList[i]);
+  guest::Write32(kOpTable + 4 * kEffectsOp, kEffectsFamily);
+  guest::Write32(kOpTable + 4 * kNodeIndexOp, kNodeIndexFamily);
+  for (uint32_t i = 0; i < std::size(kEffectsBodies); ++i)
+    guest::Write32(kEffectsCases + 4 * i, kEffectsBodies[i]);
+  for (uint32_t i = 0; i < std::size(kNodeIndexBodies); ++i)
+    guest::Write32(kNodeIndexCases + 4 * i, kNodeIndexBodies[i]);
 }
 
 void AddModelChecksProgram(DiscFiles& files) {
