@@ -32,6 +32,17 @@ bool IsBlock(uint32_t kind) {
   return kind >= kKindFirstBlock && kind <= kKindLastBlock;
 }
 
+// The fixed block of `kind` (29..36) through its routine, which stores it
+// through a guest word.
+void BlockThroughRoutine(X86Context& ctx, uint32_t kind, uint32_t& out) {
+  ctx.esp -= 4;
+  const uint32_t word = ctx.esp;
+  guest::Write32(word, out);
+  guest::Call(ctx, sub_00092540, {kind, word});
+  out = guest::Read32(word);
+  ctx.esp += 4;
+}
+
 // The immediate F scaled into its temp.
 uint32_t Immediate(const X86Context& ctx, uint32_t temp, uint32_t data) {
   const x87::Real f(ctx, guest::ReadF32(data));
@@ -49,7 +60,7 @@ OperandEnd Resolve(X86Context& ctx, uint32_t bank, uint32_t& out, uint32_t kind,
     return {data, true};
   }
   if (kind <= kKindLastBlock) {
-    FixedBlock(ctx, kind, out);
+    BlockThroughRoutine(ctx, kind, out);
     return {data, true};
   }
   if (kind == kKindInline) {
@@ -82,7 +93,7 @@ OperandEnd Resolve(X86Context& ctx, uint32_t bank, uint32_t& out, uint32_t kind,
     if (s < thread::kSlots) {
       out = guest::Read32(bank + 4 * s) + d;
     } else {
-      FixedBlock(ctx, s, out);
+      BlockThroughRoutine(ctx, s, out);
       out += d;
     }
     for (auto it = outer.rbegin(); it != outer.rend(); ++it) out = Load(out) + *it;

@@ -25,6 +25,9 @@
 #include <cstdint>
 
 #include "runtime/cpu/context.h"
+#include "runtime/cpu/guest_function.h"
+
+GUEST_DECLARE(00092540);  // (kind, out): the fixed block of kinds 29..36
 
 namespace game::floatcmds {
 

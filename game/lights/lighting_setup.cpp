@@ -56,7 +56,6 @@ constexpr uint32_t kNothing = 255;
 constexpr uint32_t kMirror = 0x14C3C0, kMirrorDefaults = 0x14C480;
 constexpr uint32_t kMirrorBytes = 192, kRecordBytes = 48;
 constexpr uint32_t kColourDirty = 0x9A20B0, kSecondDirty = 0x9A20A8;
-constexpr uint32_t kPendingClear = 0x9A20E4;
 
 uint32_t Record(uint32_t r) {
   return kMirror + kRecordBytes * r;
@@ -146,7 +145,7 @@ GUEST_FUNCTION(0001F560) {
 // (flags, record): the draw state before a model draw.
 GUEST_FUNCTION(0001FD80) {
   const uint32_t flags = guest::Arg(ctx, 0), record = guest::Arg(ctx, 1);
-  if (guest::Read32(game::render_device::cache::kStageCounter) == 0) {
+  if (guest::Call(ctx, sub_00020400) == 0) {
     const uint32_t slot = guest::Call(ctx, sub_000205B0);
     Locals l(ctx, 28);
     const uint32_t words[7] = {0, 0, slot, 255, 255, 4, 4};
@@ -155,8 +154,8 @@ GUEST_FUNCTION(0001FD80) {
   }
   guest::Call(ctx, sub_0001FAC0, {flags, record});
   guest::Call(ctx, sub_000204C0);
-  guest::Write32(game::render_device::cache::kStageCounter, 0);
-  guest::Write32(kPendingClear, 0);
+  guest::Call(ctx, sub_000203F0);
+  guest::Call(ctx, sub_000203E0);
   guest::Call(ctx, sub_0001F890, {flags});
   guest::Return(ctx);
 }

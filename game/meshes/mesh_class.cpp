@@ -199,7 +199,7 @@ GUEST_FUNCTION(0001D780) {
       guest::Call(ctx, sub_000147D0, {kAssertSource, kAssertLine, kAssertText});
       [[fallthrough]];
     case kMorph:
-      guest::Write32(mesh + kKindData, CopyMorph(ctx, data));
+      guest::Write32(mesh + kKindData, guest::Call(ctx, sub_0001C770, {}, {.ebx = data}));
       break;
     default:
       break;

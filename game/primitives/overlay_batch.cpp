@@ -56,7 +56,7 @@ GUEST_FUNCTION(00028930) {
 
 // (key) -> node
 GUEST_FUNCTION(000289A0) {
-  ctx.eax = Add(ctx, guest::Arg(ctx, 0), kDefaultPriority);
+  ctx.eax = guest::Call(ctx, sub_00028930, {guest::Arg(ctx, 0), kDefaultPriority});
   guest::Return(ctx);
 }
 

@@ -346,6 +346,70 @@ TEST_F(CacheTest, AWrittenModelCarriesMaterialsMorphsAndTheirAnimations) {
   EXPECT_EQ(Float(mesh_node + 4), 90.0f);
 }
 
+// The light set's animations (the set's second word leads to a record per
+// light, each with its value node), the resource's camera view (the main
+// entry's second word leads to a word holding the view data, whose eye and
+// target are point templates) and a skinned mesh (its bone array, each
+// bone's pairs keyed by the part's template, ended by a key of 0).
+TEST_F(CacheTest, AWrittenModelCarriesLightAnimationsACameraAndASkin) {
+  const fixtures::PartAnimation pulse{
+      .end = 30, .loop = true, .tracks = {{.channel = 18, .stream = {0x11, 1, 2, 3}}}};
+  fixtures::ModelExtras extras{.lights = {{.flags = 0x9}, {.flags = 0xD}},
+                               .light_animations = {pulse, pulse}};
+  extras.camera = fixtures::ModelCamera{.eye = {0, 3, 7}, .target = {0, 1, 0}, .far = 50};
+  std::vector<fixtures::ModelPart> parts = kParts;
+  parts[1].skin = {{1.0f}, {0.25f, 0.75f}};
+  const fixtures::ModelFiles files = fixtures::WriteModel(parts, extras);
+  fixtures::DiscBuilder game = SmallGame();
+  game.File("m/lamp.dat", files.package).File("m/lamp.rel", files.companion);
+  MountGame(game);
+  const uint32_t record = Load("m/lamp", 1);
+  ASSERT_NE(record, 0u);
+  const uint32_t main = guest::Read32(record + model::kResourceLists);
+
+  const uint32_t set = guest::Read32(guest::Read32(main + model::kListsLights));
+  const uint32_t first = guest::Read32(set + 4);
+  ASSERT_NE(first, 0u);
+  uint32_t animation = guest::Read32(first);
+  for (int light = 0; light < 2; ++light) {
+    ASSERT_NE(animation, 0u) << light;
+    const uint32_t node = guest::Read32(animation + 4);
+    ASSERT_NE(node, 0u) << light;
+    EXPECT_EQ(Float(node + 4), 30.0f) << light;
+    EXPECT_EQ(guest::Read16(guest::Read32(node + 8) + 12), 18u) << light;
+    EXPECT_EQ(guest::Read32(animation + 8), 0u) << light;
+    animation = guest::Read32(animation);
+  }
+  EXPECT_EQ(animation, 0u) << "a record per light";
+
+  const uint32_t owner = guest::Read32(main + 4);
+  ASSERT_NE(owner, 0u);
+  const uint32_t view = guest::Read32(owner);
+  ASSERT_NE(view, 0u);
+  EXPECT_EQ(guest::Read16(view + 4), 0x1u) << "the default up vector";
+  EXPECT_EQ(Half(view + 6), 1) << "a perspective";
+  EXPECT_EQ(Half(view + 10), 640);
+  EXPECT_EQ(Half(view + 14), 480);
+  EXPECT_EQ(Float(view + 44), 50.0f);
+  EXPECT_EQ(Float(guest::Read32(view + 24) + 8), 3.0f);
+  EXPECT_EQ(Float(guest::Read32(view + 28) + 8), 1.0f);
+
+  const uint32_t models = guest::Read32(main + model::kListsModels);
+  const uint32_t a = guest::Read32(guest::Read32(guest::Read32(models)) + scene::kTplFirstChild);
+  const uint32_t mesh = guest::Read32(guest::Read32(a + scene::kTplAttached) + 12);
+  EXPECT_EQ(guest::Read16(mesh + 12), 0x2000u);
+  const uint32_t bones = guest::Read32(mesh + 20);
+  ASSERT_NE(bones, 0u);
+  EXPECT_EQ(guest::Read32(bones + 8), 0u) << "two bones";
+  const uint32_t blended = guest::Read32(bones + 4);
+  EXPECT_EQ(guest::Read32(blended), a);
+  EXPECT_EQ(Float(blended + 4), 0.25f);
+  EXPECT_EQ(guest::Read32(blended + 8), a);
+  EXPECT_EQ(Float(blended + 12), 0.75f);
+  EXPECT_EQ(guest::Read32(blended + 16), 0u);
+  EXPECT_EQ(Float(guest::Read32(bones) + 4), 1.0f);
+}
+
 TEST(ModelWriter, RefusesPartsWhoseParentDoesNotComeFirst) {
   EXPECT_THROW(fixtures::WriteModel({}), std::invalid_argument);
   EXPECT_THROW(fixtures::WriteModel({{.parent = 0}}), std::invalid_argument);

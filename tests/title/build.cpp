@@ -10,6 +10,7 @@
 #include "tests/title/fighter_effects.h"
 #include "tests/title/layout.h"
 #include "tests/title/menus.h"
+#include "tests/title/model_checks.h"
 #include "tests/title/name_entry.h"
 #include "tests/title/ring_script.h"
 #include "tests/title/title.h"
@@ -81,6 +82,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   AddRunEndContent(files);
   WriteNameEntryTables();
   WritePageFont();
+  AddModelChecksProgram(files);
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

@@ -36,6 +36,8 @@ constexpr Switch kSwitches[] = {
      "the round has the match display's panels and histories"},
     {"--front-end-viewers", &title::BuildOptions::front_end_viewers,
      "sub-modes 0 and 1 run the front end's viewer loop"},
+    {"--model-checks", &title::BuildOptions::model_checks,
+     "the round starts the model checks' program"},
 };
 
 const Switch* FindSwitch(const char* name) {

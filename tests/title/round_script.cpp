@@ -68,6 +68,7 @@
 #include "tests/title/crate_calls.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/match_panels.h"
+#include "tests/title/model_checks.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
@@ -354,6 +355,7 @@ Bytes RoundScript() {
     Jump(img, wait);
     img.Bind(ready);
   }
+  StartModelChecks(img, kRoundPriority);
   MatchDisplay(img, display, track);
   const MatchPanels panels = NewMatchPanels(img);
   if (Chosen().match_panels) {

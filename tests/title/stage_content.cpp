@@ -10,6 +10,7 @@
 
 #include "tests/title/choices.h"
 #include "tests/title/fighters.h"
+#include "tests/title/model_checks.h"
 #include "tests/title/stage_materials.h"
 #include "tests/title/stage_shading.h"
 
@@ -145,6 +146,7 @@ void AddSecondStage(Banks& banks, const std::string& file) {
   AddStageShading(stage);
   AddModel(banks, file, kStageResource, std::move(stage), extras);
   AddModel(banks, file, kDebrisResource, Debris(), {});
+  AddModelChecks(banks, file);
 }
 
 }  // namespace title

@@ -50,6 +50,8 @@ struct BuildOptions {
   // The held-button route's sub-modes 0 and 1 run the front end's own
   // viewer loop.
   bool front_end_viewers = false;
+  // The round starts the model checks' program (model_checks.h).
+  bool model_checks = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

@@ -62,7 +62,7 @@ GUEST_FUNCTION(00073BC0) {
   const uint32_t track = guest::Arg(ctx, 0);
   const uint32_t motion = Word(track + kTrackMotion);
   if (motion == 0) return guest::Return(ctx);
-  PrintFlags(ctx, track);
+  guest::Call(ctx, sub_00072FD0, {track});
   const float time = guest::ReadF32(track + kTrackTime);
   const Words t = AsDouble(time), step = AsDouble(guest::ReadF32(track + kTrackStep));
   guest::Call(ctx, sub_00075ED0,

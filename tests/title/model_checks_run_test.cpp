@@ -1,0 +1,93 @@
+// The model checks on the second stage: the stage run's route into the
+// round, on a title built with --model-checks, whose round starts the
+// model checks' program once both fighters have their figure
+// (model_checks.h).
+#include <stb_image.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+// The stage run's way to the second stage: A confirms the fighter, down
+// twice moves the cursor past the first stage to the second, A confirms it.
+constexpr char kSecondStage[] = R"(1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 down
+1039 0
+1042 0 a
+1045 0
+)";
+
+// After the combatant camera's picture, B with left plays the effect-object
+// move, whose crate set-up probes the ground below the crate.
+constexpr char kEffectObjectMove[] = R"(1214 0 b left
+1217 0
+)";
+
+constexpr int kPresents = 1246, kPicture = 1210, kEarlierPicture = 1120, kBurstPicture = 1240;
+
+// The pixels of the rectangle [x0, x1) by [y0, y1) of a picture whose
+// colour passes `test`.
+size_t Matching(const std::filesystem::path& picture, int x0, int y0, int x1, int y1,
+                const std::function<bool(int, int, int)>& test) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* p = stbi_load(picture.c_str(), &w, &h, &n, 3);
+  size_t count = 0;
+  if (p != nullptr && x1 <= w && y1 <= h) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const stbi_uc* c = p + 3 * (static_cast<size_t>(y) * w + x);
+        count += test(c[0], c[1], c[2]);
+      }
+  } else {
+    ADD_FAILURE() << "cannot read " << picture;
+  }
+  stbi_image_free(p);
+  return count;
+}
+
+// From the round's first frames the checks' program plays its one-off
+// commands (a second figure of the first fighter takes its pose and a
+// player of its own, which starts, copies, looks up and prints motions;
+// the stage's render setting goes on an entry of its own; a spot light
+// fills the match record's last light slot; the lamp comes with its
+// specular lights, on two light entries, and its camera becomes the
+// effects' camera; a light item's view and a skinned block come and go)
+// and then, every frame, tests a sphere and a bare line at the first
+// fighter's hips against a box interior and a solid box about them, reads
+// the contacts and draws the sets' outlines. Present 1120, in the
+// introduction's flight, and present 1210, under the combatant camera,
+// show the outlines about the left fighter (the box interior in blue, the
+// solid box in orange, the sphere in green and the line up through them)
+// and the lamp's pale post between the fighters, its green shade left out
+// by its entry. Present 1240, after the effect-object move, shows the
+// burst before the far wall and the shade on the post; the move's strands
+// and billboard, drawn through the lamp's camera, are out of the picture.
+TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << title::kToTheFighter + kSecondStage + kEffectObjectMove;
+  wholerun::Options options{kPresents, kPicture, (folder / "pads.txt").string()};
+  options.title_options = "--model-checks";
+  options.more_captures = {kEarlierPicture, kBurstPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "modelchecks1210.png"));
+  // The sphere's green outline about the left fighter's chest and the
+  // solid box's orange one about its hips, which only the checks draw.
+  const auto green = [](int r, int g, int b) { return g > 180 && r < 120 && b < 120; };
+  const auto orange = [](int r, int g, int b) { return r > 200 && g > 90 && g < 170 && b < 110; };
+  EXPECT_GT(Matching(run.picture, 270, 390, 410, 530, green), 50u);
+  EXPECT_GT(Matching(run.picture, 230, 470, 440, 640, orange), 50u);
+  ASSERT_EQ(run.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "modelchecks1120.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "modelchecks1240.png"));
+}
+
+}  // namespace
