@@ -37,6 +37,8 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // The spark move also starts the effects of effect_extras.cpp.
+  bool effect_extras = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

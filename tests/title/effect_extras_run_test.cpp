@@ -1,0 +1,48 @@
+// The spark move in a title built with --effect-extras: besides its own
+// emitters, the move starts the further effects of effect_extras.cpp at the
+// right shoulder. Then the effect-object move, whose effects this run
+// follows to their ends.
+#include <fstream>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+// Into the round (it starts near present 1070), B at 1100 and B with left
+// at 1130, as in the fighter effects run.
+constexpr char kEffectMoves[] = R"(1100 0 b
+1103 0
+1130 0 b left
+1133 0
+)";
+constexpr int kPresents = 1260, kSparksPicture = 1110, kLaterPicture = 1250;
+
+// The extras: a spark whose particles keep the emitter's height through
+// their first callback and then die, some with an object event, once they
+// fall below it; one particle that captures the shoulder's node, follows it
+// and gives the capture back when it dies, its value handed to the emitter's
+// value hook; particles that bounce on the two fighters' floors, their
+// velocity deflected and their colour offset at random by their programs;
+// points that go with their emitter when it ends; lines stretched along
+// their velocity; and points on an attachment at the shoulder, each
+// starting an ember emitter that shares the attachment before it leaves
+// it. Present 1110 shows them round the shoulder beside the spark move's
+// own burst. Present 1250, some hundred frames on, shows the fighters once
+// the effect-object move's ribbon, bolts and strands are gone.
+TEST(EffectExtrasRun, TheSparkMoveCallsTheParticleCallbacksAndHooks) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt")
+      << std::string(title::kToTheFighter) + title::kConfirm + kEffectMoves;
+  wholerun::Options options{kPresents, kSparksPicture, (folder / "pads.txt").string()};
+  options.title_options = "--effect-extras";
+  options.more_captures = {kLaterPicture};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "effectextras1110.png"));
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "effectextras1250.png"));
+}
+
+}  // namespace
