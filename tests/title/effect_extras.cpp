@@ -14,6 +14,7 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/particle_draw.h"
 #include "tests/title/choices.h"
+#include "tests/title/crate_effect_commands.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -69,8 +70,9 @@ constexpr uint32_t kCallbacks[] = {
     0xAB500,  // 6: the same for port 1's
 };
 // The emitter hook records the emitter command's value kinds pick by
-// number: record 0 gives the captured node back when its particle dies and
-// takes the program's values.
+// number: record 0 gives a particle's captured node back when it dies and
+// takes the program's values. (A capture's emitter has no hooks: the kind
+// that installs the capture's callback at every start gives it none.)
 constexpr uint32_t kSparkHookRecords = 0x960E64;
 constexpr uint32_t kReleaseCapture = 0xAB770, kValueHook = 0xAB480;
 
@@ -85,8 +87,8 @@ struct ExtraCall {
   uint32_t kind, placement, templ, ninth;
 };
 constexpr ExtraCall kExtraCalls[] = {
-    {kProgramKind, 0, kHeightTemplate, 1}, {kHookKind, 1, kFollowTemplate, 0},
-    {kSparkKind, 0, kBounceTemplate, 0},   {kSparkKind, 0, kGoesWithTemplate, 0},
+    {kProgramKind, 0, kHeightTemplate, 1}, {kProgramKind, 1, kFollowTemplate, 3},
+    {kHookKind, 0, kBounceTemplate, 0},    {kSparkKind, 0, kGoesWithTemplate, 0},
     {kSparkKind, 1, kStreakTemplate, 0},   {kAttachmentKind, 2, kAttachedTemplate, 0},
 };
 
@@ -124,12 +126,10 @@ void AddExtraEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
       .size = 0.06f,
       .program = {kInstallCallback, 0, kDeflect, 0x3D, 0xCC, 0xCC, 0xCD, 0x01, kJumpToMark}};
   // One particle (a fixed gain of one for one frame) that captures the
-  // shoulder's node (callback 3) and from its second run follows it
-  // (callback 2); its value goes to the hook record's value hook, and its
-  // death gives the capture back.
-  std::vector<uint8_t> follow = {kInstallCallback, 3, kSetValue, 8};
-  for (uint8_t b : Quad(0.0f)) follow.push_back(b);
-  follow.insert(follow.end(), {0x01, kInstallCallback, 2});
+  // shoulder's node (callback 3, which the emitter command installs at every
+  // start: the capture rewrites it to 2) and from its second run follows it
+  // (callback 2).
+  const std::vector<uint8_t> follow = {kInstallCallback, 0, 0x01, kInstallCallback, 2};
   t[kFollowTemplate] = {.emitter_life = 1,
                         .particle_life = 24,
                         .flags = pf::kDragOn | kAdditive,
@@ -139,9 +139,13 @@ void AddExtraEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
                         .size = 0.1f,
                         .program = Program({follow})};
   // Thrown out and down onto the floor: five frames of port 0's floor, then
-  // port 1's; each particle's colour is offset at random.
-  std::vector<uint8_t> bounce = {kInstallCallback, 5, kColourOffsets, 0x20, 0xE0, 0x10, 0x00, 0x05,
-                                 kInstallCallback, 6};
+  // port 1's; each particle's colour is offset at random, and its value goes
+  // to the hook record's value hook (which, as the death hook, finds no
+  // capture of the particle's to give back).
+  std::vector<uint8_t> bounce = {kInstallCallback, 5, kColourOffsets, 0x20, 0xE0, 0x10, 0x00,
+                                 kSetValue,        8};
+  for (uint8_t b : Quad(0.0f)) bounce.push_back(b);
+  bounce.insert(bounce.end(), {0x05, kInstallCallback, 6});
   t[kBounceTemplate] = {.emitter_life = 3,
                         .particle_life = 30,
                         .flags = pf::kGravityOn | kAdditive,
@@ -208,6 +212,7 @@ void WriteExtraEffectTables() {
   Put32(hooks + 4, kReleaseCapture);
   Put32(hooks + 8, kValueHook);
   Put32(kSparkHookRecords, hooks);
+  WriteCrateEffectCommandTables();
 }
 
 }  // namespace title

@@ -45,4 +45,36 @@ TEST(EffectExtrasRun, TheSparkMoveCallsTheParticleCallbacksAndHooks) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "effectextras1250.png"));
 }
 
+// The second stage (the stage column's cursor down twice) and B twice
+// during the introduction, as in the crate script run: the second B makes
+// the stage's object script call the object scripts' routines and then,
+// with the extras, the effect commands: an ember emitter placed once at the
+// first fighter's root node, an ember straight from its template at the
+// origin, the group slots let go and a purge of banks the title does not
+// load. Present 1175 shows the embers.
+constexpr char kSecondStage[] = R"(1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 down
+1039 0
+1042 0 a
+1045 0
+1100 0 b
+1106 0
+1166 0 b
+1170 0
+)";
+constexpr int kCratePresents = 1180, kCratePicture = 1175;
+
+TEST(EffectExtrasRun, TheCratesScriptStartsEmittersThroughTheEffectCommands) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + kSecondStage;
+  wholerun::Options options{kCratePresents, kCratePicture, (folder / "pads.txt").string()};
+  options.title_options = "--effect-extras";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kCratePresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "effectextrascrate1175.png"));
+}
+
 }  // namespace

@@ -66,6 +66,7 @@
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
 #include "tests/title/crate_calls.h"
+#include "tests/title/crate_effect_commands.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
@@ -432,7 +433,7 @@ Bytes RoundScript() {
   CameraProgram(img);
   img.Finish();
   WriteCrateObjectScript();
-  return AssembledProgram(kCrateCallsEnd);
+  return AssembledProgram(Chosen().effect_extras ? kCrateEffectCommandsEnd : kCrateCallsEnd);
 }
 
 }  // namespace title
