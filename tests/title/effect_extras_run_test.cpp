@@ -1,7 +1,7 @@
 // The spark move in a title built with --effect-extras: besides its own
 // emitters, the move starts the further effects of effect_extras.cpp at the
-// right shoulder. Then the effect-object move, whose effects this run
-// follows to their ends.
+// right shoulder. Then the effect-object move, whose effects the first run
+// follows to their ends; the second runs the stage's object script.
 #include <fstream>
 #include <string>
 
@@ -11,38 +11,50 @@
 namespace {
 
 // Into the round (it starts near present 1070), B at 1100 and B with left
-// at 1130, as in the fighter effects run.
+// at 1130, as in the fighter effects run; then the match run's walk and
+// punches, sixty presents later.
 constexpr char kEffectMoves[] = R"(1100 0 b
 1103 0
 1130 0 b left
 1133 0
+1160 0 right
+1260 0
+1265 0 a
+1268 0
+1295 0 a
+1298 0
 )";
-constexpr int kPresents = 1260, kSparksPicture = 1110, kLaterPicture = 1250;
+constexpr int kPresents = 1500, kSparksPicture = 1110, kPunchedPicture = 1320;
 
 // The extras: a spark whose particles keep the emitter's height through
 // their first callback and then die, some with an object event, once they
-// fall below it; one particle that captures the shoulder's node, follows it
-// and gives the capture back when it dies, its value handed to the emitter's
-// value hook; particles that bounce on the two fighters' floors, their
-// velocity deflected and their colour offset at random by their programs;
-// points that go with their emitter when it ends; lines stretched along
-// their velocity; and points on an attachment at the shoulder, each
-// starting an ember emitter that shares the attachment before it leaves
-// it. Present 1110 shows them round the shoulder beside the spark move's
-// own burst. Present 1250, some hundred frames on, shows the fighters once
-// the effect-object move's ribbon, bolts and strands are gone.
+// fall below it; one particle that captures the shoulder's node and
+// follows it; particles that bounce on the two fighters' floors, their
+// velocity deflected and their colour offset at random by their programs,
+// their values handed to their emitter's value hook, which also hears of
+// their deaths; points that go with their emitter when it ends; lines
+// stretched along their velocity; and points on an attachment at the
+// shoulder, each starting an ember emitter that shares the attachment
+// before it leaves it. Present 1110 shows them round the shoulder beside
+// the spark move's own burst.
+//
+// The effect-object move's strand cloud ends when its last strand has
+// faded, and the lens flare when the round's end is told to every task:
+// the second punch lands and knocks the other out, and the round ends.
+// Present 1320 shows the fighters after the punches, the billboard (which
+// lives as long as the round) still between them.
 TEST(EffectExtrasRun, TheSparkMoveCallsTheParticleCallbacksAndHooks) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt")
       << std::string(title::kToTheFighter) + title::kConfirm + kEffectMoves;
   wholerun::Options options{kPresents, kSparksPicture, (folder / "pads.txt").string()};
   options.title_options = "--effect-extras";
-  options.more_captures = {kLaterPicture};
+  options.more_captures = {kPunchedPicture};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "effectextras1110.png"));
   ASSERT_EQ(run.more_pictures.size(), 1u);
-  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "effectextras1250.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "effectextras1320.png"));
 }
 
 // The second stage (the stage column's cursor down twice) and B twice
