@@ -15,6 +15,7 @@
 #include "game/effects/particle_draw.h"
 #include "tests/title/choices.h"
 #include "tests/title/crate_effect_commands.h"
+#include "tests/title/extra_script_families.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -201,6 +202,7 @@ void ExtraSparkMoveEffects(ScriptImage& img, const Operand& actor) {
       img.Word(w);
     if (call.kind == kProgramKind || call.kind == kHookKind) img.Word(call.ninth);
   }
+  ExtraScriptFamilies(img);
 }
 
 void WriteExtraEffectTables() {
