@@ -76,6 +76,10 @@ constexpr uint32_t kCallbacks[] = {
 // that installs the capture's callback at every start gives it none.)
 constexpr uint32_t kSparkHookRecords = 0x960E64;
 constexpr uint32_t kReleaseCapture = 0xAB770, kValueHook = 0xAB480;
+// The node property whose setter case hands the value to the effect
+// groups' node hook (the title's property ids take the setter's cases in
+// order).
+constexpr uint8_t kGroupProperty = 17;
 
 // The emitter command's kinds the extras use: 3 an attachment without an
 // event, 9 a spark whose template program starts with the callback install
@@ -190,6 +194,15 @@ void AddExtraEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
       .rate = 1.0f,
       .size = 0.05f,
       .program = Program({{kStartEmitterHere, 0, kEmberTemplate, 0x04, kDetach}})};
+}
+
+void AddExtraBeaconTracks(std::vector<fixtures::ModelTrack>& tracks) {
+  // One linear segment (key command 1 for both ends) from 0 to 0 over 120
+  // frames.
+  std::vector<uint8_t> stream = {0x11};
+  for (int b = 0; b < 8; ++b) stream.push_back(0);
+  stream.push_back(120);
+  tracks.push_back({.channel = kGroupProperty, .stream = std::move(stream)});
 }
 
 void ExtraSparkMoveEffects(ScriptImage& img, const Operand& actor) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fixtures/effect_bank_writer.h"
+#include "tests/fixtures/model_writer.h"
 #include "tests/harness/script_builder.h"
 
 namespace title {
@@ -16,6 +17,10 @@ void AddExtraEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& templat
 // The spark move's further emitter calls at the right shoulder, for the
 // actor in `actor`.
 void ExtraSparkMoveEffects(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
+
+// The stage beacon's further track: the effect groups' property of its
+// node, held at 0 (the node bound to no group).
+void AddExtraBeaconTracks(std::vector<fixtures::ModelTrack>& tracks);
 
 // The opcodes, the particle callback table and the emitter hook record the
 // extras use.
