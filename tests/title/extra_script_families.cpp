@@ -18,6 +18,9 @@ constexpr uint32_t kColumnOut = 0xCEE7A;
 constexpr uint32_t kSoundFamily = 0xCA960, kSoundState = 0xCAA62, kAskedSound = 1;
 // The text list's colour of its next entries.
 constexpr uint32_t kTextFamily = 0xCADA0, kTextColour = 0xCAE2F, kWhite = 0xFFFFFFFF;
+// The primitive builder's clearing of an array word, of no array (B names
+// the vertices with 0 and the colours with 1).
+constexpr uint32_t kPrimitiveFamily = 0xD0B80, kForgetArray = 0xD0CDC, kNoArray = 2;
 // The program family's start of a program whose header lies in this
 // program's own image (first in its priority), and the thread family's stop
 // of every thread of the program.
@@ -48,6 +51,7 @@ void ExtraScriptFamilies(scriptbuild::ScriptImage& img) {
   img.Op(kSoundFamily, kSoundState, Imm(kAskedSound));
   img.Op(kTextFamily, kTextColour);
   img.Word(kWhite);
+  img.Op(kPrimitiveFamily, kForgetArray, Imm(kNoArray));
   // The stopping program rides in the image, past a jump over it.
   const Label past = img.NewLabel();
   Jump(img, past);

@@ -1,8 +1,9 @@
 // Script families of a character program that only a title built with
 // --effect-extras uses, once, in the spark move: the debug text level, the
-// matrix column commands, a sound query, the text list's colour, and a
-// program started from a header inside the character program's own image,
-// which stops all of its threads at once.
+// matrix column commands, a sound query, the text list's colour, the
+// primitive builder's array words, and a program started from a header
+// inside the character program's own image, which stops all of its threads
+// at once.
 #pragma once
 
 #include "tests/harness/script_builder.h"
