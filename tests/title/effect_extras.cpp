@@ -10,12 +10,14 @@
 #include <bit>
 #include <initializer_list>
 
+#include "game/actors/actor_record.h"
 #include "game/effects/effect_particle.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/particle_draw.h"
 #include "tests/title/choices.h"
 #include "tests/title/crate_effect_commands.h"
 #include "tests/title/extra_script_families.h"
+#include "tests/title/script_tables.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -76,6 +78,14 @@ constexpr uint32_t kCallbacks[] = {
 // that installs the capture's callback at every start gives it none.)
 constexpr uint32_t kSparkHookRecords = 0x960E64;
 constexpr uint32_t kReleaseCapture = 0xAB770, kValueHook = 0xAB480;
+// The reset word's bit that makes every effect on a part the actor's
+// program makes (the punch's attack shape) an impact too, whose event the
+// part's byte picks: the event body for every part from 3 to 20.
+constexpr uint32_t kImpactOnEffects = 0x40000;
+constexpr uint32_t kPartEventTable = 0x45878, kPartEventBytes = 0x4587D;
+constexpr uint32_t kPartEventBodies[] = {0x4582A, 0x45876};
+constexpr uint32_t kFirstEventPart = 3, kLastEventPart = 20;
+
 // The node property whose setter case hands the value to the effect
 // groups' node hook (the title's property ids take the setter's cases in
 // order).
@@ -216,6 +226,7 @@ void ExtraSparkMoveEffects(ScriptImage& img, const Operand& actor) {
     if (call.kind == kProgramKind || call.kind == kHookKind) img.Word(call.ninth);
   }
   ExtraScriptFamilies(img);
+  img.Op(kInt32Family, kOr, At(actor, game::actors::kActorResetWord), Imm(kImpactOnEffects));
 }
 
 void WriteExtraEffectTables() {
@@ -228,6 +239,9 @@ void WriteExtraEffectTables() {
   Put32(hooks + 8, kValueHook);
   Put32(kSparkHookRecords, hooks);
   WriteCrateEffectCommandTables();
+  for (uint32_t i = 0; i < std::size(kPartEventBodies); ++i)
+    Put32(kPartEventTable + 4 * i, kPartEventBodies[i]);
+  PutBytes(kPartEventBytes + kFirstEventPart, Bytes(kLastEventPart - kFirstEventPart + 1, 0));
 }
 
 }  // namespace title
