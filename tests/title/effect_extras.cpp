@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "game/actors/actor_record.h"
+#include "game/actors/meters.h"
 #include "game/effects/effect_particle.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/particle_draw.h"
@@ -85,6 +86,10 @@ constexpr uint32_t kImpactOnEffects = 0x40000;
 constexpr uint32_t kPartEventTable = 0x45878, kPartEventBytes = 0x4587D;
 constexpr uint32_t kPartEventBodies[] = {0x4582A, 0x45876};
 constexpr uint32_t kFirstEventPart = 3, kLastEventPart = 20;
+
+// The gauge two frames short of half: it fills by one a frame, and its
+// crossing of the half posts the gauge event.
+constexpr int32_t kGaugeShortOfHalf = game::actors::kGaugeHalf - 2;
 
 // The node property whose setter case hands the value to the effect
 // groups' node hook (the title's property ids take the setter's cases in
@@ -227,6 +232,8 @@ void ExtraSparkMoveEffects(ScriptImage& img, const Operand& actor) {
   }
   ExtraScriptFamilies(img);
   img.Op(kInt32Family, kOr, At(actor, game::actors::kActorResetWord), Imm(kImpactOnEffects));
+  img.Op(kWordFamily, kAssign, At(actor, game::actors::kActorGauge),
+         Imm(static_cast<uint32_t>(kGaugeShortOfHalf)));
 }
 
 void WriteExtraEffectTables() {
