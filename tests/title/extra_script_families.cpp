@@ -25,6 +25,9 @@ constexpr uint32_t kPrimitiveFamily = 0xD0B80, kForgetArray = 0xD0CDC, kNoArray 
 // program's own image (first in its priority), and the thread family's stop
 // of every thread of the program.
 constexpr uint32_t kStartFromImage = 0xC5590, kStopAll = 0xC53AF;
+// The start of a program by the name inline (first in its priority).
+constexpr uint32_t kStartNamed = 0xC5622;
+constexpr uint32_t kEndingProgramSize = 0x40;
 constexpr uint32_t kStoppingPriority = 3;
 // The block: a matrix, then a vector.
 constexpr uint32_t kBlockSize = 64, kMatrix = 0, kVector = 48, kTranslation = 3;
@@ -61,6 +64,17 @@ void ExtraScriptFamilies(scriptbuild::ScriptImage& img) {
   img.Bind(past);
   img.Op(kProgramFamily, kStartFromImage, Imm(kStoppingPriority), Imm(0));
   img.Word(header);
+  img.Op(kProgramFamily, kStartNamed, Imm(kStoppingPriority), Imm(0));
+  img.String(kEndingProgram);
+}
+
+Bytes EndingProgram() {
+  PrepareAssembly();
+  scriptbuild::ScriptImage img(ScriptTables(), kAssembly);
+  img.Header(1, 4, 16);
+  img.Op(scriptbuild::kThreadFamily, kEndThread);
+  img.Finish();
+  return AssembledProgram(kEndingProgramSize);
 }
 
 }  // namespace title
