@@ -38,6 +38,8 @@ constexpr Switch kSwitches[] = {
      "sub-modes 0 and 1 run the front end's viewer loop"},
     {"--model-checks", &title::BuildOptions::model_checks,
      "the round starts the model checks' program"},
+    {"--effect-extras", &title::BuildOptions::effect_extras,
+     "the spark move also starts the further effects"},
 };
 
 const Switch* FindSwitch(const char* name) {

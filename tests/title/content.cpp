@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/bank_writer.h"
 #include "tests/title/choices.h"
+#include "tests/title/extra_script_families.h"
 #include "tests/title/front_end_script.h"
 #include "tests/title/name_entry.h"
 #include "tests/title/round_script.h"
@@ -67,6 +68,7 @@ void AddContent(DiscFiles& files) {
   files["entry.seq"] = NameEntryScript();
   files[kFighterProgram] = FighterScript();
   files[kControlProgram] = ControlScript();
+  if (Chosen().effect_extras) files[kEndingProgram] = EndingProgram();
 }
 
 }  // namespace title

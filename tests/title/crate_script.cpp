@@ -11,8 +11,10 @@
 #include "tests/harness/float_script_builder.h"
 #include "tests/title/choices.h"
 #include "tests/title/crate_calls.h"
+#include "tests/title/crate_effect_commands.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/state_tables.h"
+#include "tests/title/title.h"
 
 namespace title {
 
@@ -385,6 +387,15 @@ void WriteCrateObjectScript() {
              fs::Ptr(game::actors::kActorInstance, kActorSlot));
   calls.Pair(kInteger, kAssignWord, fs::Slot(kPartSlot), fs::Inline(4));
   calls = fs::Program(WriteCrateCalls(calls.Here()));
+  // With the extras, a jump to the effect commands, which come back.
+  if (Chosen().effect_extras) {
+    fs::Program effects(kAssembly + kCrateEffectCommandsOffset);
+    JumpTo(calls, kJump, effects.Here());
+    effects = fs::Program(WriteCrateEffectCommands(effects.Here()));
+    JumpTo(effects, kJump, calls.Here());
+    if (effects.Here() > kAssembly + kCrateEffectCommandsEnd)
+      throw std::runtime_error("the crate's effect commands run past their room");
+  }
   // And a second block, whose script uses the view and shape commands
   // before its flight.
   const uint32_t second_script = ThrowBlock(calls);

@@ -15,6 +15,7 @@
 #include "game/effects/particle_draw.h"
 #include "game/object_scripts/object_scripts.h"
 #include "tests/title/choices.h"
+#include "tests/title/effect_extras.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/title.h"
 
@@ -42,6 +43,7 @@ enum MoveTemplate : uint32_t {
 // the particle, ranks 48 to 61 of the dispatch's list, take 0xE0 to 0xED.
 constexpr uint8_t kFirstSpawnOpcode = 0xE0;
 constexpr uint32_t kFirstSpawnOperation = 48;
+constexpr uint8_t kSetCallbackOperation = 60;
 enum Opcode : uint8_t {
   kSpawnChild = 0xE0,        // word: template
   kSpawnChildMoving = 0xE2,  // word: template; the child takes the velocity
@@ -110,6 +112,9 @@ void WriteParticleOperations() {
   Bytes spawn_ops(62 - kFirstSpawnOperation);
   for (uint32_t i = 0; i < spawn_ops.size(); ++i)
     spawn_ops[i] = static_cast<uint8_t>(kFirstSpawnOperation + i);
+  // The callback install takes 0xE1 as well: the opcode the game's own
+  // set-up callbacks and the emitter command's program kinds write.
+  spawn_ops[1] = kSetCallbackOperation;
   PutBytes(kOperationBytes + kFirstSpawnOpcode, spawn_ops);
 }
 
@@ -214,6 +219,7 @@ void AddMoveEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
                        .rate = 1.0f,
                        .size = 0.05f,
                        .program = {std::begin(kWaitForEver), std::end(kWaitForEver)}};
+  if (Chosen().effect_extras) AddExtraEffectTemplates(t);
 }
 
 void SparkMoveEffects(ScriptImage& img, const Operand& actor) {
@@ -230,6 +236,7 @@ void SparkMoveEffects(ScriptImage& img, const Operand& actor) {
     if (call.kind == 1)
       for (uint32_t w : {kRightArm, 0u, 0u}) img.Word(w);
   }
+  if (Chosen().effect_extras) ExtraSparkMoveEffects(img, actor);
 }
 
 void WriteFighterEffectTables() {
@@ -239,6 +246,7 @@ void WriteFighterEffectTables() {
   WriteEffectObjectTables();
   WriteNodeProgramTables();
   WriteSecondaryMotionTables();
+  if (Chosen().effect_extras) WriteExtraEffectTables();
 }
 
 }  // namespace title

@@ -14,7 +14,7 @@
 
 namespace title {
 
-constexpr uint32_t kMatchPanelsOffset = 0x1C00, kMatchPanelsEnd = 0x2000;
+constexpr uint32_t kMatchPanelsOffset = 0x1D00, kMatchPanelsEnd = 0x2100;
 
 // The jumps between the round's program and the panels' code.
 struct MatchPanels {

@@ -66,6 +66,7 @@
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
 #include "tests/title/crate_calls.h"
+#include "tests/title/crate_effect_commands.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/match_panels.h"
 #include "tests/title/model_checks.h"
@@ -447,7 +448,12 @@ Bytes RoundScript() {
   if (Chosen().match_panels) MatchPanelsCode(img, panels, display, stage);
   img.Finish();
   WriteCrateObjectScript();
-  return AssembledProgram(Chosen().match_panels ? kMatchPanelsEnd : kCrateCallsEnd);
+  // Each option's code lies after the crate's calls, each in a room of its
+  // own (match panels last), so the image ends after the last one in use.
+  const uint32_t end = Chosen().match_panels    ? kMatchPanelsEnd
+                       : Chosen().effect_extras ? kCrateEffectCommandsEnd
+                                                : kCrateCallsEnd;
+  return AssembledProgram(end);
 }
 
 }  // namespace title

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/title/choices.h"
+#include "tests/title/effect_extras.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_checks.h"
 #include "tests/title/stage_materials.h"
@@ -111,6 +112,7 @@ fixtures::PartAnimation Beacon() {
 // a screen placement at the viewport's upper middle and an identity block.
 fixtures::ModelExtras Extras() {
   fixtures::ModelExtras extras{.lights = Lights(), .fog = true, .animations = {Beacon()}};
+  if (Chosen().effect_extras) AddExtraBeaconTracks(extras.animations[0].tracks);
   extras.fog_setting = {.mode = 2,
                         .first = 6.0f,
                         .second = 30.0f,

@@ -52,6 +52,8 @@ struct BuildOptions {
   bool front_end_viewers = false;
   // The round starts the model checks' program (model_checks.h).
   bool model_checks = false;
+  // The spark move also starts the effects of effect_extras.cpp.
+  bool effect_extras = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
