@@ -2,7 +2,8 @@
 //   title_builder [--faulting] <assets folder> [--debug-level N] [--run-to-the-end]
 // --faulting writes the title built to stop on a guest read fault;
 // --debug-level N has the front end set the game's debug level to N;
-// --run-to-the-end has a won match move the set-up on to the run's end.
+// --run-to-the-end has a won match move the set-up on to the run's end;
+// --moving-parts gives the second stage its moving parts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
       options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--run-to-the-end") == 0) {
       options.run_to_the_end = true;
+    } else if (std::strcmp(argv[i], "--moving-parts") == 0) {
+      options.moving_parts = true;
     } else if (assets == nullptr && argv[i][0] != '-') {
       assets = argv[i];
     } else {
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
   if (!usable || assets == nullptr) {
     std::fprintf(stderr,
                  "usage: title_builder [--faulting] <assets folder> [--debug-level N] "
-                 "[--run-to-the-end]\n");
+                 "[--run-to-the-end] [--moving-parts]\n");
     return 2;
   }
   try {

@@ -7,6 +7,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/stage_animation.h"
+#include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
@@ -47,6 +48,7 @@ void WriteStageTables() {
   WriteStageObjectTables();
   WriteCrateScriptTables();
   WriteValueTrackTables();
+  WriteKeyCurveTables();
 }
 
 }  // namespace title

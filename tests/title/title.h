@@ -37,6 +37,8 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // The second stage's moving parts (stage_moving_parts.h).
+  bool moving_parts = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
