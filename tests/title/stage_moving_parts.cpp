@@ -1,10 +1,12 @@
 #include "tests/title/stage_moving_parts.h"
 
 #include <bit>
+#include <iterator>
 #include <stdexcept>
 
 #include "game/model/model_instance.h"
 #include "game/scene/curves.h"
+#include "game/scene/node_controllers.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/title.h"
 
@@ -83,10 +85,25 @@ std::vector<ModelPart::Curve> Paths() {
 
 constexpr uint32_t kRiderColours[] = {0xFFE04040, 0xFF40E040, 0xFF4080FF, 0xFFE040E0};
 constexpr uint32_t kTumblerColour = 0xFF40E0E0, kSatelliteColour = 0xFFF0F0F0;
+constexpr uint32_t kPointerColour = 0xFFFFA020, kCopyColour = 0xFF8040C0;
 
-// The parts this file adds: the tumbler, its satellite, the anchor, and a
-// path and a rider for each kind.
-constexpr size_t kMovingParts = 3 + 2 * 4;
+// The parts this file adds: the tumbler, its satellite, the anchor, a path
+// and a rider for each kind, the pointer and the copy.
+constexpr size_t kMovingParts = 3 + 2 * 4 + 2;
+
+// Controller descriptions: the active bit and the kinds (node reference,
+// limit, expression over the node's inputs), with the ids the controller
+// step gives them: a reference's 1 position source, 2 aim target, 3 up
+// target, 4 orientation source; a limit's id by the title's table below.
+constexpr uint32_t kActive = 0x80000000, kReference = 0x10000000, kLimit = 0x20000000;
+constexpr uint32_t kPositionSource = 1, kAimTarget = 2, kUpTarget = 3, kOrientationSource = 4;
+constexpr uint32_t kRotationXAtLeast = 1, kRotationXAtMost = 2, kTranslationYAtLeast = 9;
+// An expression's result goes to its id; the title's property id 30 takes
+// it and does nothing.
+constexpr uint32_t kIgnoredProperty = 30;
+// Every component an expression's input can give: local rotation,
+// translation and scale, world angles, translation and scale.
+constexpr uint32_t kEveryComponent = 0x3FF | 0x70000 | 0x700000 | 0x3800000;
 
 }  // namespace
 
@@ -129,6 +146,44 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
     extras.animations.push_back(
         Looping(rider, {Linear(kPathPosition, 0, 1)}, static_cast<int>(path)));
   }
+  // The pointer stands where the tumbler is and points its long axis at the
+  // first rider, its up towards the satellite; its scale track only keeps
+  // it rebuilt every frame.
+  const size_t pointer = parts.size();
+  const int tumbler_part = static_cast<int>(tumbler);
+  parts.push_back(
+      {.parent = 0,
+       .translation = {0, 2.0f, -5.0f},
+       .mesh = Box({0.6f, 0.06f, 0.06f}, {0.6f, 0, 0}, kPointerColour),
+       .colour = kPointerColour,
+       .controllers = {
+           {.control = kActive | kReference | kPositionSource, .node = tumbler_part},
+           {.control = kActive | kReference | kAimTarget,
+            .node = static_cast<int>(kFirstMovingPart + 4)},
+           {.control = kActive | kReference | kUpTarget, .node = static_cast<int>(satellite)}}});
+  extras.animations.push_back(Looping(pointer, {Linear(kScaleX, 1, 1)}));
+  // The copy, right of the middle, takes the tumbler's axes with its own
+  // lengths, its angle about x held within 20 degrees either way and its
+  // height at 1.5 at least; an expression over every component of the
+  // satellite, switched on by a value node, gives a value that no property
+  // takes. Its translation track drifts it down (and keeps it rebuilt).
+  const size_t copy = parts.size();
+  parts.push_back(
+      {.parent = 0,
+       .translation = {2.5f, 2.2f, -5.0f},
+       .mesh = Box({0.3f, 0.3f, 0.3f}, {0, 0, 0}, kCopyColour),
+       .colour = kCopyColour,
+       .controllers = {{.control = kActive | kReference | kOrientationSource, .node = tumbler_part},
+                       {.control = kLimit | kRotationXAtLeast, .limit = -20.0f},
+                       {.control = kLimit | kRotationXAtMost, .limit = 20.0f},
+                       {.control = kLimit | kTranslationYAtLeast, .limit = 1.5f},
+                       {.control = kIgnoredProperty,
+                        .inputs = {{kEveryComponent, static_cast<int>(satellite)}}}}});
+  extras.animations.push_back(Looping(copy, {Linear(kTranslationY, 2.2f, 1.0f)}));
+  // The copy's controllers' values in their order; the last switches the
+  // expression on.
+  for (int k = 0; k < 4; ++k) extras.controller_animations.push_back(Looping(copy, {}));
+  extras.controller_animations.push_back(Looping(copy, {Linear(kPathPosition, 1, 1)}));
   if (parts.size() != kFirstMovingPart + kMovingParts)
     throw std::logic_error("the moving parts are counted wrong");
 }
@@ -145,14 +200,37 @@ void MovingPartsSetUp(ScriptImage& img, const Operand& stage, const Operand& scr
   }
 }
 
-void WriteKeyCurveTables() {
+void WriteMovingPartsTables() {
   namespace curve = game::scene::curve;
+  namespace controllers = game::scene::controllers;
+  constexpr uint32_t kLimitCases = 0x1DDD0, kComponentCases = 0x1E490;
   constexpr uint32_t kShapes[] = {0x1F0D3, 0x1F111, 0x1F130, 0x1F14F};
   constexpr uint32_t kEnds[] = {0x1F18F, 0x1F1B2, 0x1F1D5, 0x1F1F7};
   for (uint32_t kind = 0; kind < 4; ++kind) {
     Put32(curve::kShapeCases + 4 * kind, kShapes[kind]);
     Put32(curve::kEndCases + 4 * kind, kEnds[kind]);
   }
+  // Limit ids 1 to 10 take the ten cases in order (lower and upper limit of
+  // rotation x, y, z and translation x, y); 11 and 12 the translation y's
+  // again.
+  for (uint32_t id = 1; id <= controllers::kLimitIds; ++id) {
+    const uint32_t c = id <= 10 ? id - 1 : id - 3;
+    Put32(kLimitCases + 4 * (id - 1), controllers::kLimitBodies[c]);
+  }
+  // Mask bits 0x1, 0x2, 0x4 and 0x8 gather rotation x, y, z and
+  // translation x; 0x10 (and every other entry of the byte table) nothing.
+  for (uint32_t i = 0; i < std::size(controllers::kComponentBodies); ++i)
+    Put32(kComponentCases + 4 * i, controllers::kComponentBodies[i]);
+  Bytes components(16, 4);
+  components[0x1 - 1] = 0;
+  components[0x2 - 1] = 1;
+  components[0x4 - 1] = 2;
+  components[0x8 - 1] = 3;
+  PutBytes(controllers::kComponentBytes, components);
+  // The orientation copy writes the world matrix's columns 0 to 2 with the
+  // setter's ids 50 to 52 (stage_tables.cpp).
+  constexpr uint32_t kOrientationIds = 0x14C1F8;
+  for (uint32_t c = 0; c < 3; ++c) Put32(kOrientationIds + 4 * c, 50 + c);
 }
 
 }  // namespace title

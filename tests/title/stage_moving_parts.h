@@ -26,9 +26,11 @@ void AddMovingParts(std::vector<fixtures::ModelPart>& parts, fixtures::ModelExtr
 void MovingPartsSetUp(scriptbuild::ScriptImage& img, const scriptbuild::Operand& stage,
                       const scriptbuild::Operand& scratch);
 
-// The key curves' two case tables by kind (the shape at a parameter, and
-// the end point): kinds 0 to 3 take the linear, Bezier, B-spline and
-// cardinal shapes in that order.
-void WriteKeyCurveTables();
+// The image data the moving parts read: the key curves' two case tables by
+// kind (the shape at a parameter, and the end point; kinds 0 to 3 take the
+// linear, Bezier, B-spline and cardinal shapes in that order), and the
+// node controllers' limit and component cases and the property ids their
+// orientation copy writes the world matrix's columns with.
+void WriteMovingPartsTables();
 
 }  // namespace title
