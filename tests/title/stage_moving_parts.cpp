@@ -8,6 +8,7 @@
 #include "game/scene/curves.h"
 #include "game/scene/node_controllers.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -86,18 +87,30 @@ std::vector<ModelPart::Curve> Paths() {
 constexpr uint32_t kRiderColours[] = {0xFFE04040, 0xFF40E040, 0xFF4080FF, 0xFFE040E0};
 constexpr uint32_t kTumblerColour = 0xFF40E0E0, kSatelliteColour = 0xFFF0F0F0;
 constexpr uint32_t kPointerColour = 0xFFFFA020, kCopyColour = 0xFF8040C0;
+constexpr uint32_t kTwisterColour = 0xFFC0C040, kArmColour = 0xFFE08080, kHandColour = 0xFFFFFFFF;
 
 // The parts this file adds: the tumbler, its satellite, the anchor, a path
-// and a rider for each kind, the pointer and the copy.
-constexpr size_t kMovingParts = 3 + 2 * 4 + 2;
+// and a rider for each kind, the pointer, the copy, the twister, and the
+// shoulder, arm and hand.
+constexpr size_t kMovingParts = 3 + 2 * 4 + 2 + 1 + 3;
+
+// Scene node flags: the four billboard modes (facing the view, turning
+// about y, about x, a screen sprite), the quaternion rotation, and the
+// hinge and offset transform kinds.
+constexpr uint32_t kBillboardModes[] = {0x200, 0x400, 0x600, 0x800};
+constexpr uint32_t kQuaternion = 0x20000, kHinge = 0x400000, kOffset = 0x600000;
 
 // Controller descriptions: the active bit and the kinds (node reference,
-// limit, expression over the node's inputs), with the ids the controller
+// limit, expression over the node's inputs, parameters), with the ids the controller
 // step gives them: a reference's 1 position source, 2 aim target, 3 up
 // target, 4 orientation source; a limit's id by the title's table below.
-constexpr uint32_t kActive = 0x80000000, kReference = 0x10000000, kLimit = 0x20000000;
+constexpr uint32_t kActive = 0x80000000, kReference = 0x10000000, kLimit = 0x20000000,
+                   kParameters = 0x40000000;
 constexpr uint32_t kPositionSource = 1, kAimTarget = 2, kUpTarget = 3, kOrientationSource = 4;
 constexpr uint32_t kRotationXAtLeast = 1, kRotationXAtMost = 2, kTranslationYAtLeast = 9;
+// A hinge's angle limits (ids 5 and 6, in degrees as the limits of ids 1 to
+// 6 are), and its parameters' bit 2, which keeps the measured angle's sign.
+constexpr uint32_t kHingeAtLeast = 5, kHingeAtMost = 6, kAngleSign = 0x4;
 // An expression's result goes to its id; the title's property id 30 takes
 // it and does nothing.
 constexpr uint32_t kIgnoredProperty = 30;
@@ -141,6 +154,7 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
     parts.push_back({.parent = static_cast<int>(anchor), .curve = paths[k]});
     const size_t rider = parts.size();
     parts.push_back({.parent = static_cast<int>(anchor),
+                     .flags = kBillboardModes[k],
                      .mesh = Box({0.2f, 0.2f, 0.2f}, {0, 0, 0}, kRiderColours[k]),
                      .colour = kRiderColours[k]});
     extras.animations.push_back(
@@ -184,6 +198,47 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
   // expression on.
   for (int k = 0; k < 4; ++k) extras.controller_animations.push_back(Looping(copy, {}));
   extras.controller_animations.push_back(Looping(copy, {Linear(kPathPosition, 1, 1)}));
+  // The twister's rotation is a quaternion (its w stays 0: half a turn
+  // about the axis its x and y give), its x swept by a track.
+  const size_t twister = parts.size();
+  parts.push_back({.parent = 0,
+                   .rotation = {0, 1, 0},
+                   .translation = {4.5f, 1.2f, -4.5f},
+                   .flags = kQuaternion,
+                   .mesh = Box({0.4f, 0.15f, 0.25f}, {0, 0, 0}, kTwisterColour),
+                   .colour = kTwisterColour});
+  extras.animations.push_back(Looping(twister, {Linear(kRotationX, -2, 2)}));
+  // The arm hangs from the shoulder on a hinge and points at its hand's
+  // goal, which sweeps from left to right above the fighters, within 60
+  // degrees of the shoulder's x axis either way; the hand sits at the arm's
+  // end (the offset kind) whatever its goal.
+  const auto length = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const size_t shoulder = parts.size();
+  parts.push_back(
+      {.parent = 0,
+       .translation = {-0.5f, 3.6f, -4.5f},
+       .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kArmColour),
+       .colour = kArmColour,
+       .controllers = {{.control = kActive | kParameters, .parameters = {length(0), 0}}}});
+  const size_t arm = parts.size();
+  parts.push_back({.parent = static_cast<int>(shoulder),
+                   .flags = kHinge,
+                   .mesh = Box({0.6f, 0.05f, 0.05f}, {0.6f, 0, 0}, kArmColour),
+                   .colour = kArmColour,
+                   .controllers = {{.control = kActive | kParameters | kAngleSign,
+                                    .parameters = {length(1.2f), 0}},
+                                   {.control = kActive | kLimit | kHingeAtLeast, .limit = -60.0f},
+                                   {.control = kActive | kLimit | kHingeAtMost, .limit = 60.0f}}});
+  const size_t hand = parts.size();
+  parts.push_back({.parent = static_cast<int>(arm),
+                   .flags = kOffset,
+                   .mesh = Box({0.12f, 0.12f, 0.12f}, {0, 0, 0}, kHandColour),
+                   .colour = kHandColour,
+                   .controllers = {{.control = kActive | kReference | kPositionSource,
+                                    .node = static_cast<int>(shoulder)}}});
+  extras.animations.push_back(
+      Looping(hand, {Linear(kTranslationX, -3, 3), Linear(kTranslationY, 1.5f, 1.5f),
+                     Linear(kTranslationZ, -4.5f, -4.5f)}));
   if (parts.size() != kFirstMovingPart + kMovingParts)
     throw std::logic_error("the moving parts are counted wrong");
 }
@@ -227,6 +282,16 @@ void WriteMovingPartsTables() {
   components[0x4 - 1] = 2;
   components[0x8 - 1] = 3;
   PutBytes(controllers::kComponentBytes, components);
+  // The rotation about an axis by its letter (the screen sprite turns about
+  // 'z'): 'X' and 'x' the first case, 'Y' and 'y' the second, 'Z' and 'z'
+  // the third, every other letter between them the exit.
+  constexpr uint32_t kLetterCases = 0x32C40, kAxisRotation = 0x32B60, kLetterBytes = 0x32BF8;
+  WriteRankedTable(kLetterCases, kAxisRotation, {0, 1, 2, 3});
+  for (char letter = 'X'; letter <= 'z'; ++letter) {
+    const char lower = static_cast<char>(letter | 0x20);
+    const uint8_t c = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
+    PutBytes(kLetterBytes + static_cast<uint8_t>(letter), {c});
+  }
   // The orientation copy writes the world matrix's columns 0 to 2 with the
   // setter's ids 50 to 52 (stage_tables.cpp).
   constexpr uint32_t kOrientationIds = 0x14C1F8;
