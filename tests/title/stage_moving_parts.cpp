@@ -19,6 +19,7 @@ using fixtures::Box;
 using fixtures::ModelPart;
 using fixtures::ModelTrack;
 using fixtures::PartAnimation;
+using fixtures::PartController;
 using namespace scriptbuild;
 namespace model = game::model;
 
@@ -87,18 +88,18 @@ std::vector<ModelPart::Curve> Paths() {
 constexpr uint32_t kRiderColours[] = {0xFFE04040, 0xFF40E040, 0xFF4080FF, 0xFFE040E0};
 constexpr uint32_t kTumblerColour = 0xFF40E0E0, kSatelliteColour = 0xFFF0F0F0;
 constexpr uint32_t kPointerColour = 0xFFFFA020, kCopyColour = 0xFF8040C0;
-constexpr uint32_t kTwisterColour = 0xFFC0C040, kArmColour = 0xFFE08080, kHandColour = 0xFFFFFFFF;
+constexpr uint32_t kTwisterColour = 0xFFC0C040, kFrameColour = 0xFF202020;
 
 // The parts this file adds: the tumbler, its satellite, the anchor, a path
-// and a rider for each kind, the pointer, the copy, the twister, and the
-// shoulder, arm and hand.
+// and a rider for each kind, the pointer, the copy, the twister and three
+// frames.
 constexpr size_t kMovingParts = 3 + 2 * 4 + 2 + 1 + 3;
 
 // Scene node flags: the four billboard modes (facing the view, turning
 // about y, about x, a screen sprite), the quaternion rotation, and the
-// hinge and offset transform kinds.
+// reach, hinge and offset transform kinds.
 constexpr uint32_t kBillboardModes[] = {0x200, 0x400, 0x600, 0x800};
-constexpr uint32_t kQuaternion = 0x20000, kHinge = 0x400000, kOffset = 0x600000;
+constexpr uint32_t kQuaternion = 0x20000, kReach = 0x200000, kHinge = 0x400000, kOffset = 0x600000;
 
 // Controller descriptions: the active bit and the kinds (node reference,
 // limit, expression over the node's inputs, parameters), with the ids the controller
@@ -108,9 +109,6 @@ constexpr uint32_t kActive = 0x80000000, kReference = 0x10000000, kLimit = 0x200
                    kParameters = 0x40000000;
 constexpr uint32_t kPositionSource = 1, kAimTarget = 2, kUpTarget = 3, kOrientationSource = 4;
 constexpr uint32_t kRotationXAtLeast = 1, kRotationXAtMost = 2, kTranslationYAtLeast = 9;
-// A hinge's angle limits (ids 5 and 6, in degrees as the limits of ids 1 to
-// 6 are), and its parameters' bit 2, which keeps the measured angle's sign.
-constexpr uint32_t kHingeAtLeast = 5, kHingeAtMost = 6, kAngleSign = 0x4;
 // An expression's result goes to its id; the title's property id 30 takes
 // it and does nothing.
 constexpr uint32_t kIgnoredProperty = 30;
@@ -198,47 +196,44 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
   // expression on.
   for (int k = 0; k < 4; ++k) extras.controller_animations.push_back(Looping(copy, {}));
   extras.controller_animations.push_back(Looping(copy, {Linear(kPathPosition, 1, 1)}));
-  // The twister's rotation is a quaternion (its w stays 0: half a turn
-  // about the axis its x and y give), its x swept by a track.
+  // The twister turns about x.
   const size_t twister = parts.size();
   parts.push_back({.parent = 0,
                    .rotation = {0, 1, 0},
                    .translation = {4.5f, 1.2f, -4.5f},
-                   .flags = kQuaternion,
                    .mesh = Box({0.4f, 0.15f, 0.25f}, {0, 0, 0}, kTwisterColour),
                    .colour = kTwisterColour});
   extras.animations.push_back(Looping(twister, {Linear(kRotationX, -2, 2)}));
-  // The arm hangs from the shoulder on a hinge and points at its hand's
-  // goal, which sweeps from left to right above the fighters, within 60
-  // degrees of the shoulder's x axis either way; the hand sits at the arm's
-  // end (the offset kind) whatever its goal.
-  const auto length = [](float f) { return std::bit_cast<uint32_t>(f); };
-  const size_t shoulder = parts.size();
-  parts.push_back(
-      {.parent = 0,
-       .translation = {-0.5f, 3.6f, -4.5f},
-       .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kArmColour),
-       .colour = kArmColour,
-       .controllers = {{.control = kActive | kParameters, .parameters = {length(0), 0}}}});
-  const size_t arm = parts.size();
-  parts.push_back({.parent = static_cast<int>(shoulder),
-                   .flags = kHinge,
-                   .mesh = Box({0.6f, 0.05f, 0.05f}, {0.6f, 0, 0}, kArmColour),
-                   .colour = kArmColour,
-                   .controllers = {{.control = kActive | kParameters | kAngleSign,
-                                    .parameters = {length(1.2f), 0}},
-                                   {.control = kActive | kLimit | kHingeAtLeast, .limit = -60.0f},
-                                   {.control = kActive | kLimit | kHingeAtMost, .limit = 60.0f}}});
-  const size_t hand = parts.size();
-  parts.push_back({.parent = static_cast<int>(arm),
-                   .flags = kOffset,
-                   .mesh = Box({0.12f, 0.12f, 0.12f}, {0, 0, 0}, kHandColour),
-                   .colour = kHandColour,
-                   .controllers = {{.control = kActive | kReference | kPositionSource,
-                                    .node = static_cast<int>(shoulder)}}});
-  extras.animations.push_back(
-      Looping(hand, {Linear(kTranslationX, -3, 3), Linear(kTranslationY, 1.5f, 1.5f),
-                     Linear(kTranslationZ, -4.5f, -4.5f)}));
+  // Three frames below the floor, each placed by a node its value node
+  // holds: a tree outside the stage's (the stage's own nodes lose their
+  // transform kinds to the crate's node query), made when the value node
+  // is, whose root is rebuilt when the frame first is. Each root turns by a
+  // quaternion (half a turn about y: its w is 0) and has a transform kind:
+  // the offset kind, the hinge kind aiming at a child of the offset kind,
+  // and the reach kind over a hinge and its hand, whose goal the hand's
+  // translation holds.
+  const auto word = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const PartController bone{.control = kActive | kParameters, .parameters = {word(1.0f), 0}};
+  const PartController goal{.control = kActive | kReference | kPositionSource,
+                            .node = tumbler_part};
+  const std::vector<std::vector<ModelPart>> trees = {
+      {{.parent = -1, .rotation = {0, 1, 0}, .flags = kQuaternion | kOffset}},
+      {{.parent = -1, .rotation = {0, 1, 0}, .flags = kQuaternion | kHinge},
+       {.parent = 0, .flags = kOffset, .controllers = {goal}}},
+      {{.parent = -1, .rotation = {0, 1, 0}, .flags = kQuaternion | kReach, .controllers = {bone}},
+       {.parent = 0, .flags = kHinge, .controllers = {bone}},
+       {.parent = 1, .translation = {1, 1, 0}, .flags = kOffset, .controllers = {goal}}},
+  };
+  for (size_t k = 0; k < trees.size(); ++k) {
+    const size_t frame = parts.size();
+    parts.push_back({.parent = 0,
+                     .translation = {static_cast<float>(k), -2.0f, 0},
+                     .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kFrameColour),
+                     .colour = kFrameColour});
+    PartAnimation a = Looping(frame, {Linear(kScaleX, 1, 1)});
+    a.held_tree = trees[k];
+    extras.animations.push_back(std::move(a));
+  }
   if (parts.size() != kFirstMovingPart + kMovingParts)
     throw std::logic_error("the moving parts are counted wrong");
 }
