@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/model/model_instance.h"
+#include "game/scene/animated_points.h"
 #include "game/scene/curves.h"
 #include "game/scene/node_controllers.h"
 #include "tests/title/script_tables.h"
@@ -38,6 +39,9 @@ enum Property : uint8_t {
   kScaleZ = 10,
   kDecomposeAll = 54,
 };
+// An animated point's channels, as the title's table below numbers them:
+// the path position, then x, y and z.
+enum PointChannel : uint8_t { kPointPath = 4, kPointX = 5, kPointY = 6, kPointZ = 7 };
 
 // The moving parts follow the stage's first seven (root .. beacon).
 constexpr size_t kFirstMovingPart = 7;
@@ -147,8 +151,10 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
   const size_t anchor = parts.size();
   parts.push_back({.parent = 0, .translation = {0, 0, -6.0f}});
   const std::vector<ModelPart::Curve> paths = Paths();
+  size_t first_path = 0;
   for (size_t k = 0; k < paths.size(); ++k) {
     const size_t path = parts.size();
+    if (k == 0) first_path = path;
     parts.push_back({.parent = static_cast<int>(anchor), .curve = paths[k]});
     const size_t rider = parts.size();
     parts.push_back({.parent = static_cast<int>(anchor),
@@ -196,6 +202,15 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
   // expression on.
   for (int k = 0; k < 4; ++k) extras.controller_animations.push_back(Looping(copy, {}));
   extras.controller_animations.push_back(Looping(copy, {Linear(kPathPosition, 1, 1)}));
+  // The lights' position points move too: the point light's follows the
+  // first path (its point's path channel), the spot light's sweeps along x
+  // and sinks (its coordinate channels); the other two stand.
+  if (extras.lights.size() != 4) throw std::logic_error("the stage has four lights");
+  extras.light_positions = {
+      {},
+      {},
+      Looping(0, {Linear(kPointPath, 0, 1)}, static_cast<int>(first_path)),
+      Looping(0, {Linear(kPointX, -3, 3), Linear(kPointY, 8, 6), Linear(kPointZ, 0, 0)})};
   // The twister turns about x.
   const size_t twister = parts.size();
   parts.push_back({.parent = 0,
@@ -204,7 +219,7 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
                    .mesh = Box({0.4f, 0.15f, 0.25f}, {0, 0, 0}, kTwisterColour),
                    .colour = kTwisterColour});
   extras.animations.push_back(Looping(twister, {Linear(kRotationX, -2, 2)}));
-  // Three frames below the floor, each placed by a node its value node
+  // Three specks of frames below the floor, each placed by a node its value node
   // holds: a tree outside the stage's (the stage's own nodes lose their
   // transform kinds to the crate's node query), made when the value node
   // is, whose root is rebuilt when the frame first is. Each root turns by a
@@ -227,8 +242,8 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
   for (size_t k = 0; k < trees.size(); ++k) {
     const size_t frame = parts.size();
     parts.push_back({.parent = 0,
-                     .translation = {static_cast<float>(k), -2.0f, 0},
-                     .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kFrameColour),
+                     .translation = {0, -1.0f, 0},
+                     .mesh = Box({0.01f, 0.01f, 0.01f}, {0, 0, 0}, kFrameColour),
                      .colour = kFrameColour});
     PartAnimation a = Looping(frame, {Linear(kScaleX, 1, 1)});
     a.held_tree = trees[k];
@@ -287,6 +302,10 @@ void WriteMovingPartsTables() {
     const uint8_t c = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
     PutBytes(kLetterBytes + static_cast<uint8_t>(letter), {c});
   }
+  // An animated point's channels 4 to 7: the path, x, y and z.
+  constexpr uint32_t kPointChannelCases = 0x271A8;
+  for (uint32_t i = 0; i < std::size(game::scene::points::kChannelBodies); ++i)
+    Put32(kPointChannelCases + 4 * i, game::scene::points::kChannelBodies[i]);
   // The orientation copy writes the world matrix's columns 0 to 2 with the
   // setter's ids 50 to 52 (stage_tables.cpp).
   constexpr uint32_t kOrientationIds = 0x14C1F8;
