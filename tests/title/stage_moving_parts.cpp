@@ -7,6 +7,7 @@
 #include "game/model/model_instance.h"
 #include "game/scene/animated_points.h"
 #include "game/scene/curves.h"
+#include "game/scene/float_evaluator.h"
 #include "game/scene/node_controllers.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/state_tables.h"
@@ -116,6 +117,12 @@ constexpr uint32_t kRotationXAtLeast = 1, kRotationXAtMost = 2, kTranslationYAtL
 // An expression's result goes to its id; the title's property id 30 takes
 // it and does nothing.
 constexpr uint32_t kIgnoredProperty = 30;
+// An expression as an evaluator program (the title's opcodes below): the
+// sine of twice its first input.
+constexpr uint32_t kProgram = 0x30000000, kTranslationYInput = 0x20;
+const std::vector<uint8_t> kSineOfTwice = {0x02, 0x00, 0x00,              // push input 0
+                                           0x03, 0x40, 0x00, 0x00, 0x00,  // push 2.0
+                                           24,   10,   57};               // times, sine, end
 // Every component an expression's input can give: local rotation,
 // translation and scale, world angles, translation and scale.
 constexpr uint32_t kEveryComponent = 0x3FF | 0x70000 | 0x700000 | 0x3800000;
@@ -178,7 +185,10 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
            {.control = kActive | kReference | kPositionSource, .node = tumbler_part},
            {.control = kActive | kReference | kAimTarget,
             .node = static_cast<int>(kFirstMovingPart + 4)},
-           {.control = kActive | kReference | kUpTarget, .node = static_cast<int>(satellite)}}});
+           {.control = kActive | kReference | kUpTarget, .node = static_cast<int>(satellite)},
+           {.control = kActive | kProgram | kIgnoredProperty,
+            .program = kSineOfTwice,
+            .inputs = {{kTranslationYInput, static_cast<int>(satellite)}}}}});
   extras.animations.push_back(Looping(pointer, {Linear(kScaleX, 1, 1)}));
   // The copy, right of the middle, takes the tumbler's axes with its own
   // lengths, its angle about x held within 20 degrees either way and its
@@ -302,6 +312,22 @@ void WriteMovingPartsTables() {
     const uint8_t c = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
     PutBytes(kLetterBytes + static_cast<uint8_t>(letter), {c});
   }
+  // The float evaluator's opcodes 0 to 57 take its steps in their order
+  // (1 to 3 start an operand of one, two and four bytes), 58 to 60 do
+  // nothing; a two-byte operand pushes that input, a four-byte one itself,
+  // the one-byte operand of opcode 255 pushes that input too.
+  namespace evaluator = game::scene::evaluator;
+  for (uint32_t op = 0; op <= evaluator::kLastOpcode; ++op) {
+    const uint32_t step = op < std::size(evaluator::kStepBodies) ? op : 0;
+    Put32(evaluator::kStepTable + 4 * op, evaluator::kStepBodies[step]);
+  }
+  for (uint32_t i = 0; i < std::size(evaluator::kActionBodies); ++i)
+    Put32(evaluator::kOperandTable + 4 * i, evaluator::kActionBodies[i]);
+  Bytes actions(254, evaluator::kNoOperand);
+  actions[2 - 2] = evaluator::kVariable;
+  actions[3 - 2] = evaluator::kPushOperand;
+  actions[evaluator::kOperandOpcode - 2] = evaluator::kVariable;
+  PutBytes(evaluator::kOperandBytes, actions);
   // An animated point's channels 4 to 7: the path, x, y and z.
   constexpr uint32_t kPointChannelCases = 0x271A8;
   for (uint32_t i = 0; i < std::size(game::scene::points::kChannelBodies); ++i)
