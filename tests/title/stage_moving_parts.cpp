@@ -61,6 +61,17 @@ ModelTrack Linear(uint8_t channel, float from, float to, uint8_t frames = kFrame
   return {.channel = channel, .stream = std::move(stream)};
 }
 
+// One Hermite segment: key command 4 (a key and its tangent) for both ends.
+ModelTrack Hermite(uint8_t channel, float from, float from_slope, float to, float to_slope) {
+  std::vector<uint8_t> stream = {0x14};
+  for (float v : {from, from_slope, to, to_slope}) {
+    const uint32_t w = std::bit_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b) stream.push_back(static_cast<uint8_t>(w >> 8 * b));
+  }
+  stream.push_back(kFrames);
+  return {.channel = channel, .stream = std::move(stream)};
+}
+
 PartAnimation Looping(size_t part, std::vector<ModelTrack> tracks, int held = -1) {
   return {.part = part, .end = kFrames, .loop = true, .tracks = std::move(tracks), .held = held};
 }
@@ -221,14 +232,16 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
       {},
       Looping(0, {Linear(kPointPath, 0, 1)}, static_cast<int>(first_path)),
       Looping(0, {Linear(kPointX, -3, 3), Linear(kPointY, 8, 6), Linear(kPointZ, 0, 0)})};
-  // The twister turns about x.
+  // The twister turns about x, and rocks about z on a Hermite segment that
+  // starts and ends still.
   const size_t twister = parts.size();
   parts.push_back({.parent = 0,
                    .rotation = {0, 1, 0},
                    .translation = {4.5f, 1.2f, -4.5f},
                    .mesh = Box({0.4f, 0.15f, 0.25f}, {0, 0, 0}, kTwisterColour),
                    .colour = kTwisterColour});
-  extras.animations.push_back(Looping(twister, {Linear(kRotationX, -2, 2)}));
+  extras.animations.push_back(
+      Looping(twister, {Linear(kRotationX, -2, 2), Hermite(kRotationZ, 0, 0, 1.5f, 0)}));
   // Three specks of frames below the floor, each placed by a node its value node
   // holds: a tree outside the stage's (the stage's own nodes lose their
   // transform kinds to the crate's node query), made when the value node
