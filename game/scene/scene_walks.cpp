@@ -158,7 +158,7 @@ void Draw(X86Context& ctx, uint32_t node, uint32_t view, uint32_t mask, uint32_t
     const uint32_t saved = ctx.esp;
     ctx.esp = (ctx.esp - kMatrixBytes) & ~15u;
     const uint32_t local = ctx.esp;
-    Placement(ctx, node, view, local);
+    guest::Call(ctx, sub_00018EE0, {view}, {.eax = node, .edi = local});
     Draw(ctx, first, local, mask, param);
     ctx.esp = saved;
     return;
