@@ -54,13 +54,16 @@ size_t DifferingPixels(const std::filesystem::path& a, const std::filesystem::pa
 // the stage). Besides the beacon, the cyan tumbler left of the middle turns
 // about x and z, grows and drifts up and to the right, with the white
 // satellite riding on it (each frame the satellite takes its angles, scale
-// and translation back from its matrix relative to the tumbler's); before
-// the far wall four riders, red, green, blue and magenta, follow their
-// anchor's paths: a polyline in time, and a Bezier curve, a B-spline and a
-// cardinal spline by arc length (the path parameter is their track's
-// value). Present 1096 pictures them from the introduction's camera, 1190
-// and 1210 from the combatant camera; between those two the tumbler and
-// the red rider have moved, so the upper half of the picture differs.
+// and translation back from its matrix relative to the tumbler's); the
+// orange pointer stands at the tumbler and points at the first rider; the
+// purple copy, right, takes the tumbler's axes within its limits; the
+// yellow twister far right turns and rocks. The riders follow their
+// anchor's paths (a polyline in time, and a Bezier curve, a B-spline and a
+// cardinal spline by arc length) in the four billboard modes, and the
+// camera's field of view follows its distance. Present 1096 pictures them
+// from the introduction's camera, 1190 and 1210 from the combatant camera;
+// between those two the tumbler, the pointer and the twister have moved, so
+// the upper half of the picture differs.
 TEST(MovingPartsRun, TheStagesValueSetMovesItsPartsAlongTheirPaths) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + kSecondStage;

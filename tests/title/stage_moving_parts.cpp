@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "game/camera/camera_record.h"
 #include "game/model/model_instance.h"
 #include "game/scene/animated_points.h"
 #include "game/scene/curves.h"
@@ -107,9 +108,9 @@ constexpr uint32_t kPointerColour = 0xFFFFA020, kCopyColour = 0xFF8040C0;
 constexpr uint32_t kTwisterColour = 0xFFC0C040, kFrameColour = 0xFF202020;
 
 // The parts this file adds: the tumbler, its satellite, the anchor, a path
-// and a rider for each kind, the pointer, the copy, the twister and three
-// frames.
-constexpr size_t kMovingParts = 3 + 2 * 4 + 2 + 1 + 3;
+// and a rider for each kind, the pointer, the copy, the echo, the twister
+// and three frames.
+constexpr size_t kMovingParts = 3 + 2 * 4 + 2 + 1 + 1 + 3;
 
 // Scene node flags: the four billboard modes (facing the view, turning
 // about y, about x, a screen sprite), the quaternion rotation, and the
@@ -232,6 +233,10 @@ void AddMovingParts(std::vector<ModelPart>& parts, fixtures::ModelExtras& extras
       {},
       Looping(0, {Linear(kPointPath, 0, 1)}, static_cast<int>(first_path)),
       Looping(0, {Linear(kPointX, -3, 3), Linear(kPointY, 8, 6), Linear(kPointZ, 0, 0)})};
+  // The echo borrows the tumbler as its child: the draw walk draws the
+  // tumbler and its satellite a second time, as if the tumbler's node sat
+  // at the echo, left of the far wall's middle.
+  parts.push_back({.parent = 0, .translation = {-5.0f, 1.0f, -6.5f}, .borrows = tumbler_part});
   // The twister turns about x, and rocks about z on a Hermite segment that
   // starts and ends still.
   const size_t twister = parts.size();
@@ -286,6 +291,11 @@ void MovingPartsSetUp(ScriptImage& img, const Operand& stage, const Operand& scr
     img.Op(kInt32Family, kOr, At(scratch, model::kModelNodeFlags), Imm(kKeepsItsOwn));
     img.Op(kWordFamily, kAdd, scratch, Imm(model::kModelNodeSize));
   }
+}
+
+void MovingPartsCamera(ScriptImage& img, const Operand& record) {
+  if (!Chosen().moving_parts) return;
+  img.Op(kInt32Family, kOr, At(record, camera::kFlags), Imm(camera::kFovFollowsDistance));
 }
 
 void WriteMovingPartsTables() {

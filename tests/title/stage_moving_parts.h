@@ -26,6 +26,12 @@ void AddMovingParts(std::vector<fixtures::ModelPart>& parts, fixtures::ModelExtr
 void MovingPartsSetUp(scriptbuild::ScriptImage& img, const scriptbuild::Operand& stage,
                       const scriptbuild::Operand& scratch);
 
+// Emits, for the camera's program between the record's update and its
+// application, when the title has the moving parts: the view's field of
+// view follows the distance to the goal (the record's flag 0x8, which the
+// combatant camera's first update clears). `record` holds the CameraRecord.
+void MovingPartsCamera(scriptbuild::ScriptImage& img, const scriptbuild::Operand& record);
+
 // The image data the moving parts read: the key curves' two case tables by
 // kind (the shape at a parameter, and the end point; kinds 0 to 3 take the
 // linear, Bezier, B-spline and cardinal shapes in that order), and the
