@@ -14,4 +14,5 @@ bool FocusPoint(const X86Context& ctx, uint32_t record, uint32_t actor, Vec3& ou
 
 }  // namespace camera
 
+GUEST_DECLARE(0003D0B0);  // (record, actor, out) -> eax: 1 when a focus point was written
 GUEST_DECLARE(0003D1C0);  // (record, keep): side bookkeeping

@@ -52,7 +52,7 @@ GUEST_FUNCTION(0001BEF0) {
     StoreVec3(out, {zero, zero, zero});
     return guest::Return(ctx);
   }
-  const Real y = ClampedAsin(ctx, (-m[8] / lx).Stored());
+  const Real y(ctx, guest::CallFloat(ctx, sub_0001BEB0, {guest::F((-m[8] / lx).f32())}));
   Fstp(out + 4, y);
   if (Cos(Real(ctx, y.f32())) < small) {
     Fstp(out, Atan2(ctx, m[1], m[5]));

@@ -43,9 +43,9 @@ void Visit(X86Context& ctx, uint32_t node, uint32_t callback, uint32_t argument,
   if (node == 0) return;
   if (callback != 0) guest::CallAddress(ctx, callback, {node, argument, position});
   if (!Descends(node)) return;
-  const uint32_t first = guest::Read32(node + kFirstChild);
-  for (uint32_t k = first; k != 0; k = guest::Read32(k + kNext)) {
-    Visit(ctx, k, callback, argument, k == first ? 1 : 2);
+  // The step for a child tells a first child (position 1) from the others.
+  for (uint32_t k = guest::Read32(node + kFirstChild); k != 0; k = guest::Read32(k + kNext)) {
+    guest::Call(ctx, sub_00016E10, {k, callback, argument});
   }
 }
 
@@ -60,10 +60,10 @@ void RestartNode(X86Context& ctx, uint32_t node, uint32_t t, uint32_t mask) {
 
 void Restart(X86Context& ctx, uint32_t node, uint32_t t, uint32_t mask) {
   if (node == 0) return;
-  RestartNode(ctx, node, t, mask);
+  guest::Call(ctx, sub_00016EC0, {node, t, mask});
   if (!Descends(node)) return;
   for (uint32_t k = guest::Read32(node + kFirstChild); k != 0; k = guest::Read32(k + kNext)) {
-    Restart(ctx, k, t, mask);
+    guest::Call(ctx, sub_00016F20, {k, t, mask});
   }
 }
 
@@ -87,7 +87,7 @@ void ApplyNode(X86Context& ctx, uint32_t node, uint32_t s, uint32_t d1, uint32_t
     guest::Call(ctx, sub_000119C0, {guest::Read32(node + kValueNode)});
     const uint32_t value_node = guest::Call(ctx, sub_00011900, {guest::Read32(s + kRecordData)});
     guest::Write32(node + kValueNode, value_node);
-    TrackToHead(value_node);
+    guest::Call(ctx, sub_00016F90, {}, {.eax = value_node});
     guest::Call(ctx, sub_0001DB10,
                 {guest::Read32(node + kControllers), guest::Read32(s + kRecordControllers)});
     const bool inherit = (guest::Read8(s + kRecordOptions) & 1) != 0;
@@ -101,12 +101,12 @@ void ApplyNode(X86Context& ctx, uint32_t node, uint32_t s, uint32_t d1, uint32_t
 
 void Apply(X86Context& ctx, uint32_t node, uint32_t s, uint32_t d1, uint32_t d2) {
   if (node == 0) return;
-  ApplyNode(ctx, node, s, d1, d2);
+  guest::Call(ctx, sub_00018020, {node, s, d1, d2});
   if (!Descends(node)) return;
   uint32_t sk = Word(s, kRecordFirstChild), e1 = Word(d1, kRecordFirstChild),
            e2 = Word(d2, kRecordFirstChild);
   for (uint32_t k = guest::Read32(node + kFirstChild); k != 0; k = guest::Read32(k + kNext)) {
-    Apply(ctx, k, sk, e1, e2);
+    guest::Call(ctx, sub_000180D0, {k, sk, e1, e2});
     sk = Word(sk, kRecordNext);
     e1 = Word(e1, kRecordNext);
     e2 = Word(e2, kRecordNext);
@@ -126,10 +126,10 @@ void UpdateNode(X86Context& ctx, uint32_t node) {
 
 void Update(X86Context& ctx, uint32_t node) {
   if (node == 0) return;
-  UpdateNode(ctx, node);
+  guest::Call(ctx, sub_000185D0, {node});
   if (!Descends(node)) return;
   for (uint32_t k = guest::Read32(node + kFirstChild); k != 0; k = guest::Read32(k + kNext)) {
-    Update(ctx, k);
+    guest::Call(ctx, sub_00018620, {k});
   }
 }
 
@@ -158,7 +158,7 @@ void Draw(X86Context& ctx, uint32_t node, uint32_t view, uint32_t mask, uint32_t
     const uint32_t saved = ctx.esp;
     ctx.esp = (ctx.esp - kMatrixBytes) & ~15u;
     const uint32_t local = ctx.esp;
-    Placement(ctx, node, view, local);
+    guest::Call(ctx, sub_00018EE0, {view}, {.eax = node, .edi = local});
     Draw(ctx, first, local, mask, param);
     ctx.esp = saved;
     return;
@@ -187,7 +187,7 @@ GUEST_FUNCTION(00016E10) {
 }
 
 GUEST_FUNCTION(00016F70) {
-  Restart(ctx, guest::Arg(ctx, 0), guest::Arg(ctx, 1), kRestartAll);
+  guest::Call(ctx, sub_00016F20, {guest::Arg(ctx, 0), guest::Arg(ctx, 1), kRestartAll});
   guest::Return(ctx);
 }
 

@@ -31,8 +31,21 @@ Real Wrap(X86Context& ctx, Real time, Real start, Real end) {
   return start + Real(ctx, x87::Pop(ctx));
 }
 
+// The track chain's routines, called by name.
+void ChainFinish(X86Context& ctx, uint32_t tracks, uint32_t context, uint32_t callback,
+                 float delta) {
+  guest::Call(ctx, sub_00015FC0, {tracks, context, callback, guest::F(delta)});
+}
+void ChainRestart(X86Context& ctx, uint32_t tracks, float t) {
+  guest::Call(ctx, sub_00015880, {tracks, guest::F(t)});
+}
+void ChainAdvance(X86Context& ctx, uint32_t tracks, uint32_t context, uint32_t callback,
+                  float delta) {
+  guest::Call(ctx, sub_00015F90, {tracks, context, callback, guest::F(delta)});
+}
+
 void Finish(X86Context& ctx, ValueNode n, uint32_t context, uint32_t callback) {
-  FinishTracks(ctx, n.tracks(), context, callback, guest::ReadF32(n.at + kStep));
+  ChainFinish(ctx, n.tracks(), context, callback, guest::ReadF32(n.at + kStep));
   n.flags() |= kIdle;
 }
 
@@ -49,9 +62,9 @@ void Update(X86Context& ctx, ValueNode n, uint32_t context, uint32_t callback) {
   if ((n.flags() & kLoop) && end < time) {
     const Real start = Fld(ctx, n.at + kLoopStart);
     if (start < end) {
-      FinishTracks(ctx, n.tracks(), context, callback, delta);
+      ChainFinish(ctx, n.tracks(), context, callback, delta);
       Fstp(n.at + kNodeTime, Wrap(ctx, time, start, end));
-      RestartTracks(ctx, n.tracks(), guest::ReadF32(n.at + kNodeTime));
+      ChainRestart(ctx, n.tracks(), guest::ReadF32(n.at + kNodeTime));
     } else {
       Fstp(n.at + kNodeTime, end);
     }
@@ -60,9 +73,9 @@ void Update(X86Context& ctx, ValueNode n, uint32_t context, uint32_t callback) {
   } else {
     n.flags() &= ~kWrapped;
   }
-  AdvanceTracks(ctx, n.tracks(), context, (n.flags() & kSilent) ? 0 : callback, delta);
+  ChainAdvance(ctx, n.tracks(), context, (n.flags() & kSilent) ? 0 : callback, delta);
   if ((n.flags() & kLoop) == 0 && Fld(ctx, n.at + kEnd) <= Fld(ctx, n.at + kNodeTime)) {
-    Finish(ctx, n, context, callback);
+    guest::Call(ctx, sub_000110A0, {n.at, context, callback});
   }
   guest::At<uint32_t>((n.flags() & kIdle) ? kNodesFinished : kNodesRunning) += 1;
 }
@@ -129,7 +142,7 @@ GUEST_FUNCTION(00011070) {
   const uint32_t t = guest::Arg(ctx, 1);
   n.flags() = (n.flags() & ~kIdle) | kRestarted;
   guest::Write32(n.at + kNodeTime, t);
-  RestartTracks(ctx, n.tracks(), std::bit_cast<float>(t));
+  ChainRestart(ctx, n.tracks(), std::bit_cast<float>(t));
   guest::Return(ctx);
 }
 

@@ -118,10 +118,11 @@ void RestartTracks(X86Context& ctx, uint32_t track, float t) {
   }
 }
 
+// Each track through the one-track advance, by name.
 void AdvanceTracks(X86Context& ctx, uint32_t track, uint32_t context, uint32_t callback,
                    float delta) {
   for (; track != 0; track = guest::Read32(track + kNext)) {
-    Advance(ctx, track, context, callback, delta);
+    guest::Call(ctx, sub_00015E70, {track, context, callback, guest::F(delta)});
   }
 }
 
@@ -129,7 +130,7 @@ void FinishTracks(X86Context& ctx, uint32_t track, uint32_t context, uint32_t ca
                   float delta) {
   for (; track != 0; track = guest::Read32(track + kNext)) {
     if (guest::Read8(track + kMode) == kEndOfStream) {
-      Advance(ctx, track, context, callback, delta);
+      guest::Call(ctx, sub_00015E70, {track, context, callback, guest::F(delta)});
     }
     SetStep(track, 0);
   }

@@ -40,6 +40,7 @@ constexpr Switch kSwitches[] = {
      "the round starts the model checks' program"},
     {"--effect-extras", &title::BuildOptions::effect_extras,
      "the spark move also starts the further effects"},
+    {"--moving-parts", &title::BuildOptions::moving_parts, "the second stage has the moving parts"},
 };
 
 const Switch* FindSwitch(const char* name) {

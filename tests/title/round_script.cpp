@@ -76,6 +76,7 @@
 #include "tests/title/stage_animation.h"
 #include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
+#include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
 
 namespace title {
@@ -256,6 +257,7 @@ void CameraProgram(ScriptImage& img) {
   img.Op(kCameraFamily, kViewEntry, Imm(0));
   img.Op(kWordFamily, kAssign, view, R(kResultRegister));
   img.Op(kCameraFamily, kCameraUpdate, record, view);
+  MovingPartsCamera(img, record);
   img.Op(kCameraFamily, kCameraApply, record, view);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);

@@ -5,6 +5,7 @@
 #include "game/model/model_instance.h"
 #include "game/scene/value_track_steps.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/stage_moving_parts.h"
 
 namespace title {
 
@@ -51,6 +52,7 @@ void StageAnimationSetUp(ScriptImage& img, const Operand& stage, const Operand& 
     img.Op(kWordFamily, kAssign, scratch, At(stage, model::kInstanceNodes));
     img.Op(kWordFamily, kAdd, scratch, Imm(model::kModelNodeSize * kBeaconNode));
     img.Op(kInt32Family, kOr, At(scratch, model::kModelNodeFlags), Imm(kKeepsItsOwn));
+    MovingPartsSetUp(img, stage, scratch);
   });
 }
 

@@ -13,6 +13,7 @@
 #include "tests/title/fighters.h"
 #include "tests/title/model_checks.h"
 #include "tests/title/stage_materials.h"
+#include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_shading.h"
 
 namespace title {
@@ -144,6 +145,7 @@ std::vector<ModelPart> Debris() {
 void AddSecondStage(Banks& banks, const std::string& file) {
   std::vector<ModelPart> stage = SecondStage();
   fixtures::ModelExtras extras = Extras();
+  AddMovingParts(stage, extras);
   AddStageMaterials(stage, extras);
   AddStageShading(stage);
   AddModel(banks, file, kStageResource, std::move(stage), extras);

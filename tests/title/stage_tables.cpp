@@ -7,6 +7,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/crate_script.h"
 #include "tests/title/stage_animation.h"
+#include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
@@ -26,6 +27,8 @@ constexpr uint32_t kPropertyCases[] = {0x18191, 0x18202, 0x18242, 0x1825A, 0x182
 constexpr uint32_t kPropertyCaseTable = 0x18538, kPropertyIds = 0x18593;
 constexpr uint8_t kDecomposeCase = 21, kNothingCase = 22;
 constexpr uint32_t kLastPlainId = 21, kFirstDecomposeId = 54, kLastId = 57;
+// The controller step writes a node's world matrix columns as ids 50 to 53.
+constexpr uint32_t kFirstColumnId = 50, kFirstColumnCase = 17;
 
 }  // namespace
 
@@ -33,20 +36,23 @@ void WriteStageTables() {
   constexpr uint32_t kTemplateTypes = 0x1A5FC, kLightSetUp = 0x1A4C0;
   WriteRankedTable(kTemplateTypes, kLightSetUp, {0, 1, 2, 3});
   // Property ids 1 to 21 take the cases in order (kNodeRotationY is the
-  // third); 54 to 57 the decomposition (the game names those four); the
-  // rest nothing.
+  // third); 50 to 53 the matrix columns again and 54 to 57 the
+  // decomposition (the game names those eight); the rest nothing.
   for (uint32_t i = 0; i < std::size(kPropertyCases); ++i)
     Put32(kPropertyCaseTable + 4 * i, kPropertyCases[i]);
   Bytes ids(kLastId, kNothingCase);
   for (uint32_t id = 1; id <= kLastId; ++id) {
     if (id <= kLastPlainId) ids[id - 1] = static_cast<uint8_t>(id - 1);
     if (id >= kFirstDecomposeId) ids[id - 1] = kDecomposeCase;
+    if (id >= kFirstColumnId && id < kFirstColumnId + 4)
+      ids[id - 1] = static_cast<uint8_t>(kFirstColumnCase + id - kFirstColumnId);
   }
   PutBytes(kPropertyIds + 1, ids);
   static_assert(kNodeRotationY == 3);
   WriteStageObjectTables();
   WriteCrateScriptTables();
   WriteValueTrackTables();
+  WriteMovingPartsTables();
 }
 
 }  // namespace title

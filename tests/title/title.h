@@ -54,6 +54,8 @@ struct BuildOptions {
   bool model_checks = false;
   // The spark move also starts the effects of effect_extras.cpp.
   bool effect_extras = false;
+  // The second stage's moving parts (stage_moving_parts.h).
+  bool moving_parts = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

@@ -1,0 +1,82 @@
+// The second stage with its moving parts (a title built with
+// --moving-parts): the stage run's route into the round, on a stage whose
+// value set also moves a tumbling block, its satellite and four riders
+// along paths of every key-curve kind.
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/title/match_route.h"
+#include "tests/title/whole_run.h"
+
+namespace {
+
+// The stage run's choice of the second stage: A confirms the fighter, down
+// twice moves the stage column's cursor past the first stage, A confirms.
+constexpr char kSecondStage[] = R"(1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 down
+1039 0
+1042 0 a
+1045 0
+)";
+
+constexpr int kPresents = 1212, kIntroduction = 1096, kEarlier = 1190, kLater = 1210;
+
+// The pixels whose colour differs by more than a few levels between two
+// pictures of one size, in rows [y0, y1).
+size_t DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int y0,
+                       int y1) {
+  int wa = 0, ha = 0, wb = 0, hb = 0, n = 0;
+  stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &n, 3);
+  stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &n, 3);
+  size_t differing = 0;
+  if (pa != nullptr && pb != nullptr && wa == wb && ha == hb && y1 <= ha) {
+    for (size_t i = 3 * static_cast<size_t>(y0) * wa; i < 3 * static_cast<size_t>(y1) * wa;
+         i += 3) {
+      bool differs = false;
+      for (size_t c = 0; c < 3; ++c) differs |= std::abs(int{pa[i + c]} - int{pb[i + c]}) > 6;
+      differing += differs;
+    }
+  } else {
+    ADD_FAILURE() << "cannot compare " << a << " with " << b;
+  }
+  stbi_image_free(pa);
+  stbi_image_free(pb);
+  return differing;
+}
+
+// The stage's value set plays every frame (the round's program refreshes
+// the stage). Besides the beacon, the cyan tumbler left of the middle turns
+// about x and z, grows and drifts up and to the right, with the white
+// satellite riding on it (each frame the satellite takes its angles, scale
+// and translation back from its matrix relative to the tumbler's); the
+// orange pointer stands at the tumbler and points at the first rider; the
+// purple copy, right, takes the tumbler's axes within its limits; the
+// yellow twister far right turns and rocks. The riders follow their
+// anchor's paths (a polyline in time, and a Bezier curve, a B-spline and a
+// cardinal spline by arc length) in the four billboard modes, and the
+// camera's field of view follows its distance. Present 1096 pictures them
+// from the introduction's camera, 1190 and 1210 from the combatant camera;
+// between those two the tumbler, the pointer and the twister have moved, so
+// the upper half of the picture differs.
+TEST(MovingPartsRun, TheStagesValueSetMovesItsPartsAlongTheirPaths) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + kSecondStage;
+  wholerun::Options options{kPresents, kLater, (folder / "pads.txt").string()};
+  options.title_options = "--moving-parts";
+  options.more_captures = {kIntroduction, kEarlier};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "movingparts1210.png"));
+  ASSERT_EQ(run.more_pictures.size(), 2u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "movingparts1096.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "movingparts1190.png"));
+  EXPECT_GT(DifferingPixels(run.more_pictures[1], run.picture, 0, 360), 2000u);
+}
+
+}  // namespace
