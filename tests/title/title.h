@@ -37,6 +37,9 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // The computer's side attacks, a match is of one round, and a lost match
+  // waits out the continue offer (continue_offer.h).
+  bool continue_offer = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
