@@ -17,6 +17,8 @@ namespace {
 // start, the object of a port; its request post.
 constexpr uint32_t kCountdownNumber = 0xD361B, kStartPressed = 0xD364D, kPortObject = 0xD34D7;
 constexpr uint32_t kMoveOn = 3;
+// The round-result family's commit of the combatants' pending amounts.
+constexpr uint32_t kRoundFamily = 0xD38B0, kCommitPending = 0xD3AFD;
 // The 32-bit family's A := A & ~B, and its test A & B (into r21).
 constexpr uint32_t kClearBits = 0xC5AD1, kTestBits = 0xC5A8F;
 // An actor's flag of a fighter knocked out.
@@ -29,7 +31,7 @@ constexpr int32_t kCycleFrames = 30, kAttackFrames = 4;
 const Operand kFrames = R(10), kButton = R(11);
 }  // namespace
 
-void ContinueOffer(ScriptImage& img, const Operand& decided) {
+void ContinueOffer(ScriptImage& img, const Operand& decided, const Operand& control) {
   const Label offer = img.NewLabel(), next_round = img.NewLabel(), move_on = img.NewLabel(),
               counting = img.NewLabel();
   img.Op(kWordFamily, kAssign, R(kTestRegister), decided);
@@ -44,6 +46,10 @@ void ContinueOffer(ScriptImage& img, const Operand& decided) {
   img.Op(kInt32Family, kClearBits, At(Block(match_setup::kBlock), 0),
          Imm(match_setup::flag::kRoundUnderWay));
   const Label wait = img.Here();
+  // The round's results commit the fighters' pending play time, and check
+  // whether every player has lost: in the frame the offer has run out, the
+  // set-up goes on to wait after the lost match (its phase 1).
+  img.Op(kRoundFamily, kCommitPending, control, Imm(0));
   img.Op(kSetupFamily, kCountdownNumber, Imm(0));
   // r21 is the number shown: -1 (none) + 1 is 0.
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(1));
@@ -74,9 +80,16 @@ void ComputerAttackStart(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, kButton, Imm(input::kForward));
 }
 
-void ComputerAttackFrame(ScriptImage& img, const Operand& input, const Operand& opponent) {
+void ComputerAttackFrame(ScriptImage& img, const Operand& input, const Operand& actor,
+                         const Operand& opponent) {
   const Label attack = img.NewLabel(), walking = img.NewLabel(), walk = img.NewLabel(),
-              go_on = img.NewLabel(), fighting = img.NewLabel(), done = img.NewLabel();
+              go_on = img.NewLabel(), fighting = img.NewLabel(), done = img.NewLabel(),
+              second_side = img.NewLabel();
+  // Only the second side's computer attacks: in a round that no player
+  // plays, the first side's stands, so two punches never meet.
+  Compare(img, At(actor, game::actors::kActorInputPort), 1);
+  Branch(img, second_side, done);
+  img.Bind(second_side);
   // A knocked-out opponent is left alone: the round's end stops the
   // effects a punch would start.
   img.Op(kInt32Family, kTestBits, At(opponent, game::actors::kActorFlags), Imm(kKnockedOut));

@@ -15,13 +15,18 @@ namespace title {
 // status line, and waits, a frame or two at a time (drawn at random), while any
 // port counts down; meanwhile it asks what the set-up family answers
 // about the offer (the number shown, whether a player in the match pressed
-// start, port 0's object). Then it moves the set-up on: a port that took
-// the offer plays the next stage, and one that let it run out has left,
-// so the phase machine ends the set-up. `decided` is the register that is
-// not 0 once the match is decided.
-void ContinueOffer(scriptbuild::ScriptImage& img, const scriptbuild::Operand& decided);
+// start, port 0's object) and has the round's results (`control`, the
+// round's control record) commit the pending play time and check whether
+// every player has lost. Then it moves the set-up on: a port that took the
+// offer plays the next stage; once the offer has run out every player has
+// lost, and the phase machine's ending check takes it on. `decided` is the
+// register that is not 0 once the match is decided.
+void ContinueOffer(scriptbuild::ScriptImage& img, const scriptbuild::Operand& decided,
+                   const scriptbuild::Operand& control);
 
-// The computer's side attacks in such a title: from the frame its control
+// The computer's side attacks in such a title (the fighter of pad port 1,
+// `actor` its ActorRecord; in a round no player plays, the other side's
+// computer only stands): from the frame its control
 // program finds the opponent, it walks forward, and every 30 frames it
 // gives the first attack button for four instead, until a punch knocks
 // the opponent (`opponent`, its ActorRecord) out.
@@ -32,6 +37,6 @@ void ContinueOffer(scriptbuild::ScriptImage& img, const scriptbuild::Operand& de
 // keep their count and button in the control program's registers 10 and 11.
 void ComputerAttackStart(scriptbuild::ScriptImage& img);
 void ComputerAttackFrame(scriptbuild::ScriptImage& img, const scriptbuild::Operand& input,
-                         const scriptbuild::Operand& opponent);
+                         const scriptbuild::Operand& actor, const scriptbuild::Operand& opponent);
 
 }  // namespace title

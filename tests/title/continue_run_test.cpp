@@ -61,4 +61,27 @@ TEST(ContinueRun, TheLostMatchsContinueOfferIsTakenAndTheNextStagePlays) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "continued1500.png"));
 }
 
+// The same loss with the offer left to run out (its ten numbers, 1140
+// frames): the port leaves near present 2510 and the set-up's game is over;
+// the round's program, still waiting, has the round's results find every
+// player lost, so the set-up waits after the lost match (its phase 1), and
+// once the program moves it on the phase machine's ending check finds no
+// player to end a game for and starts a new round: present 2560 shows it,
+// the computer on both sides, and no status on port 0's side.
+constexpr int kRunOutPresents = 2570, kNoPlayerPicture = 2560;
+
+TEST(ContinueRun, AnOfferLeftToRunOutEndsTheGameAndTheEndingCheckStartsARoundOfNoPlayer) {
+  fixtures::ScratchFolder folder;
+  std::string route(kLosingRoute);
+  route = route.substr(0, route.find("1450 0 start"));
+  std::ofstream(folder / "pads.txt") << std::string(title::kThroughTheStartUp) + route;
+  wholerun::Options options{kRunOutPresents, kNoPlayerPicture, (folder / "pads.txt").string()};
+  options.title_options = "--continue-offer";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kRunOutPresents);
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "noplayer2560.png"));
+}
+
 }  // namespace

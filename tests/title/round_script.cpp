@@ -412,7 +412,7 @@ Bytes RoundScript() {
   // the end, a decided match ends the set-up too.
   const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
   if (Chosen().continue_offer) {
-    ContinueOffer(img, decided);
+    ContinueOffer(img, decided, control);
     Jump(img, told);
   }
   if (!Chosen().run_to_the_end) {
