@@ -41,6 +41,8 @@ constexpr Switch kSwitches[] = {
     {"--effect-extras", &title::BuildOptions::effect_extras,
      "the spark move also starts the further effects"},
     {"--moving-parts", &title::BuildOptions::moving_parts, "the second stage has the moving parts"},
+    {"--continue-offer", &title::BuildOptions::continue_offer,
+     "the computer wins one-round matches and the continue offer runs"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -27,6 +27,7 @@
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
 #include "tests/title/choices.h"
+#include "tests/title/continue_offer.h"
 #include "tests/title/debug_reports.h"
 #include "tests/title/fighter_effects.h"
 #include "tests/title/fighter_moves.h"
@@ -327,6 +328,7 @@ Bytes ControlScript() {
   const Operand input = Disp(Global(kSharedAreaRegister), kInputWord);
   img.Op(kWordFamily, kAssign, guarding, Imm(0));
   img.Op(kWordFamily, kAssign, guarded, Imm(0));
+  if (Chosen().continue_offer) ComputerAttackStart(img);
   // The start runs the program's first steps before it names the actor:
   // the program reads it after each frame's wait.
   const Label frame = img.Here();
@@ -342,6 +344,7 @@ Bytes ControlScript() {
   Compare(img, opponent, 0);
   Branch(img, frame, linked);
   img.Bind(linked);
+  if (Chosen().continue_offer) ComputerAttackFrame(img, input, R(kActorRegister), opponent);
   Compare(img, guarded, 0);
   Branch(img, watching, frame);  // the first attack is over: no more guards
   img.Bind(watching);

@@ -197,6 +197,17 @@ constexpr char kDiagnostic[] = R"(1100 0 start
 1450 0 start
 1453 0
 )";
+// The same route to the game options page and its port step (1360), then
+// down to the port's first value, which right steps (the page stores the
+// port's three values back), and start at 1390 leaves the page.
+constexpr char kGameOptionsValue[] = R"(1366 0 stickdown
+1369 0
+1376 0 stickright
+1379 0
+1390 0 start
+1393 0
+)";
+constexpr int kGameOptionsPresents = 1400;
 constexpr int kDiagnosticPresents = 1460, kPausedPicture = 1170, kResumedPicture = 1230,
               kDisplayPagePicture = 1320;
 
@@ -246,6 +257,19 @@ TEST(DiagnosticPauseRun, AVersusRoundPausesWithTheDiagnosticMenuAndResumes) {
   // switch on (its lines, like the menu's, go to the text list, which this
   // picture does not show).
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "diagnosticdisplaypage1320.png"));
+}
+
+TEST(DiagnosticPauseRun, TheGameOptionsPageStoresAPortsValue) {
+  fixtures::ScratchFolder folder;
+  wholerun::Options options;
+  options.presents = kGameOptionsPresents;
+  options.title_options = "--debug-level 1";
+  const std::string diagnostic(kDiagnostic);
+  const std::string to_the_port_step = diagnostic.substr(0, diagnostic.find("1370 0 start"));
+  RunAlong(
+      folder,
+      std::string(title::kToTheFighter) + title::kConfirm + to_the_port_step + kGameOptionsValue,
+      options);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/choices.h"
+#include "tests/title/continue_offer.h"
 #include "tests/title/crate_calls.h"
 #include "tests/title/crate_effect_commands.h"
 #include "tests/title/crate_script.h"
@@ -408,7 +409,8 @@ Bytes RoundScript() {
   Branch(img, next_round, over);
   img.Bind(over);
   img.Op(kRoundFamily, kEndOfMatch, control, Imm(0));
-  WinnersEntry(img);
+  // The continue offer's matches are the computer's to win: no initials.
+  if (!Chosen().continue_offer) WinnersEntry(img);
   img.Op(kWordFamily, kAssign, decided, Imm(1));
   Jump(img, leave);
   img.Bind(next_round);
@@ -426,6 +428,10 @@ Bytes RoundScript() {
   // the set-up ends and the front end comes back. Unless the title runs to
   // the end, a decided match ends the set-up too.
   const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
+  if (Chosen().continue_offer) {
+    ContinueOffer(img, decided, control);
+    Jump(img, told);
+  }
   if (!Chosen().run_to_the_end) {
     const Label undecided = img.NewLabel();
     img.Op(kWordFamily, kAssign, R(kTestRegister), decided);

@@ -56,6 +56,9 @@ struct BuildOptions {
   bool effect_extras = false;
   // The second stage's moving parts (stage_moving_parts.h).
   bool moving_parts = false;
+  // The computer's side attacks, a match is of one round, and a lost match
+  // waits out the continue offer (continue_offer.h).
+  bool continue_offer = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
