@@ -114,6 +114,11 @@ GUEST_FUNCTION(000AB770) {
 GUEST_FUNCTION(000AB7A0) {
   const uint32_t p = guest::Arg(ctx, 0);
   const uint32_t values = guest::Read32(p + pf::kValues);
+  ctx.eax = 0;
+  // A particle that installs this callback from a program the capture has
+  // rewritten, but was never captured itself (the pool was empty, or the
+  // rewrite came first), has no record: there is nothing to follow.
+  if (values == 0) return guest::Return(ctx);
   const Real f =
       Real(ctx, guest::Read16(p + pf::kLife)) / Real(ctx, guest::Read32(values + kCapturedLife));
   const uint32_t m = guest::Read32(values + kCapturedMatrix);

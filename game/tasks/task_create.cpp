@@ -70,7 +70,9 @@ GUEST_FUNCTION(0007BD90) {
 GUEST_FUNCTION(0007BDA0) {
   const int32_t priority = static_cast<int32_t>(guest::Arg(ctx, 0));
   const uint32_t handler = guest::Arg(ctx, 1), pool = guest::Arg(ctx, 2);
-  const uint32_t e = guest::Read32(pool);
+  // A system that has been shut down leaves its pool word 0, and its users
+  // may still ask it for a task: no pool gives no task, like an empty one.
+  const uint32_t e = pool != 0 ? guest::Read32(pool) : 0;
   ctx.eax = 0;
   if (e) {
     guest::Write32(pool, guest::Read32(e));

@@ -316,6 +316,8 @@ TEST_F(TaskTest, PoolTasksReuseTheirElement) {
   const uint32_t single = CallCdecl(sub_0007BD90, {1, 8});
   EXPECT_NE(CallCdecl(sub_0007BDA0, {0, kHandlerA, single}), 0u);
   EXPECT_EQ(CallCdecl(sub_0007BDA0, {0, kHandlerA, single}), 0u);
+  // No pool at all (its system shut down) gives no task either.
+  EXPECT_EQ(CallCdecl(sub_0007BDA0, {0, kHandlerA, 0}), 0u);
   EXPECT_EQ(Count(), 2u);
   ExpectRingIntact();
 }

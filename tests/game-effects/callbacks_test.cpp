@@ -72,9 +72,12 @@ TEST_F(CallbacksTest, FloorBounceUsesThePortsActorOrZero) {
 TEST_F(CallbacksTest, NodeCaptureFollowsTheNodeByTheLifeLeft) {
   const uint32_t pool = CallCdecl(sub_0007BD90, {2, 24});
   guest::Write32(0x9BF9E8, pool);
-  // Without a node nothing is taken.
+  // Without a node nothing is taken, and a particle with nothing taken
+  // follows nothing (its program may still install the follow).
   CallCdecl(sub_000AB710, {p_});
   EXPECT_EQ(guest::Read32(p_ + pf::kValues), 0u);
+  EXPECT_EQ(CallCdecl(sub_000AB7A0, {p_}), 0u);
+  EXPECT_EQ(F32(p_ + pf::kPosition), 0.0f);
   const uint32_t node = NewNode();
   WriteFloats(node + game::scene::kWorld, {1, 0, 0, 4, 0, 1, 0, 0, 0, 0, 1, 0});
   guest::Write32(e_ + em::kNode, node);
