@@ -1,8 +1,10 @@
 // Writes the synthetic title into a folder:
 //   title_builder [--faulting] <assets folder> [--debug-level N] [--run-to-the-end]
+//                 [--actor-commands]
 // --faulting writes the title built to stop on a guest read fault;
 // --debug-level N has the front end set the game's debug level to N;
-// --run-to-the-end has a won match move the set-up on to the run's end.
+// --run-to-the-end has a won match move the set-up on to the run's end;
+// --actor-commands has the fighters work through the actor commands.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
       options.debug_level = static_cast<int16_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--run-to-the-end") == 0) {
       options.run_to_the_end = true;
+    } else if (std::strcmp(argv[i], "--actor-commands") == 0) {
+      options.actor_commands = true;
     } else if (assets == nullptr && argv[i][0] != '-') {
       assets = argv[i];
     } else {
@@ -32,7 +36,7 @@ int main(int argc, char** argv) {
   if (!usable || assets == nullptr) {
     std::fprintf(stderr,
                  "usage: title_builder [--faulting] <assets folder> [--debug-level N] "
-                 "[--run-to-the-end]\n");
+                 "[--run-to-the-end] [--actor-commands]\n");
     return 2;
   }
   try {

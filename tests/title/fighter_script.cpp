@@ -26,6 +26,7 @@
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
+#include "tests/title/actor_commands.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_effects.h"
 #include "tests/title/fighter_moves.h"
@@ -272,6 +273,7 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
   img.Op(kWordFamily, kAssign, held, Imm(0));
   InitialiseNodePrograms(img);
+  if (Chosen().actor_commands) ActorCommandsStart(img);
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
@@ -279,6 +281,7 @@ Bytes FighterScript() {
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
   FighterMoves(img, actor, shown, held);
+  if (Chosen().actor_commands) ActorCommandsFrame(img, actor, model);
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));

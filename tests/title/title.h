@@ -37,6 +37,9 @@ struct BuildOptions {
   int16_t debug_level = 0;
   bool faulting = false;
   bool run_to_the_end = false;
+  // The fighters' character programs work through the actor commands
+  // (actor_commands.h).
+  bool actor_commands = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

@@ -1,0 +1,313 @@
+// The actor commands a fighter's character program works through in a title
+// built with --actor-commands, by the frames counted from the start of its
+// frame loop (the round is under way and both fighters stand):
+//
+//   20  the field family's setters, timings, queued move, reaction
+//       selector, node bindings and gauge gain; the actor family's motion
+//       timing, sounds, transitions, messages, gauge damage and full-gauge
+//       branch; the step family's attacker query; capsule and box shapes
+//       in a set of their own; an object record reset and released; three
+//       lights of the fixed kinds put in fade slots of the match record and
+//       taken out again; the node values restarted; the binding family's
+//       no-op clear
+//   22..27  the move flags that pick each small state routine for the next
+//           frame's state machine (bit 12, bit 9, bit 10, bit 5, air, down)
+//   28  the move flags cleared and the state forced to its end
+//   30..44  the debug pages 1 to 15 of both actors, one a frame, with the
+//           collision overlay's three views on
+//   45  the pages and the overlay off
+//   50  the figure drawn see-through; 52 tinted as well; 54 with one
+//       node's items apart; 56 plainly again
+//   60  the node view tests on the head's node
+//
+// The debug pages, the overlay bits and the draw flags are words that the
+// diagnostic pause menu's pages and the model commands set in the game;
+// here the character program sets them, so one run shows every page.
+#include "tests/title/actor_commands.h"
+
+#include <bit>
+#include <functional>
+#include <initializer_list>
+
+#include "game/actors/actor_record.h"
+#include "game/match_setup/setup_block.h"
+#include "game/model/model_instance.h"
+#include "tests/title/choices.h"
+#include "tests/title/script_tables.h"
+#include "tests/title/state_tables.h"
+#include "tests/title/title.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+namespace a = game::actors;
+
+// The frame count and scratch registers of the schedule.
+const Operand kCount = R(24), kScratch = R(25), kMatch = R(26), kLight = R(27);
+
+constexpr uint32_t kFieldFamily = 0xD40E0;
+constexpr uint32_t kBindingFamily = 0xCBA10, kNodeWalkFamily = 0xCBB20;
+constexpr uint32_t kLightFamily = 0xCB320;
+constexpr uint32_t kRoundResultFamily = 0xD38B0;
+constexpr uint32_t kAndBits = 0xC5D5B;  // 32-bit integer family: A &= B
+
+// A field command whose byte 2 is a number and byte 3 the actor's register.
+void Field(ScriptImage& img, uint32_t body, const Operand& actor, int8_t number,
+           std::initializer_list<int16_t> words = {}) {
+  RawCommand(img, kFieldFamily, body, static_cast<uint8_t>(number),
+             static_cast<uint8_t>(actor.number), words);
+}
+
+// An actor family command (it acts on the actor in bank-0 r14): byte 2 the
+// case, byte 3 a flag, then 16-bit words.
+void Actor(ScriptImage& img, uint32_t body, uint8_t selector, std::initializer_list<int16_t> words,
+           uint8_t flag = 0) {
+  RawCommand(img, kActorFamily, body, selector, flag, words);
+}
+
+// Runs what `emit` emits in the frame the count reaches `frame`.
+void AtFrame(ScriptImage& img, int32_t frame, const std::function<void()>& emit) {
+  const Label now = img.NewLabel(), later = img.NewLabel();
+  Compare(img, kCount, frame);
+  Branch(img, now, later);
+  img.Bind(now);
+  emit();
+  img.Bind(later);
+}
+
+// The field family: the script timings, the time step, the attack angle,
+// the time window matched to the opponent (the opponent has none, so it
+// stays), the queued move (none differs from the move), the reaction
+// selector's forced reaction test (a full gauge of 15359 asks for it), a
+// two-node attack binding between the right arm and the head, whether an
+// attack shape stands on the right arm, and a gauge gain.
+void FieldCommands(ScriptImage& img, const Operand& actor) {
+  Field(img, 0xD44AE, actor, 0);                 // script timing +652
+  Field(img, 0xD44E5, actor, -1);                // script timing +656: none
+  img.Op(kFieldFamily, 0xD4658, actor, Imm(0));  // time step: the normal 256
+  Field(img, 0xD42D0, actor, 0, {0, 0});         // attack angle and offset 0
+  Field(img, 0xD4427, actor, 0);                 // window matched to the opponent
+  img.Op(kFieldFamily, 0xD4105, actor, Imm(0));  // start the queued move
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorGauge), Imm(15359));
+  Field(img, 0xD43F0, actor, -1);  // reaction selector, first case
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorGauge), Imm(0));
+  constexpr int16_t kRightArm = 4, kHead = 2;
+  // mode 0, node A, the vector's w (1: the image's own), the effect word,
+  // node B, then the blend t.
+  const float t = 0.5f;
+  const uint32_t tb = std::bit_cast<uint32_t>(t);
+  Field(img, 0xD4694, actor, 0,
+        {kRightArm, 1, -1, -1, kHead, 0, static_cast<int16_t>(tb & 0xFFFF),
+         static_cast<int16_t>(tb >> 16)});
+  Field(img, 0xD4BDC, actor, kRightArm);  // an attack shape on the arm?
+  Field(img, 0xD4BA5, actor, 0, {1, 0});  // gauge gain of 1
+}
+
+// The actor family's motion timing (ramps from the motion's time and between
+// its event keys, the frame number compared), sounds (the move table's
+// sound, the pending sound's translation, a broadcast sound number),
+// transitions, the actor's message 21, the gauge damage on an opponent that
+// takes it, and the full-gauge branch.
+void ActorFamilyCommands(ScriptImage& img, const Operand& actor) {
+  constexpr uint32_t kTiming = 0xD6F69, kSounds = 0xD734B, kTransitions = 0xD77F6;
+  constexpr uint32_t kMessages = 0xD79C1, kGauge = 0xD6512, kFullGauge = 0xD6C7D;
+  Actor(img, kTiming, 2, {10, 0});      // ramp over act+660 frames from the motion's time
+  Actor(img, kTiming, 5, {10, 0});      // damped ramp between the next two keys
+  Actor(img, kTiming, 10, {0, 0});      // frame number minus 0 into r21
+  Actor(img, kSounds, 5, {0, 0});       // the move table's sound (none)
+  Actor(img, kSounds, 10, {542, 0});    // a pending sound chosen at random (none)
+  Actor(img, kSounds, 7, {0, 0});       // a broadcast sound number
+  Actor(img, kTransitions, 3, {0, 0});  // a short transition and its broadcast
+  Actor(img, kMessages, 2, {1, 0});
+  // The opponent takes damage from the gauge command (bit 3 of its +2074).
+  img.Op(kWordFamily, kAssign, kScratch, At(actor, a::kActorOpponent));
+  img.Op(kInt32Family, kOr, At(kScratch, a::kActorResetWord), Imm(0x08000000));
+  Actor(img, kGauge, 3, {3, 0});
+  img.Op(kInt32Family, kAndBits, At(kScratch, a::kActorResetWord), Imm(~0x08000000u));
+  const Label on = img.NewLabel();
+  Actor(img, kFullGauge, 0, {});
+  img.Target(on);
+  img.Bind(on);
+}
+
+// Capsule, solid box and box interior shapes on the right arm's node, in a
+// set of three of their own.
+void ShapeCommands(ScriptImage& img, const Operand& model) {
+  constexpr uint32_t kNewShapeSet = 0xCD3A3, kCapsuleOnNode = 0xCD598, kBoxOnNode = 0xCD692,
+                     kInteriorOnNode = 0xCD776;
+  constexpr uint32_t kFighterShapeList = 2;
+  img.Op(kShapeFamily, kNewShapeSet, Imm(3), Imm(kFighterShapeList));
+  img.Op(kWordFamily, kAssign, kScratch, R(kResultRegister));
+  auto floats = [&](std::initializer_list<float> values) {
+    for (float f : values) img.Word(std::bit_cast<uint32_t>(f));
+  };
+  img.Op(kShapeFamily, kCapsuleOnNode, kScratch, model);
+  Halves(img, {0, 4});
+  floats({0, 0, 0, 0, -6, 0, 0, 1});
+  for (int16_t k : {1, 2}) {
+    img.Op(kShapeFamily, k == 1 ? kBoxOnNode : kInteriorOnNode, kScratch, model);
+    Halves(img, {k, 4});
+    floats({-1, -1, -1, 1, 1, 1});
+    img.Word(0x3F);  // all six faces
+  }
+}
+
+// An object record in the fighter's shared area (past the move table):
+// reset, then released with nothing in its slots.
+void ObjectRecordCommands(ScriptImage& img, const Operand& actor) {
+  constexpr uint32_t kReset = 0xD52C3, kRelease = 0xD52FD;
+  constexpr int32_t kRecordOffset = 3712;
+  img.Op(kWordFamily, kAssign, kScratch, actor);
+  img.Op(kWordFamily, kAdd, kScratch, Imm(kRecordOffset));
+  img.Op(kObjectUpdateFamily, kReset, kScratch, Imm(0));
+  img.Op(kObjectUpdateFamily, kRelease, kScratch);
+}
+
+// Three lights of the fixed kinds, each put in fade slot 0 of the match
+// record (which makes its light entry) and the slot then emptied again,
+// all in one frame, so no picture is lit by them.
+void LightCommands(ScriptImage& img) {
+  img.Op(kWordFamily, kAssign, kMatch, At(Block(match_setup::kBlock), 0x664));
+  for (uint32_t body : {0xCB550u, 0xCB59Du, 0xCB60Cu}) {
+    img.Op(kLightFamily, body, kMatch, Imm(0));
+    img.Op(kLightFamily, 0xCB645, kMatch, Imm(0));
+  }
+}
+
+// The model's node values restarted; the binding family's clear with a
+// nonzero word (which clears nothing).
+void BindingCommands(ScriptImage& img, const Operand& model) {
+  img.Op(kNodeWalkFamily, 2, model, Imm(0));
+  img.Op(kBindingFamily, 2, Imm(5));
+}
+
+// The small state routines by the move flags (the state machine reads them
+// in the next frame), then the state's forced end.
+void StateRoutines(ScriptImage& img, const Operand& actor) {
+  constexpr uint32_t kFlags[] = {0x1000, 0x200, 0x400, 0x20, 0x6000000, 0x30000};
+  int32_t frame = 22;
+  for (uint32_t flags : kFlags)
+    AtFrame(img, frame++,
+            [&] { img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(flags)); });
+  AtFrame(img, 28, [&] {
+    img.Op(kWordFamily, kAssign, At(actor, a::kActorMoveFlags), Imm(0));
+    Field(img, 0xD43B7, actor, -1);
+  });
+}
+
+// The debug pages of actors 0 and 1 (GameOptions A +36, +38) and the
+// collision overlay's views of every port (+28..+34).
+void DebugPages(ScriptImage& img, const Operand& actor) {
+  const Operand pages = At(Block(match_setup::kOptionsA), 36);
+  for (int32_t page = 1; page <= 15; ++page)
+    AtFrame(img, 29 + page, [&] {
+      const uint32_t both = static_cast<uint32_t>(page) * 0x10001u;
+      img.Op(kWordFamily, kAssign, pages, Imm(both));
+      if (page == 1) {
+        img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 28), Imm(0x60006));
+        img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 32), Imm(0x60006));
+      }
+    });
+  AtFrame(img, 45, [&] {
+    img.Op(kWordFamily, kAssign, pages, Imm(0));
+    img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 28), Imm(0));
+    img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 32), Imm(0));
+  });
+  constexpr uint32_t kDebugPages = 0xD3D43, kOverlay = 0xD3E2F;
+  img.Op(kActorStepFamily, kDebugPages, actor, Imm(0));
+  img.Op(kActorStepFamily, kOverlay, actor, Imm(0));
+}
+
+// The model entry's draw modes: see-through, tinted, one node's items apart.
+void DrawModes(ScriptImage& img, const Operand& model) {
+  const Operand flags = At(model, game::model::kInstanceFlags);
+  constexpr uint32_t kApart = 0x800, kTinted = 0x1000, kSeeThrough = 0x2000;
+  AtFrame(img, 50, [&] { img.Op(kInt32Family, kOr, flags, Imm(kSeeThrough)); });
+  AtFrame(img, 52, [&] { img.Op(kInt32Family, kOr, flags, Imm(kTinted)); });
+  AtFrame(img, 54, [&] {
+    img.Op(kInt32Family, kAndBits, flags, Imm(~(kTinted | kSeeThrough)));
+    img.Op(kInt32Family, kOr, flags, Imm(kApart));
+  });
+  AtFrame(img, 56, [&] { img.Op(kInt32Family, kAndBits, flags, Imm(~kApart)); });
+}
+
+// The node view tests on the head's node, with sectors of no width (a node
+// in front is outside them): every answer shows the node.
+void NodeViews(ScriptImage& img, const Operand& model) {
+  constexpr int16_t kHead = 2;
+  img.Op(kObjectUpdateFamily, 0xD54C1, model, Imm(kHead));
+  img.Op(kObjectUpdateFamily, 0xD5501, model, Imm(kHead));
+  img.Op(kObjectUpdateFamily, 0xD5541, model, Imm(kHead));
+  Halves(img, {0, 0});
+  img.Op(kObjectUpdateFamily, 0xD5588, model, Imm(kHead));
+  Halves(img, {0, 0});
+  img.Op(kObjectUpdateFamily, 0xD55CF, model, Imm(kHead));
+  Halves(img, {0, 0});
+}
+
+void PutTable(uint32_t at, std::initializer_list<uint32_t> bodies) {
+  uint32_t i = 0;
+  for (uint32_t body : bodies) Put32(at + 4 * i++, body);
+}
+
+}  // namespace
+
+void WriteActorCommandTables() {
+  // The debug pages 1 to 15, in the order of their bodies.
+  PutTable(0x5A3FC, {0x5A2A2, 0x5A2DA, 0x5A2E7, 0x5A2FC, 0x5A309, 0x5A326, 0x5A333, 0x5A381,
+                     0x5A39D, 0x5A3AA, 0x5A3B7, 0x5A3C4, 0x5A3D1, 0x5A3E2, 0x5A3EF});
+  // The flag page's printers of the six flag words, in their order.
+  PutTable(0x377B4, {0x375D6, 0x37624, 0x37672, 0x376C2, 0x37712, 0x37762});
+  // The input ring page's direction characters by the direction bits (1
+  // forward, 2 back, 4 up, 8 down): none, 6, 4, 8, 2, 9, 3, 7, 1 and X for
+  // both sides at once.
+  WriteRankedTable(0x537B4, 0x53680, {0, 1, 2, 9, 3, 5, 7, 9, 4, 6, 8});
+  // The actor family's nested tables, each in the order of its cases: motion
+  // timing, sounds (the last case twice), transitions, gauges.
+  PutTable(0xD7F64, {0xD6F91, 0xD6FB0, 0xD7035, 0xD71BE, 0xD70DA, 0xD7083, 0xD717D, 0xD7143,
+                     0xD7206, 0xD7248, 0xD7276});
+  PutTable(0xD7FA4, {0xD739D, 0xD73EE, 0xD7562, 0xD7577, 0xD7589, 0xD759E, 0xD765A, 0xD7620,
+                     0xD76F4, 0xD7774, 0xD77BC, 0xD77BC});
+  PutTable(0xD7FD4, {0xD782D, 0xD7844, 0xD78DE, 0xD7913, 0xD7950});
+  PutTable(0xD7EC0, {0xD652F, 0xD65C4, 0xD6645, 0xD6715});
+  // The reaction selector's cases for selectors -1 to 5, and the sound code
+  // translation's for codes 538 to 543 (the random choice twice).
+  PutTable(0x38C7C, {0x38BC6, 0x38BE6, 0x38BF6, 0x38C06, 0x38C16, 0x38C26, 0x38C50});
+  PutTable(0x37450, {0x37401, 0x37408, 0x37410, 0x37418, 0x37420, 0x37420});
+  // A motion time in frames (the move log and the timing's frame numbers).
+  PutFloat(0x1417FC, 60.0f);
+  // The rotation about an axis by its letter (the collision overlay's
+  // indicator): the cases about x, y and z for either case of the letter,
+  // the exit for every other letter from 'X' to 'z'.
+  WriteRankedTable(0x32C40, 0x32B60, {0, 1, 2, 3});
+  for (uint32_t letter = 'X'; letter <= 'z'; ++letter) {
+    const uint32_t lower = letter | 0x20;
+    const uint8_t entry = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
+    PutBytes(0x32BF8 + letter, Bytes{entry});
+  }
+}
+
+void ActorCommandsStart(ScriptImage& img) {
+  img.Op(kWordFamily, kAssign, kCount, Imm(0));
+}
+
+void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& model) {
+  img.Op(kWordFamily, kAdd, kCount, Imm(1));
+  AtFrame(img, 20, [&] {
+    FieldCommands(img, actor);
+    ActorFamilyCommands(img, actor);
+    img.Op(kActorStepFamily, 0xD3DB9, actor, Imm(1));
+    ShapeCommands(img, model);
+    ObjectRecordCommands(img, actor);
+    LightCommands(img);
+    BindingCommands(img, model);
+  });
+  StateRoutines(img, actor);
+  DebugPages(img, actor);
+  DrawModes(img, model);
+  AtFrame(img, 60, [&] { NodeViews(img, model); });
+}
+
+}  // namespace title
