@@ -33,6 +33,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighters.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
@@ -121,11 +122,14 @@ void ActorFamilyCommands(ScriptImage& img, const Operand& actor) {
   Actor(img, kSounds, 7, {0, 0});       // a broadcast sound number
   Actor(img, kTransitions, 3, {0, 0});  // a short transition and its broadcast
   Actor(img, kMessages, 2, {1, 0});
-  // The opponent takes damage from the gauge command (bit 3 of its +2074).
+  Actor(img, 0xD5973, 0, {0, 0});  // turn towards the target at the rate it needs
+  // The opponent takes damage from the gauge command (bit 3 of its byte
+  // +2074).
+  constexpr uint32_t kTakesGaugeDamage = 0x80000;
   img.Op(kWordFamily, kAssign, kScratch, At(actor, a::kActorOpponent));
-  img.Op(kInt32Family, kOr, At(kScratch, a::kActorResetWord), Imm(0x08000000));
+  img.Op(kInt32Family, kOr, At(kScratch, a::kActorResetWord), Imm(kTakesGaugeDamage));
   Actor(img, kGauge, 3, {3, 0});
-  img.Op(kInt32Family, kAndBits, At(kScratch, a::kActorResetWord), Imm(~0x08000000u));
+  img.Op(kInt32Family, kAndBits, At(kScratch, a::kActorResetWord), Imm(~kTakesGaugeDamage));
   const Label on = img.NewLabel();
   Actor(img, kFullGauge, 0, {});
   img.Target(on);
@@ -197,6 +201,45 @@ void StateRoutines(ScriptImage& img, const Operand& actor) {
   });
 }
 
+// A frame in a phase of its own (state 16) with a negative pending gauge,
+// which the motion chain's gauge update spends; then a frame airborne
+// (status bit 19), whose pair step takes the landing contact.
+void MeterAndLanding(ScriptImage& img, const Operand& actor) {
+  constexpr uint32_t kAirborne = 0x80000;
+  AtFrame(img, 46, [&] {
+    img.Op(kWordFamily, kAssign, At(actor, a::kActorState), Imm(16));
+    img.Op(kWordFamily, kAssign, At(actor, a::kActorPendingGauge), Imm(static_cast<uint32_t>(-5)));
+  });
+  AtFrame(img, 47, [&] {
+    img.Op(kWordFamily, kAssign, At(actor, a::kActorState), Imm(0));
+    img.Op(kInt32Family, kOr, At(actor, a::kActorStatus), Imm(kAirborne));
+  });
+  AtFrame(img, 48,
+          [&] { img.Op(kInt32Family, kAndBits, At(actor, a::kActorStatus), Imm(~kAirborne)); });
+}
+
+// The last frames: the demo's picture loaded and released through the
+// user-interface commands and their broadcast; the binding family's camera
+// of a named resource and the model's own, then the scene's view entries
+// destroyed (nothing of the scene is drawn after it).
+void TheEnd(ScriptImage& img, const Operand& model) {
+  constexpr uint32_t kUiFamily = 0xD1C10, kLoadPicture = 0xD2B88, kRecordBroadcast = 0xD2BBE,
+                     kReleasePicture = 0xD2C84;
+  AtFrame(img, 116, [&] { img.Op(kUiFamily, kLoadPicture, Imm(0)); });
+  AtFrame(img, 117, [&] { img.Op(kUiFamily, kReleasePicture, Imm(0), Imm(0)); });
+  AtFrame(img, 118, [&] {
+    img.Op(kWordFamily, kAssign, kScratch, R(5));
+    img.Op(kWordFamily, kAdd, kScratch, Imm(3712));
+    img.Op(kUiFamily, kRecordBroadcast, kScratch, Imm(0));
+  });
+  AtFrame(img, 120, [&] {
+    img.Op(kModelFamily, 0xCC9AC, model, Imm(0));
+    img.Op(kBindingFamily, 0, Imm(0));
+    img.String(FighterResource(kFighterIdentities[0]));
+  });
+  AtFrame(img, 122, [&] { img.Op(kBindingFamily, 2, Imm(0)); });
+}
+
 // The debug pages of actors 0 and 1 (GameOptions A +36, +38) and the
 // collision overlay's views of every port (+28..+34).
 void DebugPages(ScriptImage& img, const Operand& actor) {
@@ -205,15 +248,16 @@ void DebugPages(ScriptImage& img, const Operand& actor) {
     AtFrame(img, 29 + page, [&] {
       const uint32_t both = static_cast<uint32_t>(page) * 0x10001u;
       img.Op(kWordFamily, kAssign, pages, Imm(both));
-      if (page == 1) {
-        img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 28), Imm(0x60006));
-        img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 32), Imm(0x60006));
-      }
     });
-  AtFrame(img, 45, [&] {
-    img.Op(kWordFamily, kAssign, pages, Imm(0));
-    img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 28), Imm(0));
-    img.Op(kWordFamily, kAssign, At(Block(match_setup::kOptionsA), 32), Imm(0));
+  AtFrame(img, 45, [&] { img.Op(kWordFamily, kAssign, pages, Imm(0)); });
+  // The overlay shows the hurt and body shapes of every port.
+  const Operand overlays[] = {At(Block(match_setup::kOptionsA), 28),
+                              At(Block(match_setup::kOptionsA), 32)};
+  AtFrame(img, 90, [&] {
+    for (const Operand& o : overlays) img.Op(kWordFamily, kAssign, o, Imm(0x60006));
+  });
+  AtFrame(img, 99, [&] {
+    for (const Operand& o : overlays) img.Op(kWordFamily, kAssign, o, Imm(0));
   });
   constexpr uint32_t kDebugPages = 0xD3D43, kOverlay = 0xD3E2F;
   img.Op(kActorStepFamily, kDebugPages, actor, Imm(0));
@@ -224,13 +268,13 @@ void DebugPages(ScriptImage& img, const Operand& actor) {
 void DrawModes(ScriptImage& img, const Operand& model) {
   const Operand flags = At(model, game::model::kInstanceFlags);
   constexpr uint32_t kApart = 0x800, kTinted = 0x1000, kSeeThrough = 0x2000;
-  AtFrame(img, 50, [&] { img.Op(kInt32Family, kOr, flags, Imm(kSeeThrough)); });
-  AtFrame(img, 52, [&] { img.Op(kInt32Family, kOr, flags, Imm(kTinted)); });
-  AtFrame(img, 54, [&] {
+  AtFrame(img, 100, [&] { img.Op(kInt32Family, kOr, flags, Imm(kSeeThrough)); });
+  AtFrame(img, 104, [&] { img.Op(kInt32Family, kOr, flags, Imm(kTinted)); });
+  AtFrame(img, 108, [&] {
     img.Op(kInt32Family, kAndBits, flags, Imm(~(kTinted | kSeeThrough)));
     img.Op(kInt32Family, kOr, flags, Imm(kApart));
   });
-  AtFrame(img, 56, [&] { img.Op(kInt32Family, kAndBits, flags, Imm(~kApart)); });
+  AtFrame(img, 112, [&] { img.Op(kInt32Family, kAndBits, flags, Imm(~kApart)); });
 }
 
 // The node view tests on the head's node, with sectors of no width (a node
@@ -245,6 +289,26 @@ void NodeViews(ScriptImage& img, const Operand& model) {
   Halves(img, {0, 0});
   img.Op(kObjectUpdateFamily, 0xD55CF, model, Imm(kHead));
   Halves(img, {0, 0});
+}
+
+// The round record's draw and the play time taken back, on the match
+// record.
+void RoundResultCommands(ScriptImage& img) {
+  img.Op(kWordFamily, kAssign, kMatch, At(Block(match_setup::kBlock), 0x664));
+  img.Op(kRoundResultFamily, 0xD39C1, kMatch, Imm(0));
+  img.Op(kRoundResultFamily, 0xD3AFD, kMatch, Imm(0));
+}
+
+// The core family's copied input: the opponent's control record (the
+// computer's) hands its input through the opponent's button assignment.
+// The family writes the result into the program's control block, which for
+// a character program is the ActorRecord's first words: its input port word
+// is kept across it.
+void CopiedInput(ScriptImage& img, const Operand& actor) {
+  constexpr uint32_t kCopiedInput = 0xDB710;
+  img.Op(kWordFamily, kAssign, kScratch, At(actor, a::kActorInputPort));
+  RawCommand(img, kCoreFamily, kCopiedInput, 0, 0, {});
+  img.Op(kWordFamily, kAssign, At(actor, a::kActorInputPort), kScratch);
 }
 
 void PutTable(uint32_t at, std::initializer_list<uint32_t> bodies) {
@@ -276,6 +340,19 @@ void WriteActorCommandTables() {
   // translation's for codes 538 to 543 (the random choice twice).
   PutTable(0x38C7C, {0x38BC6, 0x38BE6, 0x38BF6, 0x38C06, 0x38C16, 0x38C26, 0x38C50});
   PutTable(0x37450, {0x37401, 0x37408, 0x37410, 0x37418, 0x37420, 0x37420});
+  // The level lookup's keys: 1, 2, 4 and 8 the first four pairs, 32, 64,
+  // 128 and 256 the last four, every other key none.
+  PutTable(0xD82F8, {0xD81A4, 0xD81C6, 0xD82F0, 0xD81E8, 0xD82F0, 0xD82F0, 0xD82F0, 0xD820A});
+  PutTable(0xD8318, {0xD8266, 0xD8284, 0xD82A2, 0xD82D2, 0xD82F0});
+  for (uint32_t key = 32; key <= 256; ++key)
+    PutBytes(0xD830C + key, Bytes{static_cast<uint8_t>(key == 32    ? 0
+                                                       : key == 64  ? 1
+                                                       : key == 128 ? 2
+                                                       : key == 256 ? 3
+                                                                    : 4)});
+  // The behaviour step's nine states.
+  PutTable(0xD95BC,
+           {0xD84CE, 0xD8533, 0xD8C01, 0xD8A71, 0xD90F0, 0xD8995, 0xD9007, 0xD9438, 0xD94CF});
   // A motion time in frames (the move log and the timing's frame numbers).
   PutFloat(0x1417FC, 60.0f);
   // The rotation about an axis by its letter (the collision overlay's
@@ -287,6 +364,61 @@ void WriteActorCommandTables() {
     const uint8_t entry = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
     PutBytes(0x32BF8 + letter, Bytes{entry});
   }
+}
+
+void ControlBlockCommands(ScriptImage& img, const Operand& actor) {
+  // The core family's control block and recorder bodies; byte 2 and byte 3
+  // of each are its a and b.
+  constexpr uint32_t kReset = 0xDB4C2, kTables = 0xDB4A7, kRecorderBuffer = 0xDB574,
+                     kRecord = 0xDB5EB, kPlay = 0xDB509, kFullness = 0xDB694, kBehaviour = 0xDB488,
+                     kInputStep = 0xDB76F;
+  constexpr uint8_t kAllocate = 1, kFree = 2, kRecordStep = 0, kRecordEnd = 1, kRecordMask = 2;
+  constexpr uint32_t kRecorderBytes = 64, kReactionPath = 0x8000;
+  auto core = [&](uint32_t body, uint8_t a, uint8_t b) {
+    RawCommand(img, kCoreFamily, body, a, b, {});
+  };
+  img.Op(kWordFamily, kAdd, kCount, Imm(1));
+  AtFrame(img, 1, [&] {
+    // The core family's bodies act on the actor in bank-0 r14.
+    img.Op(kWordFamily, kAssign, Global(14), actor);
+    core(kReset, 0, 0);
+    core(kTables, 0, 0);
+    img.Op(kWordFamily, kAssign, kScratch, Imm(kRecorderBytes));
+    core(kRecorderBuffer, kAllocate, static_cast<uint8_t>(kScratch.number));
+  });
+  for (int32_t frame = 2; frame <= 11; ++frame)
+    AtFrame(img, frame, [&] { core(kRecord, 0, kRecordStep); });
+  AtFrame(img, 12, [&] {
+    core(kRecord, 0, kRecordMask);
+    core(kRecord, 0, kRecordEnd);
+    for (uint8_t mode : {0, 1, 2}) core(kFullness, 0, mode);
+  });
+  // The behaviour step on its reaction path (move flags bit 15, a reaction
+  // value at +688), twice: the second time the block's bit 7 is set and the
+  // step draws its chance through the level lookup.
+  constexpr uint32_t kReactionValue = 688;
+  for (int32_t frame : {14, 15})
+    AtFrame(img, frame, [&] {
+      img.Op(kInt32Family, kOr, At(actor, a::kActorMoveFlags), Imm(kReactionPath));
+      img.Op(kWordFamily, kAssign, At(actor, kReactionValue), Imm(256));
+      core(kBehaviour, 0, 0);
+      img.Op(kWordFamily, kAssign, actor, Global(14));
+      img.Op(kInt32Family, kAndBits, At(actor, a::kActorMoveFlags), Imm(~kReactionPath));
+      img.Op(kWordFamily, kAssign, At(actor, kReactionValue), Imm(0));
+    });
+  AtFrame(img, 16, [&] {
+    core(kInputStep, 0, 0);
+    core(kInputStep, 0, 1);
+    // The distance between the two figures against 1.0; the actor value
+    // family's do-nothing body.
+    img.Op(kCoreFamily, 0xDB206, Imm(std::bit_cast<uint32_t>(1.0f)));
+    RawCommand(img, kActorValueFamily, 0xCE361, 0, 0, {});
+  });
+  for (int32_t frame = 13; frame <= 24; ++frame) AtFrame(img, frame, [&] { core(kPlay, 0, 1); });
+  AtFrame(img, 30, [&] {
+    img.Op(kWordFamily, kAssign, kScratch, Imm(0));
+    core(kRecorderBuffer, kFree, static_cast<uint8_t>(kScratch.number));
+  });
 }
 
 void ActorCommandsStart(ScriptImage& img) {
@@ -303,11 +435,15 @@ void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& m
     ObjectRecordCommands(img, actor);
     LightCommands(img);
     BindingCommands(img, model);
+    RoundResultCommands(img);
+    CopiedInput(img, actor);
   });
   StateRoutines(img, actor);
+  MeterAndLanding(img, actor);
   DebugPages(img, actor);
   DrawModes(img, model);
   AtFrame(img, 60, [&] { NodeViews(img, model); });
+  TheEnd(img, model);
 }
 
 }  // namespace title

@@ -7,6 +7,8 @@
 // option the character program has none of it.
 #pragma once
 
+#include <cstdint>
+
 #include "tests/harness/script_builder.h"
 
 namespace title {
@@ -23,5 +25,14 @@ void ActorCommandsStart(scriptbuild::ScriptImage& img);
 // the instance in `model`. Uses r19, r21 and r24 to r27.
 void ActorCommandsFrame(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor,
                         const scriptbuild::Operand& model);
+
+// The control program of the computer's fighter, whose shared area is the
+// control record, works through the control block and its input recorder:
+// it needs a shared area of this many words.
+inline constexpr uint32_t kRecorderControlDwords = 32;
+// Emits one frame of that schedule, once the fighter in `actor` (a plain
+// register, which the behaviour step may overwrite: it is restored) has an
+// opponent. Uses r24 and r25.
+void ControlBlockCommands(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor);
 
 }  // namespace title

@@ -321,7 +321,7 @@ Bytes ControlScript() {
       input::kGuard | input::kPowered | input::kBack | input::kGuardRequest;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
-  img.Header(1, kControlDwords, kStackDwords);
+  img.Header(1, Chosen().actor_commands ? kRecorderControlDwords : kControlDwords, kStackDwords);
   const Operand state = R(6), opponent = R(7), guarding = R(8), guarded = R(9);
   const Operand input = Disp(Global(kSharedAreaRegister), kInputWord);
   img.Op(kWordFamily, kAssign, guarding, Imm(0));
@@ -341,6 +341,7 @@ Bytes ControlScript() {
   Compare(img, opponent, 0);
   Branch(img, frame, linked);
   img.Bind(linked);
+  if (Chosen().actor_commands) ControlBlockCommands(img, R(kActorRegister));
   Compare(img, guarded, 0);
   Branch(img, watching, frame);  // the first attack is over: no more guards
   img.Bind(watching);
