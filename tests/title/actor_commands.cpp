@@ -33,6 +33,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "tests/title/choices.h"
+#include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/state_tables.h"
@@ -68,14 +69,25 @@ void Actor(ScriptImage& img, uint32_t body, uint8_t selector, std::initializer_l
   RawCommand(img, kActorFamily, body, selector, flag, words);
 }
 
-// Runs what `emit` emits in the frame the count reaches `frame`.
-void AtFrame(ScriptImage& img, int32_t frame, const std::function<void()>& emit) {
+// Runs what `emit` emits when the register `count` holds `value`.
+void AtCount(ScriptImage& img, const Operand& count, int32_t value,
+             const std::function<void()>& emit) {
   const Label now = img.NewLabel(), later = img.NewLabel();
-  Compare(img, kCount, frame);
+  Compare(img, count, value);
   Branch(img, now, later);
   img.Bind(now);
   emit();
   img.Bind(later);
+}
+
+// The schedule's frames count from this frame of the loop: the punches come
+// first.
+constexpr int32_t kScheduleStart = 400;
+
+// Runs what `emit` emits in the frame the count reaches `frame` of the
+// schedule.
+void AtFrame(ScriptImage& img, int32_t frame, const std::function<void()>& emit) {
+  AtCount(img, kCount, kScheduleStart + frame, emit);
 }
 
 // The field family: the script timings, the time step, the attack angle,
@@ -201,9 +213,10 @@ void StateRoutines(ScriptImage& img, const Operand& actor) {
   });
 }
 
-// A frame in a phase of its own (state 16) with a negative pending gauge,
-// which the motion chain's gauge update spends; then a frame airborne
-// (status bit 19), whose pair step takes the landing contact.
+// A negative pending gauge, which the next frame's gauge update spends; a
+// frame airborne (status bit 19), whose pair step takes the landing
+// contact; and a frame whose contact step measures the pair (the actor's
+// contact word +2008 set and status bit 14: the step's reach test).
 void MeterAndLanding(ScriptImage& img, const Operand& actor) {
   constexpr uint32_t kAirborne = 0x80000;
   AtFrame(img, 46, [&] {
@@ -225,19 +238,79 @@ void MeterAndLanding(ScriptImage& img, const Operand& actor) {
 void TheEnd(ScriptImage& img, const Operand& model) {
   constexpr uint32_t kUiFamily = 0xD1C10, kLoadPicture = 0xD2B88, kRecordBroadcast = 0xD2BBE,
                      kReleasePicture = 0xD2C84;
-  AtFrame(img, 116, [&] { img.Op(kUiFamily, kLoadPicture, Imm(0)); });
-  AtFrame(img, 117, [&] { img.Op(kUiFamily, kReleasePicture, Imm(0), Imm(0)); });
-  AtFrame(img, 118, [&] {
+  AtFrame(img, 190, [&] { img.Op(kUiFamily, kLoadPicture, Imm(0)); });
+  AtFrame(img, 191, [&] { img.Op(kUiFamily, kReleasePicture, Imm(0), Imm(0)); });
+  AtFrame(img, 192, [&] {
     img.Op(kWordFamily, kAssign, kScratch, R(5));
     img.Op(kWordFamily, kAdd, kScratch, Imm(3712));
     img.Op(kUiFamily, kRecordBroadcast, kScratch, Imm(0));
   });
-  AtFrame(img, 120, [&] {
+  AtFrame(img, 194, [&] {
     img.Op(kModelFamily, 0xCC9AC, model, Imm(0));
     img.Op(kBindingFamily, 0, Imm(0));
     img.String(FighterResource(kFighterIdentities[0]));
   });
-  AtFrame(img, 122, [&] { img.Op(kBindingFamily, 2, Imm(0)); });
+  AtFrame(img, 196, [&] { img.Op(kBindingFamily, 2, Imm(0)); });
+}
+
+// The punches launch: each new attack adds the attack flag of a launch of
+// its own (bits 19, 24, 21, 26 and 22, by the punch's number), and the
+// defender, while its opponent attacks, takes hits by the air table (its
+// move flags bit 8), whose reactions launch by those flags. Neither fighter
+// is knocked out by them (a damage limit of 1000).
+void Launches(ScriptImage& img, const Operand& actor) {
+  const Operand punches = R(28), last_move = R(29), scratch = R(30);
+  constexpr uint32_t kLaunchBits[] = {0x80000, 0x1000000, 0x200000, 0x4000000, 0x400000};
+  constexpr uint32_t kAirTable = 0x100;
+  AtCount(img, kCount, 20,
+          [&] { img.Op(kWordFamily, kAssign, At(actor, a::kActorDamageLimit), Imm(1000)); });
+  // Until the schedule starts both fighters stand 0.9 apart about the
+  // reference point, whatever their moves and launches do.
+  constexpr uint32_t kThreeWay = 0xD9AFC, kPlaceRoot = 0xD5D72;
+  constexpr uint8_t kAtReference = 0;
+  constexpr int16_t kHalfApart = 45;
+  const Label pin = img.NewLabel(), free = img.NewLabel(), port0 = img.NewLabel(),
+              other = img.NewLabel();
+  Compare(img, kCount, kScheduleStart);
+  img.Op(kCoreFamily, kThreeWay);
+  img.Target(free);
+  img.Target(free);
+  img.Target(pin);
+  img.Bind(pin);
+  Compare(img, At(actor, a::kActorPort), 0);
+  Branch(img, port0, other);
+  img.Bind(port0);
+  RawCommand(img, kActorFamily, kPlaceRoot, kAtReference, 0, {-kHalfApart, 0});
+  Jump(img, free);
+  img.Bind(other);
+  RawCommand(img, kActorFamily, kPlaceRoot, kAtReference, 0, {kHalfApart, 0});
+  img.Bind(free);
+  const Label attacking = img.NewLabel(), done = img.NewLabel(), new_attack = img.NewLabel();
+  Compare(img, At(actor, a::kActorMove), kAttackMove);
+  Branch(img, attacking, done);
+  img.Bind(attacking);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), last_move);
+  img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kAttackMove)));
+  Branch(img, done, new_attack);
+  img.Bind(new_attack);
+  img.Op(kWordFamily, kAdd, punches, Imm(1));
+  for (uint32_t i = 0; i < 5; ++i)
+    AtCount(img, punches, static_cast<int32_t>(i + 1),
+            [&] { img.Op(kInt32Family, kOr, At(actor, a::kActorAttack), Imm(kLaunchBits[i])); });
+  img.Bind(done);
+  img.Op(kWordFamily, kAssign, last_move, At(actor, a::kActorMove));
+  // The defender's side.
+  const Label opponent_attacks = img.NewLabel(), no_attack = img.NewLabel();
+  img.Op(kWordFamily, kAssign, scratch, At(actor, a::kActorOpponent));
+  Compare(img, scratch, 0);
+  Branch(img, no_attack, opponent_attacks);
+  img.Bind(opponent_attacks);
+  const Label air = img.NewLabel();
+  Compare(img, At(scratch, a::kActorMove), kAttackMove);
+  Branch(img, air, no_attack);
+  img.Bind(air);
+  img.Op(kInt32Family, kOr, At(actor, a::kActorMoveFlags), Imm(kAirTable));
+  img.Bind(no_attack);
 }
 
 // The debug pages of actors 0 and 1 (GameOptions A +36, +38) and the
@@ -423,6 +496,7 @@ void ControlBlockCommands(ScriptImage& img, const Operand& actor) {
 
 void ActorCommandsStart(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, kCount, Imm(0));
+  for (uint32_t r : {28u, 29u, 31u}) img.Op(kWordFamily, kAssign, R(r), Imm(0));
 }
 
 void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& model) {
@@ -440,6 +514,7 @@ void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& m
   });
   StateRoutines(img, actor);
   MeterAndLanding(img, actor);
+  Launches(img, actor);
   DebugPages(img, actor);
   DrawModes(img, model);
   AtFrame(img, 60, [&] { NodeViews(img, model); });

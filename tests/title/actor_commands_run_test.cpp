@@ -19,58 +19,79 @@ constexpr char kSecondStage[] = R"(1012 0 a
 1042 0 a
 1045 0
 )";
+// Six punches: the character programs hold the fighters within reach of
+// each other from the start of the round (the computer guards the first).
+constexpr char kPunches[] = R"(1205 0 a
+1208 0
+1235 0 a
+1238 0
+1290 0 a
+1293 0
+1340 0 a
+1343 0
+1390 0 a
+1393 0
+1440 0 a
+1443 0
+)";
 // Then the diagnostic pause menu (the title built with a debug level): down
 // twice to the game options page, which start opens; down ten times to its
 // deferred lighting switch, right turns it on and left off again.
-constexpr char kLightSwitch[] = R"(1215 0 start
-1218 0
-1226 0 stickdown
-1229 0
-1236 0 stickdown
-1239 0
-1246 0 start
-1249 0
-1256 0 stickdown
-1259 0
-1266 0 stickdown
-1269 0
-1276 0 stickdown
-1279 0
-1286 0 stickdown
-1289 0
-1296 0 stickdown
-1299 0
-1306 0 stickdown
-1309 0
-1316 0 stickdown
-1319 0
-1326 0 stickdown
-1329 0
-1336 0 stickdown
-1339 0
-1346 0 stickdown
-1349 0
-1356 0 stickright
-1359 0
-1366 0 stickleft
-1369 0
+constexpr char kLightSwitch[] = R"(1700 0 start
+1703 0
+1711 0 stickdown
+1714 0
+1721 0 stickdown
+1724 0
+1731 0 start
+1734 0
+1741 0 stickdown
+1744 0
+1751 0 stickdown
+1754 0
+1761 0 stickdown
+1764 0
+1771 0 stickdown
+1774 0
+1781 0 stickdown
+1784 0
+1791 0 stickdown
+1794 0
+1801 0 stickdown
+1804 0
+1811 0 stickdown
+1814 0
+1821 0 stickdown
+1824 0
+1831 0 stickdown
+1834 0
+1841 0 stickright
+1844 0
+1851 0 stickleft
+1854 0
 )";
-constexpr int kPresents = 1380, kPicture = 1150;
+constexpr int kPresents = 1870, kPicture = 1150;
 
 TEST(ActorCommandsRun, TheFightersWorkThroughTheActorCommands) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + kSecondStage + kLightSwitch;
+  std::ofstream(folder / "pads.txt")
+      << std::string(title::kToTheFighter) + kSecondStage + kPunches + kLightSwitch;
   wholerun::Options options;
   options.presents = kPresents;
   options.capture = kPicture;
   options.pad_script = (folder / "pads.txt").string();
   options.title_options = "--actor-commands --debug-level 1";
-  options.more_captures = {1190, 1200, 1210, 1250, 1300, 1350, 1362, 1372};
+  options.more_captures = {1150, 1240, 1296, 1346, 1396, 1446, 1500, 1850};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
-  std::filesystem::copy_file(run.picture, "/tmp/f-pic-main.png", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(run.log.find("error: scripted pads"), std::string::npos);
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos);
+  std::ofstream("/tmp/f-runlog.txt") << run.log;
+  std::filesystem::copy_file(run.picture, "/tmp/f-pic-main.png",
+                             std::filesystem::copy_options::overwrite_existing);
   for (size_t i = 0; i < run.more_pictures.size(); ++i)
-    std::filesystem::copy_file(run.more_pictures[i], "/tmp/f-pic-" + std::to_string(i) + ".png", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(run.more_pictures[i], "/tmp/f-pic-" + std::to_string(i) + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
