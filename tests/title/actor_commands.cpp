@@ -253,14 +253,15 @@ void TheEnd(ScriptImage& img, const Operand& model) {
   AtFrame(img, 196, [&] { img.Op(kBindingFamily, 2, Imm(0)); });
 }
 
-// The punches launch: each new attack adds the attack flag of a launch of
-// its own (bits 19, 24, 21, 26 and 22, by the punch's number), and the
+// The punches launch: each new attack takes the attack flag of a launch of
+// its own (bits 19, 24, 21, 26, 22 and 19, by the punch's number; the
+// computer guards the first), and the
 // defender, while its opponent attacks, takes hits by the air table (its
 // move flags bit 8), whose reactions launch by those flags. Neither fighter
 // is knocked out by them (a damage limit of 1000).
 void Launches(ScriptImage& img, const Operand& actor) {
   const Operand punches = R(28), last_move = R(29), scratch = R(30);
-  constexpr uint32_t kLaunchBits[] = {0x80000, 0x1000000, 0x200000, 0x4000000, 0x400000};
+  constexpr uint32_t kLaunchBits[] = {0x80000, 0x1000000, 0x200000, 0x4000000, 0x400000, 0x80000};
   constexpr uint32_t kAirTable = 0x100;
   AtCount(img, kCount, 20,
           [&] { img.Op(kWordFamily, kAssign, At(actor, a::kActorDamageLimit), Imm(1000)); });
@@ -294,7 +295,12 @@ void Launches(ScriptImage& img, const Operand& actor) {
   Branch(img, done, new_attack);
   img.Bind(new_attack);
   img.Op(kWordFamily, kAdd, punches, Imm(1));
-  for (uint32_t i = 0; i < 5; ++i)
+  // The attack flags keep what earlier punches added: only this punch's
+  // launch flag stays (the air table takes the first it finds).
+  uint32_t all_launches = 0;
+  for (uint32_t bits : kLaunchBits) all_launches |= bits;
+  img.Op(kInt32Family, kAndBits, At(actor, a::kActorAttack), Imm(~all_launches));
+  for (uint32_t i = 0; i < 6; ++i)
     AtCount(img, punches, static_cast<int32_t>(i + 1),
             [&] { img.Op(kInt32Family, kOr, At(actor, a::kActorAttack), Imm(kLaunchBits[i])); });
   img.Bind(done);

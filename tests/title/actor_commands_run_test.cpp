@@ -70,7 +70,7 @@ constexpr char kLightSwitch[] = R"(1700 0 start
 1851 0 stickleft
 1854 0
 )";
-constexpr int kPresents = 1870, kPicture = 1150;
+constexpr int kPresents = 1870, kPicture = 1346;
 
 TEST(ActorCommandsRun, TheFightersWorkThroughTheActorCommands) {
   fixtures::ScratchFolder folder;
@@ -81,17 +81,12 @@ TEST(ActorCommandsRun, TheFightersWorkThroughTheActorCommands) {
   options.capture = kPicture;
   options.pad_script = (folder / "pads.txt").string();
   options.title_options = "--actor-commands --debug-level 1";
-  options.more_captures = {1150, 1240, 1296, 1346, 1396, 1446, 1500, 1850};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_EQ(run.log.find("error: scripted pads"), std::string::npos);
   EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos);
-  std::ofstream("/tmp/f-runlog.txt") << run.log;
-  std::filesystem::copy_file(run.picture, "/tmp/f-pic-main.png",
-                             std::filesystem::copy_options::overwrite_existing);
-  for (size_t i = 0; i < run.more_pictures.size(); ++i)
-    std::filesystem::copy_file(run.more_pictures[i], "/tmp/f-pic-" + std::to_string(i) + ".png",
-                               std::filesystem::copy_options::overwrite_existing);
+  // The fourth punch lands, its defender held in reach.
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "actorcommands1346.png"));
 }
 
 }  // namespace
