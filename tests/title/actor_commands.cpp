@@ -1,24 +1,28 @@
 // The actor commands a fighter's character program works through in a title
 // built with --actor-commands, by the frames counted from the start of its
-// frame loop (the round is under way and both fighters stand):
+// frame loop (the round is under way and both fighters stand). Until frame
+// 400 both fighters are held 0.9 apart and every new punch takes a launch
+// flag of its own (Launches); the schedule then counts from frame 400:
 //
 //   20  the field family's setters, timings, queued move, reaction
 //       selector, node bindings and gauge gain; the actor family's motion
-//       timing, sounds, transitions, messages, gauge damage and full-gauge
-//       branch; the step family's attacker query; capsule and box shapes
-//       in a set of their own; an object record reset and released; three
-//       lights of the fixed kinds put in fade slots of the match record and
-//       taken out again; the node values restarted; the binding family's
-//       no-op clear
+//       timing, sounds, transitions, messages, gauge damage, full-gauge
+//       branch and turning; the step family's attacker query; capsule and
+//       box shapes in a set of their own; an object record reset and
+//       released; three lights of the fixed kinds put in fade slots of the
+//       match record and taken out again; the node values restarted; the
+//       binding family's no-op clear; round results; copied input
 //   22..27  the move flags that pick each small state routine for the next
 //           frame's state machine (bit 12, bit 9, bit 10, bit 5, air, down)
 //   28  the move flags cleared and the state forced to its end
-//   30..44  the debug pages 1 to 15 of both actors, one a frame, with the
-//           collision overlay's three views on
-//   45  the pages and the overlay off
-//   50  the figure drawn see-through; 52 tinted as well; 54 with one
-//       node's items apart; 56 plainly again
+//   30..44  the debug pages 1 to 15 of both actors, one a frame
+//   46..49  a spent gauge, a landing contact, a contact measure
 //   60  the node view tests on the head's node
+//   90..99  the collision overlay's hurt and body shapes
+//   100 the figure drawn see-through; 104 tinted as well; 108 with one
+//       node's items apart; 112 plainly again
+//   190..196  the demo picture loaded and released, the cameras of a named
+//             resource and of the model, the scene's view entries destroyed
 //
 // The debug pages, the overlay bits and the draw flags are words that the
 // diagnostic pause menu's pages and the model commands set in the game;
@@ -47,7 +51,7 @@ using namespace scriptbuild;
 namespace a = game::actors;
 
 // The frame count and scratch registers of the schedule.
-const Operand kCount = R(24), kScratch = R(25), kMatch = R(26), kLight = R(27);
+const Operand kCount = R(24), kScratch = R(25), kMatch = R(26);
 
 constexpr uint32_t kFieldFamily = 0xD40E0;
 constexpr uint32_t kBindingFamily = 0xCBA10, kNodeWalkFamily = 0xCBB20;
@@ -502,7 +506,7 @@ void ControlBlockCommands(ScriptImage& img, const Operand& actor) {
 
 void ActorCommandsStart(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, kCount, Imm(0));
-  for (uint32_t r : {28u, 29u, 31u}) img.Op(kWordFamily, kAssign, R(r), Imm(0));
+  for (uint32_t r : {28u, 29u}) img.Op(kWordFamily, kAssign, R(r), Imm(0));
 }
 
 void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& model) {

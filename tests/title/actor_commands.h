@@ -3,8 +3,9 @@
 // field, timing, sound, message and reaction commands, the step family's
 // debug pages and queries, the state routines by move flags, the shape
 // builders, the object update family's record and node view commands, the
-// light and binding families and the model entry's draw modes. Without the
-// option the character program has none of it.
+// light and binding families and the model entry's draw modes; and the
+// punches land launches. Without the option the character program has none
+// of it.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ void WriteActorCommandTables();
 // the commands are scheduled by.
 void ActorCommandsStart(scriptbuild::ScriptImage& img);
 // Emits one frame of the schedule for the actor in `actor` whose figure is
-// the instance in `model`. Uses r19, r21 and r24 to r27.
+// the instance in `model`. Uses r19, r21 and r24 to r30.
 void ActorCommandsFrame(scriptbuild::ScriptImage& img, const scriptbuild::Operand& actor,
                         const scriptbuild::Operand& model);
 
