@@ -175,7 +175,7 @@ void ShapeCommands(ScriptImage& img, const Operand& model) {
 }
 
 // An object record in the fighter's shared area (past the move table):
-// reset, then released with nothing in its slots.
+// reset, then released with nothing in its slots; then a port record there.
 void ObjectRecordCommands(ScriptImage& img, const Operand& actor) {
   constexpr uint32_t kReset = 0xD52C3, kRelease = 0xD52FD;
   constexpr int32_t kRecordOffset = 3712;
@@ -183,6 +183,10 @@ void ObjectRecordCommands(ScriptImage& img, const Operand& actor) {
   img.Op(kWordFamily, kAdd, kScratch, Imm(kRecordOffset));
   img.Op(kObjectUpdateFamily, kReset, kScratch, Imm(0));
   img.Op(kObjectUpdateFamily, kRelease, kScratch);
+  // The same room then serves as a port record that the port family
+  // initialises for port 2 (it writes nothing outside the record).
+  constexpr uint32_t kPortFamily = 0xD37E0, kInitialisePort = 0;
+  img.Op(kPortFamily, kInitialisePort, kScratch, Imm(2));
 }
 
 // Three lights of the fixed kinds, each put in fade slot 0 of the match
