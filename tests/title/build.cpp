@@ -6,6 +6,7 @@
 #include "tests/fixtures/disc_builder.h"
 #include "tests/fixtures/xbe_builder.h"
 #include "tests/harness/guest_test.h"
+#include "tests/title/actor_commands.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_effects.h"
 #include "tests/title/layout.h"
@@ -83,6 +84,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteNameEntryTables();
   WritePageFont();
   AddModelChecksProgram(files);
+  if (options.actor_commands) WriteActorCommandTables();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

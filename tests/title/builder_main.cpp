@@ -43,6 +43,8 @@ constexpr Switch kSwitches[] = {
     {"--moving-parts", &title::BuildOptions::moving_parts, "the second stage has the moving parts"},
     {"--continue-offer", &title::BuildOptions::continue_offer,
      "the computer wins one-round matches and the continue offer runs"},
+    {"--actor-commands", &title::BuildOptions::actor_commands,
+     "the fighters work through the actor command families and the debug pages"},
 };
 
 const Switch* FindSwitch(const char* name) {

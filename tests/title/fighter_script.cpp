@@ -26,6 +26,7 @@
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
+#include "tests/title/actor_commands.h"
 #include "tests/title/choices.h"
 #include "tests/title/continue_offer.h"
 #include "tests/title/debug_reports.h"
@@ -277,6 +278,7 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, shown, Imm(static_cast<uint32_t>(-1)));
   img.Op(kWordFamily, kAssign, held, Imm(0));
   InitialiseNodePrograms(img);
+  if (Chosen().actor_commands) ActorCommandsStart(img);
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
@@ -284,6 +286,7 @@ Bytes FighterScript() {
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
   FighterMoves(img, actor, shown, held);
+  if (Chosen().actor_commands) ActorCommandsFrame(img, actor, model);
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));
@@ -323,7 +326,7 @@ Bytes ControlScript() {
       input::kGuard | input::kPowered | input::kBack | input::kGuardRequest;
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
-  img.Header(1, kControlDwords, kStackDwords);
+  img.Header(1, Chosen().actor_commands ? kRecorderControlDwords : kControlDwords, kStackDwords);
   const Operand state = R(6), opponent = R(7), guarding = R(8), guarded = R(9);
   const Operand input = Disp(Global(kSharedAreaRegister), kInputWord);
   img.Op(kWordFamily, kAssign, guarding, Imm(0));
@@ -345,6 +348,7 @@ Bytes ControlScript() {
   Branch(img, frame, linked);
   img.Bind(linked);
   if (Chosen().continue_offer) ComputerAttackFrame(img, input, R(kActorRegister), opponent);
+  if (Chosen().actor_commands) ControlBlockCommands(img, R(kActorRegister));
   Compare(img, guarded, 0);
   Branch(img, watching, frame);  // the first attack is over: no more guards
   img.Bind(watching);

@@ -59,6 +59,9 @@ struct BuildOptions {
   // The computer's side attacks, a match is of one round, and a lost match
   // waits out the continue offer (continue_offer.h).
   bool continue_offer = false;
+  // The fighters' character programs work through the actor commands
+  // (actor_commands.h).
+  bool actor_commands = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
