@@ -158,6 +158,10 @@ GUEST_FUNCTION(000B8DC0) {
   constexpr uint32_t kDiscFlags = 0x216;
   const uint32_t matrix = guest::Arg(ctx, 0), centre = guest::Arg(ctx, 3);
   const uint32_t rim = guest::Arg(ctx, 4);
+  ctx.eax = 0;
+  // The collision overlay's attack view passes 0 where the disc's matrix
+  // goes: with no matrix there is nowhere to place the disc.
+  if (matrix == 0) return guest::Return(ctx);
   const Real y_offset = maths::FloatArg(ctx, 1);
   Vec local[kPoints] = {{0, 0, 0}};
   const Real radius = Fld(ctx, kDebugDiscRadius), step = Fld(ctx, kDebugDiscStep);

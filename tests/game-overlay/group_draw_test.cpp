@@ -253,6 +253,12 @@ TEST_F(GroupDrawing, TheDebugDiscIsAFanOfEighteenPointsAndSixteenSpokes) {
   EXPECT_EQ(guest::Read16(first + prim::kFlags), 0x216);
 }
 
+TEST_F(GroupDrawing, TheDebugDiscWithoutAMatrixAddsNothing) {
+  CallCdecl(sub_000B8DC0, {0, guest::F(0.2f), 0, 0x404040C8, 0x808080C8});
+  Draw();
+  EXPECT_TRUE(Draws().empty());
+}
+
 }  // namespace
 }  // namespace overlay_test
 
