@@ -240,7 +240,9 @@ GUEST_FUNCTION(0001CDC0) {
       FreeMorph(ctx, data);
       break;
     case kSkinned:
-      FreeBones(ctx, data);
+      // The bone list goes through its routine's entry, as the game's code
+      // frees it.
+      guest::Call(ctx, sub_0001C690, {}, {.eax = data});
       break;
     default:
       guest::Call(ctx, sub_00017560, {data});

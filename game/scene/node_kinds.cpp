@@ -70,7 +70,8 @@ Vec3 LimitedDirection(X86Context& ctx, uint32_t node, uint32_t parent, const Vec
   StoreVec3(axis, WorldColumn(ctx, parent, 0));
   guest::Call(ctx, sub_00033830, {axis, axis});
   const Vec3 a = LoadVec3(ctx, axis);
-  Real theta = ClampedAcos(ctx, Dot(a, d).Stored());
+  // The angle comes from its routine's entry, as the game's code takes it.
+  Real theta = Real(ctx, guest::CallFloat(ctx, sub_00017230, {guest::F(Dot(a, d).f32())}));
   if ((guest::Read32(sign + 4) & kSignBit) == 0) theta = -theta;
   theta = theta.Stored();
   uint32_t limit = 0;
@@ -110,7 +111,8 @@ GUEST_FUNCTION(00017A40) {
 GUEST_FUNCTION(00017690) {
   const uint32_t node = ctx.esi;
   const uint32_t parent = guest::Read32(node + kParent);
-  const uint32_t target = HingeTarget(ctx, guest::Read32(node + kFirstChild));
+  // The target comes from its routine's entry, as the game's code finds it.
+  const uint32_t target = guest::Call(ctx, sub_00017140, {}, {.eax = node});
   // A parent without a bone length leaves the plain composition.
   const uint32_t bone =
       target != 0 && parent != 0 ? FindController(ctx, parent, kControllerKind4, 0) : 0;

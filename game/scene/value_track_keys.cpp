@@ -30,8 +30,12 @@ Real Field(const X86Context& ctx, uint32_t track, uint32_t field) {
 void Copy(uint32_t track, uint32_t from, uint32_t to) {
   guest::Write32(track + to, guest::Read32(track + from));
 }
+// The stream's decoders are reached through their entries, as the game's
+// key steps call them, with the registers each takes.
 void DecodeInto(X86Context& ctx, uint32_t track, uint32_t field, uint32_t format_field) {
-  Fstp(track + field, DecodeValue(ctx, track + kCursor, guest::Read8(track + format_field)));
+  const uint32_t format = guest::Read8(track + format_field);
+  Fstp(track + field,
+       Real(ctx, guest::CallFloat(ctx, sub_000158D0, {}, {.eax = track + kCursor, .ecx = format})));
 }
 
 uint32_t Key(X86Context& ctx, uint32_t track) {
@@ -142,23 +146,27 @@ uint32_t NextKey(X86Context& ctx, uint32_t track) {
   if (repetitions == 0) {
     const uint32_t at = guest::Read32(track + kCursor);
     guest::Write8(track + kCommand, guest::Read8(at) & 0x0F);
-    repetitions = static_cast<int16_t>(DecodeCount(track + kCursor));
+    repetitions =
+        static_cast<int16_t>(guest::Call(ctx, sub_00015A40, {}, {.edi = track + kCursor}));
   }
   guest::Write16(track + kRepetitions, static_cast<uint16_t>(repetitions - 1));
   const uint32_t index = guest::Read8(track + kCommand) - 1u;
   if (index >= kCommandCount) return kBadCommand;
+  // The key commands that have routines of their own run through their
+  // entries, as the game's cases call them; the tangent-only case is done in
+  // place, as the game's is.
   switch (kCommands.Case(index)) {
     case kKey:
     case kKeyAgain:
-      return Key(ctx, track);
+      return guest::Call(ctx, sub_00015AE0, {}, {.esi = track});
     case kKeyShiftingTangent:
-      return KeyShiftingTangent(ctx, track);
+      return guest::Call(ctx, sub_00015B40, {}, {.esi = track});
     case kKeyAndTangent:
-      return KeyAndTangent(ctx, track);
+      return guest::Call(ctx, sub_00015BA0, {}, {.esi = track});
     case kTangentOnly:
       return TangentOnly(ctx, track);
     case kDeferredMode:
-      return KeyDeferringMode(ctx, track);
+      return guest::Call(ctx, sub_00015C20, {}, {.esi = track});
     default:
       return guest::CallAddress(ctx, kCommands.Entry(index), {}, {.esi = track});
   }

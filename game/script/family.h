@@ -28,8 +28,8 @@
 //   through x86_icall with the family's own arguments in place, and its ret
 //   returns to the family's caller.
 //
-// Bodies resolve operands with Operands::AB / Operands::B (the resolvers'
-// host code), take words from the script stack and hand results back through
+// Bodies resolve operands with Operands::AB / Operands::B (through the
+// resolvers' entries), take words from the script stack and hand results back through
 // script.h, and format debug text with DebugText.
 #pragma once
 
@@ -82,6 +82,8 @@ struct Operands {
 
   static Operands AB(const Command& c);  // as sub_000DBDF0
   static Operands B(const Command& c);   // as sub_000DBCC0 (B alone)
+  // B alone of the instruction at ip (a second header after the first).
+  static Operands B(const Command& c, uint32_t ip);
 };
 
 // Formats `format` with up to three values into a 256-byte buffer in the

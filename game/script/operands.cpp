@@ -1,5 +1,4 @@
-// The three operand resolvers. Families call the host code directly; the
-// guest routines stay for the game's own callers.
+// The three operand resolvers. Families reach them through their entries.
 #include "game/script/operands.h"
 
 #include "game/match_setup/setup_block.h"
@@ -33,6 +32,20 @@ uint32_t RegisterAddress(uint32_t bank, uint32_t bank0, uint32_t k) {
   return k < kRegisters ? bank + 4 * k : bank0 + 4 * (k - kRegisters);
 }
 
+// The special resolver through its entry, as the operand resolvers call it:
+// the output goes through a word of this frame on the guest stack holding
+// `previous`, which the none form leaves; the result is that word and the
+// position result.
+Resolved SpecialThroughEntry(X86Context& ctx, uint32_t code, uint32_t pos, uint32_t previous) {
+  ctx.esp -= 4;
+  const uint32_t slot = ctx.esp;
+  guest::Write32(slot, previous);
+  const uint32_t position = guest::Call(ctx, sub_000DBBC0, {code, slot, pos});
+  const Resolved r{guest::Read32(slot), position};
+  ctx.esp += 4;
+  return r;
+}
+
 }  // namespace
 
 Special ResolveSpecial(X86Context& ctx, uint32_t code, uint32_t pos) {
@@ -60,8 +73,7 @@ Resolved ResolveOperand(X86Context& ctx, uint32_t bank, uint32_t bank0, uint8_t 
     if (k < kFirstSpecial) {
       base = guest::Read32(RegisterAddress(bank, bank0, k));
     } else {
-      const Special s = ResolveSpecial(ctx, k, q + 4);
-      if (s.written) base = s.address;
+      base = SpecialThroughEntry(ctx, k, q + 4, previous).address;
     }
     const uint32_t x = guest::Read32(q + 4);
     if ((code & kDisplacement) != 0) return {base + x, q + 8};
@@ -70,13 +82,26 @@ Resolved ResolveOperand(X86Context& ctx, uint32_t bank, uint32_t bank0, uint8_t 
     return {base + displacement + index, q + 8};
   }
   if (k < kFirstSpecial) return {RegisterAddress(bank, bank0, k), q + 4};
-  const Special s = ResolveSpecial(ctx, k, q);
-  return {s.written ? s.address : previous, s.position + 4};
+  const Resolved s = SpecialThroughEntry(ctx, k, q, previous);
+  return {s.address, s.end + 4};
 }
 
+// The family resolvers are reached through their entries, as the game's
+// command bodies call them; they write the operand addresses through
+// pointers, words of this frame on the guest stack that start at 0.
 Operands Operands::B(const Command& c) {
-  const Resolved r = ResolveOperand(c.ctx, c.bank, c.Bank0(), guest::Read8(c.ip + 3), c.ip, 0);
-  return {0, r.address, r.end};
+  return B(c, c.ip);
+}
+
+Operands Operands::B(const Command& c, uint32_t ip) {
+  X86Context& ctx = c.ctx;
+  ctx.esp -= 4;
+  const uint32_t slot = ctx.esp;
+  guest::Write32(slot, 0);
+  const uint32_t end = guest::Call(ctx, sub_000DBCC0, {c.env, c.bank, slot, ip});
+  const uint32_t b = guest::Read32(slot);
+  ctx.esp += 4;
+  return {0, b, end};
 }
 
 ResolvedPair ResolvePair(X86Context& ctx, uint32_t bank, uint32_t bank0, uint32_t ip,
@@ -92,8 +117,15 @@ ResolvedPair ResolvePair(X86Context& ctx, uint32_t bank, uint32_t bank0, uint32_
 }
 
 Operands Operands::AB(const Command& c) {
-  const ResolvedPair r = ResolvePair(c.ctx, c.bank, c.Bank0(), c.ip, 0, 0);
-  return {r.a, r.b, r.end};
+  X86Context& ctx = c.ctx;
+  ctx.esp -= 8;
+  const uint32_t slot_a = ctx.esp, slot_b = ctx.esp + 4;
+  guest::Write32(slot_a, 0);
+  guest::Write32(slot_b, 0);
+  const uint32_t end = guest::Call(ctx, sub_000DBDF0, {c.env, c.bank, slot_a, slot_b, c.ip});
+  const Operands o{guest::Read32(slot_a), guest::Read32(slot_b), end};
+  ctx.esp += 8;
+  return o;
 }
 
 }  // namespace game::script

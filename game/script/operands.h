@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "runtime/cpu/context.h"
+#include "runtime/cpu/guest_function.h"
 
 namespace game::script {
 
@@ -45,3 +46,7 @@ struct Special {
 Special ResolveSpecial(X86Context& ctx, uint32_t code, uint32_t pos);
 
 }  // namespace game::script
+
+GUEST_DECLARE(000DBBC0);  // (code, out, pos) -> position result: a special operand
+GUEST_DECLARE(000DBCC0);  // (env, bank, out, ip) -> operand end: B alone
+GUEST_DECLARE(000DBDF0);  // (env, bank, outA, outB, ip) -> operand end: A and B

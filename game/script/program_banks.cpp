@@ -63,7 +63,10 @@ GUEST_FUNCTION(000DC2B0) {
   Word(environment, env::kRecord) = guest::Arg(ctx, 2);
   const uint32_t n = guest::Read32(header), e = guest::Read32(header + 4),
                  d = guest::Read32(header + 8);
-  const uint32_t bank0 = n == 0 ? 0 : Allocate(ctx, environment, n, e, d);
+  // The banks are made through their routine's entry, as the game's code
+  // makes them; the block it allocates is bank 0.
+  if (n != 0) guest::Call(ctx, sub_000DBAD0, {environment, n, e, d});
+  const uint32_t bank0 = n == 0 ? 0 : Word(environment, env::kBanks);
   if (bank0 == 0) {
     Word(environment, env::kBanks) = 0;
     logx::Write(

@@ -67,10 +67,10 @@ uint32_t ItemValue(uint32_t nodes, uint32_t n_node, uint32_t n) {
 
 uint32_t PlaceAgainst(Command& c) {
   const Operands o = Operands::AB(c);
-  const Resolved w = ResolveOperand(c.ctx, c.bank, c.Bank0(), guest::Read8(o.end + 3), o.end, 0);
+  const Operands w = Operands::B(c, o.end);
   const uint32_t m2 = o.B();
   const uint32_t s1 = RootScene(o.A()), s2 = RootScene(m2);
-  const Real k = -Fld(c.ctx, w.address);
+  const Real k = -Fld(c.ctx, w.b);
   c.ctx.esp -= 12;
   const uint32_t p = c.ctx.esp;
   for (uint32_t row = 0; row < 3; ++row) {
