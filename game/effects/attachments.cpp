@@ -111,7 +111,8 @@ GUEST_FUNCTION(0002BC20) {
 
 GUEST_FUNCTION(0002BCF0) {
   const uint32_t e = guest::Arg(ctx, 0);
-  const uint32_t a = Take(ctx, guest::Arg(ctx, 1), guest::Read16(e + emitter::kSerial));
+  const uint32_t a =
+      guest::Call(ctx, sub_0002BC20, {guest::Arg(ctx, 1), guest::Read16(e + emitter::kSerial)});
   guest::Write32(e + emitter::kAttachment, a);
   ctx.eax = a;
   guest::Return(ctx);

@@ -52,7 +52,7 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t view = guest::Call(ctx, sub_000135D0);
   if (pass != object::kDrawnPass) return;
   const uint32_t flags = guest::Read32(record + kFlags);
-  RenderSetup(ctx, flags);
+  guest::Call(ctx, sub_000A1560, {flags});
   guest::Call(ctx, sub_000DCE30, {1});
   guest::Call(ctx, sub_0008FB50,
               {guest::Read32(guest::Read32(record + kTextureHolder) + 4), 0, 0, 0});

@@ -23,3 +23,4 @@ constexpr uint32_t kVertexStride = 24;
 }  // namespace game::effects::billboard
 
 GUEST_DECLARE(000A77A0);  // (flags, texture holder, matrix) -> the record, or 0
+GUEST_DECLARE(000A1560);  // (flags): the render set-up

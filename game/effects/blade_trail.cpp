@@ -188,7 +188,7 @@ void WarmUp(X86Context& ctx, uint32_t r) {
 }
 
 void Sweep(X86Context& ctx, uint32_t r) {
-  SampleStep(ctx, r);
+  guest::Call(ctx, sub_000A25C0, {r});
   UpdateBlades(ctx, r, true);
   const bool stopped = guest::Read32(guest::Read32(r + kStopWord)) != 0;
   const int32_t life = S16(r + kLife);
@@ -314,9 +314,9 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   }
   guest::Call(ctx, sub_0008FB50, {TextureRecord(r), 0, 0, 0});
   guest::Call(ctx, sub_0008FB50, {TextureRecord(r), 1, 0, 1});
-  RenderSetup(ctx, r);
+  guest::Call(ctx, sub_000A0740, {}, {.esi = r});
   guest::Call(ctx, sub_000DCE30, {1});
-  DrawQuads(ctx, r);
+  guest::Call(ctx, sub_000A08C0, {}, {.edi = r});
   guest::Call(ctx, sub_00035530, {0x901});
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game::effects::blade {
 
 // The record (284 bytes of pooled task data).
@@ -33,3 +35,7 @@ constexpr uint32_t kHeadLength = 0x148E88;  // f32
 constexpr uint32_t kVertexStride = 24;
 
 }  // namespace game::effects::blade
+
+GUEST_DECLARE(000A25C0);  // (record): one frame of samples of every strand
+GUEST_DECLARE(000A0740);  // esi = record: the render set-up
+GUEST_DECLARE(000A08C0);  // edi = record: the quads

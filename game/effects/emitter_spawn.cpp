@@ -133,8 +133,7 @@ void MakeParticle(X86Context& ctx, uint32_t e, uint32_t flags, const Vec3& posit
   n.gravity = gravity;
   n.drag = drag;
   n.owner = e;
-  n.run_now = 1;
-  CreateParticle(ctx, n);
+  SpawnParticle(ctx, n);
 }
 
 void MakeParticle(X86Context& ctx, uint32_t e, const Vec3& position, const Vec3& velocity) {

@@ -345,7 +345,7 @@ GUEST_FUNCTION(0002A840) {
 GUEST_FUNCTION(0002AA00) {
   for (uint32_t n = guest::Read32(kPendingPlacements); n != 0;) {
     const uint32_t e = guest::Read32(n + 4);
-    Place(ctx, e);
+    guest::Call(ctx, sub_0002A840, {}, {.edi = e});
     n = guest::Call(ctx, sub_00019160, {n});
     guest::Write32(kPendingPlacements, n);
     ReleaseNode(ctx, e);
@@ -365,7 +365,7 @@ GUEST_FUNCTION(0002AB20) {
       e = guest::Read32(e + em::kNext);
       continue;
     }
-    FollowNode(ctx, e);
+    guest::Call(ctx, sub_0002A650, {}, {.esi = e});
     const Real rate = Fld(ctx, e + em::kRate);
     const Real acc = rate < Zero(ctx) ? Fld(ctx, e + em::kAccumulator) - rate
                                       : Random(ctx) * rate + Fld(ctx, e + em::kAccumulator);

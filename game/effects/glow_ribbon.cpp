@@ -177,7 +177,7 @@ void Handler(X86Context& ctx) {
       break;
     }
     case kRun: {
-      Step(ctx, r);
+      guest::Call(ctx, sub_000A16A0, {}, {.esi = r});
       const int32_t life = S16(r + kLife);
       bool ended = false;
       if (life >= 0) {
@@ -308,7 +308,11 @@ Real Along(X86Context& ctx, uint32_t r, int32_t j) {
   return Real(ctx, j) / Real(ctx, std::max(S16(r + kFilled) - 1, 1));
 }
 
-void Cap(X86Context& ctx, uint32_t view, uint32_t r, Real core_alpha, Real edge_alpha);
+// The head cap through its entry, the alphas pushed as floats.
+void DrawCap(X86Context& ctx, uint32_t view, uint32_t r, Real core_alpha, Real edge_alpha) {
+  guest::Call(ctx, sub_000A1930, {r, guest::F(core_alpha.f32()), guest::F(edge_alpha.f32())},
+              {.ecx = view});
+}
 
 void TwoColour(X86Context& ctx, uint32_t view, uint32_t r) {
   const int32_t cap = S16(r + kCapacity), filled = S16(r + kFilled);
@@ -342,8 +346,8 @@ void TwoColour(X86Context& ctx, uint32_t view, uint32_t r) {
   }
   if (guest::Read32(PointFlag(r, head)) != 0) return;
   const Real s = Along(ctx, r, filled - 1);
-  Cap(ctx, view, r, Real(ctx, static_cast<int32_t>(shape.Alpha(kCoreColour, s, false))),
-      Real(ctx, static_cast<int32_t>(shape.Alpha(kEdgeColour, s, false))));
+  DrawCap(ctx, view, r, Real(ctx, static_cast<int32_t>(shape.Alpha(kCoreColour, s, false))),
+          Real(ctx, static_cast<int32_t>(shape.Alpha(kEdgeColour, s, false))));
 }
 
 void SingleColour(X86Context& ctx, uint32_t view, uint32_t r) {
@@ -378,7 +382,7 @@ void SingleColour(X86Context& ctx, uint32_t view, uint32_t r) {
   DrawScratch(ctx, 6, 2 * static_cast<uint32_t>(filled), kVertexStride);
   if (guest::Read32(PointFlag(r, head)) != 0) return;
   const Real a(ctx, static_cast<int32_t>(alpha));
-  Cap(ctx, view, r, a, a);
+  DrawCap(ctx, view, r, a, a);
 }
 
 // The rounded cap: a fan from the newest point round a half circle facing
@@ -433,12 +437,10 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
       HiddenNow(r))
     return;
   const uint32_t view = guest::Call(ctx, sub_000135D0);
-  RenderSetup(ctx, view, r);
+  guest::Call(ctx, sub_000A0400, {view, r});
   guest::Call(ctx, sub_000DCE30, {0});
-  if (guest::Read32(r + ob::kFlags) & kSingleColour)
-    SingleColour(ctx, view, r);
-  else
-    TwoColour(ctx, view, r);
+  const bool single = guest::Read32(r + ob::kFlags) & kSingleColour;
+  guest::Call(ctx, single ? sub_000A5660 : sub_000A4D40, {view}, {.esi = r});
   guest::Call(ctx, sub_00035530, {0x901});
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
 }

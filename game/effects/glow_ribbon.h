@@ -43,3 +43,8 @@ constexpr uint32_t kDegreeUnits = 0x143098;  // cs, angle units per degree
 }  // namespace game::effects::glow
 
 GUEST_DECLARE(000A81C0);  // (owner, matrix, flags, length, steps per frame) -> the record, or 0
+GUEST_DECLARE(000A16A0);  // esi = record: one frame of the ribbon
+GUEST_DECLARE(000A0400);  // (view, record): the render set-up
+GUEST_DECLARE(000A4D40);  // (view), esi = record: the two-colour look
+GUEST_DECLARE(000A5660);  // (view), esi = record: the single-colour look
+GUEST_DECLARE(000A1930);  // (record, core alpha, edge alpha as floats), ecx = view: the head cap

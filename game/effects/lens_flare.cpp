@@ -301,7 +301,7 @@ void DrawAxisElements(X86Context& ctx, uint32_t r, uint32_t first, Real weight, 
        e = guest::Read32(e + ob::kNodePrevious)) {
     PlaceElement(ctx, r, e, mirror, place);
     SetDrawColour(ctx, e, weight);
-    AxisQuad(ctx, e, place);
+    guest::Call(ctx, sub_000A11C0, {e}, {.esi = place});
   }
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
 }
@@ -336,7 +336,7 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   UnitDifference(ctx, forward, eye, target);
   UnitDifference(ctx, toward, eye, source);
   if (Real(ctx, guest::CallFloat(ctx, sub_0003C4E0, {toward, forward})) < e0) return;
-  const Real vis = Occlusion(ctx, r, source, cam);
+  const Real vis(ctx, guest::CallFloat(ctx, sub_000A43A0, {source, cam}, {.eax = r}));
   if (vis <= e0) return;
 
   const Real one = Fld(ctx, ob::kUnit), half = Fld(ctx, ob::kHalf);
@@ -354,7 +354,7 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   if (w < Fld(ctx, kWeightFloor)) w = Real(ctx, 0.4f);
 
   Mirror(ctx, r, cx, cy, centre, mirror);
-  RenderSetup(ctx);
+  guest::Call(ctx, sub_000A1080);
   guest::Call(ctx, sub_000DCE30, {1});
 
   const uint32_t last = guest::Read32(r + kElementList + ob::kNodePrevious);
@@ -362,7 +362,7 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   SetDrawColour(ctx, last, w * vis);
   const uint32_t angle =
       guest::Call(ctx, sub_00079AB0, {guest::F((sy - cy).f32()), guest::F((sx - cx).f32())});
-  TurnedQuad(ctx, last, angle, place);
+  guest::Call(ctx, sub_000A12E0, {last, angle}, {.esi = place});
   DrawAxisElements(ctx, r, guest::Read32(last + ob::kNodePrevious), edge * vis, mirror, place);
 }
 

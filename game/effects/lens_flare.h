@@ -41,3 +41,7 @@ constexpr int32_t kOccluderGap = 1000;
 }  // namespace game::effects::flare
 
 GUEST_DECLARE(000A80D0);  // (texture holder, flags, element count) -> the record, or 0
+GUEST_DECLARE(000A43A0);  // (source, view), eax = record -> x87 visibility
+GUEST_DECLARE(000A1080);  // the render set-up
+GUEST_DECLARE(000A11C0);  // (element), esi = centre: an axis-aligned quad
+GUEST_DECLARE(000A12E0);  // (element, angle), esi = centre: a quad turned by the angle

@@ -200,7 +200,7 @@ void Handler(X86Context& ctx) {
     }
     case kGrow: {
       ForEachStrand(r, [&](uint32_t s) {
-        Grow(ctx, r, s);
+        guest::Call(ctx, sub_000A37A0, {s}, {.esi = r});
         Copy3(s + kAnchorBefore, s + kAnchorNow);
         Anchor(ctx, s, s + kAnchorNow);
       });
@@ -295,7 +295,7 @@ void DrawStrand(X86Context& ctx, uint32_t r, uint32_t s, const Vec3& view) {
 void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t r = entries::Entry{entry}.cleanup_argument();
   if (pass != ob::kDrawnPass || guest::Read32(r + ob::kState) < 2) return;
-  RenderSetup(ctx, r);
+  guest::Call(ctx, sub_000A0E40, {r});
   guest::Call(ctx, sub_000DCE30, {1});
   guest::Call(ctx, sub_0008FB50,
               {guest::Read32(guest::Read32(r + kTextureHolder) + 4),
@@ -306,8 +306,9 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t target = guest::Read32(view + render_device::view::kTarget) + 12;
   maths::StoreVec3(local.at(), Sub(maths::LoadVec3(ctx, eye), maths::LoadVec3(ctx, target)));
   guest::Call(ctx, sub_0003C400, {local.at(), local.at()});
-  const Vec3 direction = maths::LoadVec3(ctx, local.at());
-  ForEachStrand(r, [&](uint32_t s) { DrawStrand(ctx, r, s, direction); });
+  ForEachStrand(r, [&](uint32_t s) {
+    guest::Call(ctx, sub_000A3E20, {s, local.at()}, {.eax = r});
+  });
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
 }
 

@@ -38,3 +38,6 @@ constexpr uint32_t kVertexStride = 24;
 
 // (flags, texture holder, owner, strands, points, steps) -> the record, or 0.
 GUEST_DECLARE(000A7C60);
+GUEST_DECLARE(000A37A0);  // (strand), esi = record: one frame of the strand's growth
+GUEST_DECLARE(000A3E20);  // (strand, view direction), eax = record: the strand's strip
+GUEST_DECLARE(000A0E40);  // (record): the render set-up

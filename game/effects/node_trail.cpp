@@ -146,7 +146,7 @@ bool OwnerGone(uint32_t r) {
 
 // The trail state's frame: the step, then the frame count.
 void TrailFrame(X86Context& ctx, uint32_t r) {
-  TrailStep(ctx, r);
+  guest::Call(ctx, sub_000A6F90, {}, {.esi = r});
   MoveHead(r);
   const int32_t frames = S16(r + kFramesLeft);
   if (frames < 0) return;

@@ -27,3 +27,4 @@ constexpr uint32_t kHandler = 0xA7DB0;
 }  // namespace game::effects::node_trail
 
 GUEST_DECLARE(000A82B0);  // (owner, group, bank, template index) -> the trail, or 0
+GUEST_DECLARE(000A6F90);  // esi = trail: the trail step

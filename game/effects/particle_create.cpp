@@ -13,9 +13,10 @@ using namespace game::effects;
 namespace pf = game::effects::particle;
 namespace em = game::effects::emitter;
 
-namespace game::effects {
+namespace {
 
-uint32_t CreateParticle(X86Context& ctx, const NewParticle& n) {
+// The creator's work, run by its entry.
+uint32_t Create(X86Context& ctx, const NewParticle& n) {
   const uint32_t p = guest::Call(ctx, sub_00032450, {n.pred, n.list});
   if (p == 0) return 0;
   if (n.owner != 0) {
@@ -86,10 +87,6 @@ uint32_t CreateParticle(X86Context& ctx, const NewParticle& n) {
   return p;
 }
 
-}  // namespace game::effects
-
-namespace {
-
 NewParticle FromArgs(const X86Context& ctx, int first) {
   NewParticle n;
   n.pred = 0;
@@ -139,11 +136,29 @@ uint32_t FromTemplate(X86Context& ctx, uint32_t pred, uint32_t group, uint32_t b
 
 }  // namespace
 
+namespace game::effects {
+
+uint32_t CreateParticle(X86Context& ctx, const NewParticle& n) {
+  return guest::Call(ctx, sub_0002B300,
+                     {n.pred, n.list, n.bank, n.flags, n.texture_set, n.program, n.life,
+                      n.position[0], n.position[1], n.position[2], n.velocity[0], n.velocity[1],
+                      n.velocity[2], n.size, n.gravity, n.drag, n.marker, n.owner, n.run_now});
+}
+
+uint32_t SpawnParticle(X86Context& ctx, const NewParticle& n) {
+  return guest::Call(ctx, sub_0002B550,
+                     {n.list, n.bank, n.flags, n.texture_set, n.program, n.life, n.position[0],
+                      n.position[1], n.position[2], n.velocity[0], n.velocity[1], n.velocity[2],
+                      n.size, n.gravity, n.drag, n.marker, n.owner});
+}
+
+}  // namespace game::effects
+
 GUEST_FUNCTION(0002B300) {
   NewParticle n = FromArgs(ctx, 1);
   n.pred = guest::Arg(ctx, 0);
   n.run_now = guest::Arg(ctx, 18);
-  ctx.eax = CreateParticle(ctx, n);
+  ctx.eax = Create(ctx, n);
   guest::Return(ctx);
 }
 

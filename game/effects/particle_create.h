@@ -1,5 +1,5 @@
 // The particle creator's arguments, for the effect routines that make
-// particles without going through the guest stack.
+// particles: they are pushed for the creator's entries.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,13 @@ struct NewParticle {
 };
 
 // Takes a record linked after `pred` (or at the head of the list), fills it
-// and returns it, or 0 when no record could be had.
+// and returns it, or 0 when no record could be had: a call of the creator
+// (sub_0002B300) with the 19 arguments.
 uint32_t CreateParticle(X86Context& ctx, const NewParticle& n);
+
+// The same through the spawn step's front end (sub_0002B550), which takes
+// the 17 arguments without `pred` and `run_now` (no predecessor, run at once).
+uint32_t SpawnParticle(X86Context& ctx, const NewParticle& n);
 
 // A particle's end as its owner sees it: the owner's death hook runs on the
 // intact record, then the owner's live count drops.

@@ -120,13 +120,15 @@ void FadePairs(uint32_t p, Colour& p2, Colour& p3);
 // Loads a colour into a vertex-shader constant register, each byte times
 // the colour unit; an opaque colour gets 1.0 as its fourth value.
 void SetColourRegister(X86Context& ctx, uint32_t reg, const Colour& c, bool opaque);
-// The particle's vertex colour: opaque white with flag 0x80, else fa.
-Colour VertexColour(uint32_t p);
+// The particle's vertex colour: opaque white with flag 0x80, else fa; from
+// the vertex colour routine's entry.
+Colour VertexColour(X86Context& ctx, uint32_t p);
 // The position an orbiting particle has around its emitter (its own
 // position without one).
 Vec3 OrbitPosition(const X86Context& ctx, uint32_t p);
-// The tail: the orbit position in orbit mode, else position − velocity.
-Vec3 Tail(const X86Context& ctx, uint32_t p);
+// The tail: the orbit position in orbit mode (from the orbit routine's
+// entry), else position − velocity.
+Vec3 Tail(X86Context& ctx, uint32_t p);
 // The point-size or line-width byte of a size.
 uint8_t SizeByte(X86Context& ctx, Real size);
 // The low byte of trunc(alpha × factor).

@@ -40,8 +40,17 @@ Vec3 OrbitPosition(const X86Context& ctx, uint32_t p) {
           at.z + Cos(a) * w - Sin(a) * y};
 }
 
-Vec3 Tail(const X86Context& ctx, uint32_t p) {
-  if (guest::Read32(p + pf::kFlags) & draw_flags::kOrbit) return OrbitPosition(ctx, p);
+Vec3 Tail(X86Context& ctx, uint32_t p) {
+  if (guest::Read32(p + pf::kFlags) & draw_flags::kOrbit) {
+    // The orbit routine writes its three floats through pointers: twelve
+    // bytes of this frame on the guest stack.
+    ctx.esp -= 12;
+    const uint32_t out = ctx.esp;
+    guest::Call(ctx, sub_0002BEA0, {out}, {.edx = p, .esi = out + 8, .edi = out + 4});
+    const Vec3 at = maths::LoadVec3(ctx, out);
+    ctx.esp += 12;
+    return at;
+  }
   const Vec3 at = maths::LoadVec3(ctx, p + pf::kPosition);
   const Vec3 v = maths::LoadVec3(ctx, p + pf::kVelocity);
   return {at.x - v.x, at.y - v.y, at.z - v.z};

@@ -50,7 +50,7 @@ void DrawLine(X86Context& ctx, uint32_t p, const Vec3& tail, const Vec3& head, f
               bool uv_sets) {
   const uint32_t flags = guest::Read32(p + pf::kFlags);
   const bool textured = flags & fl::kTextured;
-  Colour c = VertexColour(p);
+  Colour c = VertexColour(ctx, p);
   const uint32_t head_colour = PackColour(c);
   c[3] = ScaledAlpha(ctx, c[3], Fld(ctx, p + pf::kDrawParameter));
   const uint32_t tail_colour = PackColour(c);

@@ -34,7 +34,7 @@ void Quad(X86Context& ctx, uint32_t p, uint32_t flags, const Vec3& at, const Vec
   if (!v.ok()) return;
   uint32_t colour = 0, faded = 0;
   if (stretched) {
-    Colour c = VertexColour(p);
+    Colour c = VertexColour(ctx, p);
     colour = PackColour(c);
     c[3] = ScaledAlpha(ctx, c[3], Fld(ctx, p + pf::kDrawParameter));
     faded = PackColour(c);
@@ -65,7 +65,7 @@ void Shape(X86Context& ctx, uint32_t p, uint32_t flags, const Vec3& at, const Ve
       b = Scale(b, r);
     }
     grade = (one - Fld(ctx, p + pf::kDrawParameter)) * full;
-    c = VertexColour(p);
+    c = VertexColour(ctx, p);
   }
   const VertexFormat f =
       stretched ? (textured ? kTexturedColoured : kColoured) : (textured ? kTexturedPlain : kPlain);

@@ -51,11 +51,37 @@ void FadePairs(uint32_t p, Colour& p2, Colour& p3) {
   p3 = {b[0], b[0], b[0], b[1]};
 }
 
-Colour VertexColour(uint32_t p) {
+namespace {
+
+// The vertex colour routine's work, run by its entry.
+Colour VertexColourOf(uint32_t p) {
   if (guest::Read32(p + pf::kFlags) & fl::kWhite) return {0xFF, 0xFF, 0xFF, 0xFF};
   Colour a, b;
   FadeColours(p, a, b);
   return a;
+}
+
+// Pair 2 and pair 3 from the pair routine's entry, which writes them through
+// pointers: eight bytes of this frame on the guest stack.
+void PairsFromEntry(X86Context& ctx, uint32_t p, Colour& p2, Colour& p3) {
+  ctx.esp -= 8;
+  const uint32_t out = ctx.esp;
+  guest::Call(ctx, sub_0002C0B0, {out + 4}, {.eax = out, .ecx = p});
+  p2 = Bytes(guest::Read32(out));
+  p3 = Bytes(guest::Read32(out + 4));
+  ctx.esp += 8;
+}
+
+}  // namespace
+
+Colour VertexColour(X86Context& ctx, uint32_t p) {
+  // The routine writes the four bytes through a pointer into this frame.
+  ctx.esp -= 4;
+  const uint32_t out = ctx.esp;
+  guest::Call(ctx, sub_0002C290, {p, out});
+  const Colour c = Bytes(guest::Read32(out));
+  ctx.esp += 4;
+  return c;
 }
 
 }  // namespace game::effects
@@ -107,7 +133,7 @@ GUEST_FUNCTION(0002C2E0) {
   const uint32_t flags = guest::Read32(p + pf::kFlags);
   if (flags & fl::kLit) {
     Colour p2, light;
-    FadePairs(p, p2, light);
+    PairsFromEntry(ctx, p, p2, light);
     Colour rgb{0xFF, 0xFF, 0xFF, 0xFF};
     if (!(flags & fl::kWhite)) {
       Colour b;
@@ -157,7 +183,7 @@ GUEST_FUNCTION(0002C4C0) {
   }
   if (flags & fl::kLit) {
     Colour p2, p3;
-    FadePairs(p, p2, p3);
+    PairsFromEntry(ctx, p, p2, p3);
     if (!white) p2[3] = static_cast<uint8_t>((p2[3] * p3[3]) >> 8);
     if (Word(p2) != guest::Read32(ds::kRegister31Pair2)) {
       guest::Write32(ds::kRegister31Pair2, Word(p2));
@@ -168,7 +194,7 @@ GUEST_FUNCTION(0002C4C0) {
 }
 
 GUEST_FUNCTION(0002C290) {
-  guest::Write32(guest::Arg(ctx, 1), Word(VertexColour(guest::Arg(ctx, 0))));
+  guest::Write32(guest::Arg(ctx, 1), Word(VertexColourOf(guest::Arg(ctx, 0))));
   guest::Return(ctx);
 }
 

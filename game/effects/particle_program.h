@@ -19,10 +19,12 @@ struct ProgramRun {
 
 uint8_t ReadByte(ProgramRun& run);
 uint32_t ReadWord(ProgramRun& run);
-uint32_t ReadCount(ProgramRun& run);
+// A count and a quad are read by their readers' entries, which the
+// operations call with the counter in a register.
+uint32_t ReadCount(X86Context& ctx, ProgramRun& run);
 // A quad as the 32-bit pattern it spells (a float unless said otherwise).
-uint32_t ReadQuad(ProgramRun& run);
-float ReadQuadFloat(ProgramRun& run);
+uint32_t ReadQuad(X86Context& ctx, ProgramRun& run);
+float ReadQuadFloat(X86Context& ctx, ProgramRun& run);
 
 // Life 1 and the program stopped with wait 0: the step's ageing ends it.
 void EndParticle(ProgramRun& run);

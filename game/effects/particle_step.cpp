@@ -205,19 +205,28 @@ uint32_t ReadWord(ProgramRun& run) {
   return hi * 256 + ReadByte(run);
 }
 
-uint32_t ReadCount(ProgramRun& run) {
-  const uint32_t b = ReadByte(run);
-  if (b < 0x80) return b;
-  return (b & 0x7F) * 256 + ReadByte(run);
+// The readers write their value through a pointer: a word of this frame on
+// the guest stack.
+uint32_t ReadCount(X86Context& ctx, ProgramRun& run) {
+  ctx.esp -= 4;
+  const uint32_t out = ctx.esp;
+  run.pc = guest::Call(ctx, sub_0002FF60, {}, {.eax = run.pc, .edx = out});
+  const uint32_t n = guest::Read16(out);
+  ctx.esp += 4;
+  return n;
 }
 
-uint32_t ReadQuad(ProgramRun& run) {
-  for (uint32_t i = 0; i < 4; ++i) guest::Write8(kQuadScratch + 3 - i, ReadByte(run));
-  return guest::Read32(kQuadScratch);
+uint32_t ReadQuad(X86Context& ctx, ProgramRun& run) {
+  ctx.esp -= 4;
+  const uint32_t out = ctx.esp;
+  run.pc = guest::Call(ctx, sub_0002FF20, {out}, {.eax = run.pc});
+  const uint32_t q = guest::Read32(out);
+  ctx.esp += 4;
+  return q;
 }
 
-float ReadQuadFloat(ProgramRun& run) {
-  return std::bit_cast<float>(ReadQuad(run));
+float ReadQuadFloat(X86Context& ctx, ProgramRun& run) {
+  return std::bit_cast<float>(ReadQuad(ctx, run));
 }
 
 void EndParticle(ProgramRun& run) {
@@ -286,14 +295,17 @@ GUEST_FUNCTION(00030140) {
 
 GUEST_FUNCTION(0002FF20) {
   ProgramRun run{0, 0, ctx.eax, 0};
-  guest::Write32(guest::Arg(ctx, 0), ReadQuad(run));
+  for (uint32_t i = 0; i < 4; ++i) guest::Write8(kQuadScratch + 3 - i, ReadByte(run));
+  guest::Write32(guest::Arg(ctx, 0), guest::Read32(kQuadScratch));
   ctx.eax = run.pc;
   guest::Return(ctx);
 }
 
 GUEST_FUNCTION(0002FF60) {
   ProgramRun run{0, 0, ctx.eax, 0};
-  guest::Write16(ctx.edx, static_cast<uint16_t>(ReadCount(run)));
+  uint32_t n = ReadByte(run);
+  if (n >= 0x80) n = (n & 0x7F) * 256 + ReadByte(run);
+  guest::Write16(ctx.edx, static_cast<uint16_t>(n));
   ctx.eax = run.pc;
   guest::Return(ctx);
 }

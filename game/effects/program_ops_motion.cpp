@@ -82,7 +82,7 @@ void SetFlags(uint32_t p, uint32_t clear, uint32_t set) {
 void Components(X86Context& ctx, ProgramRun& run, uint32_t field, bool add) {
   for (uint32_t i = 0; i < 3; ++i) {
     if (!(run.opcode & (1u << i))) continue;
-    const Real v(ctx, ReadQuadFloat(run));
+    const Real v(ctx, ReadQuadFloat(ctx, run));
     const uint32_t at = run.p + field + 4 * i;
     Fstp(at, add ? Fld(ctx, at) + v : v);
   }
@@ -148,8 +148,8 @@ void RandomiseChannels(X86Context& ctx, ProgramRun& run) {
   Restart(p, kColourB);
 }
 
-void ColourFade(ProgramRun& run, const Fade& f) {
-  const uint32_t n = ReadCount(run);
+void ColourFade(X86Context& ctx, ProgramRun& run, const Fade& f) {
+  const uint32_t n = ReadCount(ctx, run);
   int given[4] = {-1, -1, -1, -1};
   for (uint32_t k = 0; k < 4; ++k) {
     if (run.opcode & (1u << k)) given[k] = ReadByte(run);
@@ -157,8 +157,8 @@ void ColourFade(ProgramRun& run, const Fade& f) {
   StartFade(run.p, f, n, given, 4);
 }
 
-void PairFade(ProgramRun& run, const Fade& f) {
-  const uint32_t n = ReadCount(run), m = ReadByte(run);
+void PairFade(X86Context& ctx, ProgramRun& run, const Fade& f) {
+  const uint32_t n = ReadCount(ctx, run), m = ReadByte(run);
   int given[4] = {-1, -1, -1, -1};
   if (m & 1) given[0] = ReadByte(run);
   if (m & 8) given[1] = ReadByte(run);
@@ -210,36 +210,36 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
     case 3:  // 0x3064A
       return Components(ctx, run, pf::kVelocity, true);
     case 4: {  // 0x306ED
-      const Real g(ctx, ReadQuadFloat(run));
+      const Real g(ctx, ReadQuadFloat(ctx, run));
       Fstp(p + pf::kGravity, g);
       return g == Zero(ctx) ? SetFlags(p, pf::kGravityOn, 0) : SetFlags(p, 0, pf::kGravityOn);
     }
     case 5: {  // 0x30725
-      const uint32_t k = ReadQuad(run);
+      const uint32_t k = ReadQuad(ctx, run);
       guest::Write32(p + pf::kDrag, k);
       return k == kOneBits ? SetFlags(p, pf::kDragOn, 0) : SetFlags(p, 0, pf::kDragOn);
     }
     case 6:  // 0x30BD3
       for (uint32_t i = 0; i < 3; ++i) {
-        const Real a(ctx, ReadQuadFloat(run));
+        const Real a(ctx, ReadQuadFloat(ctx, run));
         const uint32_t at = p + pf::kPosition + 4 * i;
         Fstp(at, Fld(ctx, at) + a * (Real(ctx, 2.0) * Random(ctx) - Real(ctx, 1.0)));
       }
       return;
     case 7:  // 0x30C44
-      guest::Call(ctx, sub_0002FF90, {ReadQuad(run)}, {.esi = p});
+      guest::Call(ctx, sub_0002FF90, {ReadQuad(ctx, run)}, {.esi = p});
       return;
     case 8: {  // 0x30D1A
-      const Real k(ctx, ReadQuadFloat(run));
+      const Real k(ctx, ReadQuadFloat(ctx, run));
       return ScaleVelocity(ctx, p, k, k, k);
     }
     case 9: {  // 0x31577
-      const Real kx(ctx, ReadQuadFloat(run)), ky(ctx, ReadQuadFloat(run)),
-          kz(ctx, ReadQuadFloat(run));
+      const Real kx(ctx, ReadQuadFloat(ctx, run)), ky(ctx, ReadQuadFloat(ctx, run)),
+          kz(ctx, ReadQuadFloat(ctx, run));
       return ScaleVelocity(ctx, p, kx, ky, kz);
     }
     case 10: {  // 0x314E6
-      const Real a(ctx, ReadQuadFloat(run)), b(ctx, ReadQuadFloat(run));
+      const Real a(ctx, ReadQuadFloat(ctx, run)), b(ctx, ReadQuadFloat(ctx, run));
       const Real s = a + b * Random(ctx);
       const Vec3 v = maths::LoadVec3(ctx, p + pf::kVelocity);
       const Real speed = Sqrt(v.z * v.z + v.y * v.y + v.x * v.x);
@@ -250,31 +250,31 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
       return;
     }
     case 11: {  // 0x306B3
-      const uint32_t n = ReadCount(run);
-      const uint32_t t = ReadQuad(run);
+      const uint32_t n = ReadCount(ctx, run);
+      const uint32_t t = ReadQuad(ctx, run);
       guest::Write16(p + pf::kLerpALeft, static_cast<uint16_t>(n));
       guest::Write32(p + pf::kScalarATarget, t);
       if (n == 0) guest::Write32(p + pf::kScalarA, t);
       return;
     }
     case 12: {  // 0x30D4E
-      const uint32_t n = ReadCount(run);
-      const Real t(ctx, ReadQuadFloat(run)), s(ctx, ReadQuadFloat(run));
+      const uint32_t n = ReadCount(ctx, run);
+      const Real t(ctx, ReadQuadFloat(ctx, run)), s(ctx, ReadQuadFloat(ctx, run));
       guest::Write16(p + pf::kLerpALeft, static_cast<uint16_t>(n));
       Fstp(p + pf::kScalarATarget, t + s * Random(ctx));
       if (n == 0) guest::Write32(p + pf::kScalarA, guest::Read32(p + pf::kScalarATarget));
       return;
     }
     case 13: {  // 0x30F28
-      const uint32_t n = ReadCount(run);
-      const Real d(ctx, ReadQuadFloat(run));
+      const uint32_t n = ReadCount(ctx, run);
+      const Real d(ctx, ReadQuadFloat(ctx, run));
       guest::Write16(p + pf::kLerpBLeft, static_cast<uint16_t>(n));
       Fstp(p + pf::kScalarBTarget, Fld(ctx, p + pf::kScalarBTarget) + d);
       if (n == 0) guest::Write32(p + pf::kScalarB, guest::Read32(p + pf::kScalarBTarget));
       return;
     }
     case 14: {  // 0x31F06
-      const Real a(ctx, ReadQuadFloat(run)), b(ctx, ReadQuadFloat(run));
+      const Real a(ctx, ReadQuadFloat(ctx, run)), b(ctx, ReadQuadFloat(ctx, run));
       const uint32_t m = ReadByte(run);
       Real e = a;
       if (m != 0) {
@@ -313,9 +313,9 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
     case 19:  // 0x306E1
       return SetFlags(p, pf::kFrameValid, 0);
     case 20:  // 0x315E6
-      return ColourFade(run, kColourA);
+      return ColourFade(ctx, run, kColourA);
     case 21:  // 0x316B9
-      return ColourFade(run, kColourB);
+      return ColourFade(ctx, run, kColourB);
     case 22:  // 0x311F4
       return RandomiseColour(ctx, run, true, false);
     case 23:  // 0x31336
@@ -325,7 +325,7 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
     case 25:  // 0x3198E
       return RandomiseChannels(ctx, run);
     case 26: {  // 0x30E7C
-      const uint32_t n = ReadCount(run), mode = ReadByte(run);
+      const uint32_t n = ReadCount(ctx, run), mode = ReadByte(run);
       const int given[4] = {ReadByte(run), ReadByte(run), -1, -1};
       guest::Write8(p + pf::kDrawMode, static_cast<uint8_t>(mode));
       StartFade(p, kPair1, n, given, 2);
@@ -333,9 +333,9 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
       return;
     }
     case 27:  // 0x31DB8
-      return PairFade(run, kPair2);
+      return PairFade(ctx, run, kPair2);
     case 28:  // 0x31E5F
-      return PairFade(run, kPair3);
+      return PairFade(ctx, run, kPair3);
     case 29:  // 0x30D91
       return SetFlags(p, 0, 0x80);
     case 30:  // 0x30D9D
@@ -364,7 +364,7 @@ void RunMotionOperation(X86Context& ctx, ProgramRun& run, int operation) {
     case 41:  // 0x31D63
       return SetFlags(p, 0x200000, 0);
     case 42: {  // 0x31D6F
-      const Real v(ctx, ReadQuadFloat(run));
+      const Real v(ctx, ReadQuadFloat(ctx, run));
       if (v < Zero(ctx)) return SetFlags(p, pf::kDrawParameterValid, 0);
       Fstp(p + pf::kDrawParameter, v);
       return SetFlags(p, 0, pf::kDrawParameterValid);

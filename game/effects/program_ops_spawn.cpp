@@ -165,7 +165,7 @@ void RunSpawnOperation(X86Context& ctx, ProgramRun& run, int operation) {
       return;
     case 10: {  // 0x30F7B
       const uint32_t node = GroupNode(p, ReadByte(run));
-      const uint32_t strength = ReadQuad(run), radius = ReadQuad(run);
+      const uint32_t strength = ReadQuad(ctx, run), radius = ReadQuad(ctx, run);
       if (guest::Call(ctx, sub_00030290, {strength, radius}, {.esi = node, .edi = p}) != 0)
         EndParticle(run);
       return;
@@ -179,7 +179,7 @@ void RunSpawnOperation(X86Context& ctx, ProgramRun& run, int operation) {
       return;
     }
     case 13: {  // 0x31C39
-      const uint32_t n = ReadByte(run), v = ReadQuad(run);
+      const uint32_t n = ReadByte(run), v = ReadQuad(ctx, run);
       const uint32_t e = guest::Read32(p + pf::kEmitter);
       const uint32_t hooks = e != 0 ? guest::Read32(e + em::kHooks) : 0;
       if (hooks != 0 && guest::Read32(hooks + em::kHookValue) != 0) {

@@ -85,6 +85,12 @@ Real SegmentLength(X86Context& ctx, uint32_t cloud, int32_t k) {
   return Fld(ctx, cached);
 }
 
+// The strand steps ask the cached length through its routine's entry.
+Real Length(X86Context& ctx, uint32_t cloud, int32_t k) {
+  return Real(ctx, guest::CallFloat(ctx, sub_000A8E30, {},
+                                    {.esi = static_cast<uint32_t>(k), .edi = cloud}));
+}
+
 void ClearLengths(uint32_t cloud) {
   guest::Fill(guest::Read32(cloud + kSegmentLengths), 0,
               4 * static_cast<uint32_t>(S16(cloud + kParts)));
@@ -195,17 +201,17 @@ void AppendSample(X86Context& ctx, uint32_t cloud, uint32_t s, Real& o, Real t) 
   int32_t seg = S16(SampleSegment(s, old));
   const Real h = Fld(ctx, Sample(s, kSampleDistances, old)) + o;
   Real distance = h;
-  Real g = SegmentLength(ctx, cloud, seg);
+  Real g = Length(ctx, cloud, seg);
   if (h > g) {
     for (;;) {
       if (seg >= LastSegment(cloud)) {
         seg = LastSegment(cloud);
-        distance = SegmentLength(ctx, cloud, seg);
+        distance = Length(ctx, cloud, seg);
         o = t;
         break;
       }
       ++seg;
-      const Real further = g + SegmentLength(ctx, cloud, seg);
+      const Real further = g + Length(ctx, cloud, seg);
       if (further >= h) {
         distance = h - g;
         break;
@@ -220,7 +226,7 @@ void AppendSample(X86Context& ctx, uint32_t cloud, uint32_t s, Real& o, Real t) 
   guest::Write16(SampleSegment(s, newest), static_cast<uint16_t>(seg));
   Fstp(Sample(s, kSampleDistances, newest), distance);
 
-  const Real length = SegmentLength(ctx, cloud, seg);
+  const Real length = Length(ctx, cloud, seg);
   const Real r0 = Fld(ctx, Table(cloud, kPartRadii, seg));
   Real radius = r0;
   if (length < Fld(ctx, kShortSegment)) {
@@ -249,7 +255,7 @@ void Travel(X86Context& ctx, uint32_t cloud, uint32_t s) {
   int32_t k = static_cast<int32_t>(guest::Read32(s + kSegment));
   const Real zero = Fld(ctx, maths::kZero);
   Real distance = Fld(ctx, s + kDistance);
-  Real rest = SegmentLength(ctx, cloud, k) - distance;
+  Real rest = Length(ctx, cloud, k) - distance;
   if (!(rest > zero)) rest = zero;
   const Real speed = Fld(ctx, s + kStrandSpeed);
   const Real full = steady ? speed : Lerp(ctx, speed * Fld(ctx, ob::kHalf), speed);
@@ -258,13 +264,13 @@ void Travel(X86Context& ctx, uint32_t cloud, uint32_t s) {
     do {
       if (k >= LastSegment(cloud)) {
         W16(s + kStrandState, kArrived);
-        distance = SegmentLength(ctx, cloud, k);
+        distance = Length(ctx, cloud, k);
         break;
       }
       step = step - rest;
       distance = zero;
       ++k;
-      rest = SegmentLength(ctx, cloud, k);
+      rest = Length(ctx, cloud, k);
     } while (!(rest >= step));  // a length that is not a number walks on to the end
   }
   guest::Write32(s + kSegment, static_cast<uint32_t>(k));

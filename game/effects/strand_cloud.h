@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game::effects::strand_cloud {
 
 // The record (112 bytes of pooled task data).
@@ -50,3 +52,5 @@ inline uint32_t StrandOfNode(uint32_t node) {
 }
 
 }  // namespace game::effects::strand_cloud
+
+GUEST_DECLARE(000A8E30);  // edi = cloud, esi = k -> x87 length of segment k, cached

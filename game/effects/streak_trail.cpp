@@ -142,7 +142,8 @@ void Handler(X86Context& ctx) {
       break;
     }
     case kSweep: {
-      ForEachPoint(r, [&](uint32_t p) { StepPoint(ctx, p, r); });
+      ForEachPoint(r,
+                   [&](uint32_t p) { guest::Call(ctx, sub_000A2F40, {}, {.ebx = r, .edi = p}); });
       const int32_t life = S16(r + kLife);
       if (life >= 0) {
         W16(r + kLife, life - 1);
@@ -250,16 +251,15 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const int32_t state = static_cast<int32_t>(guest::Read32(r + ob::kState));
   if (pass != ob::kDrawnPass || state <= 1) return;
   guest::Call(ctx, sub_0008FB50, {TextureRecord(r), 1, 0, 1});
-  RenderSetup(ctx, guest::Read32(r + ob::kFlags));
+  guest::Call(ctx, sub_000A0CC0, {guest::Read32(r + ob::kFlags)});
   guest::Call(ctx, sub_000DCE30, {1});
   render_device::Locals local(ctx, 16);
   const uint32_t eye = guest::Read32(view + render_device::view::kEye) + 12;
   const uint32_t target = guest::Read32(view + render_device::view::kTarget) + 12;
   maths::StoreVec3(local.at(), Sub(maths::LoadVec3(ctx, eye), maths::LoadVec3(ctx, target)));
   guest::Call(ctx, sub_0003C400, {local.at(), local.at()});
-  const Vec3 direction = maths::LoadVec3(ctx, local.at());
   ForEachPoint(r, [&](uint32_t p) {
-    if (S16(p + kPointFilled) > 1) DrawPoint(ctx, r, p, direction);
+    if (S16(p + kPointFilled) > 1) guest::Call(ctx, sub_000A3190, {p, local.at()}, {.eax = r});
   });
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/cpu/guest_function.h"
+
 namespace game::effects::streak {
 
 // The record (72 bytes of pooled task data).
@@ -29,3 +31,7 @@ constexpr uint32_t kStateHandler = 0xA6740, kDrawHandler = 0xA6A50, kRelease = 0
 constexpr uint32_t kVertexStride = 24;
 
 }  // namespace game::effects::streak
+
+GUEST_DECLARE(000A2F40);  // edi = point, ebx = record: one frame of its samples
+GUEST_DECLARE(000A0CC0);  // (flags): the render set-up
+GUEST_DECLARE(000A3190);  // (point, view direction), eax = record: one point's streak

@@ -97,7 +97,8 @@ void StepPoint(X86Context& ctx, uint32_t p) {
 }
 
 void RingStep(X86Context& ctx, uint32_t r) {
-  for (int32_t i = 0; i < S16(r + kCount); ++i) StepPoint(ctx, Point(r, i));
+  for (int32_t i = 0; i < S16(r + kCount); ++i)
+    guest::Call(ctx, sub_000A1D60, {}, {.esi = Point(r, i)});
   const int32_t cap = S16(r + kCap), per_frame = S16(r + kPerFrame);
   W16(r + kHead, (S16(r + kHead) + per_frame) % cap);
   if (S16(r + kFilled) < cap) W16(r + kFilled, std::min(S16(r + kFilled) + per_frame, cap));
@@ -289,7 +290,7 @@ void Build(X86Context& ctx, uint32_t r, bool screen) {
 void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
   const uint32_t r = entries::Entry{entry}.cleanup_argument();
   if (pass != ob::kDrawnPass || guest::Read32(r + ob::kState) == 0 || S16(r + kFilled) <= 0) return;
-  RenderSetup(ctx, r);
+  guest::Call(ctx, sub_000A0570, {}, {.esi = r});
   if (guest::Read32(r + ob::kFlags) & kScreenLook) {
     guest::Call(ctx, sub_000DCE30, {1});
     const uint32_t s =
@@ -298,11 +299,11 @@ void Draw(X86Context& ctx, uint32_t entry, uint32_t pass) {
     ob::StageState(0, 0, 3);
     ob::StageState(0, 1, 3);
     ob::MarkStages(1);
-    Build(ctx, r, true);
+    guest::Call(ctx, sub_000A2230, {}, {.ebx = r});
     guest::Call(ctx, sub_000ED040, {s}, {}, guest::Convention::kStdcall);
   } else {
     guest::Call(ctx, sub_000DCE30, {0});
-    Build(ctx, r, false);
+    guest::Call(ctx, sub_000A1FA0, {}, {.ebx = r});
   }
   guest::Call(ctx, sub_00035530, {0x901});
   guest::Call(ctx, sub_0001F860, {0xFFFFFFFFu});

@@ -34,3 +34,7 @@ constexpr uint32_t kPlainStride = 16, kScreenStride = 24;
 }  // namespace game::effects::ribbon
 
 GUEST_DECLARE(000A78B0);  // (owner, flags, count, reference, rows, per-frame) -> the record, or 0
+GUEST_DECLARE(000A1D60);  // esi = point: one frame of its samples
+GUEST_DECLARE(000A0570);  // esi = record: the render set-up
+GUEST_DECLARE(000A1FA0);  // ebx = record: the plain look's strips
+GUEST_DECLARE(000A2230);  // ebx = record: the screen look's strips
