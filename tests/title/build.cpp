@@ -83,6 +83,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteNameEntryTables();
   WritePageFont();
   AddModelChecksProgram(files);
+  WriteRotationTables();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

@@ -43,6 +43,8 @@ constexpr Switch kSwitches[] = {
     {"--moving-parts", &title::BuildOptions::moving_parts, "the second stage has the moving parts"},
     {"--continue-offer", &title::BuildOptions::continue_offer,
      "the computer wins one-round matches and the continue offer runs"},
+    {"--camera-checks", &title::BuildOptions::camera_checks,
+     "the camera's program runs the camera checks"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -59,6 +59,8 @@ struct BuildOptions {
   // The computer's side attacks, a match is of one round, and a lost match
   // waits out the continue offer (continue_offer.h).
   bool continue_offer = false;
+  // The camera's program runs the camera checks (camera_checks.h).
+  bool camera_checks = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
@@ -73,6 +75,8 @@ void WriteStrings();
 void WriteShaderTable();
 void WriteEngineTables();
 void WriteImageData();
+// The axis rotation's letter and case tables (rotation_tables.cpp).
+void WriteRotationTables();
 void WriteClassDescriptors();
 void WriteTaskTables();
 void WriteSoundTables();
