@@ -5,6 +5,8 @@
 
 #include "game/camera/camera_record.h"
 #include "game/render_device/camera_view.h"
+#include "runtime/cpu/guest_memory.h"
+#include "tests/harness/float_script_builder.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -38,6 +40,61 @@ constexpr float kExtents[4] = {0.05774f, -0.05774f, -0.07698f, 0.07698f};
 constexpr uint32_t kOrbitStep = 64;
 constexpr uint32_t kStackRegister = 23;
 
+// A group of the object-script runner whose one thread works the float
+// vector and matrix commands once, then yields every frame.
+constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kNewGroup = 0xCF7BE, kGroupPriority = 6;
+// The runner's pool of groups: 0 until the runner starts.
+constexpr uint32_t kGroupPool = 0x9BF9EC;
+// The op bytes the title gives the float families (crate_script.cpp), and
+// the sub-ops used: the control family's yield and jump; the script data's
+// address; a vector set inline, interpolated, reflected off a surface and
+// crossed; the identity matrix and a direction turned by it.
+constexpr uint8_t kControl = 1, kAddress = 7, kVector = 8, kMatrix = 9;
+constexpr uint8_t kYield = 2, kJump = 12, kScriptData = 3;
+constexpr uint8_t kSetVector = 2, kInterpolate = 12, kReflect = 15, kCrossVectors = 18;
+constexpr uint8_t kIdentity = 5, kTurnDirection = 8;
+// The thread's words: the matrix's address, three vectors and the result.
+constexpr uint8_t kMatrixSlot = 2, kPoint = 4, kNormal = 8, kMotion = 11, kResult = 14;
+
+namespace fs = floatscript;
+
+// Writes the group's object script at kCameraObjectScript.
+void WriteObjectScript() {
+  fs::Program p(kAssembly + kCameraObjectScript);
+  p.One(kAddress, kScriptData, fs::Slot(kMatrixSlot));
+  const uint32_t data = p.Here();
+  p.Word(0);
+  p.One(kMatrix, kIdentity, fs::Slot(kMatrixSlot));
+  const auto set = [&p](uint8_t slot, float x, float y, float z) {
+    p.One(kVector, kSetVector, fs::Slot(slot));
+    for (float f : {x, y, z}) p.Float(f);
+  };
+  set(kPoint, 0.0f, 1.0f, 2.0f);
+  set(kNormal, 0.0f, 1.0f, 0.0f);
+  set(kMotion, 1.0f, -2.0f, 0.0f);
+  p.Pair(kMatrix, kTurnDirection, fs::Slot(kResult), fs::Slot(kMatrixSlot));
+  p.More(fs::Slot(kPoint));
+  p.Pair(kVector, kInterpolate, fs::Slot(kResult), fs::Slot(kPoint));
+  p.More(fs::Slot(kNormal));
+  p.More(fs::InlineF(0.5f));
+  // Moving into the floor: bounced back up, damped by a fifth.
+  p.Pair(kVector, kReflect, fs::Slot(kResult), fs::Slot(kMotion));
+  p.More(fs::Slot(kNormal));
+  p.Float(0.2f);
+  p.Pair(kVector, kCrossVectors, fs::Slot(kResult), fs::Slot(kPoint));
+  p.More(fs::Slot(kNormal));
+  const uint32_t idle = p.Here();
+  p.Bare(kControl, kYield);
+  p.Bare(kControl, kJump);
+  const uint32_t hole = p.Here();  // the jump's offset from its own word
+  p.Word(idle - hole);
+  // The matrix, in the script's data.
+  guest::Write32(data, p.Here() - data);
+  for (int i = 0; i < 12; ++i) p.Word(0);
+  if (p.Here() > kAssembly + kCameraChecksEnd)
+    throw std::runtime_error("the camera checks' object script runs past its room");
+}
+
 // Pushes a register's word onto the thread's script stack.
 void PushRegister(ScriptImage& img, const Operand& word) {
   img.Op(kWordFamily, kAdd, R(kStackRegister), Imm(static_cast<uint32_t>(-4)));
@@ -56,15 +113,30 @@ void CameraChecks(ScriptImage& img, const Operand& record, const Operand& view) 
   img.MoveTo(kCameraChecksOffset);
   img.Bind(there);
   // r8 counts the stages: 0 before the checks, 1 in the frame of the
-  // off-centre view, 2 once the view is itself again.
-  const Operand stage = R(8), target = R(9), actor = R(10);
+  // off-centre view, 2 once the view is itself again and until the
+  // object-script runner has started (the round's program starts it once
+  // the round's files are read), 3 once the group is made.
+  const Operand stage = R(8), target = R(9), actor = R(10), pool = R(11);
   const Label first = img.NewLabel(), later = img.NewLabel(), restore = img.NewLabel(),
+              waiting = img.NewLabel(), poll = img.NewLabel(), make = img.NewLabel(),
               go = img.NewLabel(), skip = img.NewLabel();
   Compare(img, stage, 0);
   Branch(img, first, later);
   img.Bind(later);
   Compare(img, stage, 1);
-  Branch(img, restore, skip);
+  Branch(img, restore, waiting);
+  img.Bind(waiting);
+  Compare(img, stage, 2);
+  Branch(img, poll, skip);
+  img.Bind(poll);
+  img.Op(kWordFamily, kAssign, pool, Imm(kGroupPool));
+  Compare(img, At(pool, 0), 0);
+  Branch(img, skip, make);
+  img.Bind(make);
+  img.Op(kObjectScriptFamily, kNewGroup);
+  for (uint32_t w : {kCameraObjectScript, 0u, 0u, kGroupPriority}) img.Word(w);
+  img.Op(kWordFamily, kAssign, stage, Imm(3));
+  Jump(img, skip);
   img.Bind(restore);
   img.Op(kWordFamily, kAssign, At(view, view::kKind), At(record, kSavedKind));
   for (uint32_t i = 0; i < 4; ++i)
@@ -108,8 +180,9 @@ void CameraChecks(ScriptImage& img, const Operand& record, const Operand& view) 
   img.Op(kWordFamily, kAssign, At(view, view::kKind), Imm(kOffCentre));
   img.Bind(skip);
   Jump(img, back);
-  if (img.Cursor() > img.image() + kCameraChecksEnd)
+  if (img.Cursor() > img.image() + kCameraObjectScript)
     throw std::runtime_error("the camera checks run past their room");
+  WriteObjectScript();
   img.MoveTo(resume);
 }
 
