@@ -7,6 +7,7 @@
 #include "game/render_device/camera_view.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/harness/float_script_builder.h"
+#include "tests/title/crate_calls.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -48,11 +49,15 @@ constexpr uint32_t kGroupPool = 0x9BF9EC;
 // The op bytes the title gives the float families (crate_script.cpp), and
 // the sub-ops used: the control family's yield and jump; the script data's
 // address; a vector set inline, interpolated, reflected off a surface and
-// crossed; the identity matrix and a direction turned by it.
+// crossed; the identity matrix and a direction turned by it (then the
+// matrix becomes the transpose of the view's rotation).
 constexpr uint8_t kControl = 1, kAddress = 7, kVector = 8, kMatrix = 9;
 constexpr uint8_t kYield = 2, kJump = 12, kScriptData = 3;
 constexpr uint8_t kSetVector = 2, kInterpolate = 12, kReflect = 15, kCrossVectors = 18;
 constexpr uint8_t kIdentity = 5, kTurnDirection = 8;
+// The view family's view matrix (its second form: the rotation's transpose
+// into the operand's matrix), at kViewOp.
+constexpr uint8_t kViewMatrix = 0, kTransposed = 1;
 // The thread's words: the matrix's address, three vectors and the result.
 constexpr uint8_t kMatrixSlot = 2, kPoint = 4, kNormal = 8, kMotion = 11, kResult = 14;
 
@@ -83,6 +88,7 @@ void WriteObjectScript() {
   p.Float(0.2f);
   p.Pair(kVector, kCrossVectors, fs::Slot(kResult), fs::Slot(kPoint));
   p.More(fs::Slot(kNormal));
+  p.Pair(kViewOp, kViewMatrix, fs::Slot(kMatrixSlot), fs::Inline(kTransposed));
   const uint32_t idle = p.Here();
   p.Bare(kControl, kYield);
   p.Bare(kControl, kJump);
