@@ -4,22 +4,21 @@
 // pass 'x', 'y', 'z' and 'Y'; both cases of each axis letter turn about it.
 #include <cstdint>
 
-#include "tests/title/state_tables.h"
+#include "tests/fixtures/rotation_cases.h"
 #include "tests/title/title.h"
 
 namespace title {
 
 void WriteRotationTables() {
-  constexpr uint32_t kRoutine = 0x32B60, kLetterBytes = 0x32BF8, kCases = 0x32C40;
-  constexpr uint8_t kAboutX = 0, kAboutY = 1, kAboutZ = 2, kNothing = 3;
-  WriteRankedTable(kCases, kRoutine, {kAboutX, kAboutY, kAboutZ, kNothing});
+  constexpr uint8_t kNothing = 3;
+  fixtures::WriteRotationCases();
   Bytes letters('z' - 'X' + 1, kNothing);
   for (char upper : {'X', 'Y', 'Z'}) {
     const uint8_t axis = static_cast<uint8_t>(upper - 'X');
     letters[upper - 'X'] = axis;
     letters[upper - 'X' + ('a' - 'A')] = axis;
   }
-  PutBytes(kLetterBytes + 'X', letters);
+  PutBytes(fixtures::kRotationLetterBytes + 'X', letters);
 }
 
 }  // namespace title
