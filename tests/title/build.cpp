@@ -85,6 +85,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WritePageFont();
   AddModelChecksProgram(files);
   if (options.actor_commands) WriteActorCommandTables();
+  WriteRotationTables();
 
   fixtures::XbeOptions xbe;
   xbe.title_id = kTitleId;

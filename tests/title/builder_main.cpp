@@ -45,6 +45,8 @@ constexpr Switch kSwitches[] = {
      "the computer wins one-round matches and the continue offer runs"},
     {"--actor-commands", &title::BuildOptions::actor_commands,
      "the fighters work through the actor command families and the debug pages"},
+    {"--camera-checks", &title::BuildOptions::camera_checks,
+     "the camera's program runs the camera checks"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -64,6 +64,7 @@
 #include "game/frontend/name_entry.h"
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
+#include "tests/title/camera_checks.h"
 #include "tests/title/choices.h"
 #include "tests/title/continue_offer.h"
 #include "tests/title/crate_calls.h"
@@ -259,6 +260,7 @@ void CameraProgram(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, view, R(kResultRegister));
   img.Op(kCameraFamily, kCameraUpdate, record, view);
   MovingPartsCamera(img, record);
+  if (Chosen().camera_checks) CameraChecks(img, record, view);
   img.Op(kCameraFamily, kCameraApply, record, view);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);
@@ -461,7 +463,8 @@ Bytes RoundScript() {
   const uint32_t end = Chosen().match_panels    ? kMatchPanelsEnd
                        : Chosen().effect_extras ? kCrateEffectCommandsEnd
                                                 : kCrateCallsEnd;
-  return AssembledProgram(end);
+  // The camera checks' room follows the match panels'.
+  return AssembledProgram(Chosen().camera_checks ? kCameraChecksEnd : end);
 }
 
 }  // namespace title

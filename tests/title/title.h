@@ -62,6 +62,8 @@ struct BuildOptions {
   // The fighters' character programs work through the actor commands
   // (actor_commands.h).
   bool actor_commands = false;
+  // The camera's program runs the camera checks (camera_checks.h).
+  bool camera_checks = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
@@ -76,6 +78,8 @@ void WriteStrings();
 void WriteShaderTable();
 void WriteEngineTables();
 void WriteImageData();
+// The axis rotation's letter and case tables (rotation_tables.cpp).
+void WriteRotationTables();
 void WriteClassDescriptors();
 void WriteTaskTables();
 void WriteSoundTables();
