@@ -443,14 +443,7 @@ void WriteActorCommandTables() {
   // A motion time in frames (the move log and the timing's frame numbers).
   PutFloat(0x1417FC, 60.0f);
   // The rotation about an axis by its letter (the collision overlay's
-  // indicator): the cases about x, y and z for either case of the letter,
-  // the exit for every other letter from 'X' to 'z'.
-  WriteRankedTable(0x32C40, 0x32B60, {0, 1, 2, 3});
-  for (uint32_t letter = 'X'; letter <= 'z'; ++letter) {
-    const uint32_t lower = letter | 0x20;
-    const uint8_t entry = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
-    PutBytes(0x32BF8 + letter, Bytes{entry});
-  }
+  // indicator) reads the tables every title has (rotation_tables.cpp).
 }
 
 void ControlBlockCommands(ScriptImage& img, const Operand& actor) {

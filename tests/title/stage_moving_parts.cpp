@@ -326,15 +326,7 @@ void WriteMovingPartsTables() {
   components[0x8 - 1] = 3;
   PutBytes(controllers::kComponentBytes, components);
   // The rotation about an axis by its letter (the screen sprite turns about
-  // 'z'): 'X' and 'x' the first case, 'Y' and 'y' the second, 'Z' and 'z'
-  // the third, every other letter between them the exit.
-  constexpr uint32_t kLetterCases = 0x32C40, kAxisRotation = 0x32B60, kLetterBytes = 0x32BF8;
-  WriteRankedTable(kLetterCases, kAxisRotation, {0, 1, 2, 3});
-  for (char letter = 'X'; letter <= 'z'; ++letter) {
-    const char lower = static_cast<char>(letter | 0x20);
-    const uint8_t c = lower == 'x' ? 0 : lower == 'y' ? 1 : lower == 'z' ? 2 : 3;
-    PutBytes(kLetterBytes + static_cast<uint8_t>(letter), {c});
-  }
+  // 'z') reads the tables every title has (rotation_tables.cpp).
   // The float evaluator's opcodes 0 to 57 take its steps in their order
   // (1 to 3 start an operand of one, two and four bytes), 58 to 60 do
   // nothing; a two-byte operand pushes that input, a four-byte one itself,
