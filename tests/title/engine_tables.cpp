@@ -1,5 +1,6 @@
 // The engine's start-up tables: the setting routine's cases, the graphics
-// device's default configuration block and the mesh draw's step table.
+// device's default configuration block, the mesh draw's step table and the
+// render-state handlers.
 #include "tests/title/choices.h"
 #include "tests/title/title.h"
 
@@ -33,6 +34,15 @@ constexpr uint32_t kSceneKinds = 4;
 constexpr uint32_t kDropReference = 0x27300;
 constexpr uint32_t kPassMasks = 0x14C828, kPasses = 3;  // up to the entry lists defaults
 
+// The render-state handlers every broadcast calls (the start-up's, the
+// overlay's group draw's and each frame's draws'), under every mask: the
+// state cache's three invalidations, the colour mirror's reset and the
+// pending records' clear. Without them a state set behind the cache (the
+// overlay's pass turns depth writes off) stays set while the cache still
+// holds the old value, and the models after it draw with it.
+constexpr uint32_t kStateHandlers = 0x14C380, kEveryMask = 0xFFFFFFFF;
+constexpr uint32_t kStateHandlerBodies[] = {0x1F7C0, 0x1F7E0, 0x1F7F0, 0x20540, 0x20580};
+
 }  // namespace
 
 void WriteEngineTables() {
@@ -46,6 +56,12 @@ void WriteEngineTables() {
   Put32(kDeviceBlock + 4, 640 | 480u << 16);
   Put32(kDeviceBlockPointer, kDeviceBlock);
   for (uint32_t i = 0; i < 10; ++i) Put32(kStepTable + 4 * i, kStepBodies[i]);
+  uint32_t at = kStateHandlers;
+  for (uint32_t handler : kStateHandlerBodies) {
+    Put32(at, kEveryMask);
+    Put32(at + 4, handler);
+    at += 8;
+  }
 }
 
 }  // namespace title

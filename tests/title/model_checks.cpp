@@ -69,7 +69,6 @@ constexpr uint8_t kRampToNextKey = 2, kFrameAgainst = 10;
 constexpr uint32_t kLightProperties = 0x1934C, kLightPropertyMethod = 0x19230;
 constexpr uint8_t kSecondColourByte = 18;
 // The render-state handler table {mask, handler}, a mask of 0 ending it.
-constexpr uint32_t kStateHandlers = 0x14C380, kEveryMask = 0xFFFFFFFF;
 // The matrix family: A := B made the pure translation by the vector whose
 // address is on the stack.
 constexpr uint32_t kMatrixFamily = 0xC9830, kTranslation = 0xC9A6E;
@@ -482,16 +481,6 @@ void AddModelChecks(Banks& banks, const std::string& file) {
              .mesh = fixtures::Box({0.2f, 0.2f, 0.2f}, {0, 0.2f, 0}, kShadeColour),
              .skin = {{1.0f}, {0.5f, 0.5f}}}});
 
-  // The render-state handlers every broadcast calls (the start-up's and
-  // each frame's draws'): the state cache's three invalidations, the
-  // colour mirror's reset and the pending records' clear, under every mask.
-  uint32_t at = kStateHandlers;
-  for (uint32_t handler : {0x1F7C0u, 0x1F7E0u, 0x1F7F0u, 0x20540u, 0x20580u}) {
-    guest::Write32(at, kEveryMask);
-    guest::Write32(at + 4, handler);
-    at += 8;
-  }
-  guest::Write32(at, 0);
   // The image's tables the checks' paths read.
   WriteRankedTable(kLightProperties, kLightPropertyMethod,
                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11});
