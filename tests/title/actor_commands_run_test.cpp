@@ -10,15 +10,7 @@
 namespace {
 
 // The match route with the second stage (down twice in the stage column).
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-)";
+const std::string kSecondStage = title::kConfirmTheSecondStage;
 // Six punches: the character programs hold the fighters within reach of
 // each other from the start of the round (the computer guards the first).
 constexpr char kPunches[] = R"(1205 0 a

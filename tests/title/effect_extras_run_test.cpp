@@ -64,15 +64,7 @@ TEST(EffectExtrasRun, TheSparkMoveCallsTheParticleCallbacksAndHooks) {
 // first fighter's root node, an ember straight from its template at the
 // origin, the group slots let go and a purge of banks the title does not
 // load. Present 1175 shows the embers.
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-1100 0 b
+const std::string kSecondStage = std::string(title::kConfirmTheSecondStage) + R"(1100 0 b
 1106 0
 1166 0 b
 1170 0

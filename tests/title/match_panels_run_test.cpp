@@ -15,15 +15,7 @@ namespace {
 
 // The stage run's way to the second stage, then the match route's walk and
 // punches.
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-)";
+const std::string kSecondStage = title::kConfirmTheSecondStage;
 
 constexpr int kPanelsPresents = 1250, kPanelsPicture = 1240;
 

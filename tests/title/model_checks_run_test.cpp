@@ -15,15 +15,7 @@ namespace {
 
 // The stage run's way to the second stage: A confirms the fighter, down
 // twice moves the cursor past the first stage to the second, A confirms it.
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-)";
+const std::string kSecondStage = title::kConfirmTheSecondStage;
 
 // After the combatant camera's picture, B with left plays the effect-object
 // move, whose crate set-up probes the ground below the crate.

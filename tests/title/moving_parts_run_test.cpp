@@ -15,15 +15,7 @@ namespace {
 
 // The stage run's choice of the second stage: A confirms the fighter, down
 // twice moves the stage column's cursor past the first stage, A confirms.
-constexpr char kSecondStage[] = R"(1012 0 a
-1015 0
-1030 0 down
-1033 0
-1036 0 down
-1039 0
-1042 0 a
-1045 0
-)";
+const std::string kSecondStage = title::kConfirmTheSecondStage;
 
 constexpr int kPresents = 1212, kIntroduction = 1096, kEarlier = 1190, kLater = 1210;
 
