@@ -459,12 +459,13 @@ Bytes RoundScript() {
   img.Finish();
   WriteCrateObjectScript();
   // Each option's code lies after the crate's calls, each in a room of its
-  // own (match panels last), so the image ends after the last one in use.
-  const uint32_t end = Chosen().match_panels    ? kMatchPanelsEnd
+  // own (effect commands, match panels, camera checks, in that order), so
+  // the image ends after the last one in use.
+  const uint32_t end = Chosen().camera_checks   ? kCameraChecksEnd
+                       : Chosen().match_panels  ? kMatchPanelsEnd
                        : Chosen().effect_extras ? kCrateEffectCommandsEnd
                                                 : kCrateCallsEnd;
-  // The camera checks' room follows the match panels'.
-  return AssembledProgram(Chosen().camera_checks ? kCameraChecksEnd : end);
+  return AssembledProgram(end);
 }
 
 }  // namespace title
