@@ -21,8 +21,6 @@ constexpr uint32_t kMoveOn = 3;
 constexpr uint32_t kRoundFamily = 0xD38B0, kCommitPending = 0xD3AFD;
 // The 32-bit family's A := A & ~B, and its test A & B (into r21).
 constexpr uint32_t kClearBits = 0xC5AD1, kTestBits = 0xC5A8F;
-// An actor's flag of a fighter knocked out.
-constexpr uint32_t kKnockedOut = 0x10;
 // The core family's wait of a random number of frames (1 .. a) and its
 // jump to one of a table of weighted targets.
 constexpr uint32_t kRandomWait = 0xDA30A, kWeightedJump = 0xD9B36;
@@ -80,21 +78,14 @@ void ComputerAttackStart(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, kButton, Imm(input::kForward));
 }
 
-void ComputerAttackFrame(ScriptImage& img, const Operand& input, const Operand& actor,
-                         const Operand& opponent) {
+void ComputerAttackFrame(ScriptImage& img, const Operand& input, const Operand& actor) {
   const Label attack = img.NewLabel(), walking = img.NewLabel(), walk = img.NewLabel(),
-              go_on = img.NewLabel(), fighting = img.NewLabel(), done = img.NewLabel(),
-              second_side = img.NewLabel();
+              go_on = img.NewLabel(), done = img.NewLabel(), second_side = img.NewLabel();
   // Only the second side's computer attacks: in a round that no player
   // plays, the first side's stands, so two punches never meet.
   Compare(img, At(actor, game::actors::kActorInputPort), 1);
   Branch(img, second_side, done);
   img.Bind(second_side);
-  // A knocked-out opponent is left alone: the round's end stops the
-  // effects a punch would start.
-  img.Op(kInt32Family, kTestBits, At(opponent, game::actors::kActorFlags), Imm(kKnockedOut));
-  Branch(img, fighting, done);
-  img.Bind(fighting);
   img.Op(kWordFamily, kAdd, kFrames, Imm(1));
   Compare(img, kFrames, kCycleFrames);
   Branch(img, attack, walking);

@@ -28,8 +28,8 @@ void ContinueOffer(scriptbuild::ScriptImage& img, const scriptbuild::Operand& de
 // `actor` its ActorRecord; in a round no player plays, the other side's
 // computer only stands): from the frame its control
 // program finds the opponent, it walks forward, and every 30 frames it
-// gives the first attack button for four instead, until a punch knocks
-// the opponent (`opponent`, its ActorRecord) out.
+// gives the first attack button for four instead, on after the knock-out
+// too (its punches then land while the round's end stops the effects).
 // Its start also makes the match one of a single round (the rounds a side
 // may lose, 0x9C1938, are 1), so the first knock-out decides it.
 // Start runs once before the program's frames; Frame runs every frame once
@@ -37,6 +37,6 @@ void ContinueOffer(scriptbuild::ScriptImage& img, const scriptbuild::Operand& de
 // keep their count and button in the control program's registers 10 and 11.
 void ComputerAttackStart(scriptbuild::ScriptImage& img);
 void ComputerAttackFrame(scriptbuild::ScriptImage& img, const scriptbuild::Operand& input,
-                         const scriptbuild::Operand& actor, const scriptbuild::Operand& opponent);
+                         const scriptbuild::Operand& actor);
 
 }  // namespace title

@@ -347,7 +347,7 @@ Bytes ControlScript() {
   Compare(img, opponent, 0);
   Branch(img, frame, linked);
   img.Bind(linked);
-  if (Chosen().continue_offer) ComputerAttackFrame(img, input, R(kActorRegister), opponent);
+  if (Chosen().continue_offer) ComputerAttackFrame(img, input, R(kActorRegister));
   if (Chosen().actor_commands) ControlBlockCommands(img, R(kActorRegister));
   Compare(img, guarded, 0);
   Branch(img, watching, frame);  // the first attack is over: no more guards
