@@ -18,7 +18,7 @@
 //   30..44  the debug pages 1 to 15 of both actors, one a frame
 //   46..49  a spent gauge, a landing contact, a contact measure
 //   60  the node view tests on the head's node
-//   90..99  the collision overlay's hurt and body shapes
+//   90..99  the collision overlay's attack view, hurt and body shapes
 //   100 the figure drawn see-through; 104 tinted as well; 108 with one
 //       node's items apart; 112 plainly again
 //   190..196  the demo picture loaded and released, the cameras of a named
@@ -337,11 +337,12 @@ void DebugPages(ScriptImage& img, const Operand& actor) {
       img.Op(kWordFamily, kAssign, pages, Imm(both));
     });
   AtFrame(img, 45, [&] { img.Op(kWordFamily, kAssign, pages, Imm(0)); });
-  // The overlay shows the hurt and body shapes of every port.
+  // The overlay shows the attack view (with its disc, which the game hands
+  // no matrix) and the hurt and body shapes of every port.
   const Operand overlays[] = {At(Block(match_setup::kOptionsA), 28),
                               At(Block(match_setup::kOptionsA), 32)};
   AtFrame(img, 90, [&] {
-    for (const Operand& o : overlays) img.Op(kWordFamily, kAssign, o, Imm(0x60006));
+    for (const Operand& o : overlays) img.Op(kWordFamily, kAssign, o, Imm(0x70007));
   });
   AtFrame(img, 99, [&] {
     for (const Operand& o : overlays) img.Op(kWordFamily, kAssign, o, Imm(0));
