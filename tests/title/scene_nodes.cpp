@@ -22,6 +22,10 @@ constexpr char kNodesResource[] = "nodes01";
 // and fourth passes (which the view defers while its draw mode asks).
 constexpr uint32_t kHinge = 0x400000, kOffset = 0x600000;
 constexpr uint32_t kSecondPass = 0x80000, kFourthPass = 0x100000;
+// A skinned mesh's bones are taken in the frame of the nearest node marked
+// as a frame root; the skinned block's own node is one, so its bone stays
+// where its node is.
+constexpr uint32_t kFrameRoot = 0x2;
 // Controller descriptions: the active bit and the kinds (node reference,
 // limit, parameters). The hinge reads its limits by ids 5 (lower) and 6
 // (upper), and the sign of its angle from bit 2 of its parameters' control
@@ -33,9 +37,11 @@ constexpr uint32_t kLowerLimit = 5, kUpperLimit = 6, kAngleKept = 0x4, kTargetRe
 // The hinge stands at the post's top, a bone's length along the post's x
 // axis; the arm is that long too, and the hand at its end aims at a point
 // up and to the right, 60 degrees above the post's x axis, which the upper
-// limit of half a radian holds the arm below.
-constexpr float kPostHeight = 1.2f, kBone = 0.3f, kArm = 0.6f, kHalfRadian = 0.5f;
-constexpr uint32_t kPostColour = 0xFF806040, kArmColour = 0xFFE0E040, kHandColour = 0xFFE04040,
+// limit holds the arm at 30 degrees.
+constexpr float kPostX = 0.0f, kPostHeight = 1.2f, kBone = 0.3f, kArm = 0.6f;
+// The limits in degrees (the clone of a chain turns them into radians).
+constexpr float kLimitDegrees = 30.0f;
+constexpr uint32_t kPostColour = 0xFF806040, kArmColour = 0xFFE0E040, kHandColour = 0xFFE040E0,
                    kSkinColour = 0xFF40C0E0;
 
 // The script-addressable block whose words +52 and +56 the scene's view
@@ -100,38 +106,40 @@ void AddSceneNodes(Banks& banks, const std::string& file) {
   const uint32_t deferred = kSecondPass | kFourthPass;
   const PartController bone{.control = kActive | kParameters, .parameters = {Word(kBone), 0}};
   std::vector<ModelPart> parts = {
-      // The post, its top at the root's place, right of the floor's middle.
+      // The post, its top at the root's place, at the floor's middle.
       {.parent = -1,
-       .translation = {0.6f, kPostHeight, -1.2f},
+       .translation = {kPostX, kPostHeight, -1.2f},
        .flags = deferred,
        .mesh = Box({0.06f, kPostHeight / 2, 0.06f}, {0, -kPostHeight / 2, 0}, kPostColour),
        .colour = kPostColour,
        .controllers = {bone}},
+      // The skinned block: its bone is two halves of its own node. The
+      // title's vertex program reads no bone constants, so the block shows
+      // with the constants of the draw before it, the post's: at the post's
+      // top. It is drawn right after the post for that.
+      {.parent = 0,
+       .translation = {-0.3f, -0.9f, 0},
+       .flags = kFrameRoot | deferred,
+       .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kSkinColour),
+       .colour = kSkinColour,
+       .skin = {{0.5f, 0.5f}}},
       // The arm on its hinge.
       {.parent = 0,
        .flags = kHinge | deferred,
        .mesh = Box({kArm / 2, 0.04f, 0.04f}, {kArm / 2, 0, 0}, kArmColour),
        .colour = kArmColour,
-       .controllers = {{.control = kActive | kLimit | kLowerLimit, .limit = -kHalfRadian},
-                       {.control = kActive | kLimit | kUpperLimit, .limit = kHalfRadian},
+       .controllers = {{.control = kActive | kLimit | kLowerLimit, .limit = -kLimitDegrees},
+                       {.control = kActive | kLimit | kUpperLimit, .limit = kLimitDegrees},
                        {.control = kActive | kParameters | kAngleKept,
                         .parameters = {Word(kArm), 0}}}},
       // The hand: its translation is the point the arm aims at, in world
       // terms; the offset kind puts it at the arm's end.
-      {.parent = 1,
-       .translation = {0.6f + kBone + 0.7f, kPostHeight + 1.2f, -1.2f},
+      {.parent = 2,
+       .translation = {kPostX + kBone + 0.7f, kPostHeight + 1.2f, -1.2f},
        .flags = kOffset | deferred,
        .mesh = Box({0.07f, 0.07f, 0.07f}, {0, 0, 0}, kHandColour),
        .colour = kHandColour,
        .controllers = {{.control = kActive | kReference | kTargetReference, .node = 0}}},
-      // The skinned block left of the post: its bone is two halves of its
-      // own node.
-      {.parent = 0,
-       .translation = {-0.3f, -0.9f, 0},
-       .flags = deferred,
-       .mesh = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, kSkinColour),
-       .colour = kSkinColour,
-       .skin = {{0.5f, 0.5f}}},
   };
   AddModel(banks, file, kNodesResource, std::move(parts));
   fixtures::BankMember& companion = banks[file].back();

@@ -34,13 +34,14 @@ size_t Matching(const std::filesystem::path& picture, int x0, int y0, int x1, in
   return count;
 }
 
-// From the round's first frames the program's model stands right of the
-// floor's middle, drawn by its own model entry while the scene's view
-// defers the second and fourth passes and sorts them by depth: a brown
-// post, on its top a yellow arm on a hinge that aims at a point 60 degrees
-// up but is held at half a radian by its upper limit, the red hand at the
-// arm's end (placed by the offset kind), and a skinned cyan block whose
-// bone blends two halves of its node, drawn in the frame of its node.
+// From the round's first frames the program's model stands at the floor's
+// middle, drawn by its own model entry while the scene's view defers the
+// second and fourth passes and sorts them by depth: a brown post, by its
+// top a yellow arm on a hinge that aims at a point 60 degrees up but is
+// held at 30 degrees by its upper limit, the magenta hand at the arm's end
+// (placed by the offset kind), and a skinned cyan block whose bone blends
+// two halves of its node (shown at the post's top: the title's vertex
+// program reads no bone constants, so it takes the post's).
 TEST(SceneNodesRun, TheHingeHoldsItsArmAtItsLimitAndTheSkinnedBlockIsDrawn) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << title::kToTheFighter + title::kConfirmTheSecondStage;
@@ -49,12 +50,17 @@ TEST(SceneNodesRun, TheHingeHoldsItsArmAtItsLimitAndTheSkinnedBlockIsDrawn) {
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "scenenodes1210.png"));
+  // The arm rises at 30 degrees from the hinge right of the post's top to
+  // the hand; aimed without its limit it would rise at 60 degrees, through
+  // the rectangle above its middle, where none of it shows.
   const auto yellow = [](int r, int g, int b) { return r > 180 && g > 180 && b < 100; };
-  const auto red = [](int r, int g, int b) { return r > 180 && g < 100 && b < 100; };
-  const auto cyan = [](int r, int g, int b) { return r < 100 && g > 150 && b > 180; };
-  EXPECT_GT(Matching(run.picture, 0, 0, 1280, 1024, yellow), 50u);
-  EXPECT_GT(Matching(run.picture, 0, 0, 1280, 1024, red), 20u);
-  EXPECT_GT(Matching(run.picture, 0, 0, 1280, 1024, cyan), 20u);
+  const auto magenta = [](int r, int g, int b) { return r > 180 && g < 110 && b > 180; };
+  const auto cyan = [](int r, int g, int b) { return r < 110 && g > 150 && g < 215 && b > 205; };
+  EXPECT_GT(Matching(run.picture, 720, 430, 780, 475, yellow), 150u);
+  EXPECT_EQ(Matching(run.picture, 700, 370, 750, 425, yellow), 0u);
+  EXPECT_GT(Matching(run.picture, 770, 395, 840, 460, magenta), 150u);
+  // The skinned block at the post's top.
+  EXPECT_GT(Matching(run.picture, 600, 450, 680, 520, cyan), 300u);
 }
 
 }  // namespace
