@@ -12,6 +12,7 @@
 #include "tests/title/layout.h"
 #include "tests/title/menus.h"
 #include "tests/title/model_checks.h"
+#include "tests/title/scene_nodes.h"
 #include "tests/title/name_entry.h"
 #include "tests/title/ring_script.h"
 #include "tests/title/title.h"
@@ -84,6 +85,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteNameEntryTables();
   WritePageFont();
   AddModelChecksProgram(files);
+  AddSceneNodesProgram(files);
   if (options.actor_commands) WriteActorCommandTables();
   WriteRotationTables();
 

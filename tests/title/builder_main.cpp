@@ -47,6 +47,8 @@ constexpr Switch kSwitches[] = {
      "the fighters work through the actor command families and the debug pages"},
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
+    {"--scene-nodes", &title::BuildOptions::scene_nodes,
+     "the round starts the scene nodes' program (hinge limits, skinning, sorted deferred draws)"},
 };
 
 const Switch* FindSwitch(const char* name) {

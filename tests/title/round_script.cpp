@@ -72,6 +72,7 @@
 #include "tests/title/crate_script.h"
 #include "tests/title/match_panels.h"
 #include "tests/title/model_checks.h"
+#include "tests/title/scene_nodes.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
@@ -362,6 +363,7 @@ Bytes RoundScript() {
     img.Bind(ready);
   }
   StartModelChecks(img, kRoundPriority);
+  StartSceneNodes(img, kRoundPriority);
   MatchDisplay(img, display, track);
   const MatchPanels panels = NewMatchPanels(img);
   if (Chosen().match_panels) {

@@ -12,6 +12,7 @@
 #include "tests/title/effect_extras.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_checks.h"
+#include "tests/title/scene_nodes.h"
 #include "tests/title/stage_materials.h"
 #include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_shading.h"
@@ -151,6 +152,7 @@ void AddSecondStage(Banks& banks, const std::string& file) {
   AddModel(banks, file, kStageResource, std::move(stage), extras);
   AddModel(banks, file, kDebrisResource, Debris(), {});
   AddModelChecks(banks, file);
+  AddSceneNodes(banks, file);
 }
 
 }  // namespace title

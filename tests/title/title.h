@@ -64,6 +64,8 @@ struct BuildOptions {
   bool actor_commands = false;
   // The camera's program runs the camera checks (camera_checks.h).
   bool camera_checks = false;
+  // The round starts the scene nodes' program (scene_nodes.h).
+  bool scene_nodes = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
