@@ -47,6 +47,8 @@ constexpr Switch kSwitches[] = {
      "the fighters work through the actor command families and the debug pages"},
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
+    {"--stage-tracks", &title::BuildOptions::stage_tracks,
+     "the second stage's beacon tilts and its value set is applied twice"},
 };
 
 const Switch* FindSwitch(const char* name) {
