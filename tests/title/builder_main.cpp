@@ -48,7 +48,7 @@ constexpr Switch kSwitches[] = {
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
     {"--stage-tracks", &title::BuildOptions::stage_tracks,
-     "the second stage's beacon tilts and its value set is applied twice"},
+     "the second stage's beacon drops by its own keys; its values are applied twice"},
 };
 
 const Switch* FindSwitch(const char* name) {

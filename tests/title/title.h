@@ -64,8 +64,8 @@ struct BuildOptions {
   bool actor_commands = false;
   // The camera's program runs the camera checks (camera_checks.h).
   bool camera_checks = false;
-  // The second stage's beacon tilts by the key commands the other tracks
-  // leave out, and its value set is applied twice (stage_tracks.h).
+  // The second stage's beacon drops down its pillar by the key commands the
+  // other tracks leave out, and its value set is applied twice (stage_tracks.h).
   bool stage_tracks = false;
 };
 
