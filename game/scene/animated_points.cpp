@@ -54,8 +54,14 @@ void Refresh(X86Context& ctx, uint32_t point) {
   guest::Write32(point + kState, guest::Read32(point + kState) & ~kInNodeSpace);
 }
 
+// The refresh through its entry (the point in edi), as the game's setters
+// and its copy-out call it.
+void RefreshThroughEntry(X86Context& ctx, uint32_t point) {
+  guest::Call(ctx, sub_00026F00, {}, {.edi = point});
+}
+
 void SetCoordinate(X86Context& ctx, uint32_t point, uint32_t field, uint32_t value) {
-  Refresh(ctx, point);
+  RefreshThroughEntry(ctx, point);
   guest::Write32(point + field, value);
   MarkStored(point, kStored, kInNodeSpace);
 }
@@ -242,7 +248,7 @@ GUEST_FUNCTION(00026F00) {
 GUEST_FUNCTION(000270B0) {
   const uint32_t point = guest::Arg(ctx, 0), out = guest::Arg(ctx, 1);
   if (point != 0 && out != 0) {
-    Refresh(ctx, point);
+    RefreshThroughEntry(ctx, point);
     guest::WriteBytes(out, guest::Host(point + kX), 12);
   }
   guest::Return(ctx);

@@ -40,6 +40,13 @@ void Free(X86Context& ctx, uint32_t track) {
   guest::Call(ctx, sub_0001C500, {kTrackPool, track});
 }
 
+// The steps call the key, segment-length, pending-mode and emit routines
+// through their entries, with the registers each takes, as the game's step
+// bodies do.
+void EmitThroughEntry(X86Context& ctx, uint32_t track, uint32_t callback, uint32_t context) {
+  guest::Call(ctx, sub_00015D40, {context}, {.esi = track, .edi = callback});
+}
+
 void Advance(X86Context& ctx, uint32_t track, uint32_t context, uint32_t callback, float delta) {
   if (track == 0 || (State(track) & kStepMask) == 0) return;
   Fstp(track + kTime, Fld(ctx, track + kTime) + Real(ctx, delta));
@@ -51,17 +58,17 @@ void Advance(X86Context& ctx, uint32_t track, uint32_t context, uint32_t callbac
   while (s <= kLastStep) {
     switch (kSteps.Case(s)) {
       case kNextKey:
-        s = NextKey(ctx, track);
+        s = guest::Call(ctx, sub_00015C80, {}, {.eax = track});
         break;
       case kNextSegment:
-        if (State(track) & kModeApplied) Emit(ctx, track, callback, context);
-        s = ReadSegmentLength(track);
+        if (State(track) & kModeApplied) EmitThroughEntry(ctx, track, callback, context);
+        s = guest::Call(ctx, sub_00015A80, {}, {.esi = track});
         break;
       case kTimeCheck: {
         const Real frames(ctx, guest::Read16(track + kFrames));
         const Real time = Fld(ctx, track + kTime);
         if (!(frames <= time)) {
-          Emit(ctx, track, callback, context);
+          EmitThroughEntry(ctx, track, callback, context);
           SetStep(track, kRunning);
           return;
         }
@@ -77,8 +84,8 @@ void Advance(X86Context& ctx, uint32_t track, uint32_t context, uint32_t callbac
         break;
       case kFinalEmit:
         Fstp(track + kTime, Fld(ctx, track + kTime) + completed);
-        ApplyPendingMode(track);
-        Emit(ctx, track, callback, context);
+        guest::Call(ctx, sub_00015C00, {}, {.eax = track});
+        EmitThroughEntry(ctx, track, callback, context);
         return;
       case kStop:
         return;

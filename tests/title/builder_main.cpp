@@ -49,6 +49,8 @@ constexpr Switch kSwitches[] = {
      "the camera's program runs the camera checks"},
     {"--scene-nodes", &title::BuildOptions::scene_nodes,
      "the round starts the scene nodes' program (hinge limits, skinning, sorted deferred draws)"},
+    {"--stage-tracks", &title::BuildOptions::stage_tracks,
+     "the second stage's beacon drops by its own keys; its values are applied twice"},
 };
 
 const Switch* FindSwitch(const char* name) {

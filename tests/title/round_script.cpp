@@ -65,6 +65,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/camera_checks.h"
+#include "tests/title/stage_tracks.h"
 #include "tests/title/choices.h"
 #include "tests/title/continue_offer.h"
 #include "tests/title/crate_calls.h"
@@ -330,6 +331,7 @@ Bytes RoundScript() {
   const Operand light_entry = R(13);
   StageSettings(img, stage, light_entry, R(14));
   StageAnimationSetUp(img, stage, R(14));
+  if (Chosen().stage_tracks) StageTracksSetUp(img, stage, R(14));
   const Operand stage_object = R(15);
   StageObject(img, stage, stage_object, R(14), kStageObject);
   // The effects of the round: the hit effects' bank, from the fighters'
@@ -463,7 +465,8 @@ Bytes RoundScript() {
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, in that order), so
   // the image ends after the last one in use.
-  const uint32_t end = Chosen().camera_checks   ? kCameraChecksEnd
+  const uint32_t end = Chosen().stage_tracks    ? kStageTracksEnd
+                       : Chosen().camera_checks ? kCameraChecksEnd
                        : Chosen().match_panels  ? kMatchPanelsEnd
                        : Chosen().effect_extras ? kCrateEffectCommandsEnd
                                                 : kCrateCallsEnd;

@@ -16,6 +16,7 @@
 #include "tests/title/stage_materials.h"
 #include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_shading.h"
+#include "tests/title/stage_tracks.h"
 
 namespace title {
 
@@ -115,6 +116,7 @@ fixtures::PartAnimation Beacon() {
 fixtures::ModelExtras Extras() {
   fixtures::ModelExtras extras{.lights = Lights(), .fog = true, .animations = {Beacon()}};
   if (Chosen().effect_extras) AddExtraBeaconTracks(extras.animations[0].tracks);
+  if (Chosen().stage_tracks) AddStageTrackKeys(extras.animations[0].tracks);
   extras.fog_setting = {.mode = 2,
                         .first = 6.0f,
                         .second = 30.0f,

@@ -66,6 +66,9 @@ struct BuildOptions {
   bool camera_checks = false;
   // The round starts the scene nodes' program (scene_nodes.h).
   bool scene_nodes = false;
+  // The second stage's beacon drops down its pillar by the key commands the
+  // other tracks leave out, and its value set is applied twice (stage_tracks.h).
+  bool stage_tracks = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
