@@ -47,6 +47,8 @@ constexpr Switch kSwitches[] = {
      "the fighters work through the actor command families and the debug pages"},
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
+    {"--node-directions", &title::BuildOptions::node_directions,
+     "the round turns a pivot by the direction commands and switches its controller"},
 };
 
 const Switch* FindSwitch(const char* name) {

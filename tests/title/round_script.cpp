@@ -73,6 +73,7 @@
 #include "tests/title/match_panels.h"
 #include "tests/title/model_checks.h"
 #include "tests/title/model_entry.h"
+#include "tests/title/node_directions.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_animation.h"
@@ -339,6 +340,7 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
   const Operand crate_group = R(16);
   CrateScript(img, stage_object, crate_group, R(17));
+  NodeDirections(img);
 
   // Both fighters' programs make their figure once the files are read; a
   // later stage's files are already in the cache, so this program may get
@@ -393,6 +395,7 @@ Bytes RoundScript() {
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
   EndCrateScript(img, crate_group);
+  EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
@@ -423,6 +426,7 @@ Bytes RoundScript() {
   DestroyStageLights(img, light_entry);
   ReleaseStageObject(img, stage_object);
   img.Op(kObjectScriptFamily, kObjectScriptStop);
+  ReleaseNodeDirections(img);
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage, or, once a
@@ -461,7 +465,8 @@ Bytes RoundScript() {
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, in that order), so
   // the image ends after the last one in use.
-  const uint32_t end = Chosen().camera_checks   ? kCameraChecksEnd
+  const uint32_t end = Chosen().node_directions ? kNodeDirectionsEnd
+                       : Chosen().camera_checks ? kCameraChecksEnd
                        : Chosen().match_panels  ? kMatchPanelsEnd
                        : Chosen().effect_extras ? kCrateEffectCommandsEnd
                                                 : kCrateCallsEnd;

@@ -64,6 +64,9 @@ struct BuildOptions {
   bool actor_commands = false;
   // The camera's program runs the camera checks (camera_checks.h).
   bool camera_checks = false;
+  // The round turns a pivot's bar by the object scripts' direction
+  // commands and switches its node controller (node_directions.h).
+  bool node_directions = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

@@ -1,0 +1,209 @@
+#include "tests/title/node_directions.h"
+
+#include <bit>
+#include <iterator>
+#include <stdexcept>
+
+#include "game/model/model_instance.h"
+#include "runtime/cpu/guest_memory.h"
+#include "tests/harness/float_script_builder.h"
+#include "tests/title/model_entry.h"
+#include "tests/title/script_tables.h"
+
+namespace title {
+
+namespace {
+
+using namespace scriptbuild;
+namespace fs = floatscript;
+
+constexpr char kPivotResource[] = "pivot01";
+// The pivot's nodes: the root, and the bar that stands on it.
+constexpr uint32_t kRootNode = 0, kBarNode = 1;
+constexpr uint32_t kBarColour = 0xFFF0E040;
+// The bar's controller: active, an expression (kind 0) whose template names
+// no function (so the expression's default function gives its value) and
+// no inputs, its value for property 30, which the title's property setter
+// takes and does nothing with.
+constexpr uint32_t kActive = 0x80000000, kIgnoredProperty = 30;
+
+// The node-program commands' controller switch: operand B the instance,
+// then the node and the option bits as halves. 0x100 takes the node's own
+// scene node (not its parent's), 0x10 switches rather than frees, 0x1
+// switches on.
+constexpr uint32_t kNodeProgramFamily = 0xCE4D0, kControllerSwitch = 0xCECC0;
+constexpr uint32_t kOwnNode = 0x100, kSwitchOnly = 0x10, kOn = 0x1;
+
+// The object-script family: a group with empty entries (start, extra
+// threads, entries, priority), a word of one of its threads, an entry's
+// attached instance.
+constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kNewGroup = 0xCF7BE, kThreadWord = 0xCF77C,
+                   kEntryInstance = 0xCF992;
+constexpr uint32_t kGroupPriority = 6;
+// The group's flags (bit 0: its objects are not handed back at its end)
+// and state (241 leaves at once).
+constexpr uint32_t kGroupFlags = 0, kKeepObjects = 1, kGroupState = 4, kLeaveAtOnce = 241;
+
+// The runner's op table and the ops the title gives the float families
+// (crate_script.cpp; the node-index family's op as model_checks.cpp gives
+// it), with the sub-ops used here.
+constexpr uint32_t kOpTable = 0x9606E8;
+constexpr uint8_t kControl = 1, kVector = 8, kMatrix = 9, kAnimator = 10, kNode = 12, kPose = 13,
+                  kNodeIndex = 31;
+constexpr uint8_t kYield = 2, kJump = 12;
+constexpr uint8_t kSetVector = 2;
+constexpr uint8_t kIdentity = 5, kAxisFollows = 13;
+constexpr uint8_t kRandomLaunch = 19, kConeLaunch = 21;
+constexpr uint8_t kNodeFlags = 0;
+constexpr uint8_t kRefreshModel = 6;
+constexpr uint8_t kNodeAlong = 4;
+constexpr uint32_t kNodeIndexFamily = 0x9A0F0, kNodeIndexCases = 0x9A33C;
+constexpr uint32_t kNodeIndexBodies[] = {0x9A113, 0x9A113, 0x9A113, 0x9A213, 0x9A2BB};
+// The matrix axis that follows the direction: 1 is the y axis, the bar's.
+constexpr uint32_t kYAxis = 1;
+// A model node whose bind matrix applies, changed since its last rebuild.
+constexpr uint32_t kBindChanged = 0x1E0;
+
+// The thread's words: the bar's bind matrix (the round's program puts its
+// address there), the direction the bar leans along, the cone's axis.
+constexpr uint8_t kMatrixSlot = 2, kLean = 4, kConeAxis = 8;
+
+// The round program's registers for the round (cleared when its thread
+// starts, so they are 0 in a title without the option).
+const Operand kEntry = R(2), kGroup = R(3), kPivot = R(4);
+
+void WriteObjectScript() {
+  fs::Program p(kAssembly + kNodeDirectionsScript);
+  const auto set = [&p](uint8_t slot, float x, float y, float z) {
+    p.One(kVector, kSetVector, fs::Slot(slot));
+    for (float f : {x, y, z}) p.Float(f);
+  };
+  p.One(kMatrix, kIdentity, fs::Slot(kMatrixSlot));
+  // Halfway between up and right: the bar leans 45 degrees to the right.
+  set(kLean, 0.70710678f, 0.70710678f, 0.0f);
+  set(kConeAxis, 0.0f, 1.0f, 0.0f);
+  // The root launched for a frame along a direction drawn from two angle
+  // ranges, then along one drawn within a cone about the axis; at no speed
+  // and no acceleration, so it stays where it is.
+  p.Pair(kAnimator, kRandomLaunch, fs::Inline(1), fs::Inline(0));
+  p.Word(kRootNode);
+  for (int i = 0; i < 3; ++i) p.More(fs::InlineF(0.0f));
+  for (float f : {0.0f, 90.0f, 0.0f, 360.0f}) p.Float(f);
+  p.Pair(kAnimator, kConeLaunch, fs::Inline(1), fs::Inline(0));
+  p.Word(kRootNode);
+  for (int i = 0; i < 3; ++i) p.More(fs::InlineF(0.0f));
+  p.More(fs::Slot(kConeAxis));
+  for (float f : {0.0f, 45.0f}) p.Float(f);
+  // Every frame: the bar's bind matrix turned so that its y axis follows
+  // the lean, by the matrix family and by the node-index family; its node
+  // marked; the pivot refreshed.
+  const uint32_t frame = p.Here();
+  p.Pair(kMatrix, kAxisFollows, fs::Slot(kMatrixSlot), fs::Slot(kLean));
+  p.Word(kYAxis);
+  p.Pair(kNodeIndex, kNodeAlong, fs::Inline(0), fs::Slot(kLean));
+  p.Word(kBarNode);
+  p.Word(kYAxis);
+  p.One(kNode, kNodeFlags, fs::Inline(0));
+  p.Word(kBarNode);
+  p.Word(kBindChanged);
+  p.Word(0);
+  p.One(kPose, kRefreshModel, fs::Inline(0));
+  p.Word(0);
+  p.Bare(kControl, kYield);
+  p.Bare(kControl, kJump);
+  const uint32_t hole = p.Here();  // the jump's offset from its own word
+  p.Word(frame - hole);
+  if (p.Here() > kAssembly + kNodeDirectionsEnd)
+    throw std::runtime_error("the node directions' object script runs past its room");
+}
+
+// The controller of the pivot's bar, switched (option bits as given).
+void SwitchController(ScriptImage& img, uint32_t options) {
+  img.Op(kNodeProgramFamily, kControllerSwitch, kPivot);
+  img.Word(kBarNode | options << 16);
+}
+
+}  // namespace
+
+void AddNodeDirections(Banks& banks, const std::string& file) {
+  if (!Chosen().node_directions) return;
+  // Between the fighters, a little behind them.
+  AddModel(banks, file, kPivotResource,
+           {{.parent = -1, .translation = {0, 0, -0.6f}},
+            {.parent = 0,
+             .mesh = fixtures::Box({0.06f, 0.6f, 0.06f}, {0, 0.6f, 0}, kBarColour),
+             .colour = kBarColour,
+             .controllers = {{.control = kActive | kIgnoredProperty}}}});
+  guest::Write32(kOpTable + 4 * kNodeIndex, kNodeIndexFamily);
+  for (uint32_t i = 0; i < std::size(kNodeIndexBodies); ++i)
+    guest::Write32(kNodeIndexCases + 4 * i, kNodeIndexBodies[i]);
+}
+
+void NodeDirections(ScriptImage& img) {
+  if (!Chosen().node_directions) return;
+  // The code lies past the program's other parts: there and back.
+  const Label there = img.NewLabel(), back = img.NewLabel();
+  Jump(img, there);
+  img.Bind(back);
+  const uint32_t resume = img.Cursor() - img.image();
+  img.MoveTo(kNodeDirectionsOffset);
+  img.Bind(there);
+  const Label done = img.NewLabel(), pivot_made = img.NewLabel(), group_made = img.NewLabel();
+  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+  img.String(kPivotResource);
+  img.Op(kWordFamily, kAssign, kPivot, R(kResultRegister));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), kPivot);
+  Branch(img, done, pivot_made);
+  img.Bind(pivot_made);
+  DrawModelEntry(img, kPivot, kEntry);
+  // Off, then on again, as the pivot was made.
+  SwitchController(img, kOwnNode | kSwitchOnly);
+  SwitchController(img, kOwnNode | kSwitchOnly | kOn);
+  img.Op(kObjectScriptFamily, kNewGroup);
+  for (uint32_t w : {kNodeDirectionsScript, 0u, 1u, kGroupPriority}) img.Word(w);
+  img.Op(kWordFamily, kAssign, kGroup, R(kResultRegister));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), kGroup);
+  Branch(img, done, group_made);
+  img.Bind(group_made);
+  // The pivot is the round's: the group's end leaves it be.
+  img.Op(kInt32Family, kOr, At(kGroup, kGroupFlags), Imm(kKeepObjects));
+  img.Op(kObjectScriptFamily, kEntryInstance, kGroup, kPivot);
+  img.Word(0);
+  const Operand bind = R(14);
+  img.Op(kWordFamily, kAssign, bind, At(kPivot, game::model::kInstanceNodes));
+  img.Op(kWordFamily, kAdd, bind,
+         Imm(game::model::kModelNodeSize * kBarNode + game::model::kModelNodeBind));
+  img.Op(kObjectScriptFamily, kThreadWord, kGroup, bind);
+  img.Word(0);
+  img.Word(kMatrixSlot);
+  img.Bind(done);
+  Jump(img, back);
+  if (img.Cursor() > img.image() + kNodeDirectionsScript)
+    throw std::runtime_error("the node directions run past their room");
+  WriteObjectScript();
+  img.MoveTo(resume);
+}
+
+void EndNodeDirections(ScriptImage& img) {
+  if (!Chosen().node_directions) return;
+  const Label none = img.NewLabel(), some = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), kGroup);
+  Branch(img, none, some);
+  img.Bind(some);
+  img.Op(kWordFamily, kAssign, At(kGroup, kGroupState), Imm(kLeaveAtOnce));
+  img.Op(kWordFamily, kAssign, kGroup, Imm(0));
+  img.Bind(none);
+}
+
+void ReleaseNodeDirections(ScriptImage& img) {
+  if (!Chosen().node_directions) return;
+  const Label none = img.NewLabel(), some = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), kEntry);
+  Branch(img, none, some);
+  img.Bind(some);
+  DestroyModelEntry(img, kEntry);
+  img.Op(kWordFamily, kAssign, kEntry, Imm(0));
+  img.Bind(none);
+}
+
+}  // namespace title
