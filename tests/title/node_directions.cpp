@@ -55,7 +55,7 @@ constexpr uint8_t kSetVector = 2;
 constexpr uint8_t kIdentity = 5, kAxisFollows = 13;
 constexpr uint8_t kRandomLaunch = 19, kConeLaunch = 21;
 constexpr uint8_t kNodeFlags = 0;
-constexpr uint8_t kRefreshModel = 6;
+constexpr uint8_t kNewOverride = 3, kRefreshModel = 6;
 constexpr uint8_t kNodeAlong = 4;
 constexpr uint32_t kNodeIndexFamily = 0x9A0F0, kNodeIndexCases = 0x9A33C;
 constexpr uint32_t kNodeIndexBodies[] = {0x9A113, 0x9A113, 0x9A113, 0x9A213, 0x9A2BB};
@@ -82,6 +82,10 @@ void WriteObjectScript() {
   // Halfway between up and right: the bar leans 45 degrees to the right.
   set(kLean, 0.70710678f, 0.70710678f, 0.0f);
   set(kConeAxis, 0.0f, 1.0f, 0.0f);
+  // An item override taken from its pool onto the group's list, bound to
+  // no item (its five first words 0).
+  p.Bare(kPose, kNewOverride);
+  for (int i = 0; i < 5; ++i) p.Word(0);
   // The root launched for a frame along a direction drawn from two angle
   // ranges, then along one drawn within a cone about the axis; at no speed
   // and no acceleration, so it stays where it is.

@@ -4,11 +4,12 @@
 // a controller chain of one expression. It switches that controller off
 // and on again through the node-program commands, draws the pivot, and
 // makes an object-script group whose one entry is the pivot: its thread
-// launches the pivot's root along directions drawn from angles (at random,
-// and within a cone), and every frame turns the bar's bind matrix towards
-// a direction (through the matrix family, and again through the node-index
-// family), marks the bar's node changed and refreshes the pivot, so that
-// the bar leans. A title built without the option emits none of it.
+// takes an item override onto the group's list, launches the pivot's root
+// along directions drawn from angles (at random, and within a cone), and
+// every frame turns the bar's bind matrix towards a direction (through the
+// matrix family, and again through the node-index family), marks the bar's
+// node changed and refreshes the pivot, so that the bar leans. A title
+// built without the option emits none of it.
 #pragma once
 
 #include <string>

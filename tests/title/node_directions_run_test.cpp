@@ -12,12 +12,16 @@
 #include <fstream>
 #include <string>
 
+#include "tests/title/golden_compare.h"
 #include "tests/title/match_route.h"
 #include "tests/title/whole_run.h"
 
 namespace {
 
-constexpr int kPresents = 1092, kPicture = 1090;
+// On through the walk, the guard and the knock-out to the next stage's
+// selection screen (up at present 1430): the round's end lets the group go
+// and destroys the pivot's entry.
+constexpr int kPresents = 1432, kPicture = 1090, kNextSelection = 1430;
 
 // The pixels of the rectangle [x0, x1) by [y0, y1) of the picture within a
 // few steps of the bar's colour (red, green, blue).
@@ -47,9 +51,11 @@ size_t BarPixels(const std::filesystem::path& picture, int x0, int y0, int x1, i
 // floor, and none of it stands straight up from its foot.
 TEST(NodeDirectionsRun, ThePivotsBarLeansAlongTheDirectionItsGroupTurnsItTo) {
   fixtures::ScratchFolder folder;
-  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + title::kConfirm;
+  std::ofstream(folder / "pads.txt")
+      << std::string(title::kToTheFighter) + title::kConfirm + title::kWalkAndPunches;
   wholerun::Options options{kPresents, kPicture, (folder / "pads.txt").string()};
   options.title_options = "--node-directions";
+  options.more_captures = {kNextSelection};
   const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, kPresents);
   EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos);
@@ -57,6 +63,14 @@ TEST(NodeDirectionsRun, ThePivotsBarLeansAlongTheDirectionItsGroupTurnsItTo) {
   // A bar standing straight up would fill this strip above its foot.
   EXPECT_LT(BarPixels(run.picture, 620, 400, 660, 620), 20u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "nodedirections1090.png"));
+  // The next stage's selection screen is the match run's first one: the
+  // pivot went with the round. Compared, never stored: the match run keeps
+  // that picture.
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  const wholerun::GoldenDifference next = wholerun::CompareWithGolden(
+      run.more_pictures[0], std::filesystem::path(TITLE_GOLDEN) / "selection1010.png", 0);
+  EXPECT_EQ(next.problem, "");
+  EXPECT_EQ(next.differing, 0u);
 }
 
 }  // namespace
