@@ -4,9 +4,15 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "game/actors/actor_record.h"
+#include "game/effects/glow_ribbon.h"
+#include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
+#include "game/object_scripts/object_scripts.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/harness/float_script_builder.h"
+#include "tests/title/choices.h"
+#include "tests/title/crate_calls.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
 
@@ -65,8 +71,75 @@ constexpr uint32_t kYAxis = 1;
 constexpr uint32_t kBindChanged = 0x1E0;
 
 // The thread's words: the bar's bind matrix (the round's program puts its
-// address there), the direction the bar leans along, the cone's axis.
-constexpr uint8_t kMatrixSlot = 2, kLean = 4, kConeAxis = 8;
+// address there), the direction the bar leans along, the cone's axis, a
+// word set once the lightning has been called, the first fighter's figure,
+// and the first fighter where the object-script calls read it.
+constexpr uint8_t kMatrixSlot = 2, kLean = 4, kConeAxis = 8, kCalled = 12, kFigure = 13;
+// The integer family's word assignment and bit test (whose result the
+// control family's conditional jumps test).
+constexpr uint8_t kInteger = 3, kAssignWord = 1, kBitTest = 3;
+constexpr uint8_t kJumpIfZero = 13, kJumpIfNotZero = 14;
+// The set-up block (the eighth fixed block) and its actor table.
+constexpr uint32_t kSetUpBlock = 36;
+constexpr int32_t kActors = match_setup::kActorTable - match_setup::kBlock;
+
+// Two calls of the object scripts' call table, as the crate's calls number
+// them from kFirstCrateCall on (their 20th and 22nd), posted with the first
+// fighter as their object and an event code no group waits for: a glow and
+// a lightning trail at its right arm.
+constexpr uint32_t kGlowCall = kFirstCrateCall + 19, kGlowRoutine = 0x90A30;
+constexpr uint32_t kLightningCall = kFirstCrateCall + 21, kLightningRoutine = 0x911A0;
+constexpr uint32_t kPosted = 0xCF1D1;
+constexpr uint16_t kNoOneWaits = 90;
+constexpr uint32_t kRightArm = 4;
+constexpr uint32_t F(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+// The effect objects' flags: a depth test, no watch on the owner's move.
+constexpr uint32_t kDepthTest = 0x1, kNoOwnerCheck = 0x4;
+// The glow's words after its part: flags (drawn in a single colour), its
+// sizes and offset, colours, widths, delay, life and fade, as the crate's.
+constexpr uint32_t kGlowFlags = kDepthTest | kNoOwnerCheck |
+                                game::effects::glow::kRecordsOcclusion |
+                                game::effects::glow::kSingleColour;
+constexpr uint32_t kGlow[] = {kRightArm, kGlowFlags, 12,          6,           F(0.0f),
+                              F(-0.3f),  F(0.0f),    0xFFDC78C8u, 0xFFDC78C8u, F(0.25f),
+                              F(0.0f),   0,          40,          10};
+// The lightning's words: kind 0, flags, strands, points, steps, draw class,
+// delay, life, fade, half width, stride and jitter, then the strand's part
+// and offset. Its strides are short enough that the arm's walk and punches
+// outrun them, so the strand grows.
+constexpr uint32_t kLightning[] = {0,         kDepthTest | kNoOwnerCheck,
+                                   1,         16,
+                                   2,         0,
+                                   0,         200,
+                                   10,        F(0.02f),
+                                   F(0.004f), F(0.002f),
+                                   kRightArm, F(0.0f),
+                                   F(-0.3f),  F(0.0f)};
+
+// A word that will hold the offset from itself to a later address.
+uint32_t Hole(fs::Program& p) {
+  const uint32_t at = p.Here();
+  p.Word(0);
+  return at;
+}
+void Fill(uint32_t hole, uint32_t target) {
+  guest::Write32(hole, target - hole);
+}
+
+// Call `number` of the table with `words`, at `at`; returns the address
+// after it.
+template <size_t N>
+uint32_t PostedCall(uint32_t at, uint32_t number, const uint32_t (&words)[N]) {
+  ScriptImage img(ScriptTables(), kAssembly);
+  img.MoveTo(at - kAssembly);
+  const Emitted e = img.Op(kObjectScriptFamily, kPosted, Imm(0), R(kActorSlot));
+  guest::Write8(e.ip, kCrateCallOp);
+  img.Word(kNoOneWaits | number << 16);
+  for (uint32_t w : words) img.Word(w);
+  return img.Cursor();
+}
 
 // The round program's registers for the round (cleared when its thread
 // starts, so they are 0 in a title without the option).
@@ -113,10 +186,28 @@ void WriteObjectScript() {
   p.Word(0);
   p.One(kPose, kRefreshModel, fs::Inline(0));
   p.Word(0);
+  // Once, as soon as the first fighter has its figure: a glow and a
+  // lightning trail at its right arm.
+  p.Pair(kInteger, kBitTest, fs::Slot(kCalled), fs::Slot(kCalled));
+  p.Bare(kControl, kJumpIfNotZero);
+  const uint32_t called = Hole(p);
+  p.Pair(kInteger, kAssignWord, fs::Slot(kActorSlot), fs::Ptr(kActors, kSetUpBlock));
+  p.Pair(kInteger, kBitTest, fs::Slot(kActorSlot), fs::Slot(kActorSlot));
+  p.Bare(kControl, kJumpIfZero);
+  const uint32_t no_actor = Hole(p);
+  p.Pair(kInteger, kAssignWord, fs::Slot(kFigure),
+         fs::Ptr(game::actors::kActorInstance, kActorSlot));
+  p.Pair(kInteger, kBitTest, fs::Slot(kFigure), fs::Slot(kFigure));
+  p.Bare(kControl, kJumpIfZero);
+  const uint32_t no_figure = Hole(p);
+  p = fs::Program(PostedCall(p.Here(), kGlowCall, kGlow));
+  p = fs::Program(PostedCall(p.Here(), kLightningCall, kLightning));
+  p.Pair(kInteger, kAssignWord, fs::Slot(kCalled), fs::Inline(1));
+  const uint32_t idle = p.Here();
+  for (uint32_t hole : {called, no_actor, no_figure}) Fill(hole, idle);
   p.Bare(kControl, kYield);
   p.Bare(kControl, kJump);
-  const uint32_t hole = p.Here();  // the jump's offset from its own word
-  p.Word(frame - hole);
+  Fill(Hole(p), frame);
   if (p.Here() > kAssembly + kNodeDirectionsEnd)
     throw std::runtime_error("the node directions' object script runs past its room");
 }
@@ -138,6 +229,8 @@ void AddNodeDirections(Banks& banks, const std::string& file) {
              .mesh = fixtures::Box({0.06f, 0.6f, 0.06f}, {0, 0.6f, 0}, kBarColour),
              .colour = kBarColour,
              .controllers = {{.control = kActive | kIgnoredProperty}}}});
+  guest::Write32(game::object_scripts::kCallTable + 4 * kGlowCall, kGlowRoutine);
+  guest::Write32(game::object_scripts::kCallTable + 4 * kLightningCall, kLightningRoutine);
   guest::Write32(kOpTable + 4 * kNodeIndex, kNodeIndexFamily);
   for (uint32_t i = 0; i < std::size(kNodeIndexBodies); ++i)
     guest::Write32(kNodeIndexCases + 4 * i, kNodeIndexBodies[i]);

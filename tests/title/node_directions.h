@@ -8,8 +8,9 @@
 // along directions drawn from angles (at random, and within a cone), and
 // every frame turns the bar's bind matrix towards a direction (through the
 // matrix family, and again through the node-index family), marks the bar's
-// node changed and refreshes the pivot, so that the bar leans. A title
-// built without the option emits none of it.
+// node changed and refreshes the pivot, so that the bar leans; once the
+// first fighter has its figure, it puts a glow and a lightning trail at the
+// fighter's right arm. A title built without the option emits none of it.
 #pragma once
 
 #include <string>
