@@ -54,10 +54,10 @@ constexpr uint32_t kGroupFlags = 0, kKeepObjects = 1, kGroupState = 4, kLeaveAtO
 // (crate_script.cpp; the node-index family's op as model_checks.cpp gives
 // it), with the sub-ops used here.
 constexpr uint32_t kOpTable = 0x9606E8;
-constexpr uint8_t kControl = 1, kVector = 8, kMatrix = 9, kAnimator = 10, kNode = 12, kPose = 13,
-                  kNodeIndex = 31;
+constexpr uint8_t kControl = 1, kAddress = 7, kVector = 8, kMatrix = 9, kAnimator = 10, kNode = 12,
+                  kPose = 13, kNodeIndex = 31;
 constexpr uint8_t kYield = 2, kJump = 12;
-constexpr uint8_t kSetVector = 2;
+constexpr uint8_t kScriptData = 3, kSetVector = 2;
 constexpr uint8_t kIdentity = 5, kAxisFollows = 13;
 constexpr uint8_t kRandomLaunch = 19, kConeLaunch = 21;
 constexpr uint8_t kNodeFlags = 0;
@@ -105,6 +105,15 @@ constexpr uint32_t kGlowFlags = kDepthTest | kNoOwnerCheck |
 constexpr uint32_t kGlow[] = {kRightArm, kGlowFlags, 12,          6,           F(0.0f),
                               F(-0.3f),  F(0.0f),    0xFFDC78C8u, 0xFFDC78C8u, F(0.25f),
                               F(0.0f),   0,          40,          10};
+// The swept ribbon's record, as the effect-object move's but in the screen
+// look (flag 0x10000): look flags, points, reference point, rows, samples a
+// frame, taper, warm-up, life, fade, event code, then per point the part,
+// its offset and colour (the fist and the elbow).
+constexpr uint32_t kScreenLook = 0x10000, kRecordBase = 23;
+constexpr uint32_t kRibbon[] = {kScreenLook, 2,       0,         8,       2,
+                                F(1.0f),     2,       10,        6,       0,
+                                kRightArm,   F(0.0f), F(-0.55f), F(0.0f), 0xFFFFC060u,
+                                kRightArm,   F(0.0f), F(-0.25f), F(0.0f), 0xFF60A0FFu};
 // The lightning's words: kind 0, flags, strands, points, steps, draw class,
 // delay, life, fade, half width, stride and jitter, then the strand's part
 // and offset. Its strides are short enough that the arm's walk and punches
@@ -202,12 +211,20 @@ void WriteObjectScript() {
   const uint32_t no_figure = Hole(p);
   p = fs::Program(PostedCall(p.Here(), kGlowCall, kGlow));
   p = fs::Program(PostedCall(p.Here(), kLightningCall, kLightning));
+  // And a swept ribbon in the screen look, from its record in the script's
+  // data: the call finds a record at the thread's word 23 plus an offset.
+  p.One(kAddress, kScriptData, fs::Slot(kRecordBase));
+  const uint32_t ribbon = Hole(p);
+  p = fs::Program(PostedCall(p.Here(), kEffectObjectCall, {0u, 0u}));
   p.Pair(kInteger, kAssignWord, fs::Slot(kCalled), fs::Inline(1));
   const uint32_t idle = p.Here();
   for (uint32_t hole : {called, no_actor, no_figure}) Fill(hole, idle);
   p.Bare(kControl, kYield);
   p.Bare(kControl, kJump);
   Fill(Hole(p), frame);
+  // The script's data: the ribbon's record.
+  Fill(ribbon, p.Here());
+  for (uint32_t w : kRibbon) p.Word(w);
   if (p.Here() > kAssembly + kNodeDirectionsEnd)
     throw std::runtime_error("the node directions' object script runs past its room");
 }

@@ -9,8 +9,9 @@
 // every frame turns the bar's bind matrix towards a direction (through the
 // matrix family, and again through the node-index family), marks the bar's
 // node changed and refreshes the pivot, so that the bar leans; once the
-// first fighter has its figure, it puts a glow and a lightning trail at the
-// fighter's right arm. A title built without the option emits none of it.
+// first fighter has its figure, it puts a glow, a lightning trail and a
+// swept ribbon in the screen look at the fighter's right arm. A title built without the option
+// emits none of it.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ namespace title {
 // Where the code lies in the round's program image, after the other
 // options' rooms (the camera checks' last), and the group's object script
 // after it; a title built with the option has a program that much longer.
-constexpr uint32_t kNodeDirectionsOffset = 0x3000, kNodeDirectionsScript = 0x3200,
+constexpr uint32_t kNodeDirectionsOffset = 0x3000, kNodeDirectionsScript = 0x3100,
                    kNodeDirectionsEnd = 0x3400;
 
 // Adds the pivot's model to `file` (the fighters' common file, which every

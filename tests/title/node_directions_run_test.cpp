@@ -6,8 +6,9 @@
 // frame, turns the bar's bind matrix so that its y axis follows a direction
 // halfway between up and right, marks the node changed and refreshes the
 // pivot. Once the first fighter has its figure, the thread also puts a
-// glow of a single colour and a lightning trail of short strides (which the
-// arm's walk and punches outrun, so the strand grows) at its right arm.
+// glow of a single colour, a lightning trail of short strides (which the
+// arm's walk and punches outrun, so the strand grows) and a swept ribbon in
+// the screen look at its right arm.
 #include <stb_image.h>
 
 #include <filesystem>
