@@ -171,9 +171,13 @@ GUEST_FUNCTION(0006CD30) {
   }
   if ((a292 & 0x40) || (a288 & 0x1040400)) return result(0);
 
-  const Real reach_a = ReachBonus(ctx, b) + Fld(ctx, a + kSpecialValue);
+  // The defender's reach bonus, from its routine.
+  const auto reach = [&] {
+    return Real(ctx, guest::CallFloat(ctx, sub_0006CC10, {b})) + Fld(ctx, a + kSpecialValue);
+  };
   const Real height_diff = Abs(Fld(ctx, a + kActorHeightDiff));
   if (attack & kHeightCheck) {
+    const Real reach_a = reach();
     const Real h = Fld(ctx, a + kActorHeight) + Fld(ctx, kHeightTolerance);
     const Real a3 = Fld(ctx, NodeScene(U(a + kActorInstance), 3) + kSceneY);
     const Real b3 = Fld(ctx, NodeScene(U(b + kActorInstance), 3) + kSceneY);
@@ -200,8 +204,7 @@ GUEST_FUNCTION(0006CD30) {
     return result(-1);
   }
   const Real dist(ctx, guest::CallFloat(ctx, sub_0006CC50, {a, b}));
-  const Real reach = ReachBonus(ctx, b) + Fld(ctx, a + kSpecialValue);
-  if (reach < dist) return result(-1);
+  if (reach() < dist) return result(-1);
 
   const int32_t angle = S32(a + kActorTargetAngle);
   if (angle >= -kFacing && angle <= kFacing) {

@@ -7,6 +7,7 @@
 #include "game/camera/camera.h"
 #include "game/camera/camera_basis.h"
 #include "game/camera/camera_record.h"
+#include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_function.h"
 #include "runtime/cpu/x87.h"
@@ -38,6 +39,15 @@ Vec3 Target(const X86Context& ctx, uint32_t r, EyeTarget at = kRecordPoints) {
   return maths::LoadVec3(ctx, r + at.target);
 }
 
+// a x b from the vector routine, through this frame's guest stack.
+Vec3 Cross(X86Context& ctx, const Vec3& a, const Vec3& b) {
+  Locals room(ctx, 48);
+  maths::StoreVec3(room.at(0), a);
+  maths::StoreVec3(room.at(16), b);
+  guest::Call(ctx, sub_00033900, {room.at(0), room.at(16), room.at(32)});
+  return maths::LoadVec3(ctx, room.at(32));
+}
+
 }  // namespace
 
 namespace camera {
@@ -61,7 +71,7 @@ void Orbit(X86Context& ctx, uint32_t r, EyeTarget at, Real yaw, Real pitch) {
   Real o = pitch * K(ctx, kStickToAngle);
   if (theta + o > K(ctx, kElevationMax)) o = K(ctx, kElevationMax) - theta;
   if (theta + o < K(ctx, kElevationMin)) o = K(ctx, kElevationMin) - theta;
-  Vec3 axis = CrossStored(up, t);
+  Vec3 axis = Cross(ctx, up, t);
   NormaliseStored(ctx, axis);
   t = RotateAbout(ctx, axis, (o * K(ctx, kRadiansPerUnit)).f32(), t, true);
   const Real d = Length(SubStored(Target(ctx, r, at), Eye(ctx, r, at)));

@@ -53,11 +53,21 @@ void FadePairs(uint32_t p, Colour& p2, Colour& p3) {
 
 namespace {
 
+// Colours A and B faded, from the fade routine's entry, which writes them
+// through pointers: eight bytes of this frame on the guest stack.
+void FadedFromEntry(X86Context& ctx, uint32_t p, Colour& a, Colour& b) {
+  const game::render_device::Locals room(ctx, 8);
+  const uint32_t out = room.at();
+  guest::Call(ctx, sub_0002BFA0, {out + 4}, {.ecx = p, .edi = out});
+  a = Bytes(guest::Read32(out));
+  b = Bytes(guest::Read32(out + 4));
+}
+
 // The vertex colour routine's work, run by its entry.
-Colour VertexColourOf(uint32_t p) {
+Colour VertexColourOf(X86Context& ctx, uint32_t p) {
   if (guest::Read32(p + pf::kFlags) & fl::kWhite) return {0xFF, 0xFF, 0xFF, 0xFF};
   Colour a, b;
-  FadeColours(p, a, b);
+  FadedFromEntry(ctx, p, a, b);
   return a;
 }
 
@@ -137,7 +147,7 @@ GUEST_FUNCTION(0002C2E0) {
     Colour rgb{0xFF, 0xFF, 0xFF, 0xFF};
     if (!(flags & fl::kWhite)) {
       Colour b;
-      FadeColours(p, rgb, b);
+      FadedFromEntry(ctx, p, rgb, b);
       for (int i = 0; i < 3; ++i) light[i] = static_cast<uint8_t>((light[i] * rgb[i]) >> 8);
     }
     if (!SameRgb(Word(rgb), guest::Read32(ds::kRegister31Lit))) {
@@ -165,7 +175,7 @@ GUEST_FUNCTION(0002C4C0) {
   const uint32_t flags = guest::Read32(p + pf::kFlags);
   const bool white = (flags & fl::kWhite) != 0;
   Colour a, b;
-  FadeColours(p, a, b);
+  FadedFromEntry(ctx, p, a, b);
   if (white || !(flags & (fl::kLit | fl::kStretched))) {
     if (Word(a) != guest::Read32(ds::kRegister31ColourA)) {
       guest::Write32(ds::kRegister31ColourA, Word(a));
@@ -194,7 +204,7 @@ GUEST_FUNCTION(0002C4C0) {
 }
 
 GUEST_FUNCTION(0002C290) {
-  guest::Write32(guest::Arg(ctx, 1), Word(VertexColourOf(guest::Arg(ctx, 0))));
+  guest::Write32(guest::Arg(ctx, 1), Word(VertexColourOf(ctx, guest::Arg(ctx, 0))));
   guest::Return(ctx);
 }
 

@@ -11,6 +11,14 @@
 #include "tests/harness/guest_test.h"
 #include "tests/harness/stand_ins.h"
 
+// The reach bonus stands in for itself here, counting its calls: the judge
+// of an attack takes the defender's bonus from it.
+int g_reach_calls = 0;
+extern "C" void sub_0006CC10(X86Context& ctx, uint8_t* base) {
+  ++g_reach_calls;
+  __imp__sub_0006CC10(ctx, base);
+}
+
 namespace {
 
 using steps_test::Calls;
@@ -144,6 +152,18 @@ TEST_F(ContactTest, AnAttackFacesWithinFifteenDegrees) {
   EXPECT_EQ(CallCdecl(sub_0006CD30, {a_, b_}), 0xFFFFFFFFu);
   guest::Write32(a_ + 2008, 0);
   EXPECT_EQ(CallCdecl(sub_0006CD30, {a_, b_}), 0u);
+}
+
+// The defender's reach bonus comes from its routine, by the defender's
+// form flags: 1.0 more reach lets the short attack connect again.
+TEST_F(ContactTest, TheDefendersReachBonusComesFromItsRoutine) {
+  Attack(a_, 5);
+  guest::WriteF32(a_ + 2016, 1.5f);
+  g_reach_calls = 0;
+  EXPECT_EQ(CallCdecl(sub_0006CD30, {a_, b_}), 0xFFFFFFFFu);
+  guest::Write32(b_ + 2072, 0x2000000);
+  EXPECT_EQ(CallCdecl(sub_0006CD30, {a_, b_}), 1u);
+  EXPECT_EQ(g_reach_calls, 2);
 }
 
 TEST_F(ContactTest, AFullGaugeWipesEveryAttackButAForcedOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/camera/camera.h"
+#include "game/maths/vector.h"
 #include "game/tasks/broadcast.h"
 #include "game/tasks/tasks.h"
 #include "tests/game-camera/camera_fixture.h"
@@ -16,6 +17,14 @@ GUEST_DECLARE(0003C020);
 GUEST_DECLARE(0003C0C0);
 GUEST_DECLARE(0003C130);
 GUEST_DECLARE(0003C250);
+
+// The cross product stands in for itself here, counting its calls: the
+// orbit takes the axis it tilts about from it.
+int g_cross_calls = 0;
+extern "C" void sub_00033900(X86Context& ctx, uint8_t* base) {
+  ++g_cross_calls;
+  __imp__sub_00033900(ctx, base);
+}
 
 namespace {
 
@@ -114,6 +123,7 @@ TEST_F(CameraRecord, UpAndRightVectors) {
 
 TEST_F(CameraRecord, OrbitKeepsTheDistanceAndStopsAtTheElevationLimit) {
   const uint32_t r = NewRecord();
+  g_cross_calls = 0;
   CallCdecl(sub_0003BE70, {r, guest::F(45.0f), guest::F(0)});  // 90 degrees of yaw
   const Point eye = Get(r + kEye);
   EXPECT_NEAR(camera_test::Distance(eye, Get(r + kTarget)), 50.0f, 1e-4);
@@ -126,6 +136,9 @@ TEST_F(CameraRecord, OrbitKeepsTheDistanceAndStopsAtTheElevationLimit) {
       std::acos((t.y - e.y) / camera_test::Distance(e, t)) * 180 / camera_test::kPi;
   EXPECT_NEAR(elevation, 170.0f, 1e-3);
   EXPECT_NEAR(camera_test::Distance(e, t), 50.0f, 1e-3);
+  // Each orbit's tilt axis, up x the view direction, came from the vector
+  // routine.
+  EXPECT_EQ(g_cross_calls, 2);
 }
 
 TEST_F(CameraRecord, DollyAndFieldOfView) {

@@ -1,6 +1,14 @@
 // The per-particle texture-stage mode, lighting toggle and colour registers.
 #include "tests/game-effects/draw_fixture.h"
 
+// The fade routine stands in for itself here, counting its calls: the state
+// routines and the vertex colour take the faded colours from it.
+int g_fade_calls = 0;
+extern "C" void sub_0002BFA0(X86Context& ctx, uint8_t* base) {
+  ++g_fade_calls;
+  __imp__sub_0002BFA0(ctx, base);
+}
+
 namespace draw_test {
 namespace {
 
@@ -80,6 +88,23 @@ TEST_F(DrawTest, LitParticlesTakeTheSceneLightsColour) {
   EXPECT_THAT(Of(Draws()[0].reg30),
               ElementsAre(static_cast<float>(l0 * 0x80 / 255) * K,
                           static_cast<float>(l1 * 0xFF / 255) * K, 0.0f, 1.0f));
+}
+
+// Colours A and B come from the fade routine: once in each register routine
+// of a lit particle and once in the vertex colour, with the routine's own
+// results (colour A halfway to its target).
+TEST_F(DrawTest, TheColourRoutinesFadeThroughTheFadeRoutine) {
+  const uint32_t p = Particle({.flags = fl::kLit, .colour_a = {100, 100, 100, 100}});
+  guest::Write32(p + pf::kColourATarget, 0);
+  guest::Write16(p + pf::kColourALength, 2);
+  guest::Write16(p + pf::kColourALeft, 1);
+  g_fade_calls = 0;
+  CallCdecl(sub_0002C2E0, {p});
+  CallCdecl(sub_0002C4C0, {p});
+  const uint32_t out = Data(4);
+  CallCdecl(sub_0002C290, {p, out});
+  EXPECT_EQ(g_fade_calls, 3);
+  EXPECT_EQ(guest::Read32(out), 0x32323232u);
 }
 
 }  // namespace

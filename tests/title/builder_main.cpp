@@ -51,6 +51,8 @@ constexpr Switch kSwitches[] = {
      "the round starts the scene nodes' program (hinge limits, skinning, sorted deferred draws)"},
     {"--stage-tracks", &title::BuildOptions::stage_tracks,
      "the second stage's beacon drops by its own keys; its values are applied twice"},
+    {"--node-directions", &title::BuildOptions::node_directions,
+     "the round turns a pivot by the direction commands and switches its controller"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -23,6 +23,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/debug_reports.h"
 #include "tests/title/fighter_effects.h"
+#include "tests/title/node_directions.h"
 #include "tests/title/round_names.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/textures.h"
@@ -342,6 +343,7 @@ void AddFighters(DiscFiles& files) {
   // The textures of the trails the punch spawns at the fighter's nodes.
   for (const char* name : {kTrailTexture, kBoltTexture})
     banks[fighters_common].push_back({name, TextureGroup({SparkTexture()}), {}});
+  AddNodeDirections(banks, fighters_common);
   // The stage.
   AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
   AddSecondStage(banks, RoundFileName(kSceneKind, kSecondStageScene, 0));

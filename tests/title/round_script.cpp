@@ -65,7 +65,6 @@
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/camera_checks.h"
-#include "tests/title/stage_tracks.h"
 #include "tests/title/choices.h"
 #include "tests/title/continue_offer.h"
 #include "tests/title/crate_calls.h"
@@ -73,15 +72,17 @@
 #include "tests/title/crate_script.h"
 #include "tests/title/match_panels.h"
 #include "tests/title/model_checks.h"
-#include "tests/title/scene_nodes.h"
 #include "tests/title/model_entry.h"
+#include "tests/title/node_directions.h"
 #include "tests/title/pause_script.h"
+#include "tests/title/scene_nodes.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_animation.h"
 #include "tests/title/stage_camera.h"
 #include "tests/title/stage_lights.h"
 #include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
+#include "tests/title/stage_tracks.h"
 
 namespace title {
 
@@ -342,6 +343,7 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
   const Operand crate_group = R(16);
   CrateScript(img, stage_object, crate_group, R(17));
+  NodeDirections(img);
 
   // Both fighters' programs make their figure once the files are read; a
   // later stage's files are already in the cache, so this program may get
@@ -397,6 +399,7 @@ Bytes RoundScript() {
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
   EndCrateScript(img, crate_group);
+  EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
@@ -427,6 +430,7 @@ Bytes RoundScript() {
   DestroyStageLights(img, light_entry);
   ReleaseStageObject(img, stage_object);
   img.Op(kObjectScriptFamily, kObjectScriptStop);
+  ReleaseNodeDirections(img);
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage, or, once a
@@ -463,9 +467,10 @@ Bytes RoundScript() {
   img.Finish();
   WriteCrateObjectScript();
   // Each option's code lies after the crate's calls, each in a room of its
-  // own (effect commands, match panels, camera checks, in that order), so
-  // the image ends after the last one in use.
-  const uint32_t end = Chosen().stage_tracks    ? kStageTracksEnd
+  // own (effect commands, match panels, camera checks, stage tracks, node
+  // directions, in that order), so the image ends after the last one in use.
+  const uint32_t end = Chosen().node_directions ? kNodeDirectionsEnd
+                       : Chosen().stage_tracks  ? kStageTracksEnd
                        : Chosen().camera_checks ? kCameraChecksEnd
                        : Chosen().match_panels  ? kMatchPanelsEnd
                        : Chosen().effect_extras ? kCrateEffectCommandsEnd

@@ -69,6 +69,9 @@ struct BuildOptions {
   // The second stage's beacon drops down its pillar by the key commands the
   // other tracks leave out, and its value set is applied twice (stage_tracks.h).
   bool stage_tracks = false;
+  // The round turns a pivot's bar by the object scripts' direction
+  // commands and switches its node controller (node_directions.h).
+  bool node_directions = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
