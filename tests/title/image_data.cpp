@@ -47,22 +47,26 @@ struct FloatConstant {
 };
 constexpr float kPi = 3.14159265358979f;
 constexpr FloatConstant kFloats[] = {
-    {0x13FC68, 0.0f},               // zero
-    {0x13FD18, 1.0f},               // one
-    {0x13FD00, 0.5f},               // a half (and half a pixel span)
-    {0x13FD28, 4294967296.0f},      // 2^32, for unsigned conversions
-    {0x140AA8, -1.0f},              // minus one (the viewport's y flip)
-    {0x14A38C, 0.5f},               // the pixel centre
-    {0x13FD04, kPi / 180.0f},       // degrees to radians
-    {0x13FC6C, 180.0f / kPi},       // radians to degrees
-    {0x13FC60, -kPi / 2},           // arc sine below -1
-    {0x13FC64, kPi / 2},            // arc sine above 1
-    {0x13FD2C, 1.0e-5f},            // "nearly parallel"
-    {0x13FDA8, 1.0e-6f},            // smallest divisor
-    {0x140ACC, 1.0f / 255.0f},      // colour byte to float
-    {0x1409C4, 255.0f},             // float to colour byte
-    {0x140BEC, 1.0f / 255.0f},      // byte state to float
-    {0x140BE0, 2.0f},               // quaternion scale numerator
+    {0x13FC68, 0.0f},           // zero
+    {0x13FD18, 1.0f},           // one
+    {0x13FD00, 0.5f},           // a half (and half a pixel span)
+    {0x13FD28, 4294967296.0f},  // 2^32, for unsigned conversions
+    {0x140AA8, -1.0f},          // minus one (the viewport's y flip)
+    {0x14A38C, 0.5f},           // the pixel centre
+    {0x13FD04, kPi / 180.0f},   // degrees to radians
+    {0x13FC6C, 180.0f / kPi},   // radians to degrees
+    {0x13FC60, -kPi / 2},       // arc sine below -1
+    {0x13FC64, kPi / 2},        // arc sine above 1
+    {0x13FD2C, 1.0e-5f},        // "nearly parallel"
+    {0x13FDA8, 1.0e-6f},        // smallest divisor
+    {0x140ACC, 1.0f / 255.0f},  // colour byte to float
+    {0x1409C4, 255.0f},         // float to colour byte
+    // The small constants the curves' weights are made of (two, three, six
+    // and a sixth), which the other routines reading them share.
+    {0x140BE0, 2.0f},
+    {0x140BDC, 3.0f},
+    {0x140BE8, 6.0f},
+    {0x140BEC, 1.0f / 6.0f},
     {0x140BFC, 1.0e-4f},            // arc-length search tolerance
     {0x1419DC, 0.1f},               // smallest distance
     {0x141254, 1000.0f},            // largest distance

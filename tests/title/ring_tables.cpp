@@ -41,7 +41,8 @@ constexpr uint32_t kPanelPictures = 0x14DBE0, kPanelPicturesEnd = 0x14DC48;
 // Option lines offered, by table (six of five lines), and the pick row.
 constexpr uint32_t kLineTables = 0x1442A0, kPickRowX = 0x144314, kPickRowY = 0x144328;
 
-// The ring layout's constants: a ring of radius 4 in the floor's plane,
+// The ring layout's constants: a ring in the floor's plane (radius 6 across,
+// the image's constant six, and 4 in depth),
 // centred 6 to the side at depth -5, its first slot nearest the camera;
 // the confirmation rings have radius 3. Angles are degrees (the image's
 // full turn is 360).
@@ -51,12 +52,12 @@ struct Constant {
 };
 constexpr Constant kLayout[] = {
     {0x141AB4, 0.0f},  {0x144730, 0.0f}, {0x14125C, 270.0f}, {0x144720, 0.0f}, {0x14471C, 180.0f},
-    {0x140BE8, 4.0f},  {0x14472C, 0.0f}, {0x144728, 4.0f},   {0x144724, 6.0f}, {0x142688, 0.0f},
-    {0x144718, 5.0f},  {0x142AAC, 4.0f}, {0x144714, 4.0f},   {0x144710, 6.0f}, {0x14470C, 6.0f},
-    {0x144708, 5.0f},  {0x144704, 3.0f}, {0x144700, 0.0f},   {0x1446FC, 3.0f}, {0x1446F8, 0.0f},
-    {0x1446F4, 0.0f},  {0x1446F0, 0.0f}, {0x1446EC, 3.0f},   {0x141800, 0.0f}, {0x1446E8, 3.0f},
-    {0x1446E4, 0.0f},  {0x1446E0, 0.0f}, {0x142AA0, 1.5f},  // the markers' spread
-    {0x142B2C, 0.75f},  // pick items' scale on the forward layout
+    {0x14472C, 0.0f},  {0x144728, 4.0f}, {0x144724, 6.0f},   {0x142688, 0.0f}, {0x144718, 5.0f},
+    {0x142AAC, 4.0f},  {0x144714, 4.0f}, {0x144710, 6.0f},   {0x14470C, 6.0f}, {0x144708, 5.0f},
+    {0x144704, 3.0f},  {0x144700, 0.0f}, {0x1446FC, 3.0f},   {0x1446F8, 0.0f}, {0x1446F4, 0.0f},
+    {0x1446F0, 0.0f},  {0x1446EC, 3.0f}, {0x141800, 0.0f},   {0x1446E8, 3.0f}, {0x1446E4, 0.0f},
+    {0x1446E0, 0.0f},  {0x142AA0, 1.5f},  // the markers' spread
+    {0x142B2C, 0.75f},                    // pick items' scale on the forward layout
 };
 
 // The program the screen's task starts (its name in the image).

@@ -173,7 +173,7 @@ void WriteStageObjectTables() {
   // The pieces' throw: up by 0.2 and a twentieth of their distance from
   // the part's middle, back by up to half a unit more than the image's
   // one; each falls by 0.03 a frame whatever its distance, bounces off a
-  // surface that faces up more than half, and spins by 2 to 2.2 degrees.
+  // surface that faces up more than half, and spins by 2 to 5 degrees.
   PutFloat(0x1447B8, 0.05f);
   PutFloat(0x1447BC, 0.2f);
   PutFloat(0x1447B4, 0.5f);
@@ -181,7 +181,6 @@ void WriteStageObjectTables() {
   PutFloat(0x1446F0, 0.0f);
   PutDouble(0x1447A8, 0.0);
   PutDouble(0x1447A0, 0.03);
-  PutFloat(0x140BDC, 0.2f);
   PutFloat(0x144798, 0.5f);
 
   // The tree visit's tables, which the object's node query (selector 6,
