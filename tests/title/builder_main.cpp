@@ -47,6 +47,8 @@ constexpr Switch kSwitches[] = {
      "the fighters work through the actor command families and the debug pages"},
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
+    {"--viewer-options", &title::BuildOptions::viewer_options,
+     "the viewer starts with argument 0 and draws its marks"},
 };
 
 const Switch* FindSwitch(const char* name) {

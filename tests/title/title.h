@@ -64,6 +64,9 @@ struct BuildOptions {
   bool actor_commands = false;
   // The camera's program runs the camera checks (camera_checks.h).
   bool camera_checks = false;
+  // The held-button route starts the viewer with argument 0, and the main
+  // menu turns on the viewer's marks (viewer_options.h).
+  bool viewer_options = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
