@@ -16,6 +16,7 @@
 #include "tests/title/name_entry.h"
 #include "tests/title/ring_script.h"
 #include "tests/title/title.h"
+#include "tests/title/viewer_options.h"
 
 namespace title {
 
@@ -78,6 +79,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteStageMaterialTables();
   WriteModeNineTables();
   AddViewerContent(files);
+  if (options.viewer_options) AddViewerOptionsContent(files);
   WriteTestScreenTables();
   WriteDemoTables();
   AddDemoContent(files);

@@ -53,6 +53,8 @@ constexpr Switch kSwitches[] = {
      "the second stage's beacon drops by its own keys; its values are applied twice"},
     {"--node-directions", &title::BuildOptions::node_directions,
      "the round turns a pivot by the direction commands and switches its controller"},
+    {"--viewer-options", &title::BuildOptions::viewer_options,
+     "the viewer starts with argument 0 and draws its marks"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -30,6 +30,7 @@
 #include "tests/harness/script_builder.h"
 #include "tests/title/records_script.h"
 #include "tests/title/script_tables.h"
+#include "tests/title/viewer_options.h"
 
 namespace title {
 
@@ -174,6 +175,9 @@ Bytes FrontEndScript() {
     img.Op(kInt32Family, kOr, Block(kOptionsA), Imm(static_cast<uint16_t>(Chosen().debug_level)));
   if (Chosen().music_unlocked)
     img.Op(kInt32Family, kOr, At(Block(kOptionsA), kUnlockBits - kOptionsA), Imm(kMusicUnlocked));
+  if (Chosen().viewer_options)
+    img.Op(kInt32Family, kOr, At(Block(kOptionsA), kViewerMarksOption - kOptionsA),
+           Imm(kViewerMarksBit));
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);

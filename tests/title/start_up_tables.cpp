@@ -2,6 +2,7 @@
 // tables.
 #include "tests/title/choices.h"
 #include "tests/title/title.h"
+#include "tests/title/viewer_options.h"
 
 namespace title {
 
@@ -27,6 +28,7 @@ uint32_t SubModeCase(uint32_t s) {
   if (Chosen().front_end_viewers)
     for (uint32_t viewer : kFrontEndViewerSubModes)
       if (s == viewer) return kFrontEndViewerCase;
+  if (Chosen().viewer_options && s == kViewerOptionsSubMode) return kViewerArgumentZeroCase;
   return kSubModeCases[s];
 }
 

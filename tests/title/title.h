@@ -72,6 +72,9 @@ struct BuildOptions {
   // The round turns a pivot's bar by the object scripts' direction
   // commands and switches its node controller (node_directions.h).
   bool node_directions = false;
+  // The held-button route starts the viewer with argument 0, and the main
+  // menu turns on the viewer's marks (viewer_options.h).
+  bool viewer_options = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
