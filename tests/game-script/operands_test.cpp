@@ -1,6 +1,9 @@
 // Operand decoding: the resolvers' goldens as raw instruction words, and
 // every form the builder makes, as A and as B, resolving to the address and
 // end the builder meant.
+#include <stdexcept>
+#include <string>
+
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
@@ -129,6 +132,26 @@ TEST_F(Operands, EveryBuilderFormAsAAndAsB) {
   EXPECT_EQ(Pair(e.ip), e.end);
   EXPECT_EQ(OutA(), 0xBEEFu);
   EXPECT_EQ(OutB(), bank_ + 8);
+}
+
+// Register codes 24 and up resolve to bank 0, so the builder refuses a
+// thread register past r23 rather than hand out bank 0's r0.. under its
+// name; Global is the way there.
+TEST_F(Operands, BuilderRefusesThreadRegistersPastTheBank) {
+  img().MoveTo(0x1000);
+  const Emitted last = img().Op(kWordFamily, body::kAdd, R(23), Global(0));
+  EXPECT_EQ(Pair(last.ip), last.end);
+  EXPECT_EQ(OutA(), bank_ + 4 * 23);
+  EXPECT_EQ(OutB(), bank0_) << "what R(24) would have named";
+  for (uint32_t k : {24u, 30u, 47u, 48u}) {
+    try {
+      R(k);
+      ADD_FAILURE() << "R(" << k << ") was accepted";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("24 registers"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Global"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -156,6 +156,10 @@ uint8_t Tables::SpecialBlock(uint32_t block) const {
 }
 
 Operand R(uint32_t k) {
+  // Numbers 24 and up encode bank 0's registers: R(24) would silently be
+  // Global(0), the program's own options, not a register of the thread.
+  if (k >= 24)
+    throw std::logic_error("a bank has 24 registers (0..23); use Global for bank 0's registers");
   return {.kind = Operand::Kind::kRegister, .number = k};
 }
 Operand Global(uint32_t k) {

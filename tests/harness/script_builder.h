@@ -96,7 +96,7 @@ struct Operand {
 
   bool Plain() const { return kind == Kind::kRegister; }
 };
-Operand R(uint32_t k);       // register k of the calling bank
+Operand R(uint32_t k);       // register k (0..23) of the calling bank; throws past 23
 Operand Global(uint32_t k);  // register k of bank 0
 Operand Disp(const Operand& base, int32_t displacement);
 Operand Index(const Operand& base, int16_t displacement, uint16_t index_register);

@@ -50,8 +50,16 @@ namespace {
 using namespace scriptbuild;
 namespace a = game::actors;
 
-// The frame count and scratch registers of the schedule.
-const Operand kCount = R(24), kScratch = R(25), kMatch = R(26);
+// The frame count and scratch registers of the schedule. The character
+// program's thread keeps its actor, figure, players, moves and node
+// programs in r5..r18 and the command results in r19..r21, and the control
+// program its actor in r2 and its guard state in r6..r11: r3 and r4 are free
+// in both. The match record is wanted only while no scratch value is.
+const Operand kCount = R(3), kScratch = R(4), kMatch = kScratch;
+// The punches counted so far and the move of the frame before, for the
+// launches: r2 and r6 are the character program's last free registers (r6
+// holds the ring object's slot only on the ring, where no round is run).
+const Operand kPunches = R(6), kLastMove = R(2);
 
 constexpr uint32_t kFieldFamily = 0xD40E0;
 constexpr uint32_t kBindingFamily = 0xCBA10, kNodeWalkFamily = 0xCBB20;
@@ -268,7 +276,7 @@ void TheEnd(ScriptImage& img, const Operand& model) {
 // move flags bit 8), whose reactions launch by those flags. Neither fighter
 // is knocked out by them (a damage limit of 1000).
 void Launches(ScriptImage& img, const Operand& actor) {
-  const Operand punches = R(28), last_move = R(29), scratch = R(30);
+  const Operand punches = kPunches, last_move = kLastMove, scratch = kScratch;
   constexpr uint32_t kLaunchBits[] = {0x80000, 0x1000000, 0x200000, 0x4000000, 0x400000, 0x80000};
   constexpr uint32_t kAirTable = 0x100;
   AtCount(img, kCount, 20,
@@ -504,7 +512,7 @@ void ControlBlockCommands(ScriptImage& img, const Operand& actor) {
 
 void ActorCommandsStart(ScriptImage& img) {
   img.Op(kWordFamily, kAssign, kCount, Imm(0));
-  for (uint32_t r : {28u, 29u}) img.Op(kWordFamily, kAssign, R(r), Imm(0));
+  for (const Operand& r : {kPunches, kLastMove}) img.Op(kWordFamily, kAssign, r, Imm(0));
 }
 
 void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& model) {
