@@ -83,6 +83,7 @@
 #include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/stage_tracks.h"
+#include "tests/title/two_object_scene.h"
 
 namespace title {
 
@@ -438,6 +439,7 @@ Bytes RoundScript() {
   // the set-up ends and the front end comes back. Unless the title runs to
   // the end, a decided match ends the set-up too.
   const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
+  TwoObjectScene(img);
   if (Chosen().continue_offer) {
     ContinueOffer(img, decided, control);
     Jump(img, told);
@@ -469,12 +471,13 @@ Bytes RoundScript() {
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, stage tracks, node
   // directions, in that order), so the image ends after the last one in use.
-  const uint32_t end = Chosen().node_directions ? kNodeDirectionsEnd
-                       : Chosen().stage_tracks  ? kStageTracksEnd
-                       : Chosen().camera_checks ? kCameraChecksEnd
-                       : Chosen().match_panels  ? kMatchPanelsEnd
-                       : Chosen().effect_extras ? kCrateEffectCommandsEnd
-                                                : kCrateCallsEnd;
+  const uint32_t end = Chosen().two_object_scene  ? kTwoObjectSceneEnd
+                       : Chosen().node_directions ? kNodeDirectionsEnd
+                       : Chosen().stage_tracks    ? kStageTracksEnd
+                       : Chosen().camera_checks   ? kCameraChecksEnd
+                       : Chosen().match_panels    ? kMatchPanelsEnd
+                       : Chosen().effect_extras   ? kCrateEffectCommandsEnd
+                                                  : kCrateCallsEnd;
   return AssembledProgram(end);
 }
 

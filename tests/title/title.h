@@ -75,6 +75,9 @@ struct BuildOptions {
   // The held-button route starts the viewer with argument 0, and the main
   // menu turns on the viewer's marks (viewer_options.h).
   bool viewer_options = false;
+  // A round's end asks the set-up for its two-object scene
+  // (two_object_scene.h).
+  bool two_object_scene = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
