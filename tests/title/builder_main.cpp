@@ -55,8 +55,8 @@ constexpr Switch kSwitches[] = {
      "the round turns a pivot by the direction commands and switches its controller"},
     {"--viewer-options", &title::BuildOptions::viewer_options,
      "the viewer starts with argument 0 and draws its marks"},
-    {"--two-object-scene", &title::BuildOptions::two_object_scene,
-     "a round's end starts the set-up's two-object scene"},
+    {"--setup-paths", &title::BuildOptions::setup_paths,
+     "a round shows full status lines and its end starts the set-up's two-object scene"},
 };
 
 const Switch* FindSwitch(const char* name) {

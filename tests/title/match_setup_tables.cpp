@@ -82,7 +82,10 @@ void WriteMatchSetupTables() {
   // announced when marked; phases 4 and 5 ignore it.
   {
     const uint32_t prepare = 0x40805, announce = 0x4082D, if_marked = 0x4084C, nothing = 0x4089B;
-    const uint32_t phases[7] = {prepare, prepare, prepare, announce, nothing, nothing, if_marked};
+    uint32_t phases[7] = {prepare, prepare, prepare, announce, nothing, nothing, if_marked};
+    // A title built with the set-up paths answers a port joining a round
+    // with the phase-4 step (phase_four.h).
+    if (Chosen().setup_paths) phases[3] = 0x4086A;
     for (uint32_t p = 0; p < 7; ++p) Put32(0x4089C + 4 * p, phases[p]);
   }
   // The last player gone: during a round (phase 3) by mode, else nothing; by

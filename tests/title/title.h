@@ -75,9 +75,10 @@ struct BuildOptions {
   // The held-button route starts the viewer with argument 0, and the main
   // menu turns on the viewer's marks (viewer_options.h).
   bool viewer_options = false;
-  // A round's end asks the set-up for its two-object scene
+  // A round lets the ports' machines run while it is on (round_status.h),
+  // and its end asks the set-up for its two-object scene
   // (two_object_scene.h).
-  bool two_object_scene = false;
+  bool setup_paths = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

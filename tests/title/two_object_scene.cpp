@@ -5,6 +5,7 @@
 
 #include "game/match_setup/setup_block.h"
 #include "game/script/script.h"
+#include "tests/title/phase_four.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/title.h"
 
@@ -22,12 +23,13 @@ constexpr uint32_t kSideZero = match_setup::kActorTable - match_setup::kBlock,
 }  // namespace
 
 void TwoObjectScene(ScriptImage& img) {
-  if (!Chosen().two_object_scene) return;
+  if (!Chosen().setup_paths) return;
   const Label there = img.NewLabel();
   Jump(img, there);
   const uint32_t resume = img.Cursor() - img.image();
   img.MoveTo(kTwoObjectSceneOffset);
   img.Bind(there);
+  EndAtPhaseFour(img);
   // The round's end finishes every program; this one goes on until the
   // fighters are gone, so that it can ask for the scene itself.
   img.Op(kInt32Family, kOr, Global(game::script::kOptions),
@@ -46,7 +48,7 @@ void TwoObjectScene(ScriptImage& img) {
   }
   img.Op(kSetupFamily, kTwoObjectSceneBody, Imm(0));
   img.Op(kThreadFamily, kEndThread);
-  if (img.Cursor() > img.image() + kTwoObjectSceneEnd)
+  if (img.Cursor() > img.image() + kPhaseFourOffset)
     throw std::runtime_error("the two-object scene runs past its room");
   img.MoveTo(resume);
 }

@@ -1,4 +1,4 @@
-// The two-object scene (title_builder --two-object-scene): at the end of a
+// The two-object scene (title_builder --setup-paths): at the end of a
 // round the round's program keeps its task through the round's end (its
 // option bit that a finishing message leaves alone), tells every task the
 // round is over, waits until both fighters have released their slots of
