@@ -19,7 +19,9 @@ void WriteMatchSetupTables() {
   // 0 over and the partner's choice could never be confirmed; the computer
   // plays the other side instead.
   // The ring mode (9) joins alone too.
-  WriteRankedTable(0x5994C, 0x59670, {1, 1, 0, 3, 4, 5, 5, 1, 5, 5, 5, 5});
+  // A title built with the set-up paths lets a port join mode 8 alone too.
+  const uint32_t mode_eight = Chosen().setup_paths ? 1u : 5u;
+  WriteRankedTable(0x5994C, 0x59670, {1, 1, 0, 3, 4, 5, mode_eight, 1, 5, 5, 5, 5});
   // A lost round by set-up mode 2..9 (ranking, by outcome, restart,
   // nothing): versus goes by outcome, the single modes enter the ranking.
   WriteRankedTable(0x59AC4, 0x59A00, {1, 0, 2, 1, 3, 3, 3, 3});

@@ -115,4 +115,38 @@ TEST(SetupPathsRun, APortJoiningARoundEndsItThroughPhaseFour) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "phasefour1490.png"));
 }
 
+// The main menu's sixth entry (five downs from the first), set-up mode 8,
+// whose selection screen makes the deciding port pick several fighters:
+// start joins port 0 alone, down twice and A pick the first fighter,
+// which the screen first looks for among the port's picks.
+constexpr char kSeveralPicks[] = R"(930 0 down
+933 0
+940 0 down
+943 0
+950 0 down
+953 0
+960 0 down
+963 0
+970 0 down
+973 0
+1000 0 start
+1003 0
+1040 0 down
+1043 0
+1046 0 down
+1049 0
+1052 0 a
+1055 0
+)";
+constexpr int kPicksPresents = 1080, kPicksPicture = 1070;
+
+TEST(SetupPathsRun, ASelectionOfSeveralPicksLooksForAPickAmongThePorts) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run =
+      RunOnTheTitle(folder, std::string(title::kThroughTheStartUp) + kSeveralPicks, kPicksPresents,
+                    kPicksPicture);
+  ASSERT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "severalpicks1070.png"));
+}
+
 }  // namespace
