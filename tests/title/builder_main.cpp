@@ -56,7 +56,7 @@ constexpr Switch kSwitches[] = {
     {"--viewer-options", &title::BuildOptions::viewer_options,
      "the viewer starts with argument 0 and draws its marks"},
     {"--setup-paths", &title::BuildOptions::setup_paths,
-     "a round shows full status lines and its end starts the set-up's two-object scene"},
+     "ports may join a round (phase 4) and mode 8; a round's end starts the two-object scene"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -1,8 +1,10 @@
-// The set-up's paths a round opens, on a title built with --setup-paths.
-// The round's program ends the hold the round start puts on the ports, so
-// each port's status line shows its full item during the round, and at
-// the round's end it asks the set-up for the two-object scene in place of
-// the next stage.
+// The set-up's paths, on a title built with --setup-paths. The round's
+// program ends the hold the round start puts on the ports, so each port's
+// status line shows its full item during the round and a port may join a
+// round, which takes the set-up's phase-4 step; at the round's end the
+// program asks the set-up for the two-object scene in place of the next
+// stage. A port may join set-up mode 8, whose selection takes several
+// picks.
 #include <fstream>
 #include <string>
 
