@@ -55,6 +55,8 @@ constexpr Switch kSwitches[] = {
      "the round turns a pivot by the direction commands and switches its controller"},
     {"--viewer-options", &title::BuildOptions::viewer_options,
      "the viewer starts with argument 0 and draws its marks"},
+    {"--setup-paths", &title::BuildOptions::setup_paths,
+     "ports may join a round (phase 4) and mode 8; a round's end starts the two-object scene"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -19,7 +19,9 @@ void WriteMatchSetupTables() {
   // 0 over and the partner's choice could never be confirmed; the computer
   // plays the other side instead.
   // The ring mode (9) joins alone too.
-  WriteRankedTable(0x5994C, 0x59670, {1, 1, 0, 3, 4, 5, 5, 1, 5, 5, 5, 5});
+  // A title built with the set-up paths lets a port join mode 8 alone too.
+  const uint32_t mode_eight = Chosen().setup_paths ? 1u : 5u;
+  WriteRankedTable(0x5994C, 0x59670, {1, 1, 0, 3, 4, 5, mode_eight, 1, 5, 5, 5, 5});
   // A lost round by set-up mode 2..9 (ranking, by outcome, restart,
   // nothing): versus goes by outcome, the single modes enter the ranking.
   WriteRankedTable(0x59AC4, 0x59A00, {1, 0, 2, 1, 3, 3, 3, 3});
@@ -82,7 +84,10 @@ void WriteMatchSetupTables() {
   // announced when marked; phases 4 and 5 ignore it.
   {
     const uint32_t prepare = 0x40805, announce = 0x4082D, if_marked = 0x4084C, nothing = 0x4089B;
-    const uint32_t phases[7] = {prepare, prepare, prepare, announce, nothing, nothing, if_marked};
+    uint32_t phases[7] = {prepare, prepare, prepare, announce, nothing, nothing, if_marked};
+    // A title built with the set-up paths answers a port joining a round
+    // with the phase-4 step (phase_four.h).
+    if (Chosen().setup_paths) phases[3] = 0x4086A;
     for (uint32_t p = 0; p < 7; ++p) Put32(0x4089C + 4 * p, phases[p]);
   }
   // The last player gone: during a round (phase 3) by mode, else nothing; by

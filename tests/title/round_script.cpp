@@ -75,6 +75,8 @@
 #include "tests/title/model_entry.h"
 #include "tests/title/node_directions.h"
 #include "tests/title/pause_script.h"
+#include "tests/title/phase_four.h"
+#include "tests/title/round_status.h"
 #include "tests/title/scene_nodes.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_animation.h"
@@ -83,6 +85,7 @@
 #include "tests/title/stage_moving_parts.h"
 #include "tests/title/stage_object.h"
 #include "tests/title/stage_tracks.h"
+#include "tests/title/two_object_scene.h"
 
 namespace title {
 
@@ -368,6 +371,7 @@ Bytes RoundScript() {
   }
   StartModelChecks(img, kRoundPriority);
   StartSceneNodes(img, kRoundPriority);
+  OpenRoundStatus(img);
   MatchDisplay(img, display, track);
   const MatchPanels panels = NewMatchPanels(img);
   if (Chosen().match_panels) {
@@ -384,12 +388,14 @@ Bytes RoundScript() {
   // knock-out or when the time is up (it answers 5 then).
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kCheckStep));
   const Label frame = img.Here(), ended = img.NewLabel();
+  const Label at_phase_four = img.NewLabel();
   if (Chosen().match_panels) {
     Jump(img, panels.frame);
     img.Bind(panels.frame_done);
   }
   StageObjectFrame(img, stage_object, R(14));
   StageAnimationFrame(img, stage);
+  LeaveAtPhaseFour(img, at_phase_four);
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
   img.Op(kWordFamily, kAdd, R(kTestRegister), Imm(static_cast<uint32_t>(-kRoundEnded)));
   img.Imm16(kCoreFamily, kWait, 1);
@@ -425,6 +431,7 @@ Bytes RoundScript() {
   img.Bind(next_round);
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   img.Bind(leave);
+  img.Bind(at_phase_four);
   img.Op(kSlotDataFamily, kSlotDataShutdown);
   DestroyModelEntry(img, stage_entry);
   DestroyStageLights(img, light_entry);
@@ -438,6 +445,7 @@ Bytes RoundScript() {
   // the set-up ends and the front end comes back. Unless the title runs to
   // the end, a decided match ends the set-up too.
   const Label won = img.NewLabel(), lost = img.NewLabel(), told = img.NewLabel();
+  TwoObjectScene(img);
   if (Chosen().continue_offer) {
     ContinueOffer(img, decided, control);
     Jump(img, told);
@@ -469,12 +477,13 @@ Bytes RoundScript() {
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, stage tracks, node
   // directions, in that order), so the image ends after the last one in use.
-  const uint32_t end = Chosen().node_directions ? kNodeDirectionsEnd
-                       : Chosen().stage_tracks  ? kStageTracksEnd
-                       : Chosen().camera_checks ? kCameraChecksEnd
-                       : Chosen().match_panels  ? kMatchPanelsEnd
-                       : Chosen().effect_extras ? kCrateEffectCommandsEnd
-                                                : kCrateCallsEnd;
+  const uint32_t end = Chosen().setup_paths       ? kTwoObjectSceneEnd
+                       : Chosen().node_directions ? kNodeDirectionsEnd
+                       : Chosen().stage_tracks    ? kStageTracksEnd
+                       : Chosen().camera_checks   ? kCameraChecksEnd
+                       : Chosen().match_panels    ? kMatchPanelsEnd
+                       : Chosen().effect_extras   ? kCrateEffectCommandsEnd
+                                                  : kCrateCallsEnd;
   return AssembledProgram(end);
 }
 

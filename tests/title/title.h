@@ -75,6 +75,11 @@ struct BuildOptions {
   // The held-button route starts the viewer with argument 0, and the main
   // menu turns on the viewer's marks (viewer_options.h).
   bool viewer_options = false;
+  // A round lets the ports' machines run while it is on (round_status.h),
+  // a port joining it takes the phase-4 step (phase_four.h), its end asks
+  // the set-up for its two-object scene (two_object_scene.h), and a port
+  // may join set-up mode 8 alone.
+  bool setup_paths = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
