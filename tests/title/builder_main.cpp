@@ -55,6 +55,8 @@ constexpr Switch kSwitches[] = {
      "the round turns a pivot by the direction commands and switches its controller"},
     {"--viewer-options", &title::BuildOptions::viewer_options,
      "the viewer starts with argument 0 and draws its marks"},
+    {"--round-extras", &title::BuildOptions::round_extras,
+     "the round breaks a guard, casts a shadow and reaches the rarer fighter and effect paths"},
 };
 
 const Switch* FindSwitch(const char* name) {

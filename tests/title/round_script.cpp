@@ -75,6 +75,7 @@
 #include "tests/title/model_entry.h"
 #include "tests/title/node_directions.h"
 #include "tests/title/pause_script.h"
+#include "tests/title/round_extras.h"
 #include "tests/title/scene_nodes.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/stage_animation.h"
@@ -264,6 +265,7 @@ void CameraProgram(ScriptImage& img) {
   img.Op(kCameraFamily, kCameraUpdate, record, view);
   MovingPartsCamera(img, record);
   if (Chosen().camera_checks) CameraChecks(img, record, view);
+  if (Chosen().round_extras) RoundExtrasCamera(img, record);
   img.Op(kCameraFamily, kCameraApply, record, view);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);
@@ -368,6 +370,7 @@ Bytes RoundScript() {
   }
   StartModelChecks(img, kRoundPriority);
   StartSceneNodes(img, kRoundPriority);
+  if (Chosen().round_extras) RoundExtras(img, stage, stage_object, companion);
   MatchDisplay(img, display, track);
   const MatchPanels panels = NewMatchPanels(img);
   if (Chosen().match_panels) {
@@ -469,7 +472,8 @@ Bytes RoundScript() {
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, stage tracks, node
   // directions, in that order), so the image ends after the last one in use.
-  const uint32_t end = Chosen().node_directions ? kNodeDirectionsEnd
+  const uint32_t end = Chosen().round_extras      ? kRoundExtrasEnd
+                       : Chosen().node_directions ? kNodeDirectionsEnd
                        : Chosen().stage_tracks  ? kStageTracksEnd
                        : Chosen().camera_checks ? kCameraChecksEnd
                        : Chosen().match_panels  ? kMatchPanelsEnd

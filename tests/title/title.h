@@ -75,6 +75,10 @@ struct BuildOptions {
   // The held-button route starts the viewer with argument 0, and the main
   // menu turns on the viewer's marks (viewer_options.h).
   bool viewer_options = false;
+  // The round's rarer edges: a guard broken, a state ended outside form 0,
+  // the contact judge's reach, the collision overlay, a fighter's shadow,
+  // the crate's view test and lit orbit lines (round_extras.h).
+  bool round_extras = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
