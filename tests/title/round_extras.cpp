@@ -106,39 +106,8 @@ void RoundExtras(ScriptImage& img, const Operand& stage, const Operand& object,
   img.Op(kWordFamily, kAssign, At(scratch, a::kEntryBrokenNode), Imm(Pair(kCrateNode, 0)));
   img.Bind(no_crate);
   Jump(img, back);
-  if (img.Cursor() > img.image() + kRoundExtrasCameraOffset)
-    throw std::runtime_error("the round extras run past their room");
-  img.MoveTo(resume);
-}
-
-void RoundExtrasCamera(ScriptImage& img, const Operand& record) {
-  constexpr uint32_t kCameraFamily = 0xD4C90, kCameraReset = 0xD4D1C;
-  constexpr uint32_t kFreeCamera = 0, kCombatantCamera = 3;
-  constexpr int32_t kFree = 1, kCombatant = 40;
-  const Operand count = R(12);
-  const Label there = img.NewLabel(), back = img.NewLabel();
-  Jump(img, there);
-  img.Bind(back);
-  const uint32_t resume = img.Cursor() - img.image();
-  img.MoveTo(kRoundExtrasCameraOffset);
-  img.Bind(there);
-  img.Op(kWordFamily, kAdd, count, Imm(1));
-  const Label free = img.NewLabel(), not_free = img.NewLabel(), combatant = img.NewLabel(),
-              done = img.NewLabel();
-  Compare(img, count, kFree);
-  Branch(img, free, not_free);
-  img.Bind(free);
-  img.Op(kCameraFamily, kCameraReset, record, Imm(kFreeCamera));
-  Jump(img, done);
-  img.Bind(not_free);
-  Compare(img, count, kCombatant);
-  Branch(img, combatant, done);
-  img.Bind(combatant);
-  img.Op(kCameraFamily, kCameraReset, record, Imm(kCombatantCamera));
-  img.Bind(done);
-  Jump(img, back);
   if (img.Cursor() > img.image() + kRoundExtrasEnd)
-    throw std::runtime_error("the round extras' camera runs past its room");
+    throw std::runtime_error("the round extras run past their room");
   img.MoveTo(resume);
 }
 

@@ -12,7 +12,6 @@
 //   1, has the contact judge measure a reach, draws the collision overlay's
 //   attack view for a few frames, and marks the first punch as a guard
 //   breaker, so the computer's guard gives way to a clean hit;
-// - the camera's program lets port 0's stick turn the camera for a while;
 // - the spark move also starts lit lines orbiting the shoulder, whose
 //   particles fade their colour and their second pair.
 // A title built without the option emits none of it.
@@ -28,8 +27,7 @@ namespace title {
 // Where the round's code lies in its program image, after the other
 // options' rooms (the node directions' last); a title built with the option
 // has a program that much longer.
-constexpr uint32_t kRoundExtrasOffset = 0x3400, kRoundExtrasCameraOffset = 0x3600,
-                   kRoundExtrasEnd = 0x3800;
+constexpr uint32_t kRoundExtrasOffset = 0x3400, kRoundExtrasEnd = 0x3800;
 
 // Emits, for the round's program once both fighters have their figure
 // (`stage` the stage's instance, `object` the crate's record or 0,
@@ -37,12 +35,6 @@ constexpr uint32_t kRoundExtrasOffset = 0x3400, kRoundExtrasCameraOffset = 0x360
 // r12, r19 and r21.
 void RoundExtras(scriptbuild::ScriptImage& img, const scriptbuild::Operand& stage,
                  const scriptbuild::Operand& object, const scriptbuild::Operand& companion);
-
-// Emits, for the camera's program's frame (after the record's update;
-// `record` its CameraRecord): from the frame loop's first frame the record
-// is the free camera, which port 0's stick turns about the target, and from
-// its 40th the combatant camera again. Keeps its count in r12.
-void RoundExtrasCamera(scriptbuild::ScriptImage& img, const scriptbuild::Operand& record);
 
 // Emits, for the character program's frame: Before runs before the state
 // machine's step, After after the move's steps, End after the pair's step. They keep the frame

@@ -13,17 +13,13 @@
 namespace {
 
 // The match route's walk and punches, the walk broken off for the spark
-// move (B with forward would be another move), with the stick
-// held right for the camera's first frames after the introduction's flight
-// (it ends near present 1200), between the walk and the first punch.
+// move (B with forward would be another move).
 constexpr char kInTheRound[] = R"(1100 0 right
 1110 0
 1111 0 b
 1114 0
 1115 0 right
 1200 0
-1201 0 stickright
-1204 0
 1205 0 a
 1208 0
 1235 0 a

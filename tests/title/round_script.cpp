@@ -265,7 +265,6 @@ void CameraProgram(ScriptImage& img) {
   img.Op(kCameraFamily, kCameraUpdate, record, view);
   MovingPartsCamera(img, record);
   if (Chosen().camera_checks) CameraChecks(img, record, view);
-  if (Chosen().round_extras) RoundExtrasCamera(img, record);
   img.Op(kCameraFamily, kCameraApply, record, view);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);
