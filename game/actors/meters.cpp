@@ -167,7 +167,9 @@ int32_t Update(X86Context& ctx, uint32_t actor) {
       const int32_t p = Get(actor, kActorPendingGauge);
       if (p != 0) {
         if (p < 0) {
-          GaugeChange(ctx, actor, p);
+          // Spending goes through the gauge change's own entry, as the
+          // game's update calls it.
+          guest::Call(ctx, sub_0004EDE0, {actor, static_cast<uint32_t>(p)});
         } else {
           GaugeGain(ctx, actor, p);
         }

@@ -4,6 +4,14 @@
 #include "game/tasks/broadcast.h"
 #include "tests/game-actors/actor_fixture.h"
 
+// The gauge change stands in for itself here, counting its calls: the
+// update spends a pending gauge through it.
+int g_gauge_change_calls = 0;
+extern "C" void sub_0004EDE0(X86Context& ctx, uint8_t* base) {
+  ++g_gauge_change_calls;
+  __imp__sub_0004EDE0(ctx, base);
+}
+
 namespace actors_test {
 namespace {
 
@@ -171,6 +179,18 @@ TEST_F(Meters, SpendingBelowZeroExhaustsUntilPhaseZero) {
   EXPECT_EQ(Gauge(), 0);
   Update();  // passive gain
   EXPECT_EQ(Gauge(), 1);
+}
+
+// Outside phase 0 a negative pending gauge is spent through the gauge
+// change's entry, with the routine's own result.
+TEST_F(Meters, PendingSpendingGoesThroughTheGaugeChange) {
+  Set(a_ + kActorGauge, 100);
+  Set(a_ + kActorPendingGauge, static_cast<uint32_t>(-30));
+  g_gauge_change_calls = 0;
+  Update();
+  EXPECT_EQ(g_gauge_change_calls, 1);
+  EXPECT_EQ(Gauge(), 70);
+  EXPECT_EQ(I32(a_ + kActorPendingGauge), 0);
 }
 
 TEST_F(Meters, PhaseThreeDrain) {

@@ -57,6 +57,8 @@ constexpr Switch kSwitches[] = {
      "the viewer starts with argument 0 and draws its marks"},
     {"--setup-paths", &title::BuildOptions::setup_paths,
      "ports may join a round (phase 4) and mode 8; a round's end starts the two-object scene"},
+    {"--round-extras", &title::BuildOptions::round_extras,
+     "the round breaks a guard, casts a shadow and reaches the rarer fighter and effect paths"},
 };
 
 const Switch* FindSwitch(const char* name) {

@@ -16,6 +16,7 @@
 #include "game/object_scripts/object_scripts.h"
 #include "tests/title/choices.h"
 #include "tests/title/effect_extras.h"
+#include "tests/title/round_extras.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/title.h"
 
@@ -220,6 +221,7 @@ void AddMoveEffectTemplates(std::vector<fixtures::EmitterTemplateSpec>& t) {
                        .size = 0.05f,
                        .program = {std::begin(kWaitForEver), std::end(kWaitForEver)}};
   if (Chosen().effect_extras) AddExtraEffectTemplates(t);
+  if (Chosen().round_extras) AddRoundExtraTemplates(t);
 }
 
 void SparkMoveEffects(ScriptImage& img, const Operand& actor) {
@@ -237,6 +239,7 @@ void SparkMoveEffects(ScriptImage& img, const Operand& actor) {
       for (uint32_t w : {kRightArm, 0u, 0u}) img.Word(w);
   }
   if (Chosen().effect_extras) ExtraSparkMoveEffects(img, actor);
+  if (Chosen().round_extras) RoundExtraSparkEffects(img, actor);
 }
 
 void WriteFighterEffectTables() {
@@ -247,6 +250,7 @@ void WriteFighterEffectTables() {
   WriteNodeProgramTables();
   WriteSecondaryMotionTables();
   if (Chosen().effect_extras) WriteExtraEffectTables();
+  if (Chosen().round_extras) WriteRoundExtraTables();
 }
 
 }  // namespace title

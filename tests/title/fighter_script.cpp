@@ -34,6 +34,7 @@
 #include "tests/title/fighter_moves.h"
 #include "tests/title/fighters.h"
 #include "tests/title/model_entry.h"
+#include "tests/title/round_extras.h"
 #include "tests/title/round_script.h"
 #include "tests/title/script_tables.h"
 #include "tests/title/text_menu_script.h"
@@ -279,18 +280,22 @@ Bytes FighterScript() {
   img.Op(kWordFamily, kAssign, held, Imm(0));
   InitialiseNodePrograms(img);
   if (Chosen().actor_commands) ActorCommandsStart(img);
+  if (Chosen().round_extras) FighterExtrasStart(img);
 
   const Label frame = img.Here();
   img.Op(kActorStepFamily, kOtherActor, actor, Imm(1));
   img.Op(kActorStepFamily, kLinkOpponent, actor, R(kResultRegister));
   img.Op(kActorStepFamily, kAimInput, actor, Imm(0));
+  if (Chosen().round_extras) FighterExtrasBefore(img, actor);
   img.Op(kActorStepFamily, kStateMachine, actor, Imm(0));
   FighterMoves(img, actor, shown, held);
   if (Chosen().actor_commands) ActorCommandsFrame(img, actor, model);
+  if (Chosen().round_extras) FighterExtrasAfter(img, actor);
   img.Op(kActorStepFamily, kMotion, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(0));
   img.Op(kActorStepFamily, kModelRefresh, actor, Imm(kShow));
   img.Op(kActorStepFamily, kPairContact, actor, Imm(0));
+  if (Chosen().round_extras) FighterExtrasEnd(img, actor);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, frame);
   img.Finish();

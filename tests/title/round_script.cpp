@@ -76,6 +76,7 @@
 #include "tests/title/node_directions.h"
 #include "tests/title/pause_script.h"
 #include "tests/title/phase_four.h"
+#include "tests/title/round_extras.h"
 #include "tests/title/round_status.h"
 #include "tests/title/scene_nodes.h"
 #include "tests/title/script_tables.h"
@@ -372,6 +373,7 @@ Bytes RoundScript() {
   StartModelChecks(img, kRoundPriority);
   StartSceneNodes(img, kRoundPriority);
   OpenRoundStatus(img);
+  if (Chosen().round_extras) RoundExtras(img, stage, stage_object, companion);
   MatchDisplay(img, display, track);
   const MatchPanels panels = NewMatchPanels(img);
   if (Chosen().match_panels) {
@@ -476,8 +478,10 @@ Bytes RoundScript() {
   WriteCrateObjectScript();
   // Each option's code lies after the crate's calls, each in a room of its
   // own (effect commands, match panels, camera checks, stage tracks, node
-  // directions, in that order), so the image ends after the last one in use.
+  // directions, round extras, set-up paths, in that order), so the image
+  // ends after the last one in use.
   const uint32_t end = Chosen().setup_paths       ? kTwoObjectSceneEnd
+                       : Chosen().round_extras    ? kRoundExtrasEnd
                        : Chosen().node_directions ? kNodeDirectionsEnd
                        : Chosen().stage_tracks    ? kStageTracksEnd
                        : Chosen().camera_checks   ? kCameraChecksEnd

@@ -80,6 +80,10 @@ struct BuildOptions {
   // the set-up for its two-object scene (two_object_scene.h), and a port
   // may join set-up mode 8 alone.
   bool setup_paths = false;
+  // The round's rarer edges: a guard broken, a state ended outside form 0,
+  // the contact judge's reach, the collision overlay, a fighter's shadow,
+  // the crate's view test and lit orbit lines (round_extras.h).
+  bool round_extras = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.
