@@ -2,13 +2,13 @@
 // round, on a title built with --model-checks, whose round starts the
 // model checks' program once both fighters have their figure
 // (model_checks.h).
-#include <stb_image.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -24,26 +24,6 @@ constexpr char kEffectObjectMove[] = R"(1214 0 b left
 )";
 
 constexpr int kPresents = 1246, kPicture = 1210, kEarlierPicture = 1120, kBurstPicture = 1240;
-
-// The pixels of the rectangle [x0, x1) by [y0, y1) of a picture whose
-// colour passes `test`.
-size_t Matching(const std::filesystem::path& picture, int x0, int y0, int x1, int y1,
-                const std::function<bool(int, int, int)>& test) {
-  int w = 0, h = 0, n = 0;
-  stbi_uc* p = stbi_load(picture.c_str(), &w, &h, &n, 3);
-  size_t count = 0;
-  if (p != nullptr && x1 <= w && y1 <= h) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const stbi_uc* c = p + 3 * (static_cast<size_t>(y) * w + x);
-        count += test(c[0], c[1], c[2]);
-      }
-  } else {
-    ADD_FAILURE() << "cannot read " << picture;
-  }
-  stbi_image_free(p);
-  return count;
-}
 
 // From the round's first frames the checks' program plays its one-off
 // commands (a second figure of the first fighter takes its pose and a
@@ -75,8 +55,8 @@ TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
   // solid box's orange one about its hips, which only the checks draw.
   const auto green = [](int r, int g, int b) { return g > 180 && r < 120 && b < 120; };
   const auto orange = [](int r, int g, int b) { return r > 200 && g > 90 && g < 170 && b < 110; };
-  EXPECT_GT(Matching(run.picture, 270, 390, 410, 530, green), 50u);
-  EXPECT_GT(Matching(run.picture, 230, 470, 440, 640, orange), 50u);
+  EXPECT_GT(wholerun::MatchingPixels(run.picture, 270, 390, 410, 530, green), 50u);
+  EXPECT_GT(wholerun::MatchingPixels(run.picture, 230, 470, 440, 640, orange), 50u);
   ASSERT_EQ(run.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "modelchecks1120.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "modelchecks1240.png"));

@@ -9,7 +9,6 @@
 // glow of a single colour, a lightning trail of short strides (which the
 // arm's walk and punches outrun, so the strand grows) and a swept ribbon in
 // the screen look at its right arm.
-#include <stb_image.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 
 #include "tests/title/golden_compare.h"
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -30,22 +30,12 @@ constexpr int kPresents = 1432, kPicture = 1090, kNextSelection = 1430;
 // few steps of the bar's colour (red, green, blue).
 size_t BarPixels(const std::filesystem::path& picture, int x0, int y0, int x1, int y1) {
   constexpr int kBar[3] = {0xF0, 0xE0, 0x40};
-  int w = 0, h = 0, n = 0;
-  stbi_uc* p = stbi_load(picture.c_str(), &w, &h, &n, 3);
-  size_t count = 0;
-  if (p != nullptr && x1 <= w && y1 <= h) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const stbi_uc* c = p + 3 * (static_cast<size_t>(y) * w + x);
-        int d = 0;
-        for (int i = 0; i < 3; ++i) d += (c[i] - kBar[i]) * (c[i] - kBar[i]);
-        count += d < 40 * 40;
-      }
-  } else {
-    ADD_FAILURE() << "cannot read " << picture;
-  }
-  stbi_image_free(p);
-  return count;
+  return wholerun::MatchingPixels(picture, x0, y0, x1, y1, [&](int r, int g, int b) {
+    const int c[3] = {r, g, b};
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d += (c[i] - kBar[i]) * (c[i] - kBar[i]);
+    return d < 40 * 40;
+  });
 }
 
 // Present 1090 is the match run's round picture with the pivot between the
