@@ -40,13 +40,11 @@ float ViewDepth(X86Context& ctx, uint32_t record, uint32_t view) {
   const uint32_t a0 = guest::Read32(record + kActors), a1 = guest::Read32(record + kActors + 4);
   // The focus points come from the focus-point routine, by name, through
   // two points on the guest stack.
-  const uint32_t saved = ctx.esp;
-  ctx.esp -= 24;
-  const uint32_t points = ctx.esp;
+  const game::render_device::Locals room(ctx, 24);
+  const uint32_t points = room.at();
   const bool ok1 = guest::Call(ctx, sub_0003D0B0, {record, a0, points}) != 0;
   const bool ok2 = guest::Call(ctx, sub_0003D0B0, {record, a1, points + 12}) != 0;
   const Vec3 p1 = maths::LoadVec3(ctx, points), p2 = maths::LoadVec3(ctx, points + 12);
-  ctx.esp = saved;
   const uint32_t matrix = view + game::render_device::view::kMatrix;
   if (!ok1 && !ok2) return TransformPoint(ctx, matrix, Splat(ctx, 0, 0, 0)).z.f32();
   const float z1 = TransformPoint(ctx, matrix, p1).z.f32();

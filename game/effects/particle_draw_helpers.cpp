@@ -3,6 +3,7 @@
 // every drawer shares.
 #include "game/debug/debug_print.h"
 #include "game/effects/particle_draw.h"
+#include "game/render_device/locals.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 namespace game::effects {
@@ -44,12 +45,10 @@ Vec3 Tail(X86Context& ctx, uint32_t p) {
   if (guest::Read32(p + pf::kFlags) & draw_flags::kOrbit) {
     // The orbit routine writes its three floats through pointers: twelve
     // bytes of this frame on the guest stack.
-    ctx.esp -= 12;
-    const uint32_t out = ctx.esp;
+    const game::render_device::Locals room(ctx, 12);
+    const uint32_t out = room.at();
     guest::Call(ctx, sub_0002BEA0, {out}, {.edx = p, .esi = out + 8, .edi = out + 4});
-    const Vec3 at = maths::LoadVec3(ctx, out);
-    ctx.esp += 12;
-    return at;
+    return maths::LoadVec3(ctx, out);
   }
   const Vec3 at = maths::LoadVec3(ctx, p + pf::kPosition);
   const Vec3 v = maths::LoadVec3(ctx, p + pf::kVelocity);

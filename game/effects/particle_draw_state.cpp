@@ -74,23 +74,21 @@ Colour VertexColourOf(X86Context& ctx, uint32_t p) {
 // Pair 2 and pair 3 from the pair routine's entry, which writes them through
 // pointers: eight bytes of this frame on the guest stack.
 void PairsFromEntry(X86Context& ctx, uint32_t p, Colour& p2, Colour& p3) {
-  ctx.esp -= 8;
-  const uint32_t out = ctx.esp;
+  const game::render_device::Locals room(ctx, 8);
+  const uint32_t out = room.at();
   guest::Call(ctx, sub_0002C0B0, {out + 4}, {.eax = out, .ecx = p});
   p2 = Bytes(guest::Read32(out));
   p3 = Bytes(guest::Read32(out + 4));
-  ctx.esp += 8;
 }
 
 }  // namespace
 
 Colour VertexColour(X86Context& ctx, uint32_t p) {
   // The routine writes the four bytes through a pointer into this frame.
-  ctx.esp -= 4;
-  const uint32_t out = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t out = room.at();
   guest::Call(ctx, sub_0002C290, {p, out});
   const Colour c = Bytes(guest::Read32(out));
-  ctx.esp += 4;
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include "game/effects/emitter_template.h"
 #include "game/effects/particle_create.h"
 #include "game/effects/particle_program.h"
+#include "game/render_device/locals.h"
 #include "game/scene/matrix_builders.h"
 #include "game/scene/scene_node.h"
 #include "runtime/app/log.h"
@@ -208,20 +209,18 @@ uint32_t ReadWord(ProgramRun& run) {
 // The readers write their value through a pointer: a word of this frame on
 // the guest stack.
 uint32_t ReadCount(X86Context& ctx, ProgramRun& run) {
-  ctx.esp -= 4;
-  const uint32_t out = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t out = room.at();
   run.pc = guest::Call(ctx, sub_0002FF60, {}, {.eax = run.pc, .edx = out});
   const uint32_t n = guest::Read16(out);
-  ctx.esp += 4;
   return n;
 }
 
 uint32_t ReadQuad(X86Context& ctx, ProgramRun& run) {
-  ctx.esp -= 4;
-  const uint32_t out = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t out = room.at();
   run.pc = guest::Call(ctx, sub_0002FF20, {out}, {.eax = run.pc});
   const uint32_t q = guest::Read32(out);
-  ctx.esp += 4;
   return q;
 }
 

@@ -9,6 +9,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
+#include "game/render_device/locals.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
@@ -35,12 +36,11 @@ bool IsBlock(uint32_t kind) {
 // The fixed block of `kind` (29..36) through its routine, which stores it
 // through a guest word.
 void BlockThroughRoutine(X86Context& ctx, uint32_t kind, uint32_t& out) {
-  ctx.esp -= 4;
-  const uint32_t word = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t word = room.at();
   guest::Write32(word, out);
   guest::Call(ctx, sub_00092540, {kind, word});
   out = guest::Read32(word);
-  ctx.esp += 4;
 }
 
 // The immediate F scaled into its temp.
@@ -112,12 +112,11 @@ bool FixedBlock(X86Context& ctx, uint32_t kind, uint32_t& out) {
     return true;
   }
   // Someone else's code stores through the out pointer: give it a guest word.
-  ctx.esp -= 4;
-  const uint32_t word = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t word = room.at();
   guest::Write32(word, out);
   kBlockCases.Call(ctx, index, {kind, word});
   out = guest::Read32(word);
-  ctx.esp += 4;
   return true;
 }
 

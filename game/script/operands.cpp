@@ -4,6 +4,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
 #include "game/pads/pause.h"
+#include "game/render_device/locals.h"
 #include "game/script/family.h"
 #include "game/script/script.h"
 #include "runtime/cpu/guest_call.h"
@@ -37,12 +38,11 @@ uint32_t RegisterAddress(uint32_t bank, uint32_t bank0, uint32_t k) {
 // `previous`, which the none form leaves; the result is that word and the
 // position result.
 Resolved SpecialThroughEntry(X86Context& ctx, uint32_t code, uint32_t pos, uint32_t previous) {
-  ctx.esp -= 4;
-  const uint32_t slot = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t slot = room.at();
   guest::Write32(slot, previous);
   const uint32_t position = guest::Call(ctx, sub_000DBBC0, {code, slot, pos});
   const Resolved r{guest::Read32(slot), position};
-  ctx.esp += 4;
   return r;
 }
 
@@ -95,12 +95,11 @@ Operands Operands::B(const Command& c) {
 
 Operands Operands::B(const Command& c, uint32_t ip) {
   X86Context& ctx = c.ctx;
-  ctx.esp -= 4;
-  const uint32_t slot = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t slot = room.at();
   guest::Write32(slot, 0);
   const uint32_t end = guest::Call(ctx, sub_000DBCC0, {c.env, c.bank, slot, ip});
   const uint32_t b = guest::Read32(slot);
-  ctx.esp += 4;
   return {0, b, end};
 }
 
@@ -118,13 +117,12 @@ ResolvedPair ResolvePair(X86Context& ctx, uint32_t bank, uint32_t bank0, uint32_
 
 Operands Operands::AB(const Command& c) {
   X86Context& ctx = c.ctx;
-  ctx.esp -= 8;
-  const uint32_t slot_a = ctx.esp, slot_b = ctx.esp + 4;
+  const game::render_device::Locals room(ctx, 8);
+  const uint32_t slot_a = room.at(), slot_b = room.at(4);
   guest::Write32(slot_a, 0);
   guest::Write32(slot_b, 0);
   const uint32_t end = guest::Call(ctx, sub_000DBDF0, {c.env, c.bank, slot_a, slot_b, c.ip});
   const Operands o{guest::Read32(slot_a), guest::Read32(slot_b), end};
-  ctx.esp += 8;
   return o;
 }
 

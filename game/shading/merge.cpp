@@ -1,6 +1,7 @@
 // Merging a child stage into the stage N that reads it: N takes the child's
 // operands and operation and the two biases or scales are combined, so one
 // combiner stage does the work of two.
+#include "game/render_device/locals.h"
 #include "game/shading/nodes.h"
 #include "game/shading/simplify.h"
 #include "runtime/cpu/guest_call.h"
@@ -31,21 +32,19 @@ void TakeFrom(X86Context& ctx, StageNode n, StageNode from) {
 // The bias and scale routines write their code through a pointer: a byte of
 // this frame on the guest stack.
 bool CombineBiasCall(X86Context& ctx, uint8_t first, uint8_t op, uint8_t second, uint8_t* out) {
-  ctx.esp -= 4;
-  const uint32_t at = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t at = room.at();
   const bool ok =
       guest::Call(ctx, sub_00022CC0, {second}, {.eax = first, .ecx = op, .edx = at}) != 0;
   if (ok) *out = guest::Read8(at);
-  ctx.esp += 4;
   return ok;
 }
 
 bool ComposeScaleCall(X86Context& ctx, uint8_t first, uint8_t second, uint8_t* out) {
-  ctx.esp -= 4;
-  const uint32_t at = ctx.esp;
+  const game::render_device::Locals room(ctx, 4);
+  const uint32_t at = room.at();
   const bool ok = guest::Call(ctx, sub_00022D20, {}, {.eax = first, .edx = second, .esi = at}) != 0;
   if (ok) *out = guest::Read8(at);
-  ctx.esp += 4;
   return ok;
 }
 
