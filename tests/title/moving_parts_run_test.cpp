@@ -2,13 +2,12 @@
 // --moving-parts): the stage run's route into the round, on a stage whose
 // value set also moves a tumbling block, its satellite and four riders
 // along paths of every key-curve kind.
-#include <stb_image.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -18,29 +17,6 @@ namespace {
 const std::string kSecondStage = title::kConfirmTheSecondStage;
 
 constexpr int kPresents = 1212, kIntroduction = 1096, kEarlier = 1190, kLater = 1210;
-
-// The pixels whose colour differs by more than a few levels between two
-// pictures of one size, in rows [y0, y1).
-size_t DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int y0,
-                       int y1) {
-  int wa = 0, ha = 0, wb = 0, hb = 0, n = 0;
-  stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &n, 3);
-  stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &n, 3);
-  size_t differing = 0;
-  if (pa != nullptr && pb != nullptr && wa == wb && ha == hb && y1 <= ha) {
-    for (size_t i = 3 * static_cast<size_t>(y0) * wa; i < 3 * static_cast<size_t>(y1) * wa;
-         i += 3) {
-      bool differs = false;
-      for (size_t c = 0; c < 3; ++c) differs |= std::abs(int{pa[i + c]} - int{pb[i + c]}) > 6;
-      differing += differs;
-    }
-  } else {
-    ADD_FAILURE() << "cannot compare " << a << " with " << b;
-  }
-  stbi_image_free(pa);
-  stbi_image_free(pb);
-  return differing;
-}
 
 // The stage's value set plays every frame (the round's program refreshes
 // the stage). Besides the beacon, the cyan tumbler left of the middle turns
@@ -68,7 +44,7 @@ TEST(MovingPartsRun, TheStagesValueSetMovesItsPartsAlongTheirPaths) {
   ASSERT_EQ(run.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "movingparts1096.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "movingparts1190.png"));
-  EXPECT_GT(DifferingPixels(run.more_pictures[1], run.picture, 0, 360), 2000u);
+  EXPECT_GT(wholerun::DifferingPixels(run.more_pictures[1], run.picture, 0, 0, 1280, 360), 2000u);
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // match is the match run's, but the stage column's cursor goes down twice,
 // past the first stage to the second, whose scene file the round start
 // reads; the round's program takes the stage's model from it.
-#include <stb_image.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -32,28 +31,8 @@ struct Area {
   int x0, y0, x1, y1;
 };
 
-// The pixels of `area` whose colour differs by more than a few levels
-// between two pictures of one size.
-size_t DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, Area area) {
-  int wa = 0, ha = 0, wb = 0, hb = 0, n = 0;
-  stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &n, 3);
-  stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &n, 3);
-  size_t differing = 0;
-  if (pa != nullptr && pb != nullptr && wa == wb && ha == hb && area.x1 <= wa && area.y1 <= ha) {
-    for (int y = area.y0; y < area.y1; ++y) {
-      for (int x = area.x0; x < area.x1; ++x) {
-        const size_t i = 3 * (static_cast<size_t>(y) * wa + x);
-        bool differs = false;
-        for (size_t c = 0; c < 3; ++c) differs |= std::abs(int{pa[i + c]} - int{pb[i + c]}) > 6;
-        differing += differs;
-      }
-    }
-  } else {
-    ADD_FAILURE() << "cannot compare " << a << " with " << b;
-  }
-  stbi_image_free(pa);
-  stbi_image_free(pb);
-  return differing;
+size_t Differing(const std::filesystem::path& a, const std::filesystem::path& b, Area area) {
+  return wholerun::DifferingPixels(a, b, area.x0, area.y0, area.x1, area.y1);
 }
 
 wholerun::Result RunAlong(const fixtures::ScratchFolder& folder, const std::string& route,
@@ -131,10 +110,10 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain
   const std::filesystem::path &later = run.picture, &earlier = run.more_pictures[1];
   constexpr Area kBeacon{0, 160, 220, 240}, kBanner{500, 300, 790, 490};
   constexpr Area kLeftFighter{280, 340, 400, 800}, kRightFighter{890, 340, 1000, 800};
-  EXPECT_GT(DifferingPixels(earlier, later, kBeacon), 1000u);
-  EXPECT_GT(DifferingPixels(earlier, later, kBanner), 10000u);
-  EXPECT_EQ(DifferingPixels(earlier, later, kLeftFighter), 0u);
-  EXPECT_EQ(DifferingPixels(earlier, later, kRightFighter), 0u);
+  EXPECT_GT(Differing(earlier, later, kBeacon), 1000u);
+  EXPECT_GT(Differing(earlier, later, kBanner), 10000u);
+  EXPECT_EQ(Differing(earlier, later, kLeftFighter), 0u);
+  EXPECT_EQ(Differing(earlier, later, kRightFighter), 0u);
 }
 
 // The second stage's object script: while B is held, its thread (run by
