@@ -196,7 +196,10 @@ void DrawModel(X86Context& ctx, uint32_t entry, uint32_t pass) {
     DrawTree(ctx, entry, pass);
   }
   if (guest::Call(ctx, sub_00075640, {instance}) == 0) return;
-  if (const uint32_t actor = Fighter(instance); actor != 0) Shadow(ctx, entry, instance, actor);
+  // Without a light direction (the last view was of an item with no
+  // position) there is nothing to cast the shadow along.
+  if (const uint32_t actor = Fighter(instance); actor != 0 && R(kLightVector) != 0)
+    Shadow(ctx, entry, instance, actor);
 }
 
 void DrawView(X86Context& ctx, uint32_t entry) {

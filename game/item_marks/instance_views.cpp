@@ -57,7 +57,11 @@ GUEST_FUNCTION(000758E0) {
     guest::Call(ctx, sub_000133F0, {view, guest::F(kNear)});
     guest::Call(ctx, sub_00013420, {view, guest::F(kFar)});
     guest::Write32(kLastItem, item);
-    guest::Write32(kLastItemWord, guest::Read32(item + 24) + 12);
+    // An item with no position object (an ambient light) has no direction
+    // to cast along: publish none, not an address twelve bytes into page 0,
+    // which the shadow pass would read through.
+    const uint32_t position = guest::Read32(item + 24);
+    guest::Write32(kLastItemWord, position != 0 ? position + 12 : 0);
   }
   ctx.eax = record;
   guest::Return(ctx);

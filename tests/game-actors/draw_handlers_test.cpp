@@ -101,8 +101,20 @@ TEST_F(DrawTest, ModelOfNoFighterGetsNoShadow) {
   EXPECT_EQ(Trees().size(), 1u);
 }
 
+// A view of an item with no position object publishes no light direction,
+// and the fighter's model then casts no shadow.
+TEST_F(DrawTest, NoLightDirectionCastsNoShadow) {
+  Answers()["shadowlist"] = 1;
+  Set(b_ + kActorInstance, static_cast<int32_t>(model_));
+  guest::Write32(0x9A6060, 0);
+  Draw(1);
+  EXPECT_TRUE(CallsOf("project").empty());
+  EXPECT_EQ(Trees().size(), 1u);
+}
+
 TEST_F(DrawTest, ShadowPassDarkensAndRestores) {
   Answers()["shadowlist"] = 1;
+  guest::Write32(0x9A6060, 0x14DDD0);  // the light's direction, published by its view
   Set(b_ + kActorInstance, static_cast<int32_t>(model_));
   SetF(b_ + kActorHeight, 3.0f);
   guest::Write32(0xFA63C, 0);

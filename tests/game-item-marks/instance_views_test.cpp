@@ -133,6 +133,16 @@ TEST_F(InstanceViews, ItemKindsGiveProjectionKinds) {
   }
 }
 
+// An item with no position object (an ambient light) publishes no light
+// direction, rather than the address twelve bytes past 0.
+TEST_F(InstanceViews, AnItemWithoutPositionPublishesNoDirection) {
+  guest::Write32(kLastItemWord, 0x90C);
+  const uint32_t item = Item(0, 0);
+  CallCdecl(sub_000758E0, {item, 0});
+  EXPECT_EQ(guest::Read32(kLastItem), item);
+  EXPECT_EQ(guest::Read32(kLastItemWord), 0u);
+}
+
 TEST_F(InstanceViews, AnInstanceAttachedTwiceIsListedOnceAndOneReleaseEmptiesTheList) {
   const uint32_t one = Instance(), two = Instance();
   CallCdecl(sub_00075960, {one, Item(1), 0, 0});
