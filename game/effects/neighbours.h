@@ -10,8 +10,6 @@
 #include "game/tasks/tasks.h"
 #include "runtime/cpu/guest_function.h"
 
-GUEST_DECLARE(00033900);  // (a, b, out): out = a × b
-
 // What the hand-coded effect objects call of their neighbours.
 GUEST_DECLARE(0008FB50);  // BindTexturePack(pack, texture, palette, stage)
 GUEST_DECLARE(000EB180);  // stdcall (-1) -> the front buffer, referenced

@@ -11,6 +11,7 @@
 #include "game/display_record/display_record.h"
 #include "game/match_setup/setup_block.h"
 #include "game/pads/pad_words.h"
+#include "game/script/operands.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
 #include "game/text_list/text_list.h"
@@ -25,8 +26,6 @@ GUEST_DECLARE(00041BF0);  // wait out the start delay
 GUEST_DECLARE(00041C20);  // (text) collect append
 GUEST_DECLARE(00041C80);  // (key) lookup
 GUEST_DECLARE(00041CD0);  // (key) insert
-GUEST_DECLARE(000DBDF0);  // (environment, bank, &A, &B, instruction) resolve A and B
-GUEST_DECLARE(000DBCC0);  // (environment, bank, &B, instruction) resolve B
 GUEST_DECLARE(000375B0);  // (bit) name text of a bit of the actor's +300 field
 // The pages script commands open, each (environment, bank, instruction).
 GUEST_DECLARE(00041D60);  // page 1: a part's raw and scaled value
