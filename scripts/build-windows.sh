@@ -106,14 +106,20 @@ cmake -S cmake/windows -B "$out" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui"
 cmake --build "$out" -j "$jobs" "$@"
 
-# The folder a Windows player copies as it is: the program, and beside it
-# every library it loads that Windows itself does not have (with the
-# compiler's run-time libraries linked in, there are none so far).
+# The folder a Windows player copies as it is: the README, the program
+# without its debug information, and beside it every library it loads that
+# Windows itself does not have (with the compiler's run-time libraries linked
+# in, there are none so far). The debug information stays in the build
+# folder (tarnwick.exe.debug, which the stripped program names by a debug
+# link), for a debugger reading a player's crash dump.
 layout() {
   local folder=$out/Tarnwick
   rm -rf "$folder"
   mkdir -p "$folder"
-  cp "$out/tarnwick.exe" "$folder/"
+  x86_64-w64-mingw32-objcopy --only-keep-debug "$out/tarnwick.exe" "$out/tarnwick.exe.debug"
+  (cd "$out" && x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink=tarnwick.exe.debug \
+    tarnwick.exe "$folder/tarnwick.exe")
+  cp "$root/README.md" "$folder/"
   local dll found
   for dll in $(x86_64-w64-mingw32-objdump -p "$out/tarnwick.exe" | awk '/DLL Name:/ { print $3 }'); do
     found=$(find "$prefix" /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 \
@@ -122,4 +128,4 @@ layout() {
   done
   echo "build-windows: $folder"
 }
-if [ $# -eq 0 ]; then layout; fi
+if [ $# -eq 0 ] || [[ " $* " == *" tarnwick "* ]]; then layout; fi

@@ -12,8 +12,8 @@ packages=(
   xvfb xauth vulkan-validationlayers
   # Real key presses and focus changes in the whole runs' windows.
   xdotool
-  # Message boxes on a plain X desktop: SDL shows them through zenity, and
-  # falls back to drawing them itself with the X core fonts.
+  # Message boxes: on an X desktop SDL draws them itself with the X core
+  # fonts; on Wayland it shows them through zenity.
   zenity xfonts-base
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix

@@ -1,8 +1,8 @@
 // Calls every platform-layer function, so the Windows side of the layer is
 // proven complete by the cross linker, and names each one that fails when
 // run. It starts itself once more as its own successor (the argument
-// "successor"), which signals the hand-over and ends; the successor starts
-// nothing.
+// "successor"), which signals the hand-over, once it has found the folder
+// lock held by its parent, and ends; the successor starts nothing.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "runtime/platform/crash_dump.h"
+#include "runtime/platform/crash_signals.h"
 #include "runtime/platform/desktop.h"
 #include "runtime/platform/durable_files.h"
+#include "runtime/platform/folder_lock.h"
 #include "runtime/platform/handover.h"
 #include "runtime/platform/host_stack.h"
 #include "runtime/platform/host_system.h"
 #include "runtime/platform/local_time.h"
+#include "runtime/platform/new_file.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/program_path.h"
 #include "runtime/platform/program_symbols.h"
@@ -34,6 +37,11 @@ constexpr const char* kHandover = "Local\\TarnwickHandover-check";
 constexpr const char* kSuccessor = "successor";
 
 bool g_ok = true;
+
+// The lock both processes try: the parent holds it while the successor runs.
+std::filesystem::path LockFile() {
+  return std::filesystem::temp_directory_path() / "tarnwick-seam-check" / "check.lock";
+}
 
 void Check(const char* what, bool passed) {
   if (!passed) std::printf("failed: %s\n", what);
@@ -96,7 +104,7 @@ bool DumpIsWritten() {
 int main(int argc, char** argv) {
   using namespace platform;
   if (argc > 1 && std::strcmp(argv[1], kSuccessor) == 0) {
-    SignalHandover(OpenHandover(kHandover));
+    if (TakeFolderLock(LockFile()) == FolderLock::kHeld) SignalHandover(OpenHandover(kHandover));
     ExitNow(0);
   }
   const auto desktop = DesktopSize(0);
@@ -142,6 +150,18 @@ int main(int argc, char** argv) {
   Check("sockets", DatagramComesBack());
   Check("Resolve", !Resolve("127.0.0.1").empty() && Resolve("127.0.0.1")[0] == Ipv4(127, 0, 0, 1));
   Check("WriteCrashDump", DumpIsWritten());
+  AwaitCrashReport(0);  // no report is being written: returns at once
+
+  const auto fresh = std::filesystem::temp_directory_path() / "tarnwick-seam-check.new";
+  std::filesystem::remove(fresh);
+  const int fd = CreateNewFile(fresh);
+  Check("CreateNewFile", fd >= 0);
+  Check("CreateNewFile of an existing one", CreateNewFile(fresh) < 0);
+  CloseFile(fd);
+  std::filesystem::remove(fresh);
+
+  // Held here while the successor runs, which finds it held.
+  Check("TakeFolderLock", TakeFolderLock(LockFile()) == FolderLock::kTaken);
 
   auto waiter = HandoverWaiter::Create(kHandover);
   Check("HandoverWaiter::Create", waiter != nullptr);
@@ -151,7 +171,12 @@ int main(int argc, char** argv) {
   Check("SpawnSuspended", SpawnSuspended(ProgramPath().string(), arguments, child));
   Check("Resume", Resume(child));
   // Generous: starting a process under a compatibility layer takes seconds.
-  if (waiter) Check("HandoverWaiter::Wait", waiter->Wait(child.pid, 60000));
+  if (waiter)
+    Check("HandoverWaiter::Wait (the lock held for another process)",
+          waiter->Wait(child.pid, 60000));
+  ReleaseFolderLock();
+  Check("TakeFolderLock once released", TakeFolderLock(LockFile()) == FolderLock::kTaken);
+  ReleaseFolderLock();
   std::printf("%s %d %s\n", ProgramDir().string().c_str(), desktop ? 1 : 0, g_ok ? "ok" : "failed");
   return g_ok ? 0 : 1;
 }

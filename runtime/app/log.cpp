@@ -65,6 +65,23 @@ thread_local Recent s_recent;
 
 std::atomic<int> s_copy_fd{-1};
 
+// Every thread's last lines, for the crash report: kept under g_mutex.
+struct Last {
+  char text[kLastLines][kLastLineSize];
+  int count = 0;  // lines kept so far; the newest is at (count - 1) % kLastLines
+};
+Last s_last;
+
+void Keep(const char* line, size_t length) {
+  char* slot = s_last.text[s_last.count % kLastLines];
+  size_t n = length < kLastLineSize - 1 ? length : kLastLineSize - 1;
+  std::memcpy(slot, line, n);
+  // A cut line still ends its line.
+  if (n > 0 && slot[n - 1] != '\n') slot[n - 1] = '\n';
+  slot[n] = 0;
+  ++s_last.count;
+}
+
 void Remember(const char* message) {
   if (message[0] == ' ') return;
   char* slot = s_recent.text[s_recent.count % kRecentLines];
@@ -131,6 +148,7 @@ void Write(int level, const char* format, ...) {
     std::fwrite(line, 1, length, g_file);
     std::fflush(g_file);
   }
+  Keep(line, length);
   WriteAll(STDERR_FILENO, line, length);
   const int copy = s_copy_fd.load(std::memory_order_relaxed);
   if (copy >= 0) WriteAll(copy, line, length);
@@ -158,6 +176,18 @@ bool FileOpen() {
 int RecentLines(const char* lines[kRecentLines]) {
   const int n = s_recent.count < kRecentLines ? s_recent.count : kRecentLines;
   for (int i = 0; i < n; ++i) lines[i] = s_recent.text[(s_recent.count - 1 - i) % kRecentLines];
+  return n;
+}
+
+int LastLines(char (*out)[kLastLineSize]) {
+  const bool locked = Lock();
+  const int n = s_last.count < kLastLines ? s_last.count : kLastLines;
+  const int first = s_last.count - n;
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(out[i], s_last.text[(first + i) % kLastLines], kLastLineSize);
+    out[i][kLastLineSize - 1] = 0;
+  }
+  if (locked) Unlock();
   return n;
 }
 

@@ -41,6 +41,15 @@ bool FileOpen();
 constexpr int kRecentLines = 8;
 int RecentLines(const char* lines[kRecentLines]);
 
+// The last kLastLines lines written by any thread (errors and information),
+// oldest first, as they stand in the file (time stamp and prefix included,
+// newline ended). Copies them into `out` and returns how many. Safe on the
+// crash path: it waits for the log no longer than crash mode does, and reads
+// the lines without the lock when another thread keeps it.
+constexpr int kLastLines = 40;
+constexpr int kLastLineSize = 320;
+int LastLines(char (*out)[kLastLineSize]);
+
 // While `fd` is not -1, every written line is copied to it as well: the
 // crash report takes the lines the crash path logs.
 void CopyTo(int fd);

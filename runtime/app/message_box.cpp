@@ -14,8 +14,14 @@ namespace {
 // Set to "yes" or "no", this answers every message unseen (scripts, tests);
 // the text still goes to the log and standard error.
 constexpr char kAnswerVariable[] = "TARNWICK_MESSAGE_ANSWER";
+// Said whenever a message reaches the log and standard error alone.
+constexpr char kNoDesktop[] =
+    "no message box could be shown: there is no desktop display (DISPLAY or WAYLAND_DISPLAY) to "
+    "show it on; the message is in the log and on standard error alone";
 constexpr char kNoDialog[] =
-    "no message box could be shown (it needs zenity, or the X core fonts); the message is above";
+    "no message box could be shown: the desktop's display could not show it (unreachable, or an X "
+    "display without its core fonts, xfonts-base); the message is in the log and on standard "
+    "error alone";
 
 const char* Answer() {
   const char* v = std::getenv(kAnswerVariable);
@@ -31,9 +37,12 @@ bool MessagesAnswered() {
 void ShowError(const char* text) {
   // Every message is in the log (and so on standard error), shown or not.
   logx::Write(logx::kError, "%s", text);
-  if (Answer() || !platform::CanShowDialogs()) return;
-  if (!platform::ShowErrorDialog(kGame.short_title, text))
+  if (Answer()) return;
+  if (!platform::CanShowDialogs()) {
+    logx::Write(logx::kError, "%s", kNoDesktop);
+  } else if (!platform::ShowErrorDialog(kGame.short_title, text)) {
     logx::Write(logx::kError, "%s", kNoDialog);
+  }
 }
 
 bool AskYesNo(const char* text) {
@@ -41,7 +50,8 @@ bool AskYesNo(const char* text) {
   if (const char* answer = Answer()) {
     yes = std::strcmp(answer, "yes") == 0;
   } else if (!platform::CanShowDialogs()) {
-    // Nobody can answer: the careful choice.
+    // Nobody can answer: the careful choice, and the log says why.
+    logx::Write(logx::kError, "%s", kNoDesktop);
   } else if (const auto pressed = platform::AskDialog(kGame.short_title, text)) {
     yes = *pressed;
   } else {

@@ -1,6 +1,8 @@
 #include "runtime/platform/crash_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <ucontext.h>
 
 #include <atomic>
@@ -17,6 +19,19 @@ constexpr long long kPageFaultWrite = 2;
 
 std::atomic<void (*)(const Crash&)> s_report{nullptr};
 std::atomic<bool> s_reporting{false};
+std::atomic<pthread_t> s_reporter{};
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (::nanosleep(&t, &t) != 0) {
+  }
+}
+
+// Another thread's fault during the report: it must not end the process
+// before the report is complete.
+void WaitWhileReporting(int limit_ms) {
+  for (int waited = 0; s_reporting.load() && waited < limit_ms; waited += 10) SleepMs(10);
+}
 
 void Restore(int signal) {
   struct sigaction dfl {};
@@ -41,7 +56,12 @@ void OnSignal(int signal, siginfo_t* info, void* raw) {
   // Only the first fatal signal reports; a fault inside the report, or on a
   // second thread meanwhile, goes straight to the default action.
   auto* report = s_report.load();
-  if (report && !s_reporting.exchange(true)) report(crash);
+  if (report && !s_reporting.exchange(true)) {
+    s_reporter = ::pthread_self();
+    report(crash);
+  } else if (report && !::pthread_equal(s_reporter.load(), ::pthread_self())) {
+    WaitWhileReporting(kCrashReportWaitMs);
+  }
   Restore(signal);
   // A fault returns to the instruction and faults again without the
   // handler; a raised signal is re-sent, pending until this handler returns.
@@ -74,6 +94,11 @@ void InstallCrashHandler(void (*report)(const Crash& crash)) {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) ::sigaction(s, &sa, nullptr);
+}
+
+void AwaitCrashReport(int limit_ms) {
+  if (!s_reporting.load() || ::pthread_equal(s_reporter.load(), ::pthread_self())) return;
+  WaitWhileReporting(limit_ms);
 }
 
 void RaiseBreakpoint() {

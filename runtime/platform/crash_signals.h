@@ -26,10 +26,19 @@ struct Crash {
 
 // Installs `report` for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGABRT
 // (each with an alternate stack for the calling thread). After `report`
-// returns the signal's default action ends the process. On Windows it is
+// returns the signal's default action ends the process. Only the first
+// crash reports: a fault inside the report goes straight to the default
+// action, and one on another thread meanwhile waits for the report first. On Windows it is
 // the process's last exception filter (every fault no one handles) and the
 // abort signal's handler.
 void InstallCrashHandler(void (*report)(const Crash& crash));
+
+// For every orderly end of the process (the window closed, the game's own
+// exit, a relaunch): while a crash report is being written on another
+// thread, waits for it, since the report ends the process itself once it is
+// complete; returns at once when none is, and after `limit_ms` at most.
+inline constexpr int kCrashReportWaitMs = 120000;
+void AwaitCrashReport(int limit_ms = kCrashReportWaitMs);
 
 // Stops the program at a breakpoint: the crash handler reports it with
 // kBreakpoint (a debugger, when one is attached, stops there instead).

@@ -85,8 +85,8 @@ int DialogMain(int argc, char** argv) {
   if (argc < 5) return kNotShown;
   const char* caption = argv[3];
   const char* text = argv[4];
-  // The helper SDL runs (zenity) reports a display it cannot reach as a
-  // closed box: make sure there is a desktop's display first.
+  // The helper SDL runs on Wayland (zenity) reports a display it cannot
+  // reach as a closed box: make sure there is a desktop's display first.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return kNotShown;
   const bool desktop = DesktopDriver(SDL_GetCurrentVideoDriver());

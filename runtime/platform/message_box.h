@@ -4,8 +4,9 @@
 // Each dialog runs in a child process of its own (the program itself, started
 // with kDialogSwitch), in a process group of its own. The program waits for
 // it, and a stop signal can end the dialog together with whatever helper
-// shows it (SDL runs zenity); a crash can show one without touching the
-// state of the process that crashed.
+// shows it (on Wayland SDL runs zenity; on X it draws the box itself); a
+// crash can show one without touching the state of the process that
+// crashed.
 #pragma once
 
 #include <optional>

@@ -107,6 +107,31 @@ TEST_F(Log, EachThreadRemembersItsLastWrittenLinesButNotIndentedOnes) {
   }).join();
 }
 
+// What a crash report shows of the time before the crash: the last lines
+// of every thread, as the file has them, oldest first.
+TEST_F(Log, TheLastLinesOfEveryThreadAreKeptAsTheFileHasThem) {
+  logx::Init(dir_.string(), "last", false);
+  for (int i = 0; i < logx::kLastLines; ++i) logx::Write(logx::kInfo, "line %d", i);
+  logx::Write(logx::kTrace, "never written");
+  std::thread([] {
+    logx::Write(logx::kError, "files: \"stage01.dat\" is not on the disc");
+  }).join();
+  logx::Write(logx::kInfo, "%s", std::string(5000, 'x').c_str());
+
+  static char last[logx::kLastLines][logx::kLastLineSize];
+  ASSERT_EQ(logx::LastLines(last), logx::kLastLines);
+  const std::string oldest = last[0];
+  EXPECT_EQ(oldest.front(), '[');
+  EXPECT_THAT(oldest, ::testing::EndsWith("] line 2\n"));
+  EXPECT_THAT(std::string(last[logx::kLastLines - 3]), ::testing::EndsWith("] line 39\n"));
+  EXPECT_THAT(std::string(last[logx::kLastLines - 2]),
+              ::testing::EndsWith("] error: files: \"stage01.dat\" is not on the disc\n"));
+  // A long line is cut, and still ends its line.
+  const std::string cut = last[logx::kLastLines - 1];
+  EXPECT_EQ(cut.size(), static_cast<size_t>(logx::kLastLineSize - 1));
+  EXPECT_EQ(cut.back(), '\n');
+}
+
 TEST_F(Log, WithoutAWritableFolderLinesGoToStandardErrorAlone) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "file") << "x";  // a file where the folder should be

@@ -74,6 +74,16 @@ TEST_F(OnX, ARefusedModeChangeLeavesTheWindowBorderlessOverTheMonitor) {
   SDL_GetWindowSize(app::Window(), &w, &h);
   EXPECT_EQ(w, 1920);
   EXPECT_EQ(h, 1080);
+  // The player's log says what is in force instead, once for the size.
+  app::ApplyNow();
+  std::ifstream in(logx::Path());
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string line =
+      "] display: full screen at 1280x720 is not a mode of this display; a borderless window at "
+      "the desktop's 1920x1080 instead\n";
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }
 
 TEST_F(OnX, WindowedModeCentresTheWindowInTheWorkArea) {

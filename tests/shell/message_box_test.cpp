@@ -103,17 +103,28 @@ TEST_F(MessageBox, ShowsOnABareXServerAndAStopSignalEndsItWithStatusOne) {
   }
 }
 
-// No box can be shown (the display named cannot be reached): the text is
-// in the log and on standard error, and the status stays 1.
+// No box can be shown (the display named cannot be reached, or there is
+// no display at all): the text is in the log and on standard error with a
+// line saying why, and the status stays 1.
 TEST_F(MessageBox, WithoutABoxTheTextGoesToTheLogAndStandardError) {
-  auto env = Desktop();
-  env["DISPLAY"] = ":" + std::to_string(9000 + (::getpid() % 900));
-  env["SDL_VIDEODRIVER"] = "x11";
-  const auto outcome = shelltest::RunProgram(program_, {}, env);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_THAT(outcome.errors, HasSubstr(kMissingGame));
-  EXPECT_THAT(outcome.errors, HasSubstr("no message box could be shown"));
-  EXPECT_THAT(Log(), HasSubstr(kMissingGame));
+  struct Case {
+    const char* display;  // empty: none
+    const char* driver;
+    const char* why;
+  };
+  const std::string unreachable = ":" + std::to_string(9000 + (::getpid() % 900));
+  for (const Case& c : {Case{unreachable.c_str(), "x11", "the desktop's display could not show it"},
+                        Case{"", "", "there is no desktop display"}}) {
+    auto env = Desktop();
+    env["DISPLAY"] = c.display;
+    env["SDL_VIDEODRIVER"] = c.driver;
+    const auto outcome = shelltest::RunProgram(program_, {}, env);
+    EXPECT_EQ(outcome.status, 1) << c.why;
+    EXPECT_THAT(outcome.errors, HasSubstr(kMissingGame)) << c.why;
+    EXPECT_THAT(outcome.errors, HasSubstr(std::string("no message box could be shown: ") + c.why));
+    EXPECT_THAT(Log(), HasSubstr(std::string("no message box could be shown: ") + c.why));
+    EXPECT_THAT(Log(), HasSubstr(kMissingGame));
+  }
 }
 
 }  // namespace

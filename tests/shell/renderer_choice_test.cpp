@@ -31,7 +31,8 @@ TEST(CreateBackend, VulkanForEverySettingWithTheLinesThatSayWhy) {
     const std::string log = harness::LogText();
     if (c.asked_for_vulkan) {
       EXPECT_THAT(log, HasSubstr("gpu: requested Vulkan backend\n"));
-      EXPECT_THAT(log, HasSubstr("gpu: Vulkan backend created successfully\n"));
+      // Not started yet: its start says when it is created successfully.
+      EXPECT_THAT(log, Not(HasSubstr("created successfully")));
       EXPECT_THAT(log, Not(HasSubstr("Direct3D 12")));
     } else {
       EXPECT_THAT(log, Not(HasSubstr("requested Vulkan"))) << c.setting;

@@ -86,6 +86,17 @@ TEST_F(Start, DecliningAnotherReleaseEndsWithoutAFurtherMessage) {
   EXPECT_THAT(Log(), Not(HasSubstr("fixture:")));
 }
 
+// Nobody can answer without a desktop: the careful answer, and the log
+// says that no box could be shown.
+TEST_F(Start, WithoutADesktopTheQuestionIsAnsweredNoAndTheLogSaysWhy) {
+  PutGame();
+  const auto outcome = Run({}, {{"TARNWICK_MESSAGE_ANSWER", ""}, {"DISPLAY", ""}});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("Start it anyway?\n(no)"));
+  EXPECT_THAT(log, HasSubstr("no message box could be shown: there is no desktop display"));
+}
+
 TEST_F(Start, NoGameShowsTheMissingGameTextAndEndsWithOne) {
   const auto outcome = Run({}, {{"TARNWICK_MESSAGE_ANSWER", ""}});
   EXPECT_EQ(outcome.status, 1);
@@ -205,6 +216,17 @@ TEST_F(Start, AGuestThreadWritingAnUncommittedPageLeavesACrashReportAndDiesOfThe
   EXPECT_THAT(report, HasSubstr("] error:   eax "));
   EXPECT_THAT(report, HasSubstr("host stack:"));
   EXPECT_THAT(report, HasSubstr("[stack]"));  // from the memory map
+  // What led to it, from every thread: the main thread's start and the
+  // guest thread's last line, before the crash's own lines.
+  const size_t before = report.find("the log before the crash:\n");
+  const size_t crash = report.find("\nthe crash:\n");
+  ASSERT_NE(before, std::string::npos) << report;
+  ASSERT_NE(crash, std::string::npos) << report;
+  for (const char* line : {"] Game: default.xbe in ", "] fixture: entry: thread 10"}) {
+    const size_t at = report.find(line, before);
+    EXPECT_LT(at, crash) << line << "\n" << report;
+  }
+  EXPECT_GT(report.find("] error: exception C0000005"), crash);
 }
 
 TEST_F(Start, AGuestTrapTellsThePlayerItsReasonAndTheReportLeadsWithItThenTheStacks) {
@@ -223,7 +245,9 @@ TEST_F(Start, AGuestTrapTellsThePlayerItsReasonAndTheReportLeadsWithItThenTheSta
   for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
   ASSERT_EQ(reports.size(), 1u);
   // The player's message: the reason in one line, and where the report is.
-  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped: " + reason + "\n\nThe crash report is " +
+  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped: " + reason +
+                                        "\nin routine sub_000DFB81\n\nThe crash "
+                                        "report is " +
                                         reports[0].string()));
 
   const std::string report = ReadText(reports[0]);
@@ -251,8 +275,8 @@ TEST_F(Start, AGuestFaultTellsThePlayerTooAndTheReportLeadsWithTheFault) {
   EXPECT_EQ(outcome.signal, SIGSEGV) << outcome.errors;
   EXPECT_THAT(outcome.errors,
               testing::ContainsRegex("Tarnwick stopped: exception C0000005 at 0x[0-9a-f]+ on guest "
-                                     "thread 10: write [0-9A-F]+, guest 00001000\n\nThe crash "
-                                     "report is "));
+                                     "thread 10: write [0-9A-F]+, guest 00001000\nin routine "
+                                     "sub_000DFB81\n\nThe crash report is "));
   std::vector<fs::path> reports;
   for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
   ASSERT_EQ(reports.size(), 1u);
@@ -443,8 +467,12 @@ TEST_F(Start, TheRendererWordsMatchThisBuild) {
   EXPECT_EQ(count(log, "gpu: requested Vulkan backend"), 1u);
   EXPECT_THAT(log, Not(HasSubstr("D3D12")));
   EXPECT_THAT(log, Not(HasSubstr("Direct3D")));
-  // No Vulkan under the dummy video driver: the message names the call.
-  EXPECT_THAT(outcome.errors, testing::ContainsRegex("The renderer could not start: [^\n]*failed"));
+  // No Vulkan under the dummy video driver: the message names that cause,
+  // and nothing claimed success before.
+  EXPECT_THAT(
+      outcome.errors,
+      HasSubstr("The renderer could not start: no Vulkan driver can show the game window ("));
+  EXPECT_THAT(log, Not(HasSubstr("created successfully")));
   EXPECT_THAT(outcome.errors,
               HasSubstr("\nThe log is " + (bin() / "logs" / "tarnwick.log").string() + "."));
 
@@ -497,6 +525,47 @@ TEST_F(Start, AStopSignalWhileTheGameRunsEndsItCleanly) {
     EXPECT_THAT(log, HasSubstr("Stopped by signal " + std::to_string(signal) + "\n"));
     EXPECT_THAT(log, EndsWith("Exit (0)\n"));
   }
+}
+
+// One copy per log and hard disk: a second copy on the first one's folders
+// (instance 1 shares instance 0's) is refused before it writes anything and
+// is told how to start beside it; another instance number starts; and a
+// copy killed outright leaves nothing that blocks the next start.
+TEST_F(Start, ASecondCopyOnTheSameFoldersIsRefusedAndTheFirstOnesLogIsUntouched) {
+  PutGame();
+  const std::map<std::string, std::string> staying = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                      {"SDL_AUDIODRIVER", "dummy"},
+                                                      {"TARNWICK_MESSAGE_ANSWER", "yes"},
+                                                      {"TARNWICK_FIXTURE_ENTRY", "stay"}};
+  const auto started = [&](const char* log) {
+    return shelltest::WaitFor([&] { return Log(log).find("fixture: entry") != std::string::npos; });
+  };
+  const auto first = shelltest::RunProgramWhile(program_, {}, staying, [&](pid_t pid) {
+    ASSERT_TRUE(started("tarnwick.log"));
+    const std::string before = Log();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--instance", "1"}}) {
+      const auto second = Run(args);
+      EXPECT_EQ(second.status, 1) << second.errors;
+      EXPECT_THAT(second.errors,
+                  HasSubstr("Tarnwick is already running on this folder's log and hard disk "
+                            "(logs/tarnwick.log and hdd), so this copy did not start."));
+      EXPECT_THAT(second.errors, HasSubstr("start it with --instance 2"));
+    }
+    EXPECT_EQ(Log(), before);
+    EXPECT_FALSE(fs::exists(bin() / "logs" / "tarnwick.log.1"));
+    // Instance 2 has folders of its own.
+    const auto beside = Run({"--instance", "2"});
+    EXPECT_EQ(beside.status, 0) << beside.errors;
+    EXPECT_THAT(Log("tarnwick-2.log"), HasSubstr("fixture: entry"));
+    EXPECT_EQ(Log(), before);
+    ::kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(first.signal, SIGKILL);
+  // The killed copy's lock went with it.
+  const auto next = Run();
+  EXPECT_EQ(next.status, 0) << next.errors;
+  EXPECT_THAT(Log(), HasSubstr("fixture: entry"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <gmock/gmock.h>
+
+#include "runtime/app/renderer/renderer_failure.h"
 #include "runtime/gpu/backend/create.h"
 #include "tests/harness/session_bus.h"
 #include "tests/vulkan/renderer_fixture.h"
@@ -56,6 +59,40 @@ TEST_F(Window, SceneMatchesTheOffscreenPictures) {
   DrawScene(*r, scene);
   EXPECT_TRUE(MatchesGolden(PresentAndRead(*r, scene.target), "scene"));
   EXPECT_TRUE(MatchesGolden(PresentAndRead(*r, scene.cpu_front), "cpu_front"));
+}
+
+// A window made without Vulkan (as when the desktop's Vulkan has no driver):
+// the start names that cause before the step it ends, claims no success,
+// and the player's message names the cause. Success is claimed only once
+// the start is complete.
+TEST_F(Window, AStartSaysItsCauseBeforeItsStepAndClaimsSuccessOnlyOnceTrue) {
+  SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(plain, nullptr) << SDL_GetError();
+  Options o = OnWindow();
+  o.window = plain;
+  {
+    gpu::vulkan::VulkanBackend failing(std::move(o));
+    EXPECT_FALSE(failing.Init(640, 480));
+  }
+  const std::string message = app::RendererFailureText();
+  SDL_DestroyWindow(plain);
+  const char kCause[] =
+      "no Vulkan driver can show the game window (the video driver has no Vulkan)";
+  std::string log = harness::LogText();
+  const size_t cause = log.find(std::string("error: vulkan: ") + kCause + "\n");
+  const size_t step = log.find("error: vulkan: CreateInstance failed\n");
+  ASSERT_NE(cause, std::string::npos) << log;
+  ASSERT_NE(step, std::string::npos) << log;
+  EXPECT_LT(cause, step);
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("created successfully")));
+  EXPECT_THAT(message, ::testing::StartsWith(std::string("The renderer could not start: ") +
+                                             kCause + ".\n"));
+
+  auto working = Make(OnWindow());
+  log = harness::LogText();
+  const size_t done = log.find("vulkan: native Vulkan backend initialized successfully\n");
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_NE(log.find("] gpu: Vulkan backend created successfully\n", done), std::string::npos);
 }
 
 TEST_F(Window, UiLayerThroughTheSdlPlatformLayer) {

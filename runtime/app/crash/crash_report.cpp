@@ -20,17 +20,35 @@ namespace {
 
 constexpr int kGuestStackWords = 256;
 
-// "Tarnwick stopped: <reason>" and where the report is: the player's box.
-void TellThePlayer(const char* reason, const std::filesystem::path& report, bool written) {
-  char text[1024];
+// The log as it stood when the crash came, for the report: static, since
+// the handler's stack is small.
+char s_before[logx::kLastLines][logx::kLastLineSize];
+
+// "Tarnwick stopped: <reason>", the guest routine it stopped in and where
+// the report is: the player's box.
+void TellThePlayer(const char* reason, const char* routine, const std::filesystem::path& report,
+                   bool written) {
+  char place[200] = {};
+  if (routine[0] && std::strcmp(routine, "routine unknown") != 0)
+    std::snprintf(place, sizeof place, "\nin %s", routine);
+  char text[1200];
   if (written) {
-    std::snprintf(text, sizeof text, "%s stopped: %s\n\nThe crash report is %s", kGame.title,
-                  reason, report.string().c_str());
+    std::snprintf(text, sizeof text, "%s stopped: %s%s\n\nThe crash report is %s", kGame.title,
+                  reason, place, report.string().c_str());
   } else {
-    std::snprintf(text, sizeof text, "%s stopped: %s\n\nNo crash report could be written in %s",
-                  kGame.title, reason, report.parent_path().string().c_str());
+    std::snprintf(text, sizeof text, "%s stopped: %s%s\n\nNo crash report could be written in %s",
+                  kGame.title, reason, place, report.parent_path().string().c_str());
   }
   ShowError(text);
+}
+
+// What led to the crash: the log's last lines from every thread, before the
+// crash's own lines.
+void AddLogBefore(int count) {
+  if (count == 0) return;
+  AddToReport("the log before the crash:\n");
+  for (int i = 0; i < count; ++i) AddToReport(s_before[i]);
+  AddToReport("\nthe crash:\n");
 }
 
 // Runs on the crashing thread's signal stack. It writes both the log and
@@ -41,6 +59,7 @@ void Report(const platform::Crash& crash) {
   // What the thread logged last, read before this report adds to it.
   const char* recent[logx::kRecentLines];
   const int recent_count = logx::RecentLines(recent);
+  const int before = logx::LastLines(s_before);
 
   char lines[3][160] = {};
   char reason[400] = {};
@@ -75,6 +94,7 @@ void Report(const platform::Crash& crash) {
   std::filesystem::create_directories(dir, ec);
   std::filesystem::path path;
   const bool begun = BeginReport(dir, platform::Now(), reason, path);
+  if (begun) AddLogBefore(before);
   for (const auto& line : lines) {
     if (line[0]) logx::Write(logx::kError, "%s", line);
   }
@@ -82,7 +102,9 @@ void Report(const platform::Crash& crash) {
   const bool written = begun && EndReport(crash);
   if (written) logx::Write(logx::kError, "crash report: %s", path.string().c_str());
   logx::Flush();
-  TellThePlayer(reason, path, written);
+  const char* routine = lines[2];
+  while (*routine == ' ') ++routine;
+  TellThePlayer(reason, routine, path, written);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/app/crash/write_text.h"
 #include "runtime/app/log.h"
 #include "runtime/platform/host_stack.h"
+#include "runtime/platform/new_file.h"
 
 namespace app {
 
@@ -40,7 +41,7 @@ int CreateCrashReport(const std::filesystem::path& dir, const platform::LocalTim
   // Two crashes in one second must not lose the first report.
   for (int copy = 1; copy <= kMostCopies; ++copy) {
     path = dir / CrashReportName(time, copy);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = platform::CreateNewFile(path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -63,6 +64,10 @@ bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& ti
   WriteText(s_report, "\n\n");
   logx::CopyTo(s_report);
   return true;
+}
+
+void AddToReport(const char* text) {
+  if (s_report >= 0) WriteText(s_report, text);
 }
 
 bool EndReport(const platform::Crash&) {

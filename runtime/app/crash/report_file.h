@@ -1,7 +1,9 @@
-// The crash report's file, as each host keeps one: on Linux a text report
-// (the reason, the log lines of the crash, the host stack and the memory
-// map), on Windows a minidump of the process (the reason is in the log).
-// Named by CrashReportName, never replacing an earlier report.
+// The crash report's file, as each host keeps one: a text report (the
+// reason, the log lines that led to the crash and those of the crash) and
+// what the host adds: on Linux the host stack and the memory map in the same
+// file, on Windows a minidump of the process beside it (the same name with
+// ".dmp" in place of ".txt"). Named by CrashReportName, never replacing an
+// earlier report.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +21,9 @@ void PrepareReports();
 // no report file can be made.
 bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& time,
                  const char* reason, std::filesystem::path& path);
+
+// Adds `text` to the report begun (nothing when none was).
+void AddToReport(const char* text);
 
 // Completes the report begun; false when it could not be written.
 bool EndReport(const platform::Crash& crash);

@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kFullScreen = 0, kWindowed = 2;
 
-bool g_mode_changed = false;              // main thread only
-std::atomic<bool> g_apply_posted{false};  // set by any thread, cleared by the main one
+bool g_mode_changed = false;                // main thread only
+uint32_t g_refused_w = 0, g_refused_h = 0;  // the size last said to have no mode; main thread
+std::atomic<bool> g_apply_posted{false};    // set by any thread, cleared by the main one
 
 int DisplayOf(SDL_Window* window) {
   const int index = SDL_GetWindowDisplayIndex(window);
@@ -84,7 +85,16 @@ void ApplyNow() {
       g_mode_changed = ChangeMode(window, display, s.width, s.height);
       if (!g_mode_changed) {
         LeaveFullScreen(window);
-        logx::Write(logx::kTrace, "display: no %ux%u mode; borderless instead", s.width, s.height);
+        // The player asked for this size and sees another: said once per
+        // size, not on every return to the window.
+        if (s.width != g_refused_w || s.height != g_refused_h) {
+          logx::Write(logx::kInfo,
+                      "display: full screen at %ux%u is not a mode of this display; a borderless "
+                      "window at the desktop's %dx%d instead",
+                      s.width, s.height, desktop.w, desktop.h);
+          g_refused_w = s.width;
+          g_refused_h = s.height;
+        }
       }
     } else {
       LeaveFullScreen(window);

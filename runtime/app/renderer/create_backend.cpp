@@ -9,11 +9,9 @@ std::unique_ptr<Backend> CreateBackend() {
   // for Direct3D 12 still gets it, with a line saying so.
   if (app::Get().renderer == "vulkan") {
     logx::Write(logx::kInfo, "gpu: requested Vulkan backend");
+    // Its start (Init) says when it has been created successfully.
     auto backend = CreateVulkanBackend();
-    if (backend) {
-      logx::Write(logx::kInfo, "gpu: Vulkan backend created successfully");
-      return backend;
-    }
+    if (backend) return backend;
     logx::Write(logx::kError, "gpu: Vulkan backend could not be created");
     return nullptr;
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "runtime/app/crash/crash.h"
 #include "runtime/app/display/display.h"
@@ -18,6 +20,7 @@
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/start/one_writer.h"
 #include "runtime/app/start/switches.h"
 #include "runtime/app/window/window.h"
 #include "runtime/input/pad.h"
@@ -33,6 +36,10 @@ namespace {
 
 constexpr char kBootFailed[] = "The game failed to start, see the log in the logs folder.";
 constexpr char kUiVersion[] = "1.86";
+constexpr char kReadme[] = "README.md";
+// The program's folder and the folders above it, as far as a build folder
+// inside a checkout lies.
+constexpr int kReadmeLevelsUp = 3;
 
 bool StartUserInterface() {
   if (std::strcmp(ImGui::GetVersion(), kUiVersion) != 0) {
@@ -72,9 +79,22 @@ bool Stopped() {
   return signal != 0;
 }
 
+// The README the program came with: beside it (a player's folder), or in
+// the checkout a build folder lies in.
+std::string ReadmePlace() {
+  std::filesystem::path dir = ExeDir();
+  for (int up = 0; up <= kReadmeLevelsUp; ++up, dir = dir.parent_path()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(dir / kReadme, ec))
+      return platform::Utf8FromPath(dir / kReadme);
+    if (dir == dir.parent_path()) break;
+  }
+  return "";
+}
+
 // A wrong command line: what is wrong, how to use the program, status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "tarnwick: %s\n%s", problem.c_str(), UsageText().c_str());
+  std::fprintf(stderr, "tarnwick: %s\n%s", problem.c_str(), UsageText(ReadmePlace()).c_str());
   return 2;
 }
 
@@ -85,7 +105,7 @@ int Start(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], platform::kDialogSwitch) == 0)
     return platform::DialogMain(argc, argv);
   if (AsksForHelp(argc, argv)) {
-    std::fputs(UsageText().c_str(), stdout);
+    std::fputs(UsageText(ReadmePlace()).c_str(), stdout);
     return 0;
   }
   if (const std::string problem = ArgumentProblem(argc, argv); !problem.empty())
@@ -100,6 +120,8 @@ int Start(int argc, char** argv) {
   SetCommandLine(joined);
   const Switches switches = ParseSwitches(joined);
   const int instance = Instance();
+  // Before the log opens: a second copy must not touch the first one's.
+  if (!TakeInstanceFolders(instance)) return 1;
 
   logx::Init(platform::Utf8FromPath(ExeDir() / "logs"), LogName(instance), switches.relaunched);
   if (!logx::FileOpen())

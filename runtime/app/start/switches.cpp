@@ -63,12 +63,14 @@ bool AsksForHelp(int argc, char** argv) {
   return argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
 }
 
-std::string UsageText() {
+std::string UsageText(const std::string& readme) {
   return "Usage: tarnwick [--instance N]\n"
          "  --instance N  run as instance N (0 to 8) beside others on this machine;\n"
          "                from 2 on, each has a log and a hard-disk folder of its own\n"
          "  --help        show this text\n"
-         "The game goes in a folder named assets beside the program (see README.md).\n";
+         "The game goes in a folder named assets beside the program.\n" +
+         (readme.empty() ? std::string("How to play: the README.md that came with the program.\n")
+                         : "How to play: " + readme + "\n");
 }
 
 Switches ParseSwitches(const std::string& joined) {

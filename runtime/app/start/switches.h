@@ -17,8 +17,9 @@ struct Switches {
 std::string ArgumentProblem(int argc, char** argv);
 // True for "--help" or "-h" as the only argument.
 bool AsksForHelp(int argc, char** argv);
-// What the program accepts, for a wrong command line and --help.
-std::string UsageText();
+// What the program accepts, for a wrong command line and --help; `readme` is
+// where the README is (empty when it is not beside the program).
+std::string UsageText(const std::string& readme);
 
 // Reads the switches anywhere in the arguments joined by blanks.
 Switches ParseSwitches(const std::string& joined);

@@ -18,6 +18,7 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 
 SDL_Window* g_window = nullptr;
+std::string g_no_vulkan;
 
 // One synchronous request to the main thread.
 struct OpenRequest {
@@ -46,7 +47,11 @@ bool CreateGameWindow(const std::string& caption) {
   SDL_Window* window =
       SDL_CreateWindow(caption.c_str(), 0, 0, kWidth, kHeight, flags | SDL_WINDOW_VULKAN);
   if (!window) {
-    // Drivers without Vulkan (offscreen, dummy) refuse the flag.
+    // Drivers without Vulkan (offscreen, dummy) refuse the flag, and so does
+    // a desktop whose Vulkan has no driver: the renderer says so when it
+    // starts, with these words.
+    g_no_vulkan = SDL_GetError();
+    logx::Write(logx::kInfo, "window: no Vulkan on the game window: %s", g_no_vulkan.c_str());
     window = SDL_CreateWindow(caption.c_str(), 0, 0, kWidth, kHeight, flags);
   }
   if (!window) {
@@ -55,6 +60,10 @@ bool CreateGameWindow(const std::string& caption) {
   }
   g_window = window;
   return true;
+}
+
+const std::string& WindowWithoutVulkan() {
+  return g_no_vulkan;
 }
 
 bool WindowVisible() {

@@ -14,6 +14,9 @@ void StartVideo();
 // flag where the video driver has Vulkan). The calling thread becomes the
 // main thread. False (with an error line) when no window could be made.
 bool CreateGameWindow(const std::string& caption);
+// Why the game window was made without Vulkan (the video layer's words);
+// empty when Vulkan can draw in it.
+const std::string& WindowWithoutVulkan();
 // Shows the game window and brings it to the front.
 void ShowGameWindow();
 bool WindowVisible();

@@ -8,6 +8,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
+#include "runtime/app/window/window.h"
 #include "runtime/gpu/vulkan/backend.h"
 #include "runtime/gpu/vulkan/setup.h"
 
@@ -16,8 +17,10 @@ namespace {
 
 constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
 
+// Each step's line follows its own: a failure names its cause first, then
+// the step it ended.
 bool Step(bool ok, const char* name) {
-  logx::Write(logx::kInfo, "vulkan: %s %s", name, ok ? "ok" : "failed");
+  logx::Write(ok ? logx::kInfo : logx::kError, "vulkan: %s %s", name, ok ? "ok" : "failed");
   return ok;
 }
 
@@ -51,6 +54,8 @@ bool VulkanBackend::Init(uint32_t width, uint32_t height) {
   shaders_->Load();
   InitImGui();
   logx::Write(logx::kInfo, "vulkan: native Vulkan backend initialized successfully");
+  // Said only now that it is true: every step above could still fail.
+  logx::Write(logx::kInfo, "gpu: Vulkan backend created successfully");
   return true;
 }
 
@@ -59,12 +64,20 @@ bool VulkanBackend::CreateInstance() {
   if (!options_.offscreen) {
     window_ = options_.window ? options_.window : app::Window();
     if (!window_) {
-      logx::Write(logx::kInfo, "vulkan: app::Window() returned no window");
+      logx::Write(logx::kError, "vulkan: app::Window() returned no window");
+      return false;
+    }
+    // The window was made without Vulkan when the video layer found none it
+    // could show there: that, not the window, is the cause.
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_VULKAN)) {
+      const std::string& why = app::WindowWithoutVulkan();
+      logx::Write(logx::kError, "vulkan: no Vulkan driver can show the game window (%s)",
+                  why.empty() ? "the video driver has no Vulkan" : why.c_str());
       return false;
     }
     unsigned n = 0;
     if (!SDL_Vulkan_GetInstanceExtensions(window_, &n, nullptr)) {
-      logx::Write(logx::kInfo, "vulkan: SDL_Vulkan_GetInstanceExtensions failed: %s",
+      logx::Write(logx::kError, "vulkan: SDL_Vulkan_GetInstanceExtensions failed: %s",
                   SDL_GetError());
       return false;
     }
@@ -113,7 +126,7 @@ bool VulkanBackend::CreateInstance() {
 bool VulkanBackend::CreateSurface() {
   if (options_.offscreen) return true;
   if (!SDL_Vulkan_CreateSurface(window_, instance_, &surface_)) {
-    logx::Write(logx::kInfo, "vulkan: SDL_Vulkan_CreateSurface failed: %s", SDL_GetError());
+    logx::Write(logx::kError, "vulkan: SDL_Vulkan_CreateSurface failed: %s", SDL_GetError());
     surface_ = VK_NULL_HANDLE;
     return false;
   }
@@ -123,7 +136,7 @@ bool VulkanBackend::CreateSurface() {
 bool VulkanBackend::PickPhysicalDevice() {
   uint32_t n = 0;
   if (vkEnumeratePhysicalDevices(instance_, &n, nullptr) != VK_SUCCESS || n == 0) {
-    logx::Write(logx::kInfo, "vulkan: no physical devices found");
+    logx::Write(logx::kError, "vulkan: no physical devices found");
     return false;
   }
   std::vector<VkPhysicalDevice> devices(n);
@@ -150,7 +163,7 @@ bool VulkanBackend::PickPhysicalDevice() {
   }
   const DeviceChoice choice = ChooseDevice(families);
   if (choice.device < 0) {
-    logx::Write(logx::kInfo, "vulkan: no device with graphics and surface support found");
+    logx::Write(logx::kError, "vulkan: no device with graphics and surface support found");
     return false;
   }
   physical_ = devices[choice.device];
@@ -219,7 +232,7 @@ bool VulkanBackend::CreateDevice() {
   if (maintenance4.maintenance4) info.pNext = &maintenance4;
   const VkResult r = vkCreateDevice(physical_, &info, nullptr, &device_);
   if (r != VK_SUCCESS) {
-    logx::Write(logx::kInfo, "vulkan: vkCreateDevice failed (%d)", r);
+    logx::Write(logx::kError, "vulkan: vkCreateDevice failed (%d)", r);
     device_ = VK_NULL_HANDLE;
     return false;
   }

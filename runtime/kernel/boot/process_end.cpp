@@ -9,6 +9,8 @@
 #include "runtime/app/log.h"
 #include "runtime/hle/xnet/socket_table.h"
 #include "runtime/kernel/boot/boot.h"
+#include "runtime/platform/crash_signals.h"
+#include "runtime/platform/folder_lock.h"
 #include "runtime/platform/handover.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/program_path.h"
@@ -29,6 +31,9 @@ constexpr const char* kRelaunched = "--relaunched";
 }  // namespace
 
 void Shutdown(int status) {
+  // A crash being reported on another thread ends the process itself, with
+  // its box and its status: an orderly end meanwhile must not cut it short.
+  platform::AwaitCrashReport();
   logx::WriteEndReports();
   logx::Write(logx::kInfo, "Exit (%d)", status);
   logx::Flush();
@@ -57,6 +62,7 @@ std::vector<std::string> SuccessorArguments(std::vector<std::string> own) {
 }
 
 void Relaunch(const char* exe) {
+  platform::AwaitCrashReport();
   logx::WriteEndReports();
   logx::Flush();
   // Every image of this title runs in this same program, so the successor is
@@ -67,6 +73,8 @@ void Relaunch(const char* exe) {
 
   xnet::CloseSockets();
 
+  // The successor writes this process's log and hard disk from here on.
+  platform::ReleaseFolderLock();
   platform::SuspendedChild child;
   if (!platform::SpawnSuspended(path, args, child)) CannotStart(exe);
   auto waiter =

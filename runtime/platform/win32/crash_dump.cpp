@@ -17,6 +17,7 @@ constexpr MINIDUMP_TYPE kDumpType = static_cast<MINIDUMP_TYPE>(
     MiniDumpWithIndirectlyReferencedMemory | MiniDumpWithThreadInfo);
 
 using WriteDumpFunction = decltype(&MiniDumpWriteDump);
+using SymbolsFunction = decltype(&SymInitializeW);
 WriteDumpFunction s_write_dump = nullptr;
 
 struct DumpJob {
@@ -41,9 +42,18 @@ DWORD WINAPI WriteDump(void* raw) {
 
 void PrepareCrashDumps() {
   // Loaded now: a crashed process may not manage to load a library.
-  if (HMODULE library = LoadLibraryW(L"dbghelp.dll")) {
-    s_write_dump = reinterpret_cast<WriteDumpFunction>(
-        reinterpret_cast<void*>(GetProcAddress(library, "MiniDumpWriteDump")));
+  HMODULE library = LoadLibraryW(L"dbghelp.dll");
+  if (!library) return;
+  s_write_dump = reinterpret_cast<WriteDumpFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "MiniDumpWriteDump")));
+  // A dump of a process whose symbol handler nobody has started starts it
+  // with every module loaded (wine's does), debug information and all,
+  // through small reads of the process's own memory that each go through
+  // wine's server: half a minute at a crash. Started here without loading
+  // a module, the dump lists the modules and reads only what it writes.
+  if (auto start_symbols = reinterpret_cast<SymbolsFunction>(
+          reinterpret_cast<void*>(GetProcAddress(library, "SymInitializeW")))) {
+    start_symbols(GetCurrentProcess(), nullptr, FALSE);
   }
 }
 

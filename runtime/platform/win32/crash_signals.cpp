@@ -13,6 +13,13 @@ namespace {
 
 std::atomic<void (*)(const Crash&)> s_report{nullptr};
 std::atomic<bool> s_reporting{false};
+std::atomic<DWORD> s_reporter{0};
+
+// Another thread's fault during the report: it must not end the process
+// before the report is complete.
+void WaitWhileReporting(int limit_ms) {
+  for (int waited = 0; s_reporting.load() && waited < limit_ms; waited += 10) Sleep(10);
+}
 
 // The signal number a fault would have had, for the report's line about a
 // fault outside the guest.
@@ -37,7 +44,12 @@ void Report(const Crash& crash) {
   // Only the first crash reports; one inside the report, or on a second
   // thread meanwhile, goes straight to the system's own handling.
   auto* report = s_report.load();
-  if (report && !s_reporting.exchange(true)) report(crash);
+  if (report && !s_reporting.exchange(true)) {
+    s_reporter = GetCurrentThreadId();
+    report(crash);
+  } else if (report && s_reporter.load() != GetCurrentThreadId()) {
+    WaitWhileReporting(kCrashReportWaitMs);
+  }
 }
 
 // The last filter: every exception no handler of the program took. The
@@ -92,6 +104,11 @@ void InstallCrashHandler(void (*report)(const Crash& crash)) {
   std::signal(SIGABRT, &OnAbort);
   // No error box from the system over the program's own report.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+void AwaitCrashReport(int limit_ms) {
+  if (!s_reporting.load() || s_reporter.load() == GetCurrentThreadId()) return;
+  WaitWhileReporting(limit_ms);
 }
 
 void RaiseBreakpoint() {

@@ -1,11 +1,14 @@
-// The Windows crash report: a minidump of the process; the reason and the
-// guest's lines are in the log.
+// The Windows crash report: a text report (the reason and the log lines of
+// and before the crash) and a minidump of the process beside it.
 #include "runtime/app/crash/report_file.h"
 
 #include <system_error>
 
 #include "runtime/app/crash/crash.h"
+#include "runtime/app/crash/write_text.h"
+#include "runtime/app/log.h"
 #include "runtime/platform/crash_dump.h"
+#include "runtime/platform/new_file.h"
 
 namespace app {
 
@@ -13,7 +16,13 @@ namespace {
 
 constexpr int kMostCopies = 99;
 
-std::filesystem::path s_path;
+std::filesystem::path s_dump;
+int s_report = -1;
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) || ec;
+}
 
 }  // namespace
 
@@ -21,23 +30,42 @@ void PrepareReports() {
   platform::PrepareCrashDumps();
 }
 
-bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& time, const char*,
-                 std::filesystem::path& path) {
+bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& time,
+                 const char* reason, std::filesystem::path& path) {
   // Two crashes in one second must not lose the first report: the first
-  // name no file has yet (the dump itself is made only if it still has none).
+  // name neither file has yet.
   for (int copy = 1; copy <= kMostCopies; ++copy) {
-    path = dir / CrashReportName(time, copy);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) {
-      s_path = path;
-      return true;
-    }
+    std::filesystem::path dump = dir / CrashReportName(time, copy);
+    std::filesystem::path text = dump;
+    text.replace_extension(".txt");
+    if (Exists(dump) || Exists(text)) continue;
+    s_report = platform::CreateNewFile(text);
+    if (s_report < 0) continue;
+    s_dump = dump;
+    path = text;
+    WriteText(s_report, "reason: ");
+    WriteText(s_report, reason);
+    WriteText(s_report, "\n\n");
+    logx::CopyTo(s_report);
+    return true;
   }
   return false;
 }
 
+void AddToReport(const char* text) {
+  if (s_report >= 0) WriteText(s_report, text);
+}
+
 bool EndReport(const platform::Crash& crash) {
-  return platform::WriteCrashDump(s_path, crash);
+  logx::CopyTo(-1);
+  if (s_report < 0) return false;
+  const bool dumped = platform::WriteCrashDump(s_dump, crash);
+  WriteText(s_report, dumped ? "\nminidump: " : "\nno minidump could be written: ");
+  WriteText(s_report, s_dump.string().c_str());
+  WriteText(s_report, "\n");
+  platform::CloseFile(s_report);
+  s_report = -1;
+  return true;
 }
 
 }  // namespace app

@@ -10,10 +10,8 @@ namespace gpu {
 std::unique_ptr<Backend> CreateBackend() {
   if (app::Get().renderer == "vulkan") {
     logx::Write(logx::kInfo, "gpu: requested Vulkan backend");
-    if (auto backend = CreateVulkanBackend()) {
-      logx::Write(logx::kInfo, "gpu: Vulkan backend created successfully");
-      return backend;
-    }
+    // Its start (Init) says when it has been created successfully.
+    if (auto backend = CreateVulkanBackend()) return backend;
     logx::Write(logx::kInfo,
                 "gpu: Vulkan backend initialization failed, falling back to Direct3D 12");
   }

@@ -29,6 +29,7 @@ constexpr int kIconResource = 1;
 
 HWND g_hwnd = nullptr;
 SDL_Window* g_window = nullptr;
+std::string g_no_vulkan;
 
 bool RegisterGameClass(const std::wstring& name) {
   WNDCLASSEXW c{};
@@ -80,7 +81,8 @@ bool CreateGameWindow(const std::string& caption) {
   SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_VULKAN, "1");
   SDL_Window* window = SDL_CreateWindowFrom(hwnd);
   if (!window) {
-    logx::Write(logx::kInfo, "window: no Vulkan on the game window: %s", SDL_GetError());
+    g_no_vulkan = SDL_GetError();
+    logx::Write(logx::kInfo, "window: no Vulkan on the game window: %s", g_no_vulkan.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_VULKAN, "0");
     window = SDL_CreateWindowFrom(hwnd);
   }
@@ -92,6 +94,10 @@ bool CreateGameWindow(const std::string& caption) {
   g_hwnd = hwnd;
   g_window = window;
   return true;
+}
+
+const std::string& WindowWithoutVulkan() {
+  return g_no_vulkan;
 }
 
 bool WindowVisible() {
