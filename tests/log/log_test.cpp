@@ -123,7 +123,8 @@ TEST_F(Log, TheLastLinesOfEveryThreadAreKeptAsTheFileHasThem) {
   const std::string oldest = last[0];
   EXPECT_EQ(oldest.front(), '[');
   EXPECT_THAT(oldest, ::testing::EndsWith("] line 2\n"));
-  EXPECT_THAT(std::string(last[logx::kLastLines - 3]), ::testing::EndsWith("] line 39\n"));
+  EXPECT_THAT(std::string(last[logx::kLastLines - 3]),
+              ::testing::EndsWith("] line " + std::to_string(logx::kLastLines - 1) + "\n"));
   EXPECT_THAT(std::string(last[logx::kLastLines - 2]),
               ::testing::EndsWith("] error: files: \"stage01.dat\" is not on the disc\n"));
   // A long line is cut, and still ends its line.

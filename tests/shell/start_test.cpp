@@ -445,6 +445,12 @@ TEST_F(Start, AWrongCommandLineGetsTheUsageAndStatusTwoBeforeAnythingStarts) {
   EXPECT_THAT(Run({"--instance", "99"}).errors,
               HasSubstr("tarnwick: --instance takes a number from 0 to 8, not '99'"));
   EXPECT_THAT(Run({"--fullscreen"}).errors, HasSubstr("tarnwick: unknown argument '--fullscreen'"));
+  // The usage names the README the program came with.
+  EXPECT_THAT(Run({"-x"}).errors,
+              HasSubstr("How to play: the README.md that came with the program.\n"));
+  std::ofstream(bin() / "README.md") << "# Tarnwick\n";
+  EXPECT_THAT(Run({"-x"}).errors,
+              HasSubstr("How to play: " + (bin() / "README.md").string() + "\n"));
   EXPECT_EQ(Run({"--help"}).status, 0);
   EXPECT_FALSE(fs::exists(bin() / "logs"));
 }
