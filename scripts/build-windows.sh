@@ -128,4 +128,4 @@ layout() {
   done
   echo "build-windows: $folder"
 }
-if [ $# -eq 0 ] || [[ " $* " == *" tarnwick "* ]]; then layout; fi
+if [ $# -eq 0 ]; then layout; fi
