@@ -68,6 +68,8 @@ TEST_F(Window, SceneMatchesTheOffscreenPictures) {
 TEST_F(Window, AStartSaysItsCauseBeforeItsStepAndClaimsSuccessOnlyOnceTrue) {
   SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
   ASSERT_NE(plain, nullptr) << SDL_GetError();
+  // Only this test's lines: earlier tests in the process share the log.
+  const size_t start = harness::LogText().size();
   Options o = OnWindow();
   o.window = plain;
   {
@@ -78,7 +80,7 @@ TEST_F(Window, AStartSaysItsCauseBeforeItsStepAndClaimsSuccessOnlyOnceTrue) {
   SDL_DestroyWindow(plain);
   const char kCause[] =
       "no Vulkan driver can show the game window (the video driver has no Vulkan)";
-  std::string log = harness::LogText();
+  std::string log = harness::LogText().substr(start);
   const size_t cause = log.find(std::string("error: vulkan: ") + kCause + "\n");
   const size_t step = log.find("error: vulkan: CreateInstance failed\n");
   ASSERT_NE(cause, std::string::npos) << log;
@@ -89,7 +91,7 @@ TEST_F(Window, AStartSaysItsCauseBeforeItsStepAndClaimsSuccessOnlyOnceTrue) {
                                              kCause + ".\n"));
 
   auto working = Make(OnWindow());
-  log = harness::LogText();
+  log = harness::LogText().substr(start);
   const size_t done = log.find("vulkan: native Vulkan backend initialized successfully\n");
   ASSERT_NE(done, std::string::npos) << log;
   EXPECT_NE(log.find("] gpu: Vulkan backend created successfully\n", done), std::string::npos);
