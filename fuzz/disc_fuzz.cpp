@@ -19,16 +19,19 @@ int ImageFd() {
   return s_fd;
 }
 
-void Walk(const kernel::Disc& disc, const kernel::Disc::Entry& dir, const std::string& path) {
+// `path` is dir's path from the root: empty for the root, and also below
+// a folder whose own name is empty, so the root is told by `depth`.
+void Walk(const kernel::Disc& disc, const kernel::Disc::Entry& dir, const std::string& path,
+          int depth) {
   for (const kernel::Disc::Entry& e : dir.children) {
     const std::string child = path.empty() ? e.name : path + "\\" + e.name;
     // A name listed in the root is found again, unless it cannot be spelt as
     // a path component. (Deeper down, a file and a folder may share a name.)
     const bool spellable = !e.name.empty() && e.name != "." && e.name != ".." &&
                            e.name.find('\\') == std::string::npos;
-    if (spellable && path.empty()) FUZZ_CHECK(disc.Find(std::string_view(child)) != nullptr);
+    if (spellable && depth == 0) FUZZ_CHECK(disc.Find(std::string_view(child)) != nullptr);
     if (e.directory) {
-      Walk(disc, e, child);
+      Walk(disc, e, child, depth + 1);
       continue;
     }
     unsigned char buffer[4096];
@@ -82,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  Walk(disc, disc.root(), "");
+  Walk(disc, disc.root(), "", 0);
   return 0;
 }

@@ -66,14 +66,18 @@ class IndexLookup {
     const uint32_t count = guest::Read32(header + bank::kCount);
     const uint32_t table_offset = guest::Read32(header + bank::kTable);
     EngineFree(ctx, header);
+    // A bank the index names must hold its table and members: one that
+    // does not is damaged, and the game cannot go on without it.
+    bank_name_ = ReadName(bank_);
     const uint64_t table_bytes = bank::kHeaderSize + uint64_t{bank::kEntrySize} * count;
-    if (got != 16 || !TableFits(count, 0, file_size - bank::kHeaderSize, "bank index") ||
+    if (got != 16 || file_size < bank::kHeaderSize) DamagedBank(bank_name_, kShorterThanHeader);
+    if (!TableFits(count, 0, file_size - bank::kHeaderSize, "bank index") ||
         !TableFits(count, table_offset, table_bytes, "bank index"))
-      return;
+      DamagedBank(bank_name_, kTablePastBytes);
     const uint32_t bytes = static_cast<uint32_t>(table_bytes);
     table_ = EngineAlloc(ctx, bytes);
     if (table_ == 0) Violation(ctx, "files: no EngineHeap block for a bank table");
-    if (ReadAt(ctx, record_, table_, bytes, 0) != bytes) return;
+    if (ReadAt(ctx, record_, table_, bytes, 0) != bytes) DamagedBank(bank_name_, kTableUnread);
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t entry = table_ + table_offset + k * bank::kEntrySize;
       if (CompareMemberName(kernel::ReadCString(entry, kEntryNameBytes), text) == 0) {
@@ -97,7 +101,8 @@ class IndexLookup {
     const uint32_t offset = guest::Read32(entry_ + bank::kEntryData);
     const uint32_t stored = guest::Read32(entry_ + bank::kEntryStored);
     const uint32_t size = guest::Read32(entry_ + bank::kEntrySizeWord);
-    if (!MemberFits(offset, stored, file_size_, "bank index")) return 0;
+    if (!MemberFits(offset, stored, file_size_, "bank index"))
+      DamagedBank(bank_name_, kMemberPastBank);
     const uint32_t scratch = EngineAlloc(ctx_, std::max(stored, bank::kHeaderSize));
     if (scratch == 0) Violation(ctx_, "files: no EngineHeap block for a bank member");
     uint32_t result = 0;
@@ -115,6 +120,7 @@ class IndexLookup {
   uint32_t table_ = 0;
   uint32_t entry_ = 0;
   uint32_t file_size_ = 0;
+  std::string bank_name_;
   bool in_index_ = false;
   bool open_ = false;
 };

@@ -63,19 +63,20 @@ void FreeImage(X86Context& ctx, uint32_t kind, uint32_t image) {
     guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, image});
 }
 
-// A whole bank's table and members must lie in its bytes.
-bool WholeBankFits(uint32_t image, uint32_t bytes) {
-  if (bytes < bank::kHeaderSize) return false;
+// A whole bank's table and members must lie in its bytes: null when they
+// do, else what is wrong.
+const char* WholeBankFault(uint32_t image, uint32_t bytes) {
+  if (bytes < bank::kHeaderSize) return kShorterThanHeader;
   const uint32_t count = guest::Read32(image + bank::kCount);
   const uint32_t table = guest::Read32(image + bank::kTable);
-  if (!TableFits(count, table, bytes, "bank")) return false;
+  if (!TableFits(count, table, bytes, "bank")) return kTablePastBytes;
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t entry = image + table + k * bank::kEntrySize;
     if (!MemberFits(guest::Read32(entry + bank::kEntryData),
                     guest::Read32(entry + bank::kEntryStored), bytes, "bank"))
-      return false;
+      return kMemberPastBank;
   }
-  return true;
+  return nullptr;
 }
 
 // The first slot whose stored name is `name`, among the slots in use only
@@ -122,11 +123,7 @@ GUEST_FUNCTION(00077A50) {
   // The bytes read are the file's, at most the block's.
   const uint32_t bytes =
       std::min(BlockBytes(ctx, kind, image), guest::Call(ctx, sub_00077520, {path}));
-  if (!WholeBankFits(image, bytes)) {
-    FreeImage(ctx, kind, image);
-    ctx.eax = 0;
-    return guest::Return(ctx);
-  }
+  if (const char* fault = WholeBankFault(image, bytes)) DamagedBank(ReadName(path), fault);
   const uint32_t count = guest::Read32(image + bank::kCount);
   const uint32_t table = image + guest::Read32(image + bank::kTable);
   guest::Write32(image + bank::kTable, table);
@@ -157,9 +154,10 @@ GUEST_FUNCTION(00077BF0) {
   const uint32_t table = guest::Read32(header + bank::kTable);
   guest::Call(ctx, sub_00079FA0, {game::heap::kGameHeap, header});
   const uint64_t table_bytes = bank::kHeaderSize + uint64_t{bank::kEntrySize} * count;
-  if (got < 16 || !TableFits(count, bank::kHeaderSize, file_size, "bank header") ||
+  if (got < 16) DamagedBank(ReadName(path), kShorterThanHeader);
+  if (!TableFits(count, bank::kHeaderSize, file_size, "bank header") ||
       !TableFits(count, table, table_bytes, "bank header"))
-    return ReturnNothing(ctx);
+    DamagedBank(ReadName(path), kTablePastBytes);
   const uint32_t bytes = static_cast<uint32_t>(table_bytes);
 
   const uint32_t kind = kind_word & 15;
@@ -174,16 +172,15 @@ GUEST_FUNCTION(00077BF0) {
     Violation(ctx, "files: a header-only bank of a memory kind that cannot hold one");
   if (image == 0) Violation(ctx, "files: no block for a bank table");
   const uint32_t read = guest::Call(ctx, sub_000778B0, {path, image, 0, bytes});
-  bool fits = read >= bytes && guest::Read32(image + bank::kCount) == count &&
-              guest::Read32(image + bank::kTable) == table;
-  for (uint32_t k = 0; fits && k < count; ++k) {
+  // The table read must be the one the header promised.
+  if (read < bytes || guest::Read32(image + bank::kCount) != count ||
+      guest::Read32(image + bank::kTable) != table)
+    DamagedBank(ReadName(path), kTableUnread);
+  for (uint32_t k = 0; k < count; ++k) {
     const uint32_t entry = image + table + k * bank::kEntrySize;
-    fits = MemberFits(guest::Read32(entry + bank::kEntryData),
-                      guest::Read32(entry + bank::kEntryStored), file_size, "bank header");
-  }
-  if (!fits) {
-    FreeImage(ctx, kind, image);
-    return ReturnNothing(ctx);
+    if (!MemberFits(guest::Read32(entry + bank::kEntryData),
+                    guest::Read32(entry + bank::kEntryStored), file_size, "bank header"))
+      DamagedBank(ReadName(path), kMemberPastBank);
   }
   guest::Write32(image + bank::kTable, image + table);
   Register(kind_word | kHeaderOnly, image, name);

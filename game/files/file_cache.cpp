@@ -31,19 +31,20 @@ void ForEachRecord(Visit visit) {
 // The member of the cached bank `record` that `name` names, or 0. The bank
 // image lies in the area at the record's offset; its table and members must
 // lie inside the record's length.
-uint32_t FindMember(uint32_t record, const std::string& name) {
+// A cached bank that breaks the format stops the game, naming it (`own`).
+uint32_t FindMember(uint32_t record, const std::string& own, const std::string& name) {
   const uint32_t image = Base() + guest::Read32(record + kOffset);
   const uint32_t length = guest::Read32(record + kLength);
-  if (length < bank::kHeaderSize) return 0;
+  if (length < bank::kHeaderSize) DamagedBank(own, kShorterThanHeader);
   const uint32_t count = guest::Read32(image + bank::kCount);
   const uint32_t table = guest::Read32(image + bank::kTable);
-  if (!TableFits(count, table, length, "cached bank")) return 0;
+  if (!TableFits(count, table, length, "cached bank")) DamagedBank(own, kTablePastBytes);
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t entry = image + table + k * bank::kEntrySize;
     if (CompareMemberName(kernel::ReadCString(entry, kEntryNameBytes), name) != 0) continue;
     if (!MemberFits(guest::Read32(entry + bank::kEntryData),
                     guest::Read32(entry + bank::kEntryStored), length, "cached bank"))
-      return 0;
+      DamagedBank(own, kMemberPastBank);
     guest::Write32(record + kEntry, entry);
     guest::Write32(record + kFound, guest::Read32(entry + bank::kEntrySizeWord));
     guest::Write32(image + bank::kFlags, guest::Read32(image + bank::kFlags) | bank::kRelative);
@@ -61,7 +62,7 @@ uint32_t Find(const std::string& name) {
     if (own == tail) {
       guest::Write32(record + kEntry, 0);
       found = record;
-    } else if (HasBankExtension(own) && FindMember(record, name) != 0) {
+    } else if (HasBankExtension(own) && FindMember(record, own, name) != 0) {
       found = record;
     }
     return found == 0;

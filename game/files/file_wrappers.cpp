@@ -197,6 +197,7 @@ GUEST_FUNCTION(00076EE0) {
   if (handle == kNotOpen) {
     guest::Write8(kLoaderFlags, guest::Read8(kLoaderFlags) | kDiscError);
     const std::string text = ReadName(name);
+    NoteDiscError(text, "is not on the disc");
     if (s_reported.insert(text).second)
       logx::Write(3, "files: \"%s\" is not on the disc", text.c_str());
   }

@@ -138,6 +138,19 @@ int CompareMemberName(const std::string& entry, const std::string& name);
 // `what`.
 bool TableFits(uint32_t count, uint32_t table, uint64_t bytes, const char* what);
 bool MemberFits(uint32_t offset, uint32_t stored, uint64_t bytes, const char* what);
+// What those checks found, for the player.
+inline constexpr char kTablePastBytes[] = "the bank table runs past its bytes";
+inline constexpr char kMemberPastBank[] = "a member runs past its bank";
+inline constexpr char kShorterThanHeader[] = "it is shorter than a bank header";
+inline constexpr char kTableUnread[] = "its table cannot be read";
+
+// Remembers the file that raised the disc error, and its problem ("is not
+// on the disc"), for the player if the error screen can never clear.
+void NoteDiscError(const std::string& file, const char* problem);
+
+// A bank file whose bytes break the bank format: the game cannot go on
+// without it, so it ends, naming the file and the reason.
+[[noreturn]] void DamagedBank(const std::string& file, const char* reason);
 
 }  // namespace game::files
 

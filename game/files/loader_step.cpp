@@ -2,6 +2,7 @@
 // phase per frame, with at most one file operation; a read status the game
 // data maps to an error holds the game on the disc-error screen.
 #include <atomic>
+#include <string>
 
 #include "game/display_record/display_record.h"
 #include "game/files/file_cache.h"
@@ -13,6 +14,7 @@
 #include "game/sound/requests.h"
 #include "game/sound/sound_layer.h"
 #include "game/system/frame.h"
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/image_table.h"
 
@@ -30,6 +32,20 @@ constexpr int32_t kLastStatus = 11;
 enum Outcome { kBusyOutcome, kNone, kKind0, kKind1, kKind2, kKind3, kFatal, kOutcomeCount };
 constexpr guest::JumpTable kOutcomeTable =
     guest::JumpTable::Ranked("disc status outcomes", kOutcomes, kOutcomeCount, 0x76CC0, kOutcomes);
+
+// The error screen is shown this many passes before a disc error that can
+// never clear ends the game: long enough for the player to see it.
+constexpr int kPassesBeforeStop = 120;
+
+// The file behind the last disc error, and what went wrong with it.
+struct DiscErrorCause {
+  std::string file;
+  std::string problem;
+};
+DiscErrorCause& Cause() {
+  static DiscErrorCause s_cause;
+  return s_cause;
+}
 
 uint8_t Flags() {
   return guest::Read8(kLoaderFlags);
@@ -78,6 +94,7 @@ void Step(X86Context& ctx, uint32_t state) {
   } else {
     const uint32_t status = guest::Call(ctx, sub_00034CB0, {record});
     if (guest::Call(ctx, sub_00076CC0, {status}) != 0) {
+      NoteDiscError(ReadName(r + kName), "cannot be read from the disc");
       guest::Write32(r + kBits, guest::Read32(r + kBits) | kPollError);
       return;
     }
@@ -145,7 +162,20 @@ void Step(X86Context& ctx, uint32_t state) {
   }
 }
 
+// A retry clears the error only through the poll of a request: with the
+// fatal outcome, or with no request current or waiting, the error screen
+// would stay for good. On a disc image nothing can change that, so the
+// game ends, naming the file.
+bool ErrorCanClear() {
+  if (Flags() & kFatalError) return false;
+  return guest::Read32(kCurrent) != 0 || FirstUnfinished() != 0;
+}
+
 }  // namespace
+
+void game::files::NoteDiscError(const std::string& file, const char* problem) {
+  Cause() = {file, problem};
+}
 
 GUEST_FUNCTION(00078A20) {
   const uint32_t state = guest::Arg(ctx, 0);
@@ -157,6 +187,7 @@ GUEST_FUNCTION(00078A20) {
 GUEST_FUNCTION(00076CC0) {
   const int32_t status = static_cast<int32_t>(guest::Arg(ctx, 0));
   SetFlags(Flags() & ~(kDiscError | kBusyBits));
+  Cause() = {};
   ctx.eax = 0;
   if (status >= kFirstStatus && status <= kLastStatus) {
     const uint32_t entry = guest::ByteTableEntry(kStatusBytes, static_cast<uint32_t>(status));
@@ -194,7 +225,13 @@ GUEST_FUNCTION(00078D70) {
   ctx.eax = 0;
   if ((Flags() & kDiscError) == 0) return guest::Return(ctx);
   guest::Call(ctx, sub_00076DC0);
+  int passes = 0;
   do {
+    if (++passes > kPassesBeforeStop && !ErrorCanClear()) {
+      const DiscErrorCause& cause = Cause();
+      app::StopForGameFile(cause.file.empty() ? "(unknown)" : cause.file,
+                           cause.problem.empty() ? "cannot be read from the disc" : cause.problem);
+    }
     guest::Write32(game::system::kSuppressDisplayList, 0);
     guest::Call(ctx, sub_00076DD0, {guest::Read32(kErrorKind), 0});
     guest::Call(ctx, sub_00079220);
@@ -209,6 +246,7 @@ GUEST_FUNCTION(00078D70) {
   } while (Flags() & (kDiscError | kFatalError | kBusyBits));
   guest::Call(ctx, sub_00076EC0);
   SetFlags(Flags() & ~kRetrying);
+  Cause() = {};
   ctx.eax = 1;
   guest::Return(ctx);
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "game/files/files.h"
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_range.h"
@@ -108,14 +109,18 @@ int CompareMemberName(const std::string& entry, const std::string& name) {
 bool TableFits(uint32_t count, uint32_t table, uint64_t bytes, const char* what) {
   const bool fits = static_cast<int32_t>(count) >= 0 &&
                     uint64_t{table} + uint64_t{bank::kEntrySize} * count <= bytes;
-  if (!fits) LogOnce(what, "the bank table runs past its bytes");
+  if (!fits) LogOnce(what, kTablePastBytes);
   return fits;
 }
 
 bool MemberFits(uint32_t offset, uint32_t stored, uint64_t bytes, const char* what) {
   const bool fits = uint64_t{offset} + stored <= bytes;
-  if (!fits) LogOnce(what, "a member runs past its bank");
+  if (!fits) LogOnce(what, kMemberPastBank);
   return fits;
+}
+
+void DamagedBank(const std::string& file, const char* reason) {
+  app::StopForGameFile(file, std::string("is damaged (") + reason + ")");
 }
 
 }  // namespace game::files

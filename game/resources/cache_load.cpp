@@ -9,6 +9,7 @@
 #include "game/resources/package.h"
 #include "game/resources/resource_cache.h"
 #include "game/resources/texture_group.h"
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/kernel/guest_strings.h"
@@ -152,12 +153,8 @@ uint32_t LoadTextures(X86Context& ctx, uint32_t path, uint32_t flags) {
   if (block == 0) return 0;
   const uint32_t group = (block + 127) & ~127u;
   const uint32_t bytes = BlockBytes(ctx, block);
-  if (group - block >= bytes || !TextureGroupFits(group, bytes - (group - block))) {
-    logx::Write(logx::kError, "resources: the texture group %s does not fit its file",
-                Text(path).c_str());
-    HeapFree(ctx, block);
-    return 0;
-  }
+  if (group - block >= bytes || !TextureGroupFits(group, bytes - (group - block)))
+    app::StopForGameFile(Text(path), "is damaged (the texture group does not fit its file)");
   const uint32_t record = RecordFor(ctx, path, block);
   if (record == 0) return 0;
   guest::Write32(record + rec::kTextureBlock, block);
@@ -227,12 +224,14 @@ uint32_t CacheLoadPackage(X86Context& ctx, uint32_t flags, uint32_t path) {
   const uint32_t block = guest::Call(ctx, (flags & kFromTop) ? sub_00077810 : sub_00077720, {path});
   if (block == 0) return 0;
   // The image's own total is its size: never more than the file loaded.
+  // A package file that breaks the format is damaged, and the game cannot
+  // go on without it.
   const uint32_t size = guest::Read32(block);
-  const uint32_t package =
-      size <= BlockBytes(ctx, block) ? guest::Call(ctx, sub_00011BF0, {path, block, size}) : 0;
   if (size > BlockBytes(ctx, block))
-    logx::Write(logx::kError, "resources: the package %s is larger than its file",
-                Text(path).c_str());
+    app::StopForGameFile(Text(path), "is damaged (the package is larger than its file)");
+  const uint32_t package = guest::Call(ctx, sub_00011BF0, {path, block, size});
+  if (package == 0 && !LastPackageRefusal().empty())
+    app::StopForGameFile(Text(path), "is damaged (" + LastPackageRefusal() + ")");
   HeapFree(ctx, block);
   if (package == 0) return 0;
   guest::Call(ctx, sub_00012140, {package, 0, 0x11F10, 0});

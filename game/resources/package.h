@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/cpu/guest_function.h"
 
@@ -46,6 +47,12 @@ constexpr uint32_t kScratchBytes = 1024;
 
 constexpr uint32_t kFileRecordSize = 44;
 constexpr uint32_t kFileRecordSizeWord = 32;  // the size the open recorded
+
+// Why the last PackageBuild or PackageLoadFile gave no package because its
+// image breaks the format; empty when it gave one, or failed for want of
+// memory or of the file. A package the game needs that is damaged ends the
+// game (the resource cache and the dependency loader see to it).
+const std::string& LastPackageRefusal();
 
 }  // namespace game::resources
 

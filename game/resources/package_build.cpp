@@ -53,8 +53,14 @@ std::string NameOf(uint32_t name) {
   return name ? kernel::ReadCString(name, 256) : std::string("(none)");
 }
 
+std::string& Refusal() {
+  static std::string s_refusal;
+  return s_refusal;
+}
+
 void Refuse(X86Context& ctx, uint32_t package, uint32_t name, const std::string& why) {
   logx::Write(logx::kError, "package %s: %s", NameOf(name).c_str(), why.c_str());
+  Refusal() = why;
   guest::Call(ctx, sub_00011B70, {package});
 }
 
@@ -70,6 +76,7 @@ bool Finish(X86Context& ctx, uint32_t package, uint32_t name) {
   const std::string fault = PackageFault(package);
   if (!fault.empty()) {
     logx::Write(logx::kError, "package %s: %s", NameOf(name).c_str(), fault.c_str());
+    Refusal() = fault;
     return false;
   }
   Relocate(package, 0);
@@ -90,6 +97,7 @@ uint64_t TableBytes(uint32_t package, int table) {
 }
 
 uint32_t Build(X86Context& ctx, uint32_t name, uint32_t image, uint32_t size) {
+  Refusal().clear();
   if (image == 0 || size <= pk::kHeaderSize || !guest::Fits(image, size)) return 0;
   const uint32_t package = NewDescriptor(ctx);
   if (package == 0) return 0;
@@ -158,6 +166,7 @@ uint32_t ReadPart(X86Context& ctx, uint32_t record, uint64_t offset, uint64_t by
 }
 
 uint32_t LoadFromRecord(X86Context& ctx, uint32_t name, uint32_t record) {
+  Refusal().clear();
   const uint32_t package = NewDescriptor(ctx);
   if (package == 0) return 0;
   const uint32_t got = guest::Call(ctx, sub_00034BE0, {record, package, pk::kHeaderSize, 0});
@@ -202,6 +211,7 @@ uint32_t LoadFromRecord(X86Context& ctx, uint32_t name, uint32_t record) {
 }
 
 uint32_t LoadFile(X86Context& ctx, uint32_t name) {
+  Refusal().clear();
   game::render_device::Locals locals(ctx, kFileRecordSize);
   const uint32_t record = locals.at();
   if (guest::Call(ctx, sub_00034AA0, {name, record}) == 0) return 0;
@@ -213,6 +223,10 @@ uint32_t LoadFile(X86Context& ctx, uint32_t name) {
 }  // namespace
 
 namespace game::resources {
+
+const std::string& LastPackageRefusal() {
+  return Refusal();
+}
 
 uint32_t StringBlockSize(uint32_t package) {
   const uint64_t end = TablesEnd(package);

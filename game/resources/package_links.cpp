@@ -4,9 +4,11 @@
 #include "game/resources/guest_text.h"
 #include "game/resources/package.h"
 #include "game/resources/package_image.h"
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/crt/strings.h"
+#include "runtime/kernel/guest_strings.h"
 
 using namespace game::resources;
 namespace pk = game::resources::package;
@@ -110,6 +112,11 @@ void LoadDependencies(X86Context& ctx, uint32_t package, uint32_t list, uint32_t
     const uint32_t loaded = loader == 0
                                 ? guest::Call(ctx, sub_00012130, {kDependencyScratch, argument})
                                 : guest::CallAddress(ctx, loader, {kDependencyScratch, argument});
+    // A dependency whose file breaks the format is damaged: the game cannot
+    // go on without it. (One that is missing is left out, as the game does.)
+    if (loaded == 0 && !LastPackageRefusal().empty())
+      app::StopForGameFile(kernel::ReadCString(kDependencyScratch, kScratchBytes),
+                           "is damaged (" + LastPackageRefusal() + ")");
     if (loaded == 0) continue;
     guest::Write32(loaded + pk::kNext, 0);
     guest::Write32(last + pk::kNext, loaded);

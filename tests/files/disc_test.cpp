@@ -263,6 +263,52 @@ TEST_F(DiscTest, SharedTablesCannotMultiplyTheTreeWithoutBound) {
   EXPECT_EQ(error, "its folders cannot be read");
 }
 
+// A folder whose name is empty (a damaged record) is listed with what it
+// holds, but no path spells it: its entries are not the root's.
+TEST_F(DiscTest, ANamelessFolderKeepsItsEntriesOutOfTheRoot) {
+  DiscBuilder builder;
+  builder.File("q/b", "x").File("c", "y");
+  Bytes partition = builder.Partition();
+  // q's record in the root table (each of the two takes 16 bytes) gets a
+  // name length of 0.
+  const uint64_t root = fixtures::kDiscDescriptor + fixtures::kDiscSector;
+  uint64_t q = root;
+  while (q < root + 32 && !(partition[q + 13] == 1 && partition[q + 14] == 'q')) q += 16;
+  ASSERT_LT(q, root + 32);
+  partition[q + 13] = 0;
+  std::ofstream(scratch_ / "game.iso", std::ios::binary)
+      .write(reinterpret_cast<const char*>(partition.data()),
+             static_cast<std::streamsize>(partition.size()));
+  std::string error;
+  ASSERT_TRUE(disc_.Open(scratch_ / "game.iso", error)) << error;
+  ASSERT_EQ(Names(disc_.root()), (std::vector<std::string>{"", "c"}));
+  const Disc::Entry& nameless = disc_.root().children[0];
+  EXPECT_TRUE(nameless.directory);
+  EXPECT_EQ(Names(nameless), (std::vector<std::string>{"b"}));
+  EXPECT_NE(disc_.Find("c"), nullptr);
+  EXPECT_EQ(disc_.Find("b"), nullptr);
+  EXPECT_EQ(disc_.Find("\\b"), nullptr);
+}
+
+// What an image must hold: its tables and the data of every file that has
+// bytes. An empty file's or folder's sector means nothing, even one far past
+// the end of the image.
+TEST_F(DiscTest, TheDataEndIsTheLastTableOrFileByte) {
+  for (const bool full : {false, true}) {
+    ASSERT_EQ(Open(GameDisc(), full), "");
+    const Disc::Entry& last = *disc_.Find("media\\sub\\notes.txt");  // laid out last
+    EXPECT_EQ(disc_.data_end(), last.offset + last.size) << full;
+  }
+  const Bytes table =
+      Records({DirRecord(4, 0, 0x7FFFFF, 0, 0, "a"),
+               DirRecord(0, 0, 0x7FFFFF, 0, fixtures::kDiscDirectoryAttribute, "d")});
+  DiscBuilder empty_ones;
+  empty_ones.RawTable("", table);
+  ASSERT_EQ(Open(empty_ones), "");
+  EXPECT_EQ(Names(disc_.root()), (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(disc_.data_end(), disc_.root().offset + disc_.root().size);
+}
+
 TEST(MountedDisc, MountReplacesTheEarlierDisc) {
   EXPECT_EQ(kernel::MountedDisc(), nullptr);
   auto first = std::make_unique<Disc>();

@@ -98,6 +98,36 @@ TEST_F(FileOpenTest, FoldersAnswerAsFolders) {
   EXPECT_EQ(Status(), std::make_pair(kStatusObjectNameNotFound, kFileDoesNotExist));
 }
 
+// A folder open of a plain file is refused as not a folder, wherever the
+// file lives, and no handle is issued; creating a folder where a file is
+// collides with it.
+TEST_F(FileOpenTest, AFolderOpenOfAPlainFileIsNotAFolder) {
+  WriteHost(E() / "plain.bin", "x");
+  const std::string host = "\\Device\\Harddisk0\\Partition1\\plain.bin";
+  struct Case {
+    bool create;  // NtCreateFile, else NtOpenFile
+    std::string name;
+    uint32_t disposition;
+  };
+  for (const Case& c :
+       {Case{true, host, kFileOpen}, Case{true, host, kFileOpenIf},
+        Case{true, host, kFileOverwriteIf}, Case{false, host, 0},
+        Case{true, "D:\\default.xbe", kFileOpen}, Case{true, "D:\\media\\intro.xmv", kFileOpenIf},
+        Case{false, "D:\\default.xbe", 0}}) {
+    SCOPED_TRACE(c.name + (c.create ? " create " + std::to_string(c.disposition) : " open"));
+    const uint32_t status = c.create ? Create(c.name, c.disposition, kFileDirectoryFile)
+                                     : Open(c.name, kFileDirectoryFile);
+    EXPECT_EQ(status, kStatusNotADirectory);
+    EXPECT_EQ(Status(), std::make_pair(kStatusNotADirectory, 0u));
+    EXPECT_EQ(handle_, 0u);
+  }
+  EXPECT_EQ(Create(host, kFileCreate, kFileDirectoryFile), kStatusObjectNameCollision);
+  EXPECT_EQ(ReadHost(E() / "plain.bin"), "x");
+  // Without the folder option the same files open as files.
+  EXPECT_EQ(Open(host), kStatusSuccess);
+  EXPECT_FALSE(FileFromHandle(handle_)->directory);
+}
+
 TEST_F(FileOpenTest, DiscIsReadOnly) {
   EXPECT_EQ(Create("D:\\default.xbe", kFileCreate), kStatusAccessDenied);
   EXPECT_EQ(Create("D:\\default.xbe", kFileOverwriteIf), kStatusAccessDenied);
@@ -195,6 +225,7 @@ TEST_F(GameFolderTest, RefusesEveryChange) {
   EXPECT_EQ(Create("D:\\newdir", kFileOpenIf, kFileDirectoryFile), kStatusAccessDenied);
   EXPECT_EQ(Create("D:\\missing.bin", kFileOpen), kStatusObjectNameNotFound);
   EXPECT_EQ(CallStdcall(kentry_NtDeleteFile, {Attributes(xbe)}), kStatusAccessDenied);
+  EXPECT_EQ(Create(xbe, kFileOpen, kFileDirectoryFile), kStatusNotADirectory);
 
   EXPECT_EQ(Create(xbe, kFileOpen, kFileDeleteOnClose), kStatusSuccess);
   EXPECT_EQ(Write(handle_, "patched"), kStatusAccessDenied);

@@ -127,15 +127,19 @@ TEST_F(CacheTest, ACachedBankServesItsMembersInPlace) {
   EXPECT_EQ(EngineBlocks(), 0u);
 }
 
-TEST_F(CacheTest, ADamagedCachedBankIsNotSearched) {
+using CacheDeathTest = CacheTest;
+
+// A cached bank is searched for a member only when its table lies in its
+// bytes; one that does not is damaged, and the game ends naming it.
+TEST_F(CacheDeathTest, ADamagedCachedBankEndsTheGameNamingIt) {
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
   Bytes bank = fixtures::WriteBank({{"inner.dat", Pattern(40, 1), {}}});
   bank[4] = 0x40;  // 64 entries: the table runs past the file
   const uint32_t data = Data();
   guest::WriteBytes(data, bank.data(), bank.size());
   ASSERT_NE(Add("broken.bnk", data, static_cast<uint32_t>(bank.size())), 0u);
-  EXPECT_EQ(CallCdecl(sub_00078510, {Text("inner.dat")}), 0u);
-  EXPECT_NE(harness::LogText().find("cached bank: the bank table runs past its bytes"),
-            std::string::npos);
+  EXPECT_EXIT(CallCdecl(sub_00078510, {Text("inner.dat")}), testing::ExitedWithCode(1),
+              "its file \"broken.bnk\" is damaged \\(the bank table runs past its bytes\\)");
 }
 
 }  // namespace

@@ -321,6 +321,30 @@ TEST_F(LoaderTest, ARetryWhoseStatusIsFineEndsTheScreen) {
   EXPECT_EQ(Read(LoadGame("data/a.bin"), 3000), Pattern(3000, 1));
 }
 
+using LoaderDeathTest = LoaderTest;
+
+// A disc error raised by a file the disc does not have, with no request to
+// retry, can never clear: after the game's error screen has been shown a
+// while, the game ends naming the file. (The pads' clearing within those
+// passes is the test above.)
+TEST_F(LoaderDeathTest, AnErrorNoRetryCanClearEndsTheGameNamingTheFile) {
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
+  EXPECT_EXIT(
+      {
+        CallCdecl(sub_00076EE0, {Text("data/none.bin")});
+        CallCdecl(sub_00078D70);
+      },
+      testing::ExitedWithCode(1), "its file \"data/none.bin\" is not on the disc");
+  // The fatal outcome of a request's poll never clears either.
+  EXPECT_EXIT(
+      {
+        LoadGame("data/a.bin");
+        guest::Write8(kLoaderFlags, kDiscError | kFatalError);
+        CallCdecl(sub_00078D70);
+      },
+      testing::ExitedWithCode(1), "the game cannot go on");
+}
+
 TEST_F(LoaderTest, WithoutAnErrorTheStepIsOneLoaderStep) {
   EXPECT_EQ(CallCdecl(sub_00078D70), 0u);
   EXPECT_TRUE(g_events.empty());

@@ -91,8 +91,9 @@ class IndexTest : public files_fixture::FilesTest {
     huge[4] = 0xFF, huge[5] = 0xFF, huge[6] = 0xFF, huge[7] = 0x0F;  // count past the file
     game.File("data/huge.bnk", huge);
     Mount(game);
-    WriteIndex({"data/one.bnk", "plain.dat", "packed.dat", "data/bad.bnk", "far.dat",
-                "data/huge.bnk", "huge.dat", "lost.dat"});
+    // lost.dat is listed with one.bnk, whose table does not hold it.
+    WriteIndex({"data/one.bnk", "plain.dat", "packed.dat", "lost.dat", "data/bad.bnk", "far.dat",
+                "data/huge.bnk", "huge.dat"});
   }
 };
 
@@ -116,19 +117,22 @@ TEST_F(IndexTest, NamesItDoesNotHoldGiveNothing) {
   guest::Write8(dest, 0x55);
   EXPECT_EQ(CallCdecl(sub_000771E0, {Text("nowhere.dat"), dest}), 0u);
   EXPECT_EQ(guest::Read8(dest), 0u);
-  // In the index but in no bank on the disc, or listed before any bank.
+  // In the index, but not in the table of the bank it is listed with.
   EXPECT_EQ(CallCdecl(sub_00077010, {Text("lost.dat")}), 0u);
   EXPECT_EQ(EngineBlocks(), 0u);
 }
 
-TEST_F(IndexTest, DamagedBanksGiveNothingAndSayWhy) {
+using IndexDeathTest = IndexTest;
+
+// A bank the index leads to whose member or table runs past the file is
+// damaged: the game ends, naming the bank and why.
+TEST_F(IndexDeathTest, DamagedBanksEndTheGameNamingThem) {
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
   const uint32_t dest = Data();
-  EXPECT_EQ(CallCdecl(sub_000771E0, {Text("far.dat"), dest}), 0u);
-  EXPECT_EQ(CallCdecl(sub_00077010, {Text("huge.dat")}), 0u);
-  EXPECT_EQ(EngineBlocks(), 0u);
-  const std::string log = harness::LogText();
-  EXPECT_NE(log.find("a member runs past its bank"), std::string::npos);
-  EXPECT_NE(log.find("the bank table runs past its bytes"), std::string::npos);
+  EXPECT_EXIT(CallCdecl(sub_000771E0, {Text("far.dat"), dest}), testing::ExitedWithCode(1),
+              "its file \"data/bad.bnk\" is damaged \\(a member runs past its bank\\)");
+  EXPECT_EXIT(CallCdecl(sub_00077010, {Text("huge.dat")}), testing::ExitedWithCode(1),
+              "its file \"data/huge.bnk\" is damaged \\(the bank table runs past its bytes\\)");
 }
 
 TEST_F(IndexTest, PartReadsRoundPlainFilesAndCutMembers) {

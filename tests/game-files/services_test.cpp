@@ -191,20 +191,6 @@ TEST_F(ServicesTest, ANameTooLongForItsPathOpensNothing) {
   EXPECT_EQ(Count(), 0u);
 }
 
-TEST_F(ServicesTest, DamagedBanksAreNotRegistered) {
-  const uint32_t used = GameBlocksUsed();
-  for (const char* name : {"wide.bnk", "far.bnk"}) {
-    EXPECT_EQ(Open(name, 1), 0u) << name;
-    EXPECT_EQ(Open(name, 3), kStill) << name;
-    for (int i = 0; i < 8; ++i) Step();
-    EXPECT_EQ(Open(name, 3), 0u) << name;
-    EXPECT_EQ(OpenHeader(name, 1), 0u) << name;
-  }
-  EXPECT_EQ(Count(), 0u);
-  EXPECT_EQ(GameBlocksUsed(), used);
-  EXPECT_NE(harness::LogText().find("bank: a member runs past its bank"), std::string::npos);
-}
-
 TEST_F(ServicesTest, TheOtherSourcesHaveNothing) {
   CallCdecl(sub_00076FC0, {1});
   EXPECT_EQ(CallCdecl(sub_00076ED0), 1u);
@@ -271,6 +257,31 @@ TEST_F(ServicesDeathTest, BrokenInvariantsStopTheGameWithAReason) {
   }
   guest::Write32(kHandleCount, 8);
   EXPECT_DEATH(Open("menu.bnk", 1), "every bank slot is in use");
+}
+
+// A bank whose table or members run past its bytes is damaged: the game
+// cannot go on without it and ends, naming it, whether the bank is read
+// whole, through the request queue or header-only.
+TEST_F(ServicesDeathTest, DamagedBanksEndTheGameNamingThem) {
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
+  const struct {
+    const char *name, *reason;
+  } cases[] = {{"wide.bnk", "the bank table runs past its bytes"},
+               {"far.bnk", "a member runs past its bank"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string said =
+        std::string("its file \"") + c.name + "\" is damaged \\(" + c.reason + "\\)";
+    EXPECT_EXIT(Open(c.name, 1), testing::ExitedWithCode(1), said);
+    EXPECT_EXIT(
+        {
+          EXPECT_EQ(Open(c.name, 3), kStill);
+          for (int i = 0; i < 8; ++i) Step();
+          Open(c.name, 3);
+        },
+        testing::ExitedWithCode(1), said);
+    EXPECT_EXIT(OpenHeader(c.name, 1), testing::ExitedWithCode(1), said);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // groups, part sets, motion banks and packages with their dependencies and
 // companions, loaded from a generated game disc.
 #include "runtime/app/log.h"
+#include "tests/fixtures/byte_layout.h"
 #include "tests/game-resources/cache_fixture.h"
 #include "tests/harness/stand_ins.h"
 
@@ -147,11 +148,10 @@ TEST_F(CacheDiscTest, TextureGroupsGetTheirHeadersPointedAtTheirData) {
   EXPECT_EQ(guest::Read32(set2 + 28), (set2 + 0x80) & 0x0FFFFFFF);
   EXPECT_EQ(guest::Read32(set2 + 44), 0xEEEEEEEEu);
 
-  const uint32_t used = UsedBlocks();
-  EXPECT_EQ(CallCdecl(sub_000759B0, {Text("t/bad"), 0}), 0u);
-  EXPECT_EQ(UsedBlocks(), used);
-  logx::Flush();
-  EXPECT_NE(harness::LogText().find("t/bad.txg does not fit"), std::string::npos);
+  // A group whose sets do not fit its file is damaged: the game ends.
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
+  EXPECT_EXIT(CallCdecl(sub_000759B0, {Text("t/bad"), 0}), testing::ExitedWithCode(1),
+              "its file \"t/bad.txg\" is damaged \\(the texture group does not fit its file\\)");
 }
 
 TEST_F(CacheTest, ImageSizesFollowTheRuleTableOfTheImage) {
@@ -244,6 +244,28 @@ TEST_F(CacheDiscTest, APackageComesWithItsDependencyResolvedLinksAndItsCompanion
   EXPECT_EQ(Load("res/nameless.dat", 0), 0u);
   EXPECT_EQ(UsedBlocks(), used);
   EXPECT_EQ(FreeBytes(), engine_free);
+}
+
+using CacheDiscDeathTest = CacheDiscTest;
+
+// A package file that breaks the format, or a dependency's, is damaged: the
+// game cannot go on without it and ends naming the file.
+TEST_F(CacheDiscDeathTest, ADamagedPackageOrDependencyEndsTheGameNamingIt) {
+  setenv("TARNWICK_MESSAGE_ANSWER", "yes", 1);
+  Image main;
+  main.Put32(0, 0);
+  main.names = {{0, "main"}};
+  Image needs = main;
+  needs.links = {{0, "res/lib:fn"}};
+  Bytes damaged = main.Bytes_();
+  fixtures::Put32(damaged, 16, 5);  // five links: the table runs past the image
+  fixtures::DiscBuilder game = SmallGame();
+  game.File("res/bad.dat", damaged).File("res/needs.dat", needs.Bytes_()).File("res/lib", damaged);
+  Mount(game);
+  EXPECT_EXIT(Load("res/bad.dat", 0), testing::ExitedWithCode(1),
+              "its file \"res/bad.dat\" is damaged \\(a table runs past the image\\)");
+  EXPECT_EXIT(Load("res/needs.dat", 0), testing::ExitedWithCode(1),
+              "its file \"res/lib\" is damaged \\(a table cannot be read\\)");
 }
 
 }  // namespace

@@ -101,9 +101,12 @@ TEST_F(PackageTest, RefusesBadImagesAndFreesWhatItAllocated) {
     logx::Flush();
     EXPECT_EQ(harness::LogText().substr(log_before).find("package bad") != std::string::npos,
               c.logged);
+    // What the resource cache names when it ends the game over the file.
+    EXPECT_EQ(game::resources::LastPackageRefusal().empty(), !c.logged);
   }
   // The same image unchanged builds.
   EXPECT_NE(Build("good", Sample()), 0u);
+  EXPECT_EQ(game::resources::LastPackageRefusal(), "");
 }
 
 TEST_F(PackageTest, AnImageOfOneStringByteHasOnlyItsDataAllocationAndThatByte) {

@@ -142,4 +142,47 @@ TEST_F(FindGame, NothingReadableShowsTheMissingGameText) {
               HasSubstr("Put the game in the assets folder"));
 }
 
+// An image cut short by a copy that stopped early is refused before the
+// game starts, naming both sizes; one that ends at its last file's last
+// byte (no padding after it) is whole.
+TEST_F(FindGame, AnImageShorterThanItsFileSystemIsRefusedWithBothSizes) {
+  fixtures::DiscBuilder builder;
+  builder.File("default.xbe", kRelease).File("zz/last.bin", fixtures::Bytes(3000, 7));
+  for (const bool full : {false, true}) {
+    const fs::path image = Assets() / "game.iso";
+    full ? builder.WriteFullDisc(image) : builder.WritePlain(image);
+    kernel::Disc disc;
+    std::string error;
+    ASSERT_TRUE(disc.Open(image, error));
+    const uint64_t end = disc.data_end();
+    ASSERT_EQ(end, disc.Find("zz\\last.bin")->offset + 3000);
+    struct Case {
+      uint64_t size;
+      const char* reason;  // null: the image is found
+    };
+    const std::string needs = "cut short: the image is " + std::to_string(end - 1) +
+                              " bytes, its file system needs " + std::to_string(end);
+    const uint64_t in_root = (full ? fixtures::kFullDiscPartition : 0) + fixtures::kDiscDescriptor +
+                             fixtures::kDiscSector + 4;
+    const std::string at_least = "cut short: the image is " + std::to_string(in_root) +
+                                 " bytes, its file system needs at least ";
+    for (const Case& c :
+         {Case{end, nullptr}, Case{end - 1, needs.c_str()}, Case{in_root, at_least.c_str()}}) {
+      SCOPED_TRACE(testing::Message() << "full " << full << ", size " << c.size);
+      full ? builder.WriteFullDisc(image) : builder.WritePlain(image);
+      fs::resize_file(image, c.size);
+      kernel::MountDisc(nullptr);
+      testing::internal::CaptureStderr();
+      app::GameFiles files;
+      EXPECT_EQ(Find(files), c.reason == nullptr);
+      const std::string said = testing::internal::GetCapturedStderr();
+      if (c.reason) {
+        EXPECT_EQ(kernel::MountedDisc(), nullptr);
+        EXPECT_THAT(harness::LogText(), HasSubstr("game: " + image.string() + ": " + c.reason));
+        EXPECT_THAT(said, HasSubstr("Files skipped:\n  game.iso: " + std::string(c.reason)));
+      }
+    }
+  }
+}
+
 }  // namespace

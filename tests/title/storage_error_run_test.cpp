@@ -1,7 +1,9 @@
-// A save to a hard disk that cannot be written: the title's folder on the
-// hard disk is a plain file (which no user, root included, can write into),
-// so the start-up load flow finds no save, the player asks for one and it
-// cannot be made. The game goes on to the main menu, with no save anywhere.
+// A save to a hard disk that cannot be written: the save game's folder on
+// the hard disk is a plain file (which no user, root included, can write
+// into), so the start-up load flow finds no save, the player asks for one
+// and it cannot be made. The game goes on to the main menu, with no save
+// anywhere. (The title's folder itself stays a folder: a plain file there
+// is no volume at all, whose size cannot be asked.)
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,8 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The title's own folder of the hard disk's user data.
-constexpr char kTitleFolder[] = "hdd/E/UDATA/54570080";
+// The folder the title's save game is made in, below the title's own
+// folder of the hard disk's user data.
+constexpr char kSaveFolder[] = "hdd/E/UDATA/54570080/25B81B514974";
 
 // The start-up route answers the flow's question yes at 800 and 810; the
 // save fails, the error screen is up at 980 (written in the page font), A at
@@ -26,15 +29,15 @@ constexpr int kErrorPicture = 980, kMenuPicture = 1090, kPresents = 1100;
 
 TEST(StorageErrorRun, ASaveToAnUnwritableDiskFailsAndTheGameGoesOn) {
   fixtures::ScratchFolder folder;
-  fs::create_directories(folder / fs::path(kTitleFolder).parent_path());
-  std::ofstream(folder / kTitleFolder) << "not a folder";
+  fs::create_directories(folder / fs::path(kSaveFolder).parent_path());
+  std::ofstream(folder / kSaveFolder) << "not a folder";
   std::ofstream(folder / "pads.txt") << kPads;
   const wholerun::Result run = wholerun::Run(folder, {.presents = kPresents,
                                                       .capture = kMenuPicture,
                                                       .pad_script = (folder / "pads.txt").string(),
                                                       .more_captures = {kErrorPicture}});
   wholerun::ExpectClean(folder, run, kPresents);
-  EXPECT_TRUE(fs::is_regular_file(folder / kTitleFolder));
+  EXPECT_TRUE(fs::is_regular_file(folder / kSaveFolder));
   for (const auto& entry : fs::recursive_directory_iterator(folder / "hdd"))
     EXPECT_NE(entry.path().filename(), "tarnwick_save00.dat") << entry.path();
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "storage_error_menu.png"));

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
@@ -28,6 +30,18 @@ bool ReadHostFile(const fs::path& path, std::vector<unsigned char>& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+// An image shorter than the directory tables and file data its file system
+// names was cut short (a copy that stopped early): refused before any of it
+// is read as the game's. `whole` says whether the tree was read to its end,
+// so the size it needs is known exactly rather than as a least.
+std::string CutShort(const fs::path& image, const kernel::Disc& disc, bool whole) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(image, ec);
+  if (ec || size >= disc.data_end()) return {};
+  return "cut short: the image is " + std::to_string(size) + " bytes, its file system needs " +
+         (whole ? "" : "at least ") + std::to_string(disc.data_end());
 }
 
 struct Candidate {
@@ -88,6 +102,7 @@ class Search {
         " is a different release of the game than this build was made from, and will most "
         "likely crash.\n\nStart it anyway?";
     if (!AskYesNo(question.c_str())) return false;
+    NoteAnotherReleaseRuns();
     Take(std::move(*other_));
     return true;
   }
@@ -163,7 +178,12 @@ bool FindGameFrom(const fs::path& start, const std::string& digest, GameFiles& f
     for (const fs::path& image : DiscImages(*assets)) {
       auto disc = std::make_unique<kernel::Disc>();
       std::string error;
-      if (!disc->Open(image, error)) {
+      const bool opened = disc->Open(image, error);
+      if (const std::string cut = CutShort(image, *disc, opened); !cut.empty()) {
+        search.Skip(image.string(), cut);
+        continue;
+      }
+      if (!opened) {
         search.Skip(image.string(), error);
         continue;
       }

@@ -76,6 +76,7 @@ bool Disc::Open(const std::filesystem::path& path, std::string& error) {
     return false;
   }
   entry_count_ = 0;
+  data_end_ = 0;
   if (!ReadDir(root_, 0)) {
     error = "its folders cannot be read";
     return false;
@@ -85,6 +86,7 @@ bool Disc::Open(const std::filesystem::path& path, std::string& error) {
 
 bool Disc::ReadDir(Entry& dir, int depth) {
   if (dir.size == 0) return true;
+  data_end_ = std::max(data_end_, dir.offset + dir.size);
   if (depth > static_cast<int>(kDiscMaxDepth) || dir.size > kDiscMaxTableSize) return false;
   const uint32_t size = dir.size;
   std::vector<unsigned char> table(size);
@@ -113,6 +115,11 @@ bool Disc::ReadDir(Entry& dir, int depth) {
               .offset = uint64_t{U32(e + 4)} * kDiscSectorSize + partition_base_,
               .size = U32(e + 8),
               .directory = (e[12] & kDirectoryAttribute) != 0});
+    // An empty file's sector means nothing (it is often 0); a directory's
+    // table counts when it is read.
+    const Entry& child = dir.children.back();
+    if (!child.directory && child.size != 0)
+      data_end_ = std::max(data_end_, child.offset + child.size);
   }
   std::sort(dir.children.begin(), dir.children.end(), NameLess);
   for (Entry& child : dir.children) {

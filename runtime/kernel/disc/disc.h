@@ -58,6 +58,9 @@ class Disc {
   uint64_t partition_base() const { return partition_base_; }
   uint64_t volume_time() const { return volume_time_; }
   const Entry& root() const { return root_; }
+  // The byte just past the last directory table or file data the tree
+  // names: an image shorter than this has lost part of its files.
+  uint64_t data_end() const { return data_end_; }
 
  private:
   bool ReadDescriptor(uint64_t partition_base);
@@ -68,6 +71,7 @@ class Disc {
   uint64_t volume_time_ = 0;  // FILETIME, reported for every disc file
   Entry root_{.directory = true};
   uint64_t entry_count_ = 0;
+  uint64_t data_end_ = 0;
 };
 
 // Makes `disc` the mounted disc; a disc mounted before is closed and freed.

@@ -19,6 +19,7 @@ constexpr uint32_t kStatusObjectNameCollision = 0xC0000035;
 constexpr uint32_t kStatusObjectPathNotFound = 0xC000003A;
 constexpr uint32_t kStatusDiskFull = 0xC000007F;
 constexpr uint32_t kStatusFileIsADirectory = 0xC00000BA;
+constexpr uint32_t kStatusNotADirectory = 0xC0000103;
 
 enum CreateDisposition : uint32_t {
   kFileSupersede = 0,

@@ -72,6 +72,16 @@ std::FILE* OpenExisting(const std::string& host, bool read_only) {
   return std::fopen(host.c_str(), "rb");
 }
 
+// An open that asks for one kind of object and finds the other: a folder
+// open of a plain file, or a file-only open of a folder. 0 when the kinds
+// agree, or the open does not say which it wants.
+uint32_t WrongKind(bool folder, uint32_t options) {
+  if ((options & kFileDirectoryFile) && !folder) return kStatusNotADirectory;
+  if ((options & kFileNonDirectoryFile) && !(options & kFileDirectoryFile) && folder)
+    return kStatusFileIsADirectory;
+  return kStatusSuccess;
+}
+
 // The disc, and the unpacked game folder in its place, allow only opens that
 // leave the files as they are. 0 when the open may go ahead.
 uint32_t RefuseChanges(bool exists, bool folder, const std::string& name, uint32_t status_block,
@@ -87,9 +97,7 @@ uint32_t RefuseChanges(bool exists, bool folder, const std::string& name, uint32
   if (disposition != kFileOpen && disposition != kFileOpenIf) {
     return Fail(status_block, kStatusAccessDenied, 0);
   }
-  if ((options & kFileNonDirectoryFile) && !(options & kFileDirectoryFile) && folder) {
-    return Fail(status_block, kStatusFileIsADirectory, 0);
-  }
+  if (const uint32_t wrong = WrongKind(folder, options)) return Fail(status_block, wrong, 0);
   return kStatusSuccess;
 }
 
@@ -152,8 +160,8 @@ uint32_t CreateFile(uint32_t handle_address, uint32_t attributes, uint32_t statu
   if (host.exists && (want_folder || host.folder)) {
     if (disposition == kFileCreate)
       return Fail(status_block, kStatusObjectNameCollision, kFileExists);
-    if ((options & kFileNonDirectoryFile) && !want_folder) {
-      return Fail(status_block, kStatusFileIsADirectory, 0);
+    if (const uint32_t wrong = WrongKind(host.folder, options)) {
+      return Fail(status_block, wrong, 0);
     }
     auto folder = HostObject(path.host, name, false);
     folder->directory = true;
@@ -245,6 +253,10 @@ uint32_t OpenFile(uint32_t handle_address, uint32_t attributes, uint32_t status_
       logx::Write(logx::kTrace, "missing %s", name.c_str());
     WriteStatusBlock(status_block, kStatusObjectNameNotFound, kFileDoesNotExist);
     return path.mapped() ? kStatusObjectNameNotFound : kStatusObjectPathNotFound;
+  }
+  if (const uint32_t wrong = WrongKind(host.folder, options)) {
+    WriteStatusBlock(status_block, wrong, 0);
+    return wrong;
   }
   auto file = HostObject(path.host, name, path.read_only);
   file->directory = host.folder;
