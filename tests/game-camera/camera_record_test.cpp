@@ -151,6 +151,12 @@ TEST_F(CameraRecord, DollyAndFieldOfView) {
   EXPECT_EQ(Word(r + kFov), kFovMax);
   for (int i = 0; i < 400; ++i) CallCdecl(sub_0003C0C0, {r, 0, guest::F(-10.0f)});
   EXPECT_EQ(Word(r + kFov), kFovMin);
+  // A step beyond the integer range truncates to 0x80000000; twice that wraps to 0.
+  guest::Write32(r + kFov, 9000);
+  for (float amount : {1e12f, -1e12f}) {
+    CallCdecl(sub_0003C0C0, {r, 0, guest::F(amount)});
+    EXPECT_EQ(Word(r + kFov), 9000) << amount;
+  }
 }
 
 TEST_F(CameraRecord, PanMovesEyeAndTargetTogether) {
