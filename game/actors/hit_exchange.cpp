@@ -14,7 +14,6 @@
 #include "game/model/model_instance.h"
 #include "game/render_device/locals.h"
 #include "game/tasks/tasks.h"
-#include "runtime/cpu/wrapping.h"
 
 GUEST_DECLARE(000C1580);  // effect task (kind, a, b, duration, f, g)
 GUEST_DECLARE(0004B630);
@@ -264,9 +263,7 @@ void Exchange(X86Context& ctx, uint32_t a) {
   const auto measure = [&](uint32_t x, uint32_t y, uint32_t p, Side& s) {
     guest::Write32(y + kActorHitFlags, guest::Call(ctx, sub_0004B630, {x, y}));
     s.scale = guest::Call(ctx, sub_0004B730, {x, y});
-    s.power =
-        guest::WrapMul(static_cast<int32_t>(s.scale), static_cast<int32_t>(R(x + kActorSpark))) /
-        128;
+    s.power = static_cast<int32_t>(s.scale) * static_cast<int32_t>(R(x + kActorSpark)) / 128;
     s.hit = guest::Call(ctx, sub_0004D220, {x, y, p});
   };
   if (live_a) measure(a, b, pa, side_a);

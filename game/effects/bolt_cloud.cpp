@@ -10,7 +10,6 @@
 #include "game/render_device/locals.h"
 #include "game/scene/directions.h"
 #include "game/script/objscript/records.h"
-#include "runtime/cpu/wrapping.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 GUEST_DECLARE(000AA270);  // (cloud, parent, parameters) -> the bolt, or 0
@@ -40,11 +39,9 @@ Real Random(X86Context& ctx) {
 Real Lerp(X86Context& ctx, Real a, Real b) {
   return a + (b - a) * Random(ctx) * Fld(ctx, kRandomScale);
 }
-// a + ((b − a) × r) / 65536 in integers: the difference and the sum wrap at
-// 32 bits, the product is 64 bits wide.
+// a + ((b − a) × r) / 65536 in integers.
 int32_t Between(X86Context& ctx, int32_t a, int32_t b) {
-  const int64_t spread = static_cast<int64_t>(guest::WrapSub(b, a)) * RandomWord(ctx);
-  return guest::WrapAdd(a, static_cast<int32_t>(spread / 65536));
+  return a + static_cast<int32_t>((static_cast<int64_t>(b - a) * RandomWord(ctx)) / 65536);
 }
 
 uint32_t Bolt(uint32_t node) {
