@@ -53,6 +53,7 @@ run_target() {
   local name="$1" program="build-fuzz/fuzz/fuzz_$1"
   local seeds="build-fuzz/seeds/$name" crashes="build-fuzz/crashes/$name" corpus
   local log="$logs/$name.log" limit inputs rc=0 start
+  echo "99 ? ? 0" >"$logs/$name.result"  # a verdict even if what follows fails
   rm -rf "$seeds"
   mkdir -p "$crashes"
   TARNWICK_FUZZ_SEEDS="$seeds" "$program" >/dev/null 2>&1 || true

@@ -99,8 +99,8 @@ void Fov(X86Context& ctx, uint32_t r, Real amount) {
   if (amount == K(ctx, kZero)) return;
   const Real step = amount * K(ctx, kFovStep) * K(ctx, kPolarAngleScale);
   const int32_t k = crt::TruncateToSigned(ctx, step.value());
-  // A step too large for an integer truncates to the most negative one,
-  // and twice that wraps to 0.
+  // The truncation keeps a large step's low 32 bits; twice that, and the
+  // sum, wrap as the guest's do.
   int32_t fov = guest::WrapAdd(static_cast<int32_t>(guest::Read32(r + kFov)), guest::WrapMul(2, k));
   if (fov < kFovMin) fov = kFovMin;
   if (fov > kFovMax) fov = kFovMax;

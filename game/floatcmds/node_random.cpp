@@ -41,8 +41,8 @@ void ShellPoint(Command& c, const OperandList& o, int32_t n, uint32_t centre) {
   int32_t bounds[4];
   for (uint32_t i = 0; i < 4; ++i)
     bounds[i] = crt::TruncateToSigned(ctx, (InlineF(ctx, o, 3 + i) * k).value());
-  // A bound past the integer range truncates to 0x80000000: the ranges and
-  // the sums below wrap, as the guest's do.
+  // The truncation keeps a bound's low 32 bits, so any pair of them can
+  // be far apart: the ranges and the sums below wrap, as the guest's do.
   const int32_t da = guest::WrapSub(bounds[1], bounds[0]),
                 db = guest::WrapSub(bounds[3], bounds[2]);
   render_device::Locals dir(ctx, 12);

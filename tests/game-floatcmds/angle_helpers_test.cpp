@@ -71,9 +71,9 @@ TEST_F(AngleHelpers, MostNegativeAnglesWrapAsTheGuestsSubtraction) {
     EXPECT_EQ(game::nodeprog::NegatedSine(i), Entry(0)) << i;
     EXPECT_EQ(game::nodeprog::Cosine(i), Entry(0x1000)) << i;
   }
-  // A float angle at or beyond the integer range truncates to the most
-  // negative binary angle.
-  for (float angle : {-2147483648.0f, 1e12f}) {
+  // The truncation keeps the low 32 bits: float angles of -2^31 and 2^31
+  // both give the most negative binary angle.
+  for (float angle : {-2147483648.0f, 2147483648.0f}) {
     CallCdecl(sub_000ABB00, {out_, guest::F(angle)});
     EXPECT_EQ(guest::ReadF32(out_), Entry(0x1000)) << angle;
     EXPECT_EQ(guest::ReadF32(out_ + 4), Entry(0)) << angle;

@@ -317,7 +317,7 @@ TEST_F(NodeFamily, ShellAnglesFromBoundsPastTheIntegerRangeWrap) {
   p.Word(0);
   p.Float(2.0f);
   p.Float(2.0f);
-  p.Float(3e9f);  // first angle from 0x80000000 (the truncation's indefinite) to 100
+  p.Float(2147483648.0f);  // first angle from 2^31, whose low 32 bits are 0x80000000, to 100
   p.Float(100.0f);
   p.Float(16384.0f);
   p.Float(16384.0f);
