@@ -70,8 +70,13 @@ run_target() {
   inputs=("$corpus" "$seeds")
   if [ -d "fuzz/regressions/$name" ]; then inputs+=("fuzz/regressions/$name"); fi
   start=$SECONDS
+  # Only the log's end is kept (the final statistics and any report): some
+  # readers log every input they refuse, gigabytes in a long campaign.
+  set +e
   "$program" "${limit[@]}" -timeout=30 -print_final_stats=1 -artifact_prefix="$crashes/" \
-    "${inputs[@]}" >"$log" 2>&1 || rc=$?
+    "${inputs[@]}" 2>&1 | tail -c 4000000 >"$log"
+  rc=${PIPESTATUS[0]}
+  set -e
   local execs speed
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
