@@ -19,6 +19,7 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/emitter_template.h"
 #include "game/effects/particle_create.h"
+#include "game/effects/particle_program.h"
 #include "game/heap/engine_heap.h"
 #include "game/random/lcg_random.h"
 #include "runtime/cpu/context.h"
@@ -46,6 +47,10 @@ constexpr uint32_t kReached[] = {
     0x31DB8, 0x31E5F, 0x30D91, 0x30D9D, 0x30DA6, 0x30DB7, 0x30DC8, 0x30F10, 0x30F1C,
     0x31C8E, 0x31C97, 0x31CA3, 0x31CFD, 0x31D57, 0x31D63, 0x31D6F, 0x304B4, 0x31F78,
     0x31F8F, 0x31FA4, 0x31FB4, 0x30F5F, 0x30F7B, 0x30DD1, 0x31C39};
+
+// The class value that folds onto the end operation (0x30FC3, kReached[17]).
+constexpr uint8_t kEndOperation = 0xAD;
+static_assert(kEndOperation % std::size(kReached) == 17);
 
 void WriteWords(uint32_t at, std::initializer_list<uint32_t> words) {
   for (uint32_t w : words) guest::Write32(at, w), at += 4;
@@ -83,6 +88,10 @@ struct Guest {
 Guest& Setup() {
   static Guest s_guest;
   if (s_guest.blocks != 0) return s_guest;
+  // A looping program runs to the instruction limit in every particle it
+  // starts; the game's 65536 would spend most of the time there and teach
+  // nothing that 4096 does not.
+  g_instruction_limit = 4096;
   const uint32_t window = fuzz::GuestWindow(kWindow);
   s_guest.ctx.esp = window + kStack - 64;
   WriteImage(window + kStack);
@@ -125,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guest::WriteF32(t + templ::kDrag, 1.0f);
   guest::WriteF32(t + templ::kVelocity, 1.0f);
   guest::WriteBytes(t + templ::kProgram, program.data(), program.size());
+  // A program that runs off its end meets the end operation, as the game's
+  // programs end: otherwise the zeros after it would spin every particle
+  // to the instruction limit.
+  guest::Write8(t + templ::kProgram + static_cast<uint32_t>(program.size()), kEndOperation);
   WriteWords(sets, {1, 8, 2});  // one set of two frames, no palettes
 
   guest::Call(ctx, sub_0002B280, {16});

@@ -1,92 +1,19 @@
-// Vertex-program translation: guest program words to HLSL, and that text
-// through the one shader compiler. A compiler error is an answer; only a
-// crash, a sanitizer report or an empty text is a fault.
-//
-// Input: u16 input mask, u64 conversion codes, then the program's words.
-#include "fuzz/fuzz_support.h"
-#include "runtime/gpu/shaders/compile.h"
+// Vertex-program translation: guest program words to HLSL. Any words, mask
+// and conversions give a text, and the same text every time: the renderers
+// key a program's shader by those three alone. A crash, a sanitizer report,
+// an empty text or a second text that differs is a fault. The compile of the
+// text is vertex_program_compile's.
+#include "fuzz/vertex_program_input.h"
 #include "runtime/gpu/shaders/generate.h"
-#include "tests/shaders/vertex_program_builder.h"
 
 std::vector<fuzz::Bytes> fuzz::Seeds() {
-  using namespace shaders_test;
-  enum { kMov = 1, kMad = 4, kDp4 = 7, kArl = 13 };
-  enum { kIluMov = 1, kRcp = 2, kRsq = 4 };
-  Instr mad;
-  mad.mac = kMad;
-  mad.a = Temp(0);
-  mad.b = Const();
-  mad.constant = 5;
-  mad.c = Input();
-  mad.input = 3;
-  mad.mac_mask = 0xF;
-  mad.r = 2;
-  Instr dp4;
-  dp4.mac = kDp4;
-  dp4.a = Input();
-  dp4.b = Const();
-  dp4.constant = 96;
-  dp4.out_mask = 0x8;
-  dp4.out_bank = 1;
-  Instr arl;
-  arl.mac = kArl;
-  arl.a = Input();
-  arl.input = 1;
-  Instr rcp;
-  rcp.ilu = kRcp;
-  rcp.c = Temp(2);
-  rcp.ilu_mask = 0x1;
-  rcp.relative = 1;
-  rcp.b = Const();
-  Instr mov;
-  mov.mac = kMov;
-  mov.a = Temp(2);
-  mov.mac_mask = 0xA;
-  mov.r = 4;
-  mov.final = 1;
-  Instr rsq;
-  rsq.ilu = kRsq;
-  rsq.c = Input();
-  rsq.ilu_mask = 0xF;
-  rsq.out_mask = 0xF;
-  Instr ilu_mov;
-  ilu_mov.ilu = kIluMov;
-  ilu_mov.c = Const();
-  ilu_mov.ilu_mask = 0x3;
-  std::vector<Bytes> seeds;
-  auto seed = [&](unsigned short mask, unsigned long long conversions,
-                  const std::vector<unsigned>& words) {
-    Bytes out;
-    Put16(out, mask);
-    Put64(out, conversions);
-    for (unsigned w : words) Put32(out, w);
-    seeds.push_back(out);
-  };
-  seed(0, 0, {});
-  seed(0x007F, 0xF543210ull, {});
-  seed(0x0009, 0, Program({mad, dp4, mov}));
-  seed(0x0003, 0x21, Program({arl, rcp, rsq, ilu_mov, mov}));
-  auto seven = Program({mad, mov});
-  seven.resize(7);
-  seed(0xFFFF, ~0ull, seven);
-  return seeds;
+  return VertexProgramSeeds();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Reader in(data, size);
-  const auto mask = in.Take<uint16_t>();
-  const auto conversions = in.Take<uint64_t>();
-  std::vector<unsigned> words;
-  // More words than a program can hold teach the fuzzer nothing new.
-  for (std::string_view rest = in.Rest(); rest.size() >= 4 && words.size() < 4 * 136;
-       rest.remove_prefix(4)) {
-    unsigned w;
-    std::memcpy(&w, rest.data(), 4);
-    words.push_back(w);
-  }
-  const std::string text = gpu::VertexProgramHlsl(words, mask, conversions);
+  const fuzz::VertexProgramInput in = fuzz::ReadVertexProgram(data, size);
+  const std::string text = gpu::VertexProgramHlsl(in.words, in.mask, in.conversions);
   FUZZ_CHECK(!text.empty());
-  const gpu::CompiledShader shader = gpu::CompileHlsl(text, gpu::ShaderStage::kVertex);
-  FUZZ_CHECK(shader.ok() || !shader.error.empty());
+  FUZZ_CHECK(gpu::VertexProgramHlsl(in.words, in.mask, in.conversions) == text);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "game/angles/angle_tables.h"
 #include "game/maths/guest_floats.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/wrapping.h"
 
 using namespace game::actors;
 using maths::Fld;
@@ -32,7 +33,7 @@ bool PhaseNotZero(uint32_t actor) {
 
 // |attack angle| on the full word, and the chain counter that flattens it.
 uint32_t AttackMagnitude(uint32_t a) {
-  return static_cast<uint32_t>(std::abs(I32(a + kActorPitch)));
+  return static_cast<uint32_t>(guest::WrapAbs(I32(a + kActorPitch)));
 }
 int32_t ChainLeft(uint32_t a) {
   return 65 - static_cast<int16_t>(guest::Read16(a + kActorChain));
@@ -121,7 +122,8 @@ GUEST_FUNCTION(0004B630) {
   uint32_t r = guest::Read32(d + kActorHitFlags) & 0xB0000000;
   const uint32_t facing = guest::Read32(d + kActorYaw0);
   const uint32_t own = guest::Read32(a + kActorYaw0) + guest::Read32(a + kActorYaw1);
-  const bool wide = std::abs(I32(a + kActorYaw1)) > 0x4000;
+  // The most negative offset keeps its sign through the absolute value.
+  const bool wide = guest::WrapAbs(I32(a + kActorYaw1)) > 0x4000;
   uint32_t e = own;
   if (guest::Read32(a + kActorPitch) != 0) {
     e = guest::Read32(a + kActorYaw2) + guest::Read32(a + kActorYaw0);

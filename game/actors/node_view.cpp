@@ -11,6 +11,7 @@
 #include "game/maths/matrix_product.h"
 #include "game/render_device/locals.h"
 #include "game/scene/scene_node.h"
+#include "runtime/cpu/wrapping.h"
 
 using namespace game::actors;
 using game::render_device::Locals;
@@ -77,8 +78,9 @@ uint32_t AngleTest(X86Context& ctx) {
   if (sn != 0) Refresh(ctx, sn);
   const int32_t angle = static_cast<int32_t>(guest::Arg(ctx, 2));
   const int32_t limit = static_cast<int32_t>(guest::Arg(ctx, 3));
-  const int16_t diff = static_cast<int16_t>(
-      angle - static_cast<int32_t>(guest::Read32(kObjectViewHeading)) + 0x4000);
+  // Any angle may be asked for: the difference wraps, as the guest's does.
+  const int16_t diff = static_cast<int16_t>(guest::WrapAdd(
+      guest::WrapSub(angle, static_cast<int32_t>(guest::Read32(kObjectViewHeading))), 0x4000));
   const bool inside = (diff < 0 ? -diff : diff) < limit;
   Record(ctx, Answer::kNodeHidden, instance, sn, inside);
   return inside ? 1 : 0;

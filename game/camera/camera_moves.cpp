@@ -10,6 +10,7 @@
 #include "game/maths/vector.h"
 #include "game/render_device/locals.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/wrapping.h"
 #include "runtime/cpu/x87.h"
 #include "runtime/hle/crt/float_to_int.h"
 #include "runtime/hle/crt/maths.h"
@@ -98,7 +99,9 @@ void Fov(X86Context& ctx, uint32_t r, Real amount) {
   if (amount == K(ctx, kZero)) return;
   const Real step = amount * K(ctx, kFovStep) * K(ctx, kPolarAngleScale);
   const int32_t k = crt::TruncateToSigned(ctx, step.value());
-  int32_t fov = static_cast<int32_t>(guest::Read32(r + kFov)) + 2 * k;
+  // The truncation keeps a large step's low 32 bits; twice that, and the
+  // sum, wrap as the guest's do.
+  int32_t fov = guest::WrapAdd(static_cast<int32_t>(guest::Read32(r + kFov)), guest::WrapMul(2, k));
   if (fov < kFovMin) fov = kFovMin;
   if (fov > kFovMax) fov = kFovMax;
   guest::Write32(r + kFov, static_cast<uint32_t>(fov));

@@ -26,6 +26,11 @@ uint32_t ReadCount(X86Context& ctx, ProgramRun& run);
 uint32_t ReadQuad(X86Context& ctx, ProgramRun& run);
 float ReadQuadFloat(X86Context& ctx, ProgramRun& run);
 
+// A program that never waits would hold the frame for ever; past this many
+// instructions in one run it ends its particle. The fuzz target lowers it, so
+// that a looping program costs it little.
+extern uint32_t g_instruction_limit;
+
 // Life 1 and the program stopped with wait 0: the step's ageing ends it.
 void EndParticle(ProgramRun& run);
 

@@ -22,6 +22,10 @@ namespace pf = game::effects::particle;
 namespace em = game::effects::emitter;
 namespace sc = game::scene;
 
+namespace game::effects {
+uint32_t g_instruction_limit = 65536;
+}  // namespace game::effects
+
 namespace {
 
 constexpr uint32_t kOperationBytes = 0x321C4;
@@ -37,9 +41,6 @@ constexpr uint32_t kOperationBodies[kOperations] = {
     0x30F7B, 0x30DD1, 0x31C10, 0x31C39};
 constexpr guest::JumpTable kOperationTable{"particle operations", 0x3214C, kOperationBodies};
 
-// A program that never waits would hold the frame for ever; past this many
-// instructions in one run it ends its particle.
-constexpr uint32_t kInstructionLimit = 65536;
 std::atomic<uint32_t> s_runaway{0};
 
 constexpr uint32_t kQuadScratch = 0x9A4044;
@@ -76,7 +77,7 @@ void RunProgram(X86Context& ctx, uint32_t p) {
   run.pc = run.base + guest::Read16(p + pf::kResume);
   uint16_t wait = 0;
   for (uint32_t executed = 0;; ++executed) {
-    if (executed == kInstructionLimit) {
+    if (executed == g_instruction_limit) {
       if (logx::FirstFew(s_runaway, 1))
         logx::Write(logx::kError, "effects: a particle program never waits; particle ended");
       EndParticle(run);

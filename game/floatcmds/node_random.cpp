@@ -10,6 +10,7 @@
 #include "game/scene/directions.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/wrapping.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 namespace game::floatcmds {
@@ -40,14 +41,19 @@ void ShellPoint(Command& c, const OperandList& o, int32_t n, uint32_t centre) {
   int32_t bounds[4];
   for (uint32_t i = 0; i < 4; ++i)
     bounds[i] = crt::TruncateToSigned(ctx, (InlineF(ctx, o, 3 + i) * k).value());
-  const int32_t da = bounds[1] - bounds[0], db = bounds[3] - bounds[2];
+  // The truncation keeps a bound's low 32 bits, so any pair of them can
+  // be far apart: the ranges and the sums below wrap, as the guest's do.
+  const int32_t da = guest::WrapSub(bounds[1], bounds[0]),
+                db = guest::WrapSub(bounds[3], bounds[2]);
   render_device::Locals dir(ctx, 12);
   ForMembers(c.env, n, [&](uint32_t m) {
     const Real radius = Between(ctx, rlo, rhi - rlo);
     const int32_t r2 = static_cast<int32_t>(guest::Call(ctx, sub_0001D8D0));
-    const int32_t a = bounds[0] + static_cast<int32_t>(static_cast<uint32_t>(r2) * da) / 65536;
+    const int32_t a =
+        guest::WrapAdd(bounds[0], static_cast<int32_t>(static_cast<uint32_t>(r2) * da) / 65536);
     const int32_t r3 = static_cast<int32_t>(guest::Call(ctx, sub_0001D8D0));
-    const int32_t b = bounds[2] + static_cast<int32_t>(static_cast<uint32_t>(r3) * db) / 65536;
+    const int32_t b =
+        guest::WrapAdd(bounds[2], static_cast<int32_t>(static_cast<uint32_t>(r3) * db) / 65536);
     guest::Call(ctx, sub_0009D8C0, {dir.at(), static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
     const uint32_t matrix = NodeOf(Attached(m), j) + node_field::kLocal;
     for (uint32_t i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 #include "game/nodeprog/angles.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/wrapping.h"
 #include "runtime/hle/crt/float_to_int.h"
 
 namespace game::nodeprog {
@@ -30,12 +31,13 @@ x87::Real FloatAngle(const X86Context& ctx, int32_t binary) {
   return x87::Real(ctx, binary) * maths::Fld(ctx, kToFloatAngle);
 }
 
+// 2 - i wraps, as the guest's subtraction does, for the most negative angles.
 float NegatedSine(int32_t i) {
-  return Entry(static_cast<uint32_t>((2 - i) >> 2));
+  return Entry(static_cast<uint32_t>(guest::WrapSub(2, i) >> 2));
 }
 
 float Cosine(int32_t i) {
-  return Entry(static_cast<uint32_t>(((2 - i) >> 2) + 0x1000));
+  return Entry(static_cast<uint32_t>(guest::WrapSub(2, i) >> 2) + 0x1000);
 }
 
 }  // namespace game::nodeprog

@@ -167,13 +167,17 @@ void Jitter(ProgramRun& run) {
 
 void RandomShort(ProgramRun& run) {
   const int16_t s = run.target();
+  if (s > 9) return;
   uint32_t at = 0;
   if (s == 8) at = run.state + kJitterIndex;
   if (s == 9) at = run.state + kModeBits;
-  if (s <= 7 && s >= -46) at = run.state + kShorts + 2 * s;  // inside the record only
-  if (at == 0) return;
+  if (s >= 0 && s <= 7) at = run.state + kShorts + 2 * s;
+  // A negative selector still draws, but stores nothing: its field would lie
+  // over the record's words before the shorts (the parent node at -6, the
+  // program counter at -42) or before the record, and a program that wrote
+  // a short there would send the next case through a wild pointer.
   const int32_t n = crt::TruncateToSigned(run.ctx, Ranged(run, run.Draw(), true).value());
-  guest::Write16(at, static_cast<uint16_t>(n));
+  if (at != 0) guest::Write16(at, static_cast<uint16_t>(n));
 }
 
 void RandomFloat(ProgramRun& run) {

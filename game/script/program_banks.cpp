@@ -20,10 +20,15 @@ namespace {
 
 constexpr uint32_t kKeptBits = 0x3;  // bits 16 and 17 of the record's flags, in byte +2
 
-// The block's size in dwords, when 4 bytes each still fit in 32 bits.
+// The block's size in dwords, when 4 bytes each still fit in 32 bits. The
+// stacks' n * d alone can come near 2^64, so it is bounded before the sum,
+// which could otherwise wrap to a small block.
 bool BlockDwords(uint32_t n, uint32_t e, uint32_t d, uint64_t& dwords) {
-  dwords = uint64_t{kRegisters} * (uint64_t{n} + 1) + e + uint64_t{n} * d;
-  return dwords * 4 <= 0xFFFFFFFFull;
+  constexpr uint64_t kMaxDwords = 0xFFFFFFFFull / 4;
+  const uint64_t stacks = uint64_t{n} * d;
+  dwords = uint64_t{kRegisters} * (uint64_t{n} + 1) + e +
+           (stacks > kMaxDwords ? kMaxDwords + 1 : stacks);
+  return dwords <= kMaxDwords;
 }
 
 uint32_t Allocate(X86Context& ctx, uint32_t environment, uint32_t n, uint32_t e, uint32_t d) {

@@ -20,6 +20,12 @@ int JumpTable::CountBelow(uint32_t limit) const {
   return count;
 }
 
+// A fuzz build traces no comparison of this search: it runs once for every
+// operation a program interprets, and its comparisons name only the code
+// addresses of the case bodies, which no input can supply.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 int JumpTable::Case(uint32_t index) const {
   const uint32_t target = Entry(index);
   if (count_ != 0) {

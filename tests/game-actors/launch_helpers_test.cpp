@@ -105,6 +105,9 @@ TEST_F(Launch, DirectedAttackUsesItsOwnAngleUnlessTurnedAway) {
   Set(a_ + kActorYaw1, 0x5000);
   Set(b_ + kActorStatus, 0x400000);
   EXPECT_EQ(CallCdecl(sub_0004B630, {a_, b_}), 0x800000u | 4 | 2);
+  // The most negative offset is not wide: its absolute value wraps to itself.
+  Set(a_ + kActorYaw1, INT32_MIN);
+  EXPECT_EQ(CallCdecl(sub_0004B630, {a_, b_}), 8u | 1);
 }
 
 TEST_F(Launch, HitScale) {

@@ -79,7 +79,11 @@ TEST_F(NodeViewTest, GivenAngleSector) {
   } cases[] = {{-0x3000, 10, 1},
                {-0x3000 + 9, 10, 1},
                {-0x3000 + 10, 10, 0},
-               {0x5000, 0x8000, 0}};  // a difference of 0x8000 wraps to -32768
+               {0x5000, 0x8000, 0},  // a difference of 0x8000 wraps to -32768
+               // Angles at the ends of the integer range wrap as the guest's
+               // subtraction and addition do: differences 0x3000 and 0x2FFF.
+               {INT32_MIN, 0x3001, 1},
+               {INT32_MAX, 0x3000, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(CallCdecl(sub_0006AC00, {model_, 1, static_cast<uint32_t>(c.angle),
                                        static_cast<uint32_t>(c.limit)}),

@@ -151,6 +151,18 @@ TEST_F(CameraRecord, DollyAndFieldOfView) {
   EXPECT_EQ(Word(r + kFov), kFovMax);
   for (int i = 0; i < 400; ++i) CallCdecl(sub_0003C0C0, {r, 0, guest::F(-10.0f)});
   EXPECT_EQ(Word(r + kFov), kFovMin);
+  // k = about 1.82e9: twice that wraps past 2^31, so a huge widening
+  // narrows to the least field of view and a huge narrowing widens to the
+  // most.
+  const struct {
+    float amount;
+    int32_t fov;
+  } huge[] = {{1e7f, kFovMin}, {-1e7f, kFovMax}};
+  for (const auto& c : huge) {
+    guest::Write32(r + kFov, 9000);
+    CallCdecl(sub_0003C0C0, {r, 0, guest::F(c.amount)});
+    EXPECT_EQ(Word(r + kFov), c.fov) << c.amount;
+  }
 }
 
 TEST_F(CameraRecord, PanMovesEyeAndTargetTogether) {

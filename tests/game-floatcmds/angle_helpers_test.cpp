@@ -1,7 +1,9 @@
 // The node programs' angle and orientation helpers over a sine table of
 // sin(2 pi i / 16384), with float angles equal to binary angles.
+#include <climits>
 #include <cmath>
 
+#include "game/nodeprog/angles.h"
 #include "runtime/cpu/guest_function.h"
 #include "tests/game-floatcmds/float_fixture.h"
 
@@ -60,6 +62,22 @@ TEST_F(AngleHelpers, DirectionsFromAnglesReadTheNegatedAngle) {
   EXPECT_NEAR(guest::ReadF32(out_), 0.0f, 1e-6);
   EXPECT_NEAR(guest::ReadF32(out_ + 4), 0.0f, 1e-6);   // -sin(i1) cos(i2) with cos(i2) = 0
   EXPECT_NEAR(guest::ReadF32(out_ + 8), -1.0f, 1e-6);  // S(i1) S(i2) = (-1)(1)
+}
+
+TEST_F(AngleHelpers, MostNegativeAnglesWrapAsTheGuestsSubtraction) {
+  // 2 - i leaves the int32_t range for these three; the guest's subtraction
+  // wraps to 0x80000000..0x80000002, whose index keeps no low bits.
+  for (int32_t i : {INT_MIN, INT_MIN + 1, INT_MIN + 2}) {
+    EXPECT_EQ(game::nodeprog::NegatedSine(i), Entry(0)) << i;
+    EXPECT_EQ(game::nodeprog::Cosine(i), Entry(0x1000)) << i;
+  }
+  // The truncation keeps the low 32 bits: float angles of -2^31 and 2^31
+  // both give the most negative binary angle.
+  for (float angle : {-2147483648.0f, 2147483648.0f}) {
+    CallCdecl(sub_000ABB00, {out_, guest::F(angle)});
+    EXPECT_EQ(guest::ReadF32(out_), Entry(0x1000)) << angle;
+    EXPECT_EQ(guest::ReadF32(out_ + 4), Entry(0)) << angle;
+  }
 }
 
 TEST_F(AngleHelpers, OrientationOfAxisDirections) {

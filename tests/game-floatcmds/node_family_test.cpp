@@ -309,6 +309,35 @@ TEST_F(NodeFamily, ShellAnglesRoundTowardZero) {
   }
 }
 
+TEST_F(NodeFamily, ShellAnglesFromBoundsPastTheIntegerRangeWrap) {
+  AddMember(1);
+  WriteFloats(SlotAddress(4), {10, 20, 30});
+  Program p(code_);
+  const uint32_t ip = p.Pair(kOp, kShell, Inline(0), Slot(4));
+  p.Word(0);
+  p.Float(2.0f);
+  p.Float(2.0f);
+  p.Float(2147483648.0f);  // first angle from 2^31, whose low 32 bits are 0x80000000, to 100
+  p.Float(100.0f);
+  p.Float(16384.0f);
+  p.Float(16384.0f);
+  EXPECT_EQ(Nodes(ip), p.Here());
+  Draw();
+  const uint32_t r2 = Draw();
+  Draw();
+  // The range 100 - 0x80000000 and the sum wrap at 32 bits.
+  const uint32_t range = 100u - 0x80000000u;
+  const auto a = static_cast<uint32_t>(static_cast<int32_t>(r2 * range) / 65536) + 0x80000000u;
+  const uint32_t dir = Alloc(16);
+  CallCdecl(sub_0009D8C0, {dir, a, 16384});
+  const uint32_t m = MemberNode(0, 0) + 116;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const Real want = Real(ctx(), guest::ReadF32(SlotAddress(4 + i))) +
+                      Real(ctx(), guest::ReadF32(dir + 4 * i)) * Real(ctx(), 2.0);
+    EXPECT_EQ(F(m + 12 + 16 * i), want.f32());
+  }
+}
+
 // ---- matrices and addresses ----
 
 class NodeMatrices : public NodeFamily {

@@ -185,6 +185,21 @@ TEST_F(Interpreter, RandomFieldsDrawOnlyForKnownSelectors) {
   EXPECT_FLOAT_EQ(F(State(1) + 84), 10 + 10 * (Draw() / 65536.0f) + 1);
 }
 
+TEST_F(Interpreter, RandomFieldsOfNegativeSelectorsDrawButStoreNothing) {
+  // -6 names the parent node pointer, -42 the program counter, -100 a word
+  // before the record.
+  guest::Write32(State(1) + 80, Scene(2));
+  guest::Write32(State(0) + 20, 0x12345678);  // state 1 +92 - 200
+  Op(0x11, -6, 1, 2, 0);
+  Op(0x11, -42, 1, 2, 0);
+  Op(0x11, -100, 1, 2, 0);
+  Run();
+  for (int i = 0; i < 3; ++i) Draw();
+  EXPECT_EQ(guest::Read32(0x14C1EC), SeedNow()) << "one draw each";
+  EXPECT_EQ(guest::Read32(State(1) + 80), Scene(2));
+  EXPECT_EQ(guest::Read32(State(0) + 20), 0x12345678u);
+}
+
 TEST_F(Interpreter, RandomHoldDrawsASecondNumberOnlyWhenAsked) {
   uint32_t seed = 1;
   for (;; ++seed) {

@@ -57,6 +57,31 @@ TEST_F(Gauges, DamageKeepsASevenBitRemainder) {
                                                Line(0x38F60, {actor_, 0, 0})}));
 }
 
+TEST_F(Gauges, DamageProductsAndGainsWrapAsTheGuestsDo) {
+  // 0x200 x 0x100 x 0x4000 is 2^31: the product wraps to the most negative
+  // value, so the hit counts -256 whole points.
+  guest::Write32(opponent_ + 2084, 0x200);
+  guest::Write32(opponent_ + 636, 0x100);
+  guest::Write32(actor_ + 2088, 1);
+  guest::Write32(actor_ + 0, 0x4010);
+  RunActor(Selected(0xD6512, kGaugeTable, 2, 0xD6645, 0, {0x4000}));
+  EXPECT_EQ(S(actor_, 600), 0);
+  EXPECT_EQ(S(actor_, 596), -256);
+  EXPECT_EQ(S(actor_, 664), -256 * 256);
+  EXPECT_EQ(S(opponent_, 612), -256 * 30);
+  EXPECT_EQ(S(actor_, 612), -256 * 20);
+  // The most negative last gain keeps its sign through the absolute value;
+  // a tenth of it times 1 stays negative.
+  guest::Write32(actor_ + 576, 0);
+  guest::Write32(actor_ + 592, 1000);
+  guest::Write32(actor_ + 596, 0);
+  guest::Write32(actor_ + 604, 0x80000000u);
+  guest::Write32(actor_ + 664, 0);
+  RunActor(Selected(0xD6512, kGaugeTable, 1, 0xD65C4, 0, {0}));
+  EXPECT_EQ(S(actor_, 596), INT32_MIN / 10);
+  EXPECT_EQ(S(actor_, 664), 0x33333400) << "-214748364 x 256 wraps";
+}
+
 TEST_F(Gauges, TheFinalStepAsksTheGaugeUnlessBothBitsAreSet) {
   struct Case {
     int32_t state;

@@ -108,8 +108,10 @@ TEST_F(Runner, RefusedPrograms) {
   EXPECT_EQ(Start(), 0u) << "a block beyond 32 bits";
   img().Header(1, 0x80000, 0);
   EXPECT_EQ(Start(), 0u) << "no block that large";
+  img().Header(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFE8);
+  EXPECT_EQ(Start(), 0u) << "sizes whose 64-bit sum wraps to 23 dwords";
   EXPECT_EQ(LargestFree(), free_before) << "no task is left";
-  EXPECT_EQ(LogCount("is refused"), 3);
+  EXPECT_EQ(LogCount("is refused"), 4);
 }
 
 TEST_F(Runner, WaitCounterHoldsUntilBelowOneFrame) {

@@ -15,6 +15,7 @@
 #include "game/text_menu/text_menu.h"
 #include "runtime/cpu/guest_call.h"
 #include "runtime/cpu/guest_function.h"
+#include "runtime/cpu/wrapping.h"
 
 GUEST_DECLARE(00037330);  // (record) -> a sound code or < 0
 GUEST_DECLARE(000373E0);  // (record, code) -> a sound code or < 0
@@ -54,18 +55,18 @@ void Damage(ActorCommand& a, int32_t x) {
 }
 
 // Raises the pending gain unless it would pass the maximum; `tenths` of the
-// last gain are added on top.
+// last gain are added on top. The sums and products wrap, as the guest's do.
 void Gain(uint32_t act, int32_t tenths) {
+  using guest::WrapAdd, guest::WrapMul;
   const int32_t c = S32(act, kActorDamage), mx = S32(act, kActorDamageLimit),
                 g = S32(act, kActorPendingHit);
-  if (c + g > mx) return;
+  if (WrapAdd(c, g) > mx) return;
   if (g != 0) Put(act, kActorLastHit, g);
-  const int32_t last = S32(act, kActorLastHit);
-  const int32_t h = (last < 0 ? -last : last) * tenths / 10;
+  const int32_t h = WrapMul(guest::WrapAbs(S32(act, kActorLastHit)), tenths) / 10;
   if (S32(act, kActorDownTimer) >= 0)
-    Put(act, kActorDownTimer, S32(act, kActorDownTimer) + h * 256);
-  Put(act, kActorPendingHit, h + g);
-  if (c + h + g > mx) Put(act, kActorPendingHit, mx - c);
+    Put(act, kActorDownTimer, WrapAdd(S32(act, kActorDownTimer), WrapMul(h, 256)));
+  Put(act, kActorPendingHit, WrapAdd(h, g));
+  if (WrapAdd(WrapAdd(c, h), g) > mx) Put(act, kActorPendingHit, guest::WrapSub(mx, c));
 }
 
 }  // namespace
@@ -87,26 +88,28 @@ uint32_t Gauge(ActorCommand& a) {
       Gain(act, 1);
       break;
     case 2: {
-      int32_t t = S32(opp, kActorDamageFactor) * S32(opp, kActorSpark) * v;
-      t = t / 256 * S32(act, kActorDefenceFactor);
-      const int32_t u = t / 256 + S32(act, kActorSpareMeter);
+      // A strong hit's product passes 2^31 with ordinary factors; it wraps.
+      using guest::WrapAdd, guest::WrapMul;
+      int32_t t = WrapMul(WrapMul(S32(opp, kActorDamageFactor), S32(opp, kActorSpark)), v);
+      t = WrapMul(t / 256, S32(act, kActorDefenceFactor));
+      const int32_t u = WrapAdd(t / 256, S32(act, kActorSpareMeter));
       const int32_t w = u >> 7;
       Put(act, kActorSpareMeter, u & 0x7F);
-      if (S32(act, kActorDownTimer) >= 0) Put(act, kActorDownTimer, w * 256);
+      if (S32(act, kActorDownTimer) >= 0) Put(act, kActorDownTimer, WrapMul(w, 256));
       Put(act, kActorReactionTimer, 0);
-      Put(act, kActorPendingHit, S32(act, kActorPendingHit) + w);
+      Put(act, kActorPendingHit, WrapAdd(S32(act, kActorPendingHit), w));
       if (guest::Read8(opp + kActorState) < 16 && !(guest::Read8(act + 309) & kSpared))
-        Put(opp, kActorPendingGauge, S32(opp, kActorPendingGauge) + ((w * 60) >> 1));
+        Put(opp, kActorPendingGauge, WrapAdd(S32(opp, kActorPendingGauge), WrapMul(w, 60) >> 1));
       if (guest::Read8(act + kActorState) < 16)
-        Put(act, kActorPendingGauge, S32(act, kActorPendingGauge) + w * 60 / 3);
+        Put(act, kActorPendingGauge, WrapAdd(S32(act, kActorPendingGauge), WrapMul(w, 60) / 3));
       else
-        Put(act, kActorPendingGauge, S32(act, kActorPendingGauge) + w * -120);
+        Put(act, kActorPendingGauge, WrapAdd(S32(act, kActorPendingGauge), WrapMul(w, -120)));
       Damage(a, w);
       break;
     }
     case 3:
       if (S32(act, kActorDownTimer) >= 0) Put(act, kActorDownTimer, v * 256);
-      Put(act, kActorPendingHit, S32(act, kActorPendingHit) + v);
+      Put(act, kActorPendingHit, guest::WrapAdd(S32(act, kActorPendingHit), v));
       Put(act, kActorReactionTimer, 0);
       Damage(a, v);
       break;
