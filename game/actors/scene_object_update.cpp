@@ -250,9 +250,10 @@ void EntryNodes(X86Context& ctx, uint32_t object, uint32_t e, uint32_t shape) {
       maths::Fstp(node + model::kModelNodePosition + 8,
                   lift * Real(ctx, guest::ReadF64(kLiftScale)));
     }
-    Or(node, kNodeFresh);
-    Clear(node, kNodeMoved);
   }
+  // The vector was just zeroed: its pose is built again in every stage.
+  Or(node, kNodeFresh);
+  Clear(node, kNodeMoved);
   if ((ef & kEntryNoOcclusion) || (of & 0x80)) return;
   const uint32_t flags = ((ef & kEntryFromCentre) >> 3) | ((of >> 6) & 1);
   guest::Call(

@@ -83,7 +83,6 @@ uint32_t Body(Command& c, uint32_t body) {
   const Shape shape = ShapeOf(body);
   if (!(shape.single ? o.Single() : o.Pair()) || !o.Next(shape.more)) return BadOperand(kFamily, c);
   X86Context& ctx = c.ctx;
-  const uint32_t a = o[0], b = o[1], q = o[2];
   uint32_t next = o.end();
   uint32_t mode_word = 0;
 
@@ -100,6 +99,8 @@ uint32_t Body(Command& c, uint32_t body) {
   }
   if (!o.Usable()) return next;
 
+  // Every operand is resolved by now, the mode word's second angle included.
+  const uint32_t a = o[0], b = o[1], q = o[2];
   const uint32_t e = o.end();
   switch (body) {
     case 0x94FB0:

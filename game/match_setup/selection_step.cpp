@@ -191,7 +191,11 @@ GUEST_FUNCTION(0005DB50) {
   }
   const int32_t c = CodeAtCursor(r, p);
   const uint32_t record = PortRecord(p);
-  ctx.eax = 1;
+  // Confirmed: the result is set last, after every call that may change eax.
+  const auto confirmed = [&ctx] {
+    ctx.eax = 1;
+    guest::Return(ctx);
+  };
   if ((kind & kMultiPick) != 0) {
     const int32_t k = ScreenWord(r, rs::kPickCount, p);
     const uint32_t slot = kPickRow * p + 4 * static_cast<uint32_t>(k);
@@ -209,12 +213,12 @@ GUEST_FUNCTION(0005DB50) {
       SetWord(cursor, ListBIndex(ctx, r, Word(ts::kRememberedPicks + slot + 4)));
       SetScreenWord(r, rs::kToggle, p, Word(ts::kRememberedPickVariants + slot + 4));
       SetWord(r + rs::kStillChoosing, Word(r + rs::kStillChoosing) + 1);
-      return guest::Return(ctx);
+      return confirmed();
     }
     guest::Write16(record + port::kFlags, PortFlags(record) | port_flag::kPickConfirmed);
     Lead(r, p);
     SetScreenWord(r, rs::kHold, p, kConfirmed);
-    return guest::Return(ctx);
+    return confirmed();
   }
   SetWord(ts::kRememberedB + 4 * p, remembered);
   const int32_t w = HeldByAnother(r, c, v) ? Negated(v) : v;
@@ -224,13 +228,13 @@ GUEST_FUNCTION(0005DB50) {
   if ((kind & kLedBy) != 0) {
     SetWord(kOpponentVariant, w);
     SetWord(kOpponentIdentity, c);
-    return guest::Return(ctx);
+    return confirmed();
   }
   guest::Write16(record + port::kFlags, PortFlags(record) | port_flag::kPickConfirmed);
   guest::Call(ctx, sub_0003B9D0, {record, 0});
   SetHalf(record + port::kVariant, w);
   SetHalf(record + port::kIdentity, c);
-  guest::Return(ctx);
+  confirmed();
 }
 
 // eax = R, edi = p; one ignored stack argument -> -1 not taking part,

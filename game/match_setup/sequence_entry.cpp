@@ -271,6 +271,7 @@ GUEST_FUNCTION(0005D5A0) {
   }
   if (guest::Call(ctx, sub_00040A00) != 0) {
     SetWord(kPhaseFlags, Word(kPhaseFlags) | static_cast<int32_t>(kEndAtContinue));
+    ctx.eax = 1;  // finished, whatever the test left in eax
     return guest::Return(ctx);
   }
   if (mode == kLevelMode && guest::Call(ctx, sub_00040A80) != 0)

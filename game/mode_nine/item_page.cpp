@@ -21,9 +21,10 @@ namespace {
 constexpr uint32_t kNoItems = game::scene::kAttachedNotOwned | game::scene::kEmitter;
 constexpr uint32_t kTitleFormat = 0x1485A8, kNumberFormat = 0x148590;
 constexpr uint32_t kToShown = 0x13FC6C;
-constexpr guest::JumpTable kKindNames =
-    guest::JumpTable::Ranked("item texture kinds", 0x8C804, 12, 0x8C340, 0x8C804);
+// Kinds 0..14 each have an entry; the entries name twelve blocks between them.
 constexpr uint32_t kNamedKinds = 15;
+constexpr guest::JumpTable kKindNames =
+    guest::JumpTable::Ranked("item texture kinds", 0x8C804, kNamedKinds, 0x8C340, 0x8C804);
 constexpr uint32_t kKindTexts[] = {0x144A48, 0x144A38, 0x144A28, 0x144A18, 0x144A08, 0x1449F8,
                                    0x1449E8, 0x1449D8, 0x1449C8, 0x1449B8, 0x1449A8};
 constexpr uint32_t kUseTexts[] = {0x144968, 0x144978, 0x144988};

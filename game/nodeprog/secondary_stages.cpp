@@ -148,8 +148,10 @@ void RestAngleOnce(X86Context& ctx, uint32_t nodes, uint32_t s, uint32_t index) 
 
 void CollisionPush(X86Context& ctx, uint32_t instance, uint32_t s, uint32_t push) {
   const uint32_t set = guest::Read32(instance + model::kInstanceShapes);
-  const uint32_t caller_word = guest::Read32(guest::Read32(kCaller) + kCallerCollision);
   if (set == 0 || !(guest::Read32(s + kFlags) & kShapeLinked)) return;
+  // Without a caller record its word counts as none of the bits.
+  const uint32_t caller = guest::Read32(kCaller);
+  const uint32_t caller_word = caller != 0 ? guest::Read32(caller + kCallerCollision) : 0;
   if ((caller_word & 0x30000) && !(caller_word & 0x8000000)) return;
   for (uint32_t k = 0; k < kLinkCount; ++k) {
     const int16_t link = Link(s, k);

@@ -63,7 +63,7 @@ bool Advance(uint32_t data) {
 }
 
 void Update(uint32_t data, uint16_t flags) {
-  if ((flags & fade::kStopWhilePaused) != 0 && guest::Read32(kPauseWord) != 0) return;
+  if ((flags & fade::kStopWhilePaused) != 0 && guest::Read16(kPauseWord) != 0) return;
   if (const uint16_t delay = guest::Read16(data + fade::kDelay)) {
     guest::Write16(data + fade::kDelay, delay - 1);
     return;

@@ -122,7 +122,7 @@ void Run(X86Context& ctx, uint32_t data) {
   DrawFan(ctx, data, flags);
   if ((flags & flash::kBlack) != 0 && guest::Read32(data + flash::kBlackFrames) != 0)
     DrawBlack(ctx);
-  if (guest::Read32(kPauseWord) != 0) return;
+  if (guest::Read16(kPauseWord) != 0) return;
   if (const uint32_t black = guest::Read32(data + flash::kBlackFrames))
     guest::Write32(data + flash::kBlackFrames, black - 1);
   guest::Write32(data + flash::kColourValue, guest::Read32(data + flash::kColourValue) -

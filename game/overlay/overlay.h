@@ -225,7 +225,7 @@ constexpr uint32_t kDrawn = 1, kEverySlot = 0xFFFFFFFF;
 
 // Screen fade and flash tasks.
 constexpr uint32_t kFadeRecord = 0x9BC7D0;
-constexpr uint32_t kPauseWord = pads::pause::kWord;
+constexpr uint32_t kPauseWord = pads::pause::kWord;  // 16-bit
 constexpr uint32_t kFadeStateBytes = 0xC0AC4, kFadeStateCases = 0xC0AB0;
 constexpr uint32_t kFlashStateBytes = 0xC13A0, kFlashStateCases = 0xC138C;
 constexpr uint32_t kFlashFanCases = 0xC1494;

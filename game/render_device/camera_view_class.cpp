@@ -99,8 +99,10 @@ GUEST_FUNCTION(00013650) {
 }
 
 // Release (view): its ValueNode, its eye and target by their counts and its
-// inverse record. The current view word keeps a released view; callers read
-// it until the next view is applied.
+// inverse record. The current view word keeps a released view until the next
+// view is applied. The game releases its current view when a mode ends and
+// applies the next mode's view before anything reads the word again, so this
+// is recorded once as information, not as a fault.
 GUEST_FUNCTION(000144F0) {
   const uint32_t v = guest::Arg(ctx, 0);
   if (const uint32_t node = guest::Read32(v + kValueNode)) {
@@ -112,7 +114,10 @@ GUEST_FUNCTION(000144F0) {
     guest::Call(ctx, sub_0001C230, {inverse});
   }
   if (guest::Read32(kCurrent) == v && logx::FirstFew(s_released_current, 1)) {
-    logx::Write(logx::kError, "camera view %08X released while it is the current view", v);
+    logx::Write(logx::kInfo,
+                "camera view %08X released while it is the current view; it stays current until "
+                "the next view is applied",
+                v);
   }
   guest::CallAddress(ctx, ParentSlot(game::classes::kRelease), {v});
   guest::Return(ctx);

@@ -75,6 +75,24 @@ TEST_F(SceneUpdateTest, NegativeShakeLiftsTheShownNode) {
   EXPECT_EQ(guest::Read32(Node(parts_, 1)) & 0x46, 0x40u);
 }
 
+// The shown node's vector is zeroed in every stage, so it is marked for its
+// pose in every stage too, the broken one included.
+TEST_F(SceneUpdateTest, TheShownNodeIsMarkedForItsPoseInEveryStage) {
+  struct Case {
+    int16_t damage;
+    uint32_t shown;
+  };
+  for (const Case c : {Case{0, 1}, Case{51, 2}, Case{-1, 3}}) {
+    Set16(e_ + kEntryDamage, c.damage);
+    const uint32_t node = Node(parts_, c.shown);
+    guest::Write32(node, (guest::Read32(node) & ~0x40u) | 0x6);
+    SetF(node + 4, 7.0f);
+    Frame();
+    EXPECT_EQ(guest::Read32(node) & 0x46, 0x40u) << "damage " << c.damage;
+    EXPECT_EQ(F32(node + 4), 0.0f) << "damage " << c.damage;
+  }
+}
+
 TEST_F(SceneUpdateTest, PauseHoldsShakeAndBrokenTimers) {
   Set(e_, kEntryNoOcclusion | kEntryShaking);
   SetF(e_ + kEntryShake + 8, 4.0f);

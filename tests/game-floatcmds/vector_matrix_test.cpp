@@ -105,6 +105,27 @@ TEST_F(VectorsAndMatrices, AnglesByModeAndAnOtherModeWritesNothing) {
   }
 }
 
+// The second angle is the operand after the mode word, not a zero.
+TEST_F(VectorsAndMatrices, AnglesByModeTakeTheSecondAngleAfterTheModeWord) {
+  struct Case {
+    uint32_t mode;
+    float x, y, z;
+  };
+  // Both angles a quarter turn.
+  Program p(code_);
+  for (const Case c : {Case{1, 0, 0, 1}, Case{0, 0, 1, 0}}) {
+    SetF(2, 16384);
+    SetF(3, 16384);
+    const uint32_t ip = p.Pair(kOp, 17, Slot(8), Slot(2));
+    p.Word(c.mode);
+    p.More(Slot(3));
+    EXPECT_EQ(Vec(ip), ip + 12);
+    EXPECT_NEAR(FloatOf(8), c.x, 1e-6) << "mode " << c.mode;
+    EXPECT_NEAR(FloatOf(9), c.y, 1e-6) << "mode " << c.mode;
+    EXPECT_NEAR(FloatOf(10), c.z, 1e-6) << "mode " << c.mode;
+  }
+}
+
 TEST_F(VectorsAndMatrices, KindNoneOverTheClearedOutWordChangesNothing) {
   Program p(code_);
   const uint32_t ip = p.Pair(kOp, 1, None(), Slot(4));

@@ -74,6 +74,32 @@ TEST_F(ItemPage, TheSizeLineRoundsTheKilobytesUp) {
   EXPECT_THAT(Lines(), testing::Contains("SIZE 2 2047"));
 }
 
+// Every one of the fifteen kinds' entries counts in the ranking: a block
+// that only kind 12 names still takes its place among the blocks.
+TEST_F(ItemPage, KindNamesAreRankedOverAllFifteenEntries) {
+  WriteTable(0x8C804, {0x8C700, 0x8C720, 0x8C730, 0x8C740, 0x8C750, 0x8C760, 0x8C770, 0x8C780,
+                       0x8C790, 0x8C7A0, 0x8C7B0, 0x8C7B0, 0x8C710, 0x8C7B0, 0x8C7B0});
+  const uint32_t texts[] = {0x144A48, 0x144A38, 0x144A28, 0x144A18, 0x144A08, 0x1449F8,
+                            0x1449E8, 0x1449D8, 0x1449C8, 0x1449B8, 0x1449A8};
+  for (int i = 0; i < 11; ++i) WriteString(texts[i], "NAME " + std::to_string(i));
+  WriteString(0x1449A4, "KIND %d");
+  struct Case {
+    uint32_t kind;
+    const char* name;
+  };
+  const auto records = Items(root_, 1);
+  const uint32_t t = Alloc(32);
+  guest::Write32(records[0] + 88, t);
+  Send(1);
+  for (const Case c : {Case{0, "NAME 0"}, Case{1, "NAME 2"}, Case{4, "NAME 5"}, Case{12, "NAME 1"},
+                       Case{10, "KIND 10"}, Case{14, "KIND 14"}}) {
+    ClearLines();
+    guest::Write32(t + 8, c.kind);
+    Send(511);
+    EXPECT_THAT(Lines(), testing::Contains(c.name)) << "kind " << c.kind;
+  }
+}
+
 TEST_F(ItemPage, ARecordGoneSinceThePickIsNotDumped) {
   Items(root_, 1);
   Send(1);

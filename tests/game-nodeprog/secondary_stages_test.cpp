@@ -155,6 +155,29 @@ TEST_F(Stages, CollisionStopsAtTheFirstLinkWithContacts) {
   EXPECT_EQ(s_tested_shapes.size(), 4u);
 }
 
+// The shape set and the state's flag are tested before the caller's word,
+// and nothing is read through a caller record that is absent.
+TEST_F(Stages, CollisionReadsTheCallerWordLastAndOnlyFromACaller) {
+  Describe(1, 0);
+  Frame(1);
+  guest::Write32(State(1) + 4, 0x40000005);
+  const int16_t links[] = {4, -1};
+  for (uint32_t k = 0; k < 2; ++k) guest::Write16(State(1) + 98 + 2 * k, links[k]);
+  guest::Write32(0x9A74F8, 0);
+  guest::Write32(instance_ + 260, 0x5000);
+  CallCdecl(sub_000ACDB0, {instance_, State(1), nodes_, kPush});
+  EXPECT_EQ(s_tested_shapes, (std::vector<uint32_t>{4})) << "no caller: none of its bits";
+
+  // No shape set: the caller record is never looked at, not even one that
+  // names unmapped memory.
+  s_tested_shapes.clear();
+  guest::Write32(0x9A74F8, 0xFFFF0000);
+  guest::Write32(instance_ + 260, 0);
+  CallCdecl(sub_000ACDB0, {instance_, State(1), nodes_, kPush});
+  EXPECT_TRUE(s_tested_shapes.empty());
+  guest::Write32(0x9A74F8, caller_);
+}
+
 TEST_F(Stages, FloorContactHasHysteresis) {
   guest::WriteF64(0x148EB0, 0.5);
   Describe(1, 0x40);

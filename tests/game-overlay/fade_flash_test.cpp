@@ -130,6 +130,26 @@ TEST_F(Tasks, ARepeatCountOfZeroHoldsTheFadeAndAPositiveOneFinishesIt) {
   }
 }
 
+// The pause word is 16 bits; the pause state beside it (15 in a frame-advance
+// frame) must not stop a fade that stops while paused.
+TEST_F(Tasks, AFadeThatStopsWhilePausedReadsOnlyThePauseWord) {
+  struct Case {
+    uint16_t word, state;
+    bool moves;
+  };
+  for (const Case c : {Case{0, 15, true}, Case{1, 0, false}, Case{0, 0, true}}) {
+    guest::Write32(kFadeRecord, 0);
+    const uint32_t fade = StartedFade();
+    guest::Write16(fade + kFadeFlags, 0x40);
+    SetChannel(fade, 0, 2, 100, 0);
+    guest::Write16(kPauseWord, c.word);
+    guest::Write16(pads::pause::kState, c.state);
+    RunFade(fade);
+    EXPECT_EQ(Current(fade, 0), c.moves ? 50.0f : 0.0f) << c.word << " " << c.state;
+  }
+  guest::Write16(pads::pause::kState, 0);
+}
+
 TEST_F(Tasks, AnEndRequestEndsTheFadeWithoutDrawing) {
   const uint32_t fade = StartedFade();
   guest::Write16(fade + kFadeFlags, 0x2);
@@ -181,6 +201,18 @@ TEST_F(Flash, WhilePausedItNeitherShrinksNorCounts) {
   EXPECT_EQ(guest::Read32(flash + kFramesLeft), 8u);
   EXPECT_EQ(guest::ReadF32(flash + kRadius), radius);
   EXPECT_NE(Fan(), 0u) << "still drawn";
+}
+
+TEST_F(Flash, AFrameAdvanceFrameCountsAndShrinks) {
+  const uint32_t flash = NewFlash(0x400);
+  Frames(flash, 20);
+  const float radius = guest::ReadF32(flash + kRadius);
+  guest::Write16(kPauseWord, 0);
+  guest::Write16(pads::pause::kState, 15);
+  Frames(flash, 1);
+  guest::Write16(pads::pause::kState, 0);
+  EXPECT_EQ(guest::Read32(flash + kFramesLeft), 7u);
+  EXPECT_EQ(guest::ReadF32(flash + kRadius), radius - 1.0f);
 }
 
 TEST_F(Flash, TheSchemeWithoutColoursDrawsNoFanButCountsOn) {

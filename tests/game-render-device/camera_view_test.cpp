@@ -388,6 +388,8 @@ TEST_F(CameraViewTest, ReleaseDropsEyeAndTargetByTheirCounts) {
   }
 }
 
+// Releasing the current view is the game's own order at a mode change, not a
+// fault: one information line, never an error.
 TEST_F(CameraViewTest, ReleasedCurrentViewStaysCurrentAndIsLoggedOnce) {
   const uint32_t v = NewView(0, 640, 0, 480), w = NewView(0, 640, 0, 480);
   Apply(v, 0);
@@ -399,6 +401,9 @@ TEST_F(CameraViewTest, ReleasedCurrentViewStaysCurrentAndIsLoggedOnce) {
   const auto first = log.find("released while it is the current view");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("released while it is the current view", first + 1), std::string::npos);
+  const size_t line = log.rfind('\n', first) + 1;
+  EXPECT_EQ(log.substr(line, first - line).find("error:"), std::string::npos)
+      << log.substr(line, first - line);
   // Only the class reset forgets the current view.
   CallCdecl(sub_00013690, {kClass});
   EXPECT_EQ(CallCdecl(sub_000135D0), 0u);

@@ -1,6 +1,10 @@
 // The text-column selection screen: its set-up and its per-frame step.
 #include "game/pads/pad_words.h"
 #include "tests/game-setup/screen_fixture.h"
+#include "tests/harness/stand_ins.h"
+
+STAND_IN_ROUTINE(0003B9D0)
+GUEST_DECLARE(0005DB50);
 
 using namespace match_setup;
 namespace rs = ring_menu::state;
@@ -322,6 +326,36 @@ TEST_F(SelectionTest, AChoiceMadeForAPortIsSettledWithItsVoice) {
   EXPECT_EQ(At(rs::kToggle, 1), 1);  // port 0 holds 5 with variant 0
   EXPECT_EQ(Word(kOpponentVariant), 1);
   EXPECT_EQ(MenuSounds().back(), (std::pair<int, int>{66, 15}));
+}
+
+// The port statistics leave eax as they please; the confirmation's 1 comes
+// after them.
+TEST_F(SelectionTest, AConfirmationReportsOneWhateverItsCallsLeaveInEax) {
+  harness::StandIn(0x3B9D0, [](X86Context& ctx, uint8_t*) {
+    ctx.eax = 0;
+    guest::Return(ctx);
+  });
+  Play(0);
+  SetFlags(1, port_flag::kActive);
+  SetWord(kOpponentIdentity, 5);
+  SetUpScreen();
+  Set(rs::kCursor, 0, 5);
+  Pad(0, 0, 0x100);
+  Step();
+  EXPECT_EQ(At(rs::kHold, 0), kConfirmed);
+  EXPECT_EQ(At(rs::kHold, 1), kConfirmed) << "the port whose choice is made for it is settled";
+}
+
+// The look-up of the next remembered pick's index comes before the 1 too.
+TEST_F(SelectionTest, APickWhoseNextRememberedPickIsTheRandomSlotReportsOne) {
+  SetWord(kMode, 8);
+  SetWord(kPicksPerPort, 3);
+  Play(0);
+  SetUpScreen();
+  SetWord(ts::kRememberedPicks + 4, 0);
+  Set(rs::kCursor, 0, 4);
+  EXPECT_EQ(CallCdecl(sub_0005DB50, {0, 0}, {.esi = kScreen}), 1u);
+  EXPECT_EQ(At(rs::kCursor, 0), 0);
 }
 
 TEST_F(SelectionTest, APortThatStartsDecidingBecomesAChoosingPort) {

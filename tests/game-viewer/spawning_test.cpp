@@ -85,6 +85,7 @@ class Spawning : public ViewerTest {
     guest::Write32(instance + kInstanceFlags, 0x1);
     guest::Write32(instance + kInstanceNodeCount, nodes);
     guest::Write32(instance + kInstanceNodes, Alloc(nodes * kModelNodeSize));
+    guest::Write32(instance + kInstanceRoot, Alloc(16));  // its root scene node
     for (uint32_t k = 0; k < nodes; ++k) {
       guest::Write32(guest::Read32(instance + kInstanceNodes) + k * kModelNodeSize, 0xA);
     }
@@ -174,7 +175,8 @@ TEST_F(Spawning, ConfirmSpawnsTheSetAtTheScaledOffset) {
     EXPECT_EQ(guest::Read32(j + 44), entries[i]);
     EXPECT_EQ(Entry{entries[i]}.order_handler(), 0x9ECB0u);
     EXPECT_EQ(Entry{entries[i]}.layer(), 11);
-    EXPECT_EQ(Entry{entries[i]}.release_value(), j + 48);
+    EXPECT_EQ(Entry{entries[i]}.release_value(), guest::Read32(j + kInstanceRoot))
+        << "the root node";
     EXPECT_EQ(guest::Read32(Node(j, 0)), 0x1E4u);
     EXPECT_EQ(guest::ReadF32(Node(j, 0) + 128), 1.0f);
     EXPECT_EQ(guest::ReadF32(Node(j, 0) + 144), 2.0f);
@@ -233,6 +235,8 @@ TEST_F(Spawning, PickerWrapsItsIndexAndAddsThePickedModel) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(Entry{entries[0]}.order_handler(), 0x27360u);
   EXPECT_EQ(guest::Read32(instance + 44), entries[0]);
+  EXPECT_EQ(Entry{entries[0]}.release_value(), guest::Read32(instance + kInstanceRoot))
+      << "the root node";
   const std::vector<uint32_t> items = Items();
   ASSERT_EQ(items.size(), 1u);
   const uint32_t m = guest::Read32(items[0] + kItemData);

@@ -55,11 +55,14 @@ uint32_t Zeroed(X86Context& ctx, uint32_t bytes) {
   if (at != 0) guest::Fill(at, 0, bytes);
   return at;
 }
-// An entry of the model list drawing `instance` with `handler`.
+// An entry of the model list drawing `instance` with `handler`. The entry
+// stands for the instance's root scene node, which the draw handlers walk.
 void ModelEntry(X86Context& ctx, uint32_t instance, uint32_t handler) {
   const uint32_t e = guest::Call(ctx, sub_00027E60, {kModelEntryId, kModelList, 0});
-  guest::Write32(instance + 44, e);
-  guest::Call(ctx, sub_00027CF0, {e, guest::Read8(kModelEntryKind), instance + 48});
+  guest::Write32(instance + game::model::kInstanceOwnerEntry, e);
+  guest::Call(
+      ctx, sub_00027CF0,
+      {e, guest::Read8(kModelEntryKind), guest::Read32(instance + game::model::kInstanceRoot)});
   guest::Call(ctx, sub_00027710, {e, handler, 11, 0});
 }
 int32_t Signed(uint32_t address) {
