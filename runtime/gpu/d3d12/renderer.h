@@ -255,7 +255,8 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   ID3D12PipelineState* Pipeline(const PsoKey& key, ID3DBlob* vs, ID3DBlob* ps);
   void UploadConstants(const State& state, const DrawShaders& shaders, const DrawTextures& textures,
                        uint32_t extent_width, uint32_t extent_height, DrawConstants& constants);
-  void SetTextureViewsAndSamplers(const State& state, const Assembled& assembled,
+  // `clamp_stages`: bit s turns stage s's wrap addressing into clamp.
+  void SetTextureViewsAndSamplers(const State& state, uint32_t clamp_stages,
                                   DrawTextures& textures);
   void SetViewportScissor(const State& state, uint32_t extent_width);
   void SetBlendFactorStencilRef(const State& state);
