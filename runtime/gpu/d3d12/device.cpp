@@ -262,6 +262,7 @@ bool D3D12Backend::Init(uint32_t width, uint32_t height) {
   }
   scale_ = app::RenderScale(guest_height_);
   BindHeaps();
+  PreparePresentation();
   return true;
 }
 

@@ -58,9 +58,12 @@ ID3DBlob* D3D12Backend::Compile(const std::string& text, const char* entry, cons
   const HRESULT hr = D3DCompile(text.data(), text.size(), nullptr, nullptr, nullptr, entry, target,
                                 0, 0, &blob, &errors);
   if (FAILED(hr)) {
-    const char* message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?";
-    logx::Write(logx::kError, "d3d12: %s compile failed: %s", target, message);
-    logx::Write(logx::kError, "%s", text.c_str());
+    const std::string message =
+        errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                             errors->GetBufferSize())
+               : "no message";
+    for (const std::string& line : compile_failures_.Refused(key, target, message.c_str(), text))
+      logx::Write(logx::kError, "%s", line.c_str());
     blob.Reset();
   }
   compiled_[key] = blob;

@@ -20,6 +20,7 @@
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/gpu/backend/backend.h"
 #include "runtime/gpu/d3d12/context.h"
+#include "runtime/gpu/d3d12/logic/compile_failures.h"
 #include "runtime/gpu/d3d12/logic/draw_rules.h"
 #include "runtime/gpu/d3d12/logic/frames.h"
 #include "runtime/gpu/d3d12/logic/late_copies.h"
@@ -230,6 +231,10 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   ID3D12PipelineState* FullScreenPipeline(uint64_t key, const char* hlsl, const char* pixel_entry,
                                           DXGI_FORMAT format, PassBlend blend);
   void ResizeIfNeeded();
+  // Makes the present's blit and the settings menu's objects at start; a
+  // compiler that refuses their shaders gets the player a message box, since
+  // the window would otherwise stay black (or the menu unseen) without a word.
+  void PreparePresentation();
   void DrawMenu();
   void DestroyTargets();
   void TrimTextures();
@@ -317,7 +322,9 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   std::vector<uint32_t> free_rtv_, free_dsv_;
   ComPtr<ID3D12RootSignature> root_;
 
-  std::unordered_map<uint64_t, ComPtr<ID3DBlob>> compiled_;
+  std::unordered_map<uint64_t, ComPtr<ID3DBlob>> compiled_;  // null: refused
+  CompileFailures compile_failures_;
+  bool menu_ready_ = false;  // the settings menu's device objects were made
   std::unordered_map<uint64_t, uint64_t> shader_keys_;
   std::unordered_map<uint64_t, ComPtr<ID3D12PipelineState>> pipelines_;
   SamplerRing samplers_;
