@@ -240,8 +240,7 @@ void D3D12Backend::DrawMenu() {
   ImGui::NewFrame();
   if (app::kGame.on_ui) app::kGame.on_ui(fps_);
   ImGui::Render();
-  ID3D12DescriptorHeap* font[] = {font_heap_.Get()};
-  list_->SetDescriptorHeaps(1, font);
+  // Its font texture is the last descriptor of the heap bound for the frame.
   ImGui_ImplDX12_RenderDrawData(ImGui::GetDrawData(), list_.Get());
 }
 

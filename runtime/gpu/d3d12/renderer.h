@@ -317,7 +317,7 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   FrameContext frames_[kFrames];
   FrameContexts contexts_;
   ComPtr<ID3D12GraphicsCommandList> list_;
-  ComPtr<ID3D12DescriptorHeap> srv_heap_, sampler_heap_, rtv_heap_, dsv_heap_, font_heap_;
+  ComPtr<ID3D12DescriptorHeap> srv_heap_, sampler_heap_, rtv_heap_, dsv_heap_;
   uint32_t srv_step_ = 0, sampler_step_ = 0, rtv_step_ = 0, dsv_step_ = 0;
   std::vector<uint32_t> free_rtv_, free_dsv_;
   ComPtr<ID3D12RootSignature> root_;
