@@ -21,6 +21,9 @@ packages=(
   dpkg-dev
   # The Windows programs run under wine in CI (scripts/windows-checks.sh).
   wine64
+  # The test-only shader compiler for the Direct3D 12 runs under wine
+  # (scripts/d3d12-test-stack.sh) generates its grammars' parsers.
+  bison flex
 )
 
 missing=()
