@@ -16,6 +16,21 @@ namespace {
 // machine's normal build.
 constexpr int kWallSeconds = 900;
 
+// TITLE_RUN_PROGRAM (a test-only switch) names what runs in place of the
+// Linux program, copied into the run's folder as ./tarnwick: the Windows
+// program's runs under wine (scripts/wine-title-program.sh).
+std::string Program() {
+  const char* program = std::getenv("TITLE_RUN_PROGRAM");
+  return program && *program ? program : TARNWICK_PROGRAM;
+}
+
+// TITLE_RUN_GOLDEN names a folder of golden pictures in place of
+// tests/title/golden (where a run's renderer has pictures of its own).
+fs::path GoldenFolder() {
+  const char* folder = std::getenv("TITLE_RUN_GOLDEN");
+  return folder && *folder ? fs::path(folder) : fs::path(TITLE_GOLDEN);
+}
+
 }  // namespace
 
 std::string Command(const fixtures::ScratchFolder& folder, const Options& options,
@@ -26,7 +41,7 @@ std::string Command(const fixtures::ScratchFolder& folder, const Options& option
       ADD_FAILURE() << "the title could not be built";
       return "";
     }
-    fs::copy_file(TARNWICK_PROGRAM, folder / "tarnwick");
+    fs::copy_file(Program(), folder / "tarnwick");
   }
   fs::remove_all(folder / "logs");
   run.picture = folder / ("present" + std::to_string(options.capture) + ".png");
@@ -86,7 +101,7 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
 
 ::testing::AssertionResult MatchesGolden(const fs::path& picture, const std::string& name,
                                          int first_row) {
-  const fs::path golden = fs::path(TITLE_GOLDEN) / name;
+  const fs::path golden = GoldenFolder() / name;
   if (std::getenv("TARNWICK_UPDATE_GOLDEN") && first_row == 0) {
     fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
     return ::testing::AssertionSuccess() << "stored " << golden;
