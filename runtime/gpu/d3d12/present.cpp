@@ -294,6 +294,7 @@ void D3D12Backend::Present(const Surface& front) {
                {ramp_applied_, false, 1, 1.0f, DXGI_FORMAT_B8G8R8A8_UNORM, false});
     }
     DrawMenu();
+    if (present_capture_requested_.exchange(false)) RecordPresentCapture(back, back_state);
     Transition(back, back_state, D3D12_RESOURCE_STATE_PRESENT);
   }
 

@@ -114,6 +114,10 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   void SetGamma(const uint8_t* ramp) override;
   void ClearReport() override { reports_.Clear(); }
   void GetReport(uint32_t address) override;
+  // The next present's back buffer, settings menu included, is copied out
+  // for ReadCapture (scripted runs).
+  void CaptureNextPresent() override { present_capture_requested_ = true; }
+  bool ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) override;
 
   // Context
   ID3D12Device* Device() override { return device_.Get(); }
@@ -229,6 +233,9 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   void DrawMenu();
   void DestroyTargets();
   void TrimTextures();
+  // Copies the back buffer (render-target state) into the present read-back
+  // buffer; it leaves the back buffer in the copy-source state.
+  void RecordPresentCapture(ID3D12Resource* back, D3D12_RESOURCE_STATES& back_state);
 
   // Targets and textures (targets.cpp)
   Target* EnsureTarget(const Surface& surface, bool depth);
@@ -326,6 +333,14 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   std::unordered_set<uint64_t> captured_textures_;
   std::unordered_set<uint64_t> captured_shaders_;
   std::vector<CapTex> capture_list_;
+
+  // The presented picture for scripted runs (present_readback.cpp).
+  std::atomic<bool> present_capture_requested_{false};
+  std::atomic<bool> present_captured_{false};
+  ComPtr<ID3D12Resource> present_capture_;
+  uint64_t present_capture_bytes_ = 0;
+  uint64_t present_capture_fence_ = 0;
+  uint32_t present_capture_width_ = 0, present_capture_height_ = 0, present_capture_pitch_ = 0;
 
   ComPtr<ID3D12Resource> gamma_;
   D3D12_RESOURCE_STATES gamma_state_ = D3D12_RESOURCE_STATE_COPY_DEST;
