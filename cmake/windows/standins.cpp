@@ -1,12 +1,17 @@
 // Stand-ins for what only the whole program has: the settings menu, the
-// shell's window handle, folder and user-interface lock, and the pad layer.
+// shell's window handle, folder, user-interface lock and messages, and the
+// pad layer.
 // Linked only into the checking programs, never the product.
 #include <windows.h>
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "runtime/app/game_info/game_info.h"
+#include "runtime/app/log.h"
+#include "runtime/app/log_place.h"
+#include "runtime/app/message_box.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/shell.h"
@@ -36,6 +41,14 @@ std::recursive_mutex& UiLock() {
 
 std::filesystem::path ExeDir() {
   return std::filesystem::current_path();
+}
+
+// A checking program shows no message box: the text goes to the log.
+void ShowError(const char* text) {
+  logx::Write(logx::kError, "%s", text);
+}
+std::string WhereTheLogIs() {
+  return "The log is the checking program's.";
 }
 
 }  // namespace app

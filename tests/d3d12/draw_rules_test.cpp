@@ -107,32 +107,76 @@ TEST(StageSampler, FiltersBiasAndLevels) {
   EXPECT_EQ(d.max_anisotropy, 16u);
 }
 
-// A quad whose register 0 carries two floats per vertex.
+// A quad whose first coordinate set (vertex register 9) carries two floats
+// per vertex.
 struct Quad {
   std::vector<float> uv;
   gpu::Assembled a;
   explicit Quad(std::vector<float> coords, uint32_t vertices = 4) : uv(std::move(coords)) {
-    a.input_mask = 1;
+    a.input_mask = 1u << 9;
     a.vertices = vertices;
-    a.elements[0] = {kFormatRg32Float, 0, 0};
+    a.pretransformed = 1;
+    a.elements[9] = {kFormatRg32Float, 0, 0};
     a.streams[0] = {reinterpret_cast<const uint8_t*>(uv.data()),
                     static_cast<uint32_t>(uv.size() * 4), 8};
     a.stream_count = 1;
   }
 };
 
-TEST(ClampDecision, ScreenQuadsInsideTheTextureClampAndNothingElse) {
-  Quad inside({0, 0, 1, 0, 1, 1, 0, 1});
-  EXPECT_TRUE(ClampDecision(inside.a));
+const std::vector<float> kInside = {0, 0, 1, 0, 1, 1, 0, 1};
+
+TEST(ClampStages, OnlyStoredCoordinatesSampledAsTheyAreClamp) {
+  gpu::FixedKey none{};
+  gpu::FixedKey transformed{};  // stage 0: two coordinates through its texture matrix
+  transformed.coords[0] = 2 << 8;
+  gpu::FixedKey generated{};  // stage 0: camera-space position
+  generated.coords[0] = 2 << 4;
+  gpu::FixedKey second_set{};  // stage 0 reads coordinate set 1, which the quad lacks
+  second_set.coords[0] = 1;
+  gpu::PixelKey stages{};
+  gpu::PixelKey combiners{};  // stage 0 a plain lookup, stage 1 a bump-mapped one
+  combiners.mode = 1;
+  combiners.tex_modes = 1 | 4 << 5 | 1 << 10 | 1 << 15;
+
+  const struct {
+    const char* name;
+    bool pretransformed;
+    bool program;
+    gpu::FixedKey fixed;
+    gpu::PixelKey pixel;
+    uint32_t stages;
+  } cases[] = {
+      {"a screen quad", true, false, none, stages, 0xF},
+      {"the same through fixed-function transform", false, false, none, stages, 0xF},
+      {"a vertex program computes the coordinates", true, true, none, stages, 0},
+      {"a texture transform", false, false, transformed, stages, 0xE},
+      {"pretransformed vertices skip the texture transform", true, false, transformed, stages, 0xF},
+      {"generated coordinates", false, false, generated, stages, 0xE},
+      {"a set the quad does not feed", true, false, second_set, stages, 0xE},
+      {"combiner programs other than the plain lookup", true, false, none, combiners, 0xD},
+  };
+  for (const auto& c : cases) {
+    Quad quad(kInside);
+    quad.a.pretransformed = c.pretransformed;
+    EXPECT_EQ(ClampStages(quad.a, c.program, c.fixed, c.pixel), c.stages) << c.name;
+  }
+}
+
+TEST(ClampStages, CoordinatesOutsideTheTextureOrUncheckedKeepWrap) {
+  const gpu::FixedKey fixed{};
+  const gpu::PixelKey pixel{};
   Quad outside({0, 0, 1.01f, 0, 1, 1, 0, 1});
-  EXPECT_FALSE(ClampDecision(outside.a));
-  Quad converted({0, 0, 1, 0, 1, 1, 0, 1});
+  EXPECT_EQ(ClampStages(outside.a, false, fixed, pixel), 0u);
+  Quad converted(kInside);
   converted.a.converted.assign(16, 0.0f);
-  EXPECT_FALSE(ClampDecision(converted.a));
+  EXPECT_EQ(ClampStages(converted.a, false, fixed, pixel), 0u);
   Quad many(std::vector<float>(4097 * 2, 0.5f), 4097);
-  EXPECT_FALSE(ClampDecision(many.a));
+  EXPECT_EQ(ClampStages(many.a, false, fixed, pixel), 0u);
   Quad short_stream({0, 0, 1, 0}, 4);  // fewer bytes than the vertices need
-  EXPECT_FALSE(ClampDecision(short_stream.a));
+  EXPECT_EQ(ClampStages(short_stream.a, false, fixed, pixel), 0u);
+  Quad four_floats(std::vector<float>(16, 0.5f));
+  four_floats.a.elements[9].format = kFormatRgba32Float;
+  EXPECT_EQ(ClampStages(four_floats.a, false, fixed, pixel), 0u);
 
   gpu::State state;
   state.texture_states[0][0] = 1;  // wrap

@@ -1,12 +1,14 @@
-// The renderer's own full-screen shaders compile. The project's HLSL path
-// compiles the entry "main", so each entry is reached through a one-line
-// "main" that calls it.
+// The renderer's own full-screen shaders compile, in spellings every HLSL
+// compiler reads. The project's HLSL path compiles the entry "main", so each
+// entry is reached through a one-line "main" that calls it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/gpu/d3d12/logic/hlsl_texts.h"
 #include "runtime/gpu/shaders/compile.h"
+#include "tests/shaders/hlsl_spelling.h"
 
 namespace {
 
@@ -33,6 +35,13 @@ TEST(ShaderTexts, TheDepthCopyCompiles) {
       std::string(kDepthCopyHlsl) + "\nfloat main(O i) : SV_Depth { return psmain(i); }\n",
       ShaderStage::kPixel);
   EXPECT_TRUE(ps.ok()) << ps.error;
+}
+
+TEST(ShaderTexts, EveryCompilerReadsTheirSpellings) {
+  for (const char* text : {kBlitHlsl, kDepthCopyHlsl}) {
+    const std::vector<std::string> faults = shaders_test::SpellingFaults(text);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+  }
 }
 
 TEST(ShaderTexts, AWrongEntryIsRefused) {

@@ -1,6 +1,6 @@
-// Every generated shader of a corpus of keys must compile to SPIR-V. The
-// corpus walks every instruction of the vertex program format, every combiner
-// input mapping and output, every fixed stage operation and argument,
+// Every generated shader of a corpus of keys must compile to SPIR-V, in
+// spellings every HLSL compiler reads. The corpus walks every instruction of the vertex program
+// format, every combiner input mapping and output, every fixed stage operation and argument,
 // lighting, fog inputs, coordinate generation and the utility shaders.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "runtime/gpu/shaders/compile.h"
 #include "runtime/gpu/shaders/generate.h"
+#include "tests/shaders/hlsl_spelling.h"
 #include "tests/shaders/vertex_program_builder.h"
 
 namespace {
@@ -367,15 +368,41 @@ void AddFixedStages(Corpus& corpus) {
   add("disabled", PixelKey{});
 }
 
-// Compiles every entry; reports the first few failures in full.
+// Compiles every entry and checks its spellings; reports the first few
+// failures in full.
 void ExpectAllCompile(const Corpus& corpus) {
-  int failures = 0;
+  int failures = 0, misspelt = 0;
   for (const Entry& e : corpus.entries()) {
     auto result = gpu::CompileHlsl(e.text, e.stage);
     if (!result.ok() && ++failures <= 5)
       ADD_FAILURE() << e.name << ":\n" << result.error << "\n" << e.text;
+    const std::vector<std::string> faults = SpellingFaults(e.text);
+    if (!faults.empty() && ++misspelt <= 5)
+      ADD_FAILURE() << e.name << ": " << faults.front() << " (" << faults.size() << " in all)";
   }
   EXPECT_EQ(failures, 0) << "of " << corpus.entries().size() << " shaders";
+  EXPECT_EQ(misspelt, 0) << "of " << corpus.entries().size() << " shaders";
+}
+
+// The spelling check itself finds what a strict compiler refuses, and only that.
+TEST(Corpus, TheSpellingCheckFindsWordsOfTheLanguageAndPrintedInfinities) {
+  const struct {
+    const char* text;
+    size_t faults;
+  } cases[] = {
+      {"void f(float a) {\n    bool pass = a > 0;\n    if (!pass) discard;\n}\n", 1},
+      {"float4 g(float4 v) { float a = v.x, point = v.y; return a + point; }\n", 1},
+      {"struct S { float4 line : TEXCOORD0; };\n", 1},
+      {"float h(float4 v) { return v.sample; }\n", 1},
+      {"float k() { float inf = 1.#INF; return -1.#INF + inf; }\n", 2},
+      {"// a comment may say pass, point and 1.#INF\n"
+       "precise float4 keep = 0, e = asfloat(0x7f800000u);\n"
+       "void main(point VOut v[1], inout TriangleStream<VOut> strip) {}\n"
+       "Texture2D<float> tex0 : register(t0);\n"
+       "int n = (int)round(1e-3), m = max(n, 2);\n",
+       0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpellingFaults(c.text).size(), c.faults) << c.text;
 }
 
 // Split in four so that the parts run side by side.

@@ -104,7 +104,7 @@ TEST_F(ShaderArithmetic, VertexUnitQuirks) {
   const std::vector<Case> cases = {
       {"mul: zero times infinity is zero",
        {0, 5, kInf, -2},
-       "mac_mul(io[k], float4(1.#INF, 0, 0, 3))",
+       "mac_mul(io[k], float4(asfloat(0x7f800000u), 0, 0, 3))",
        {0, 0, 0, -6}},
       {"arl rounds down after 1e-3",
        {2.9995f, 2.998f, -0.0005f, -1.5f},

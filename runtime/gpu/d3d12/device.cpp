@@ -17,7 +17,12 @@ namespace gpu {
 namespace d3d12 {
 namespace {
 
-constexpr uint32_t kSrvDescriptors = kFrames * kRingPerFrame;  // 98,304
+// The three frames' rings, then the settings menu's font texture. One
+// shader-visible heap of each type: a translation layer may make every such
+// heap as large as the device allows, whatever its size (wine's Direct3D 12
+// on a software Vulkan device: 1.5 GB and 5 s for each).
+constexpr uint32_t kFontDescriptor = kFrames * kRingPerFrame;  // 98,304
+constexpr uint32_t kSrvDescriptors = kFontDescriptor + 1;
 constexpr uint32_t kSamplerDescriptors = SamplerRing::kEntries;
 constexpr uint32_t kTargetViews = 1024;
 constexpr uint32_t kBackBufferView = kTargetViews;  // the three back buffers follow the targets
@@ -172,8 +177,7 @@ bool D3D12Backend::Init(uint32_t width, uint32_t height) {
   if (!heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kSrvDescriptors, true, srv_heap_) ||
       !heap(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerDescriptors, true, sampler_heap_) ||
       !heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, kTargetViews + kFrames, false, rtv_heap_) ||
-      !heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, kDepthViews, false, dsv_heap_) ||
-      !heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, true, font_heap_)) {
+      !heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, kDepthViews, false, dsv_heap_)) {
     return false;
   }
   srv_step_ = device_->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
@@ -254,14 +258,15 @@ bool D3D12Backend::Init(uint32_t width, uint32_t height) {
   }
   gamma_state_ = D3D12_RESOURCE_STATE_COPY_DEST;
 
-  if (!ImGui_ImplDX12_Init(device_.Get(), kFrames, DXGI_FORMAT_B8G8R8A8_UNORM, font_heap_.Get(),
-                           font_heap_->GetCPUDescriptorHandleForHeapStart(),
-                           font_heap_->GetGPUDescriptorHandleForHeapStart())) {
+  if (!ImGui_ImplDX12_Init(device_.Get(), kFrames, DXGI_FORMAT_B8G8R8A8_UNORM, srv_heap_.Get(),
+                           Cpu(srv_heap_.Get(), kFontDescriptor, srv_step_),
+                           Gpu(srv_heap_.Get(), kFontDescriptor, srv_step_))) {
     logx::Write(logx::kError, "d3d12: the settings menu cannot draw");
     return false;
   }
   scale_ = app::RenderScale(guest_height_);
   BindHeaps();
+  PreparePresentation();
   return true;
 }
 

@@ -58,9 +58,12 @@ ID3DBlob* D3D12Backend::Compile(const std::string& text, const char* entry, cons
   const HRESULT hr = D3DCompile(text.data(), text.size(), nullptr, nullptr, nullptr, entry, target,
                                 0, 0, &blob, &errors);
   if (FAILED(hr)) {
-    const char* message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?";
-    logx::Write(logx::kError, "d3d12: %s compile failed: %s", target, message);
-    logx::Write(logx::kError, "%s", text.c_str());
+    const std::string message =
+        errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                             errors->GetBufferSize())
+               : "no message";
+    for (const std::string& line : compile_failures_.Refused(key, target, message.c_str(), text))
+      logx::Write(logx::kError, "%s", line.c_str());
     blob.Reset();
   }
   compiled_[key] = blob;
@@ -242,7 +245,7 @@ void D3D12Backend::UploadConstants(const State& state, const DrawShaders& shader
   list_->SetGraphicsRootConstantBufferView(1, block.gpu);
 }
 
-void D3D12Backend::SetTextureViewsAndSamplers(const State& state, const Assembled& assembled,
+void D3D12Backend::SetTextureViewsAndSamplers(const State& state, uint32_t clamp_stages,
                                               DrawTextures& textures) {
   const uint32_t first = AllocSrvSlots(4);
   for (unsigned s = 0; s < 4; ++s) {
@@ -261,7 +264,6 @@ void D3D12Backend::SetTextureViewsAndSamplers(const State& state, const Assemble
   }
   list_->SetGraphicsRootDescriptorTable(2, Gpu(srv_heap_.Get(), first, srv_step_));
 
-  const bool clamp = ClampDecision(assembled);
   SamplerDesc descs[4];
   for (unsigned s = 0; s < 4; ++s) {
     const D3D12_SHADER_RESOURCE_VIEW_DESC& view = textures.views[s];
@@ -269,7 +271,8 @@ void D3D12Backend::SetTextureViewsAndSamplers(const State& state, const Assemble
         view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURECUBE ? view.TextureCube.MipLevels
         : view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE3D ? view.Texture3D.MipLevels
                                                               : view.Texture2D.MipLevels;
-    descs[s] = StageSampler(state, s, textures.info[s], clamp, app::Get().anisotropy, mips);
+    descs[s] = StageSampler(state, s, textures.info[s], (clamp_stages >> s & 1) != 0,
+                            app::Get().anisotropy, mips);
   }
   const uint64_t key = Hash(descs, sizeof descs, kHashSeed);
   const SamplerRing::Grant grant = samplers_.Find(key, [this] { Submit(); });
@@ -390,7 +393,8 @@ void D3D12Backend::Draw(const State& state, uint32_t primitive, uint32_t start, 
     CaptureShader("vs", shaders.vs_key, vs_text);
     CaptureShader("ps", shaders.ps_hash, PixelHlsl(pixel_key));
   }
-  SetTextureViewsAndSamplers(state, assembled_, textures);
+  SetTextureViewsAndSamplers(
+      state, ClampStages(assembled_, shaders.program, shaders.fixed, pixel_key), textures);
   SetViewportScissor(state, extent_width);
   SetBlendFactorStencilRef(state);
 

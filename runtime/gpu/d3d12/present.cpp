@@ -11,6 +11,8 @@
 
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
+#include "runtime/app/log_place.h"
+#include "runtime/app/message_box.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
@@ -28,6 +30,11 @@ constexpr uint32_t kBackBufferView = 1024;
 constexpr uint64_t kTrimEvery = 60;
 constexpr size_t kTrimAbove = 2048;
 constexpr uint64_t kTrimAge = 600;
+
+// The blit pipeline's key among the full-screen pipelines.
+uint64_t BlitKey(bool blend, DXGI_FORMAT format) {
+  return (blend ? 1ull : 0ull) << 32 | static_cast<uint64_t>(format);
+}
 
 }  // namespace
 
@@ -133,9 +140,9 @@ void D3D12Backend::BlitWith(ID3D12Resource* source, DXGI_FORMAT view_format, con
                               static_cast<float>(o.samples),
                               o.brightness};
   std::memcpy(area.cpu, constants, sizeof constants);
-  const uint64_t key = (o.blend ? 1ull : 0ull) << 32 | static_cast<uint64_t>(o.format);
-  ID3D12PipelineState* pipeline = FullScreenPipeline(key, kBlitHlsl, "psmain", o.format,
-                                                     o.blend ? PassBlend::kOver : PassBlend::kNone);
+  ID3D12PipelineState* pipeline =
+      FullScreenPipeline(BlitKey(o.blend, o.format), kBlitHlsl, "psmain", o.format,
+                         o.blend ? PassBlend::kOver : PassBlend::kNone);
   if (!pipeline) return;
   DrawFullScreen(pipeline, area.gpu, first, sampler);
 }
@@ -203,15 +210,37 @@ void D3D12Backend::ResizeIfNeeded() {
   window_height_ = h;
 }
 
+void D3D12Backend::PreparePresentation() {
+  const bool picture =
+      FullScreenPipeline(BlitKey(false, DXGI_FORMAT_B8G8R8A8_UNORM), kBlitHlsl, "psmain",
+                         DXGI_FORMAT_B8G8R8A8_UNORM, PassBlend::kNone) != nullptr;
+  const std::string cause = compile_failures_.Last();
+  {
+    std::lock_guard<std::recursive_mutex> lock(app::UiLock());
+    menu_ready_ = ImGui_ImplDX12_CreateDeviceObjects();
+  }
+  if (picture && menu_ready_) return;
+  // The user-interface library keeps its compiler's message to itself.
+  const std::string text =
+      picture ? CannotShowText("the settings menu", "the menu's shaders do not compile",
+                               app::kGame.settings_file)
+              : CannotShowText(menu_ready_ ? "the game" : "the game or the settings menu",
+                               cause.empty() ? "the picture's shaders do not compile" : cause,
+                               app::kGame.settings_file);
+  app::ShowError((text + "\n" + app::WhereTheLogIs()).c_str());
+}
+
 void D3D12Backend::DrawMenu() {
+  // Without its device objects the user-interface library would make them
+  // again at every frame, compiling its shaders anew each time.
+  if (!menu_ready_) return;
   std::lock_guard<std::recursive_mutex> lock(app::UiLock());
   ImGui_ImplDX12_NewFrame();
   ImGui_ImplWin32_NewFrame();
   ImGui::NewFrame();
   if (app::kGame.on_ui) app::kGame.on_ui(fps_);
   ImGui::Render();
-  ID3D12DescriptorHeap* font[] = {font_heap_.Get()};
-  list_->SetDescriptorHeaps(1, font);
+  // Its font texture is the last descriptor of the heap bound for the frame.
   ImGui_ImplDX12_RenderDrawData(ImGui::GetDrawData(), list_.Get());
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/gpu/assembly/assembly.h"
 #include "runtime/gpu/backend/backend.h"
 #include "runtime/gpu/d3d12/context.h"
+#include "runtime/gpu/d3d12/logic/compile_failures.h"
 #include "runtime/gpu/d3d12/logic/draw_rules.h"
 #include "runtime/gpu/d3d12/logic/frames.h"
 #include "runtime/gpu/d3d12/logic/late_copies.h"
@@ -230,6 +231,10 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   ID3D12PipelineState* FullScreenPipeline(uint64_t key, const char* hlsl, const char* pixel_entry,
                                           DXGI_FORMAT format, PassBlend blend);
   void ResizeIfNeeded();
+  // Makes the present's blit and the settings menu's objects at start; a
+  // compiler that refuses their shaders gets the player a message box, since
+  // the window would otherwise stay black (or the menu unseen) without a word.
+  void PreparePresentation();
   void DrawMenu();
   void DestroyTargets();
   void TrimTextures();
@@ -255,7 +260,8 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   ID3D12PipelineState* Pipeline(const PsoKey& key, ID3DBlob* vs, ID3DBlob* ps);
   void UploadConstants(const State& state, const DrawShaders& shaders, const DrawTextures& textures,
                        uint32_t extent_width, uint32_t extent_height, DrawConstants& constants);
-  void SetTextureViewsAndSamplers(const State& state, const Assembled& assembled,
+  // `clamp_stages`: bit s turns stage s's wrap addressing into clamp.
+  void SetTextureViewsAndSamplers(const State& state, uint32_t clamp_stages,
                                   DrawTextures& textures);
   void SetViewportScissor(const State& state, uint32_t extent_width);
   void SetBlendFactorStencilRef(const State& state);
@@ -311,12 +317,14 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   FrameContext frames_[kFrames];
   FrameContexts contexts_;
   ComPtr<ID3D12GraphicsCommandList> list_;
-  ComPtr<ID3D12DescriptorHeap> srv_heap_, sampler_heap_, rtv_heap_, dsv_heap_, font_heap_;
+  ComPtr<ID3D12DescriptorHeap> srv_heap_, sampler_heap_, rtv_heap_, dsv_heap_;
   uint32_t srv_step_ = 0, sampler_step_ = 0, rtv_step_ = 0, dsv_step_ = 0;
   std::vector<uint32_t> free_rtv_, free_dsv_;
   ComPtr<ID3D12RootSignature> root_;
 
-  std::unordered_map<uint64_t, ComPtr<ID3DBlob>> compiled_;
+  std::unordered_map<uint64_t, ComPtr<ID3DBlob>> compiled_;  // null: refused
+  CompileFailures compile_failures_;
+  bool menu_ready_ = false;  // the settings menu's device objects were made
   std::unordered_map<uint64_t, uint64_t> shader_keys_;
   std::unordered_map<uint64_t, ComPtr<ID3D12PipelineState>> pipelines_;
   SamplerRing samplers_;

@@ -31,14 +31,14 @@ const char kSpreadAndAlphaTest[] =
     "}\n"
     "void alphatest(float a) {\n"
     "    int f = (int)misc.y, v = (int)round(a * 255), r = (int)misc.x;\n"
-    "    bool pass = f > 6;\n"
-    "    if (f == 1) pass = v < r;\n"
-    "    if (f == 2) pass = v == r;\n"
-    "    if (f == 3) pass = v <= r;\n"
-    "    if (f == 4) pass = v > r;\n"
-    "    if (f == 5) pass = v != r;\n"
-    "    if (f == 6) pass = v >= r;\n"
-    "    if (!pass) discard;\n"
+    "    bool keep = f > 6;\n"
+    "    if (f == 1) keep = v < r;\n"
+    "    if (f == 2) keep = v == r;\n"
+    "    if (f == 3) keep = v <= r;\n"
+    "    if (f == 4) keep = v > r;\n"
+    "    if (f == 5) keep = v != r;\n"
+    "    if (f == 6) keep = v >= r;\n"
+    "    if (!keep) discard;\n"
     "}\n";
 
 std::string Declarations(const PixelKey& key) {

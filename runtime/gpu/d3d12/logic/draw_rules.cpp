@@ -65,28 +65,46 @@ std::array<float, 4> BlendColor(const State& state) {
   return c;
 }
 
-bool ClampDecision(const Assembled& a) {
-  if (!a.converted.empty() || a.vertices < 1 || a.vertices > 4096) return false;
-  bool any = false;
-  for (unsigned r = 0; r < 16; ++r) {
-    if (!(a.input_mask >> r & 1) || a.elements[r].format != kFormatRg32Float) continue;
-    any = true;
-    const HostElement& e = a.elements[r];
-    const HostStream& s = a.streams[e.stream];
-    if (!s.data || s.stride == 0 ||
-        static_cast<uint64_t>(s.size) < static_cast<uint64_t>(a.vertices) * s.stride ||
-        static_cast<uint64_t>(e.offset) + 8 > s.stride) {
-      return false;
-    }
-    for (uint32_t i = 0; i < a.vertices; ++i) {
-      float uv[2];
-      std::memcpy(uv, s.data + static_cast<size_t>(i) * s.stride + e.offset, 8);
-      for (float f : uv) {
-        if (!(f >= -0.0001f && f <= 1.0001f)) return false;
-      }
+namespace {
+
+// Whether register r is fed as two floats that lie within 0..1 in every vertex.
+bool StoredInsideTexture(const Assembled& a, unsigned r) {
+  if (!(a.input_mask >> r & 1) || a.elements[r].format != kFormatRg32Float) return false;
+  const HostElement& e = a.elements[r];
+  const HostStream& s = a.streams[e.stream];
+  if (!s.data || s.stride == 0 ||
+      static_cast<uint64_t>(s.size) < static_cast<uint64_t>(a.vertices) * s.stride ||
+      static_cast<uint64_t>(e.offset) + 8 > s.stride) {
+    return false;
+  }
+  for (uint32_t i = 0; i < a.vertices; ++i) {
+    float uv[2];
+    std::memcpy(uv, s.data + static_cast<size_t>(i) * s.stride + e.offset, 8);
+    for (float f : uv) {
+      if (!(f >= -0.0001f && f <= 1.0001f)) return false;
     }
   }
-  return any;
+  return true;
+}
+
+constexpr unsigned kTexCoordRegister = 9;
+constexpr unsigned kPlainLookup = 1;  // the combiners' two-dimensional texture program
+
+}  // namespace
+
+uint32_t ClampStages(const Assembled& a, bool program, const FixedKey& fixed,
+                     const PixelKey& pixel) {
+  if (program || !a.converted.empty() || a.vertices < 1 || a.vertices > 4096) return 0;
+  uint32_t stages = 0;
+  for (unsigned s = 0; s < 4; ++s) {
+    const uint32_t c = fixed.coords[s];
+    const bool passed_through =
+        a.pretransformed || (c & 0x770) == 0;  // no generation, no transform
+    if (!passed_through) continue;
+    if (pixel.mode == 1 && (pixel.tex_modes >> 5 * s & 31) != kPlainLookup) continue;
+    if (StoredInsideTexture(a, kTexCoordRegister + (c & 3))) stages |= 1u << s;
+  }
+  return stages;
 }
 
 SamplerDesc StageSampler(const State& state, unsigned stage, const TexInfo& info, bool clamp,

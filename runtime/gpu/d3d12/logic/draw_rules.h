@@ -42,10 +42,19 @@ struct SamplerDesc {
   float min_lod, max_lod;
 };
 
-// Whether every fed two-float register lies within 0..1 in every vertex, so
-// that screen-space quads sample wrap-mode textures clamped (no bleeding
-// across the edge). Converted data and draws above 4,096 vertices never are.
-bool ClampDecision(const Assembled& assembled);
+// The texture stages (bit s: stage s) whose wrap addressing becomes clamp:
+// those that sample the vertex buffer's own coordinates as they are, where
+// these lie within 0..1 in every vertex, so that a screen-space quad drawn
+// with a wrap-mode texture does not bleed across the edge. A stage's
+// coordinates are the stored ones when no vertex program is bound, the fixed
+// function passes its coordinate set through (pretransformed vertices, or no
+// generation and no texture transform), and, with register combiners, the
+// stage's texture program is the plain two-dimensional lookup; the set's
+// register must be fed as two floats. Converted data and draws above 4,096
+// vertices never clamp. Coordinates a program or a transform computes from
+// the stored ones may leave 0..1 whatever the stored ones are, and keep wrap.
+uint32_t ClampStages(const Assembled& assembled, bool program, const FixedKey& fixed,
+                     const PixelKey& pixel);
 
 // The sampler of stage s. `view_mips` is the level count of the stage's
 // view; `anisotropy` is the forced level of the settings (0: none).
