@@ -14,9 +14,10 @@
 # its log. The shader texts the runs compiled are counted at the end.
 #
 # Point lists under that compiler: without their geometry shader the
-# renderer draws them as Direct3D 12's own points, one pixel each, where
-# the shader would make a quad of one host pixel; at the title's
-# resolution both cover the same pixel, so the pictures with points match.
+# renderer draws them as Direct3D 12's own points, one host pixel each,
+# where the shader makes a quad of one guest pixel (at the window's scale,
+# a dimmer dot beside a brighter square): the areas those draws cover are
+# left out of the comparison (point_areas below).
 #
 # Usage: windows-d3d12-pictures.sh <folder of tarnwick.exe> <Linux build folder>
 # on a wine prefix (WINEPREFIX) under an X server, as windows-checks.sh runs
@@ -54,6 +55,13 @@ runs=(
   "viewer title_viewer_options_run ViewerOptionsRun.*"
   "settings_menu - -"
 )
+# The point-sprite geometry shader's refusal, as the renderer logs it (with
+# its text when it is the run's first refusal).
+point_shader='d3d12: gs_5_0 shader [0-9A-F]+ does not compile|d3d12: its text \(later refusals'
+# Point lists: the areas of the goldens their draws cover, left out of the
+# comparison (the text menu's pages frame their lines with points).
+point_areas="textmenupart1085.png:24,264,292,376;textmenutimings1098.png:24,264,292,376"
+point_areas+=";textmenuwatch1109.png:24,264,292,376"
 # Pictures the two lavapipes rasterise differently (the golden's and the
 # newer one beneath wine's Direct3D 12): those are compared with the Vulkan
 # renderer's picture of the same present, from the same Windows program on
@@ -191,14 +199,14 @@ fi
 for entry in "${runs[@]}"; do
   read -r label binary filter <<< "$entry"
   selected "$label" || continue
-  play "$label" d3d12 "$binary" "$filter"
+  play "$label" d3d12 "$binary" "$filter" TITLE_RUN_LEFT_OUT="$point_areas"
   for run in "$work/runs/$label"/*/; do
     [ -f "$run/tarnwick.log" ] || { fail "$label: no log kept"; continue; }
     grep -qF "gpu: using Direct3D 12 backend" "$run/tarnwick.log" ||
       fail "$label: not the Direct3D 12 renderer"
     grep -qF "DEVICE REMOVED" "$run/tarnwick.log" && fail "$label: the device was removed"
-    if grep "error: d3d12:" "$run/tarnwick.log" | grep -vqF "gs_5_0 compile failed"; then
-      grep "error: d3d12:" "$run/tarnwick.log" | grep -vF "gs_5_0 compile failed" | head -n 5 >&2
+    if grep "error: d3d12:" "$run/tarnwick.log" | grep -vE "$point_shader" | grep -q .; then
+      grep "error: d3d12:" "$run/tarnwick.log" | grep -vE "$point_shader" | head -n 5 >&2
       fail "$label: Direct3D 12 errors in the log"
     fi
     if [ -f "$run/compiles.txt" ] && awk '$4 != "ok" && $2 != "gs_5_0"' "$run/compiles.txt" | grep -q .; then

@@ -1,6 +1,7 @@
 #include "tests/title/whole_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -29,6 +30,28 @@ std::string Program() {
 fs::path GoldenFolder() {
   const char* folder = std::getenv("TITLE_RUN_GOLDEN");
   return folder && *folder ? fs::path(folder) : fs::path(TITLE_GOLDEN);
+}
+
+// TITLE_RUN_LEFT_OUT leaves areas of named goldens out of their comparison
+// (draws a run's renderer cannot make as the goldens show them):
+// "<golden>:x0,y0,x1,y1[:x0,y0,x1,y1...]", several goldens separated by ';'.
+std::vector<PictureArea> LeftOut(const std::string& name) {
+  std::vector<PictureArea> areas;
+  const char* text = std::getenv("TITLE_RUN_LEFT_OUT");
+  std::istringstream goldens(text ? text : "");
+  for (std::string entry; std::getline(goldens, entry, ';');) {
+    std::istringstream parts(entry);
+    std::string part;
+    if (!std::getline(parts, part, ':') || part != name) continue;
+    while (std::getline(parts, part, ':')) {
+      PictureArea a{};
+      if (std::sscanf(part.c_str(), "%d,%d,%d,%d", &a.x0, &a.y0, &a.x1, &a.y1) == 4)
+        areas.push_back(a);
+      else
+        ADD_FAILURE() << "TITLE_RUN_LEFT_OUT: \"" << part << "\" is not x0,y0,x1,y1";
+    }
+  }
+  return areas;
 }
 
 }  // namespace
@@ -106,7 +129,7 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
     fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
     return ::testing::AssertionSuccess() << "stored " << golden;
   }
-  const GoldenDifference d = CompareWithGolden(picture, golden, first_row);
+  const GoldenDifference d = CompareWithGolden(picture, golden, first_row, LeftOut(name));
   if (!d.problem.empty()) return ::testing::AssertionFailure() << d.problem;
   if (d.differing != 0)
     return ::testing::AssertionFailure()
