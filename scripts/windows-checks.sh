@@ -7,7 +7,10 @@
 # kernel and the guest memory and threads, each test in a process of its own
 # as on Linux; then the Windows program itself on the synthetic title
 # (scripts/windows-title-runs.sh), with the title written and its pictures
-# compared by the Linux build's tools. Any failure or crash fails the command.
+# compared by the Linux build's tools, and the Direct3D 12 renderer's
+# pictures on the title's whole runs (scripts/windows-d3d12-pictures.sh,
+# on the test stack of scripts/d3d12-test-stack.sh). Any failure or crash
+# fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checks=(routine_link_check platform_seam_check renderer_check shell_check window_check)
@@ -17,10 +20,15 @@ wine=/usr/lib/wine/wine64
 if [ "${1:-}" != "--on-screen" ]; then
   [ -x "$wine" ] || { echo "windows-checks: $wine missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
   bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}" tarnwick
-  # The title's builder and the picture comparison are Linux programs.
+  # The test compiler and the newer lavapipe of the Direct3D 12 pictures.
+  bash scripts/d3d12-test-stack.sh > /dev/null
+  # The title's builder, the picture comparison and the whole runs' test
+  # programs are Linux programs.
   [ -f build/build.ninja ] ||
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  cmake --build build -j "${CI_JOBS:-$(nproc)}" --target title_builder golden_compare
+  # shellcheck disable=SC2046
+  cmake --build build -j "${CI_JOBS:-$(nproc)}" \
+    --target $(bash scripts/windows-d3d12-pictures.sh --programs)
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-screen
 fi
 
@@ -73,4 +81,6 @@ program=build-windows
 [ -x build-windows/Tarnwick/tarnwick.exe ] && program=build-windows/Tarnwick
 bash scripts/windows-title-runs.sh "$program" build/tests/title/title_builder \
   build/tests/title/golden_compare || failed=1
+# The Direct3D 12 renderer's pictures, on the title's whole runs.
+bash scripts/windows-d3d12-pictures.sh "$program" build || failed=1
 exit $failed

@@ -3,10 +3,12 @@
 # by scripts/windows-checks.sh on its virtual screen with its wine prefix:
 #   vulkan  600 presents of the front end, present 300 against the golden
 #           picture, no guest trap, no crash report, status 0;
-#   d3d12   the device and the swap chain made and frames presented (wine's
-#           shader compiler refuses the generated shaders, so draws are
-#           skipped and only checked for not crashing), and, with wine's
-#           sound drivers switched off, one line saying there is no sound;
+#   d3d12   with wine's own shader compiler, as on a system whose compiler
+#           refuses the game's shaders: the device and the swap chain made
+#           and frames presented (the refused draws skipped, checked only
+#           for not crashing; the pictures are checked on the test stack by
+#           scripts/windows-d3d12-pictures.sh), and, with wine's sound
+#           drivers switched off, one line saying there is no sound;
 #   fault   the title built to fault (title_builder --faulting): a minidump
 #           in CrashDumps, and the log names the guest address and routine.
 # Usage: windows-title-runs.sh <folder of tarnwick.exe and its DLLs>

@@ -8,7 +8,8 @@
 namespace wholerun {
 
 GoldenDifference CompareWithGolden(const std::filesystem::path& picture,
-                                   const std::filesystem::path& golden, int first_row) {
+                                   const std::filesystem::path& golden, int first_row,
+                                   const std::vector<PictureArea>& left_out) {
   constexpr int kTolerance = 2;
   int w = 0, h = 0, gw = 0, gh = 0, n = 0;
   stbi_uc* got = stbi_load(picture.c_str(), &w, &h, &n, 4);
@@ -20,8 +21,13 @@ GoldenDifference CompareWithGolden(const std::filesystem::path& picture,
     result.problem = "size " + std::to_string(w) + "x" + std::to_string(h) + ", golden " +
                      std::to_string(gw) + "x" + std::to_string(gh);
   } else {
-    for (size_t i = size_t{4} * w * std::clamp(first_row, 0, h); i < size_t{4} * w * h; ++i)
-      result.differing += std::abs(int{got[i]} - int{want[i]}) > kTolerance;
+    for (size_t i = size_t{4} * w * std::clamp(first_row, 0, h); i < size_t{4} * w * h; ++i) {
+      const int x = static_cast<int>(i / 4 % w), y = static_cast<int>(i / 4 / w);
+      const bool out = std::any_of(left_out.begin(), left_out.end(), [&](const PictureArea& a) {
+        return x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1;
+      });
+      result.differing += !out && std::abs(int{got[i]} - int{want[i]}) > kTolerance;
+    }
   }
   stbi_image_free(got);
   stbi_image_free(want);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace wholerun {
 
@@ -15,7 +16,12 @@ struct GoldenDifference {
   size_t differing = 0;
   std::string problem;
 };
+// A rectangle [x0, x1) by [y0, y1) of a picture left out of a comparison.
+struct PictureArea {
+  int x0, y0, x1, y1;
+};
 GoldenDifference CompareWithGolden(const std::filesystem::path& picture,
-                                   const std::filesystem::path& golden, int first_row);
+                                   const std::filesystem::path& golden, int first_row,
+                                   const std::vector<PictureArea>& left_out = {});
 
 }  // namespace wholerun

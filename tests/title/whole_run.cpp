@@ -1,6 +1,7 @@
 #include "tests/title/whole_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -16,6 +17,43 @@ namespace {
 // machine's normal build.
 constexpr int kWallSeconds = 900;
 
+// TITLE_RUN_PROGRAM (a test-only switch) names what runs in place of the
+// Linux program, copied into the run's folder as ./tarnwick: the Windows
+// program's runs under wine (scripts/wine-title-program.sh).
+std::string Program() {
+  const char* program = std::getenv("TITLE_RUN_PROGRAM");
+  return program && *program ? program : TARNWICK_PROGRAM;
+}
+
+// TITLE_RUN_GOLDEN names a folder of golden pictures in place of
+// tests/title/golden (where a run's renderer has pictures of its own).
+fs::path GoldenFolder() {
+  const char* folder = std::getenv("TITLE_RUN_GOLDEN");
+  return folder && *folder ? fs::path(folder) : fs::path(TITLE_GOLDEN);
+}
+
+// TITLE_RUN_LEFT_OUT leaves areas of named goldens out of their comparison
+// (draws a run's renderer cannot make as the goldens show them):
+// "<golden>:x0,y0,x1,y1[:x0,y0,x1,y1...]", several goldens separated by ';'.
+std::vector<PictureArea> LeftOut(const std::string& name) {
+  std::vector<PictureArea> areas;
+  const char* text = std::getenv("TITLE_RUN_LEFT_OUT");
+  std::istringstream goldens(text ? text : "");
+  for (std::string entry; std::getline(goldens, entry, ';');) {
+    std::istringstream parts(entry);
+    std::string part;
+    if (!std::getline(parts, part, ':') || part != name) continue;
+    while (std::getline(parts, part, ':')) {
+      PictureArea a{};
+      if (std::sscanf(part.c_str(), "%d,%d,%d,%d", &a.x0, &a.y0, &a.x1, &a.y1) == 4)
+        areas.push_back(a);
+      else
+        ADD_FAILURE() << "TITLE_RUN_LEFT_OUT: \"" << part << "\" is not x0,y0,x1,y1";
+    }
+  }
+  return areas;
+}
+
 }  // namespace
 
 std::string Command(const fixtures::ScratchFolder& folder, const Options& options,
@@ -26,7 +64,7 @@ std::string Command(const fixtures::ScratchFolder& folder, const Options& option
       ADD_FAILURE() << "the title could not be built";
       return "";
     }
-    fs::copy_file(TARNWICK_PROGRAM, folder / "tarnwick");
+    fs::copy_file(Program(), folder / "tarnwick");
   }
   fs::remove_all(folder / "logs");
   run.picture = folder / ("present" + std::to_string(options.capture) + ".png");
@@ -86,12 +124,12 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
 
 ::testing::AssertionResult MatchesGolden(const fs::path& picture, const std::string& name,
                                          int first_row) {
-  const fs::path golden = fs::path(TITLE_GOLDEN) / name;
+  const fs::path golden = GoldenFolder() / name;
   if (std::getenv("TARNWICK_UPDATE_GOLDEN") && first_row == 0) {
     fs::copy_file(picture, golden, fs::copy_options::overwrite_existing);
     return ::testing::AssertionSuccess() << "stored " << golden;
   }
-  const GoldenDifference d = CompareWithGolden(picture, golden, first_row);
+  const GoldenDifference d = CompareWithGolden(picture, golden, first_row, LeftOut(name));
   if (!d.problem.empty()) return ::testing::AssertionFailure() << d.problem;
   if (d.differing != 0)
     return ::testing::AssertionFailure()

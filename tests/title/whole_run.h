@@ -3,7 +3,10 @@
 // window under a virtual X display, with Vulkan on the software device,
 // sound on the dummy driver and the validation layer on. Nothing in the
 // process is faked; the test-only switches end the run after a number of
-// presents, capture pictures and hold the pads' buttons.
+// presents, capture pictures and hold the pads' buttons. TITLE_RUN_PROGRAM,
+// TITLE_RUN_GOLDEN and TITLE_RUN_LEFT_OUT (whole_run.cpp) run the Windows
+// program under wine in its place, against golden pictures of its own where
+// needed, with the areas of draws it cannot make left out.
 #pragma once
 
 #include <gtest/gtest.h>

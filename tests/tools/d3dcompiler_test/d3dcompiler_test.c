@@ -94,7 +94,7 @@ static void LogCompile(const void* data, size_t size, const char* target, const 
                        const char* messages) {
   const char* path = getenv("D3DCOMPILER_TEST_LOG");
   if (!path || !*path) return;
-  FILE* f = fopen(path, "a");
+  FILE* f = fopen(path, "ab");
   if (!f) return;
   fprintf(f, "%016llx %s %s %s", Fnv1a(data, size), target ? target : "-", entry ? entry : "-",
           ok ? "ok" : "failed");
