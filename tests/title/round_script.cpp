@@ -305,6 +305,42 @@ Bytes RoundScript() {
   const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
+  const Operand stage = R(8), stage_entry = R(9), light_entry = R(13), stage_object = R(15),
+                crate_group = R(16);
+  // Not 0 while the slot data records (its shutdown frees its blocks, so
+  // it may run only once).
+  const Operand recording = R(7);
+  // What the round holds once the stage is up: its draw entry, its light
+  // entry, the crate, the object scripts and their effects. The round's end
+  // gives it back; so does this program when it is told to finish first (a
+  // demo match a button ends, a set-up that ends mid-round), since the
+  // stage's model goes back to the resource cache with the mode and an
+  // entry left linked would draw it from freed memory.
+  const auto release_the_stage = [&] {
+    const Label released = img.NewLabel(), held = img.NewLabel(), shut = img.NewLabel(),
+                not_recording = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(kTestRegister), recording);
+    Branch(img, shut, not_recording);
+    img.Bind(not_recording);
+    img.Op(kSlotDataFamily, kSlotDataShutdown);
+    img.Op(kWordFamily, kAssign, recording, Imm(0));
+    img.Bind(shut);
+    img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
+    Branch(img, released, held);
+    img.Bind(held);
+    DestroyModelEntry(img, stage_entry);
+    DestroyStageLights(img, light_entry);
+    ReleaseStageObject(img, stage_object);
+    img.Op(kObjectScriptFamily, kObjectScriptStop);
+    ReleaseNodeDirections(img);
+    img.Op(kWordFamily, kAssign, stage_entry, Imm(0));
+    img.Bind(released);
+  };
+  OnExit(img, [&] {
+    EndCrateScript(img, crate_group);
+    EndNodeDirections(img);
+    release_the_stage();
+  });
   // A round may be paused: the set-up's pause step then hands the frame to
   // the match's pause menu (the round start has just written the flags).
   img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
@@ -328,16 +364,13 @@ Bytes RoundScript() {
   // files, starts this program and makes both fighters in the same frame:
   // the stage is taken once the files are read.
   WaitForFiles(img);
-  const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
-  const Operand light_entry = R(13);
   StageSettings(img, stage, light_entry, R(14));
   StageAnimationSetUp(img, stage, R(14));
   if (Chosen().stage_tracks) StageTracksSetUp(img, stage, R(14));
-  const Operand stage_object = R(15);
   StageObject(img, stage, stage_object, R(14), kStageObject);
   // The effects of the round: the hit effects' bank, from the fighters'
   // common file, loaded and registered under the number its data names.
@@ -345,7 +378,6 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kLoadEffects, Imm(0));
   img.String(kHitEffects);
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
-  const Operand crate_group = R(16);
   CrateScript(img, stage_object, crate_group, R(17));
   NodeDirections(img);
 
@@ -385,6 +417,7 @@ Bytes RoundScript() {
   // the round can play the finish again.
   img.Op(kSlotDataFamily, kSlotDataStart, control, Imm(0));
   img.Op(kSlotDataFamily, kBeginRecording);
+  img.Op(kWordFamily, kAssign, recording, Imm(1));
 
   // The round: the check counts the time down and ends the round at a
   // knock-out or when the time is up (it answers 5 then).
@@ -407,6 +440,7 @@ Bytes RoundScript() {
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
   EndCrateScript(img, crate_group);
+  img.Op(kWordFamily, kAssign, crate_group, Imm(0));
   EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
@@ -434,12 +468,7 @@ Bytes RoundScript() {
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   img.Bind(leave);
   img.Bind(at_phase_four);
-  img.Op(kSlotDataFamily, kSlotDataShutdown);
-  DestroyModelEntry(img, stage_entry);
-  DestroyStageLights(img, light_entry);
-  ReleaseStageObject(img, stage_object);
-  img.Op(kObjectScriptFamily, kObjectScriptStop);
-  ReleaseNodeDirections(img);
+  release_the_stage();
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage, or, once a
