@@ -5,6 +5,8 @@
 //
 //   clear the shared area
 //   r5 := the RoundControlRecord (in the shared area)
+//   told to finish from here on, the thread ends the object-script groups,
+//   waits a frame, gives back what the round's end gives back and ends
 //   the round lets the match's pause menu in (set-up flag 0x20)
 //   (a title with a debug level: a versus round swaps in the diagnostic
 //   pause menu, pause_script.h)
@@ -30,8 +32,8 @@
 //   over: the end of the match (repeats itself until it answers 0); the
 //         winner's entry, and wait while its name entry runs
 //   else: count the next round
-//   the slot data shuts down; release the stage and its light entry; stop
-//   the object scripts
+//   the slot data shuts down; release the stage, its light entry and the
+//   crate script's spare debris set; stop the object scripts
 //   side 0 lost no round of an undecided match: ask the set-up to move on
 //   (request 3), to the next stage; else end the set-up (request 4). In a
 //   title built to run to the end, a decided match moves the set-up on too,
@@ -54,6 +56,7 @@
 //          update the camera, apply it to the view; wait a frame; frame
 #include "tests/title/round_script.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "game/actors/actor_record.h"
@@ -118,6 +121,8 @@ constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset 
 // The program family's start of a program whose header lies in this
 // program's own image (last in its priority).
 constexpr uint32_t kStartFromImage = 0xC55D9;
+// The model family's release of an instance and its chained copies (0: none).
+constexpr uint32_t kReleaseInstance = 0xCC4C0;
 // The set-up's requests: its phase machine moves the match on once the
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
@@ -289,6 +294,52 @@ void WinnersEntry(ScriptImage& img) {
   img.Bind(done);
 }
 
+// Told to finish before its round's end (a message with bit 0: a demo
+// match that a button ends, a set-up that ends mid-round), the round's
+// program must still give back what it holds: the mode's end releases the
+// stage's model to the resource cache, so a draw entry left linked would
+// draw it from freed memory. It does not finish at once (option bit 3):
+// its message handler sends the thread to the tidying code, which ends the
+// object-script groups (`end_groups`), waits until they have ended in
+// their own frames (their pools go back with the object scripts), runs
+// `release` and ends the thread. The handler keeps the thread's compare
+// result, since it also runs at every frame's end (message 8), between a
+// compare and its branch.
+void TidyWhenToldToFinish(ScriptImage& img, const std::function<void()>& end_groups,
+                          const std::function<void()>& release) {
+  constexpr uint32_t kOptions = 2, kHandlerEnable = 4, kHandlerAddress = 5, kMessage = 6;
+  constexpr uint32_t kKeepsRunning = 0x8, kOnMessage = 0x100, kFinish = 0x1;
+  // A bank-0 register no part of the runner uses while no timer is armed.
+  constexpr uint32_t kSavedTest = 8;
+  constexpr uint32_t kHalt = 0xC5387;  // the thread family's body that only ends the turn
+  constexpr uint32_t kAnd = 0xC5D5B;   // the 32-bit family's A := A & B
+  constexpr uint32_t kProgramCounter = 22;
+  const Label go_on = img.NewLabel(), told = img.NewLabel(), not_told = img.NewLabel();
+  Jump(img, go_on);
+  const uint32_t tidy = img.Cursor() - kAssembly;
+  end_groups();
+  // A wait the message cut short may leave its countdown at 1: the first
+  // wait then goes on at once, the second waits a frame.
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Imm16(kCoreFamily, kWait, 1);
+  release();
+  img.Op(kThreadFamily, kEndThread);
+  const uint32_t handler = img.Cursor() - kAssembly;
+  img.Op(kWordFamily, kAssign, Global(kSavedTest), R(kTestRegister));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Global(kMessage));
+  img.Op(kInt32Family, kAnd, R(kTestRegister), Imm(kFinish));
+  Branch(img, not_told, told);
+  img.Bind(told);
+  ImageAddress(img, R(kProgramCounter), tidy);
+  img.Bind(not_told);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Global(kSavedTest));
+  img.Op(kThreadFamily, kHalt);
+  img.Bind(go_on);
+  ImageAddress(img, Global(kHandlerAddress), handler);
+  img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnMessage));
+  img.Op(kInt32Family, kOr, Global(kOptions), Imm(kKeepsRunning));
+}
+
 }  // namespace
 
 Bytes RoundScript() {
@@ -306,16 +357,13 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
   const Operand stage = R(8), stage_entry = R(9), light_entry = R(13), stage_object = R(15),
-                crate_group = R(16);
+                crate_group = R(16), spare_set = R(17);
   // Not 0 while the slot data records (its shutdown frees its blocks, so
   // it may run only once).
   const Operand recording = R(7);
   // What the round holds once the stage is up: its draw entry, its light
   // entry, the crate, the object scripts and their effects. The round's end
-  // gives it back; so does this program when it is told to finish first (a
-  // demo match a button ends, a set-up that ends mid-round), since the
-  // stage's model goes back to the resource cache with the mode and an
-  // entry left linked would draw it from freed memory.
+  // gives it back, once.
   const auto release_the_stage = [&] {
     const Label released = img.NewLabel(), held = img.NewLabel(), shut = img.NewLabel(),
                 not_recording = img.NewLabel();
@@ -333,14 +381,21 @@ Bytes RoundScript() {
     ReleaseStageObject(img, stage_object);
     img.Op(kObjectScriptFamily, kObjectScriptStop);
     ReleaseNodeDirections(img);
+    // The crate script's spare debris set: its blocks' draw entries go with
+    // it (a thrown block's entry stays linked once its group has ended).
+    img.Op(kModelFamily, kReleaseInstance, spare_set);
+    img.Op(kWordFamily, kAssign, spare_set, Imm(0));
     img.Op(kWordFamily, kAssign, stage_entry, Imm(0));
     img.Bind(released);
   };
-  OnExit(img, [&] {
-    EndCrateScript(img, crate_group);
-    EndNodeDirections(img);
-    release_the_stage();
-  });
+  TidyWhenToldToFinish(
+      img,
+      [&] {
+        EndCrateScript(img, crate_group);
+        img.Op(kWordFamily, kAssign, crate_group, Imm(0));
+        EndNodeDirections(img);
+      },
+      release_the_stage);
   // A round may be paused: the set-up's pause step then hands the frame to
   // the match's pause menu (the round start has just written the flags).
   img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
@@ -378,7 +433,7 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kLoadEffects, Imm(0));
   img.String(kHitEffects);
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
-  CrateScript(img, stage_object, crate_group, R(17));
+  CrateScript(img, stage_object, crate_group, spare_set);
   NodeDirections(img);
 
   // Both fighters' programs make their figure once the files are read; a
