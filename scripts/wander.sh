@@ -52,15 +52,19 @@ run_seed() {
   route=$(grep -m1 '^wander: ' "$text" || echo "wander: seed $seed: no route (see $text)")
   echo "$route"
   echo "$route" >>"$out/routes.txt"
+  # A run that made no present at all says nothing about its seed (the title
+  # or the program did not build or start): stop rather than use up seeds.
+  if [[ "$route" == *": 0 presents, modes none,"* ]]; then touch "$out/stop"; fi
 }
 
 echo "wander: seeds from $first, $jobs at a time, $presents presents each, for ${seconds}s"
 : >"$out/routes.txt"
+rm -f "$out/stop"
 end=$(( $(date +%s) + seconds ))
 seed=$first
-while [ "$(date +%s)" -lt "$end" ]; do
+while [ "$(date +%s)" -lt "$end" ] && [ ! -e "$out/stop" ]; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  [ "$(date +%s)" -lt "$end" ] || break
+  [ "$(date +%s)" -lt "$end" ] && [ ! -e "$out/stop" ] || break
   run_seed "$seed" &
   seed=$((seed + 1))
 done
@@ -70,6 +74,10 @@ runs=$(grep -c '^wander: ' "$out/routes.txt" || true)
 made=$(sed -n 's/^wander: [^:]*: \([0-9]*\) presents.*/\1/p' "$out/routes.txt" |
   awk '{ n += $1 } END { print n + 0 }')
 failed=$(grep -v ': clean$' "$out/routes.txt" || true)
+if [ -e "$out/stop" ]; then
+  echo "wander: a run made no present; stopped (see $out/runs/)"
+  exit 1
+fi
 echo "wander: $runs seeds ($first to $((seed - 1))), ${made:-0} presents"
 if [ -n "$failed" ]; then
   echo "wander: failed seeds (pad scripts and logs in $out/failed/):"
