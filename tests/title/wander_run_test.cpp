@@ -119,9 +119,14 @@ Watched RunWatched(const fixtures::ScratchFolder& folder, const wholerun::Option
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (!ended()) fixtures::Shell("kill -KILL " + id);
     }
-    while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A program that never started (or a status that could not be
+    // written) leaves no status: the wait ends all the same.
+    for (int i = 0; i < 150 && !ended(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    break;
   }
-  run.result.status = std::atoi(fixtures::ReadFile(status).c_str());
+  const std::string code = fixtures::ReadFile(status);
+  run.result.status = code.empty() ? -1 : std::atoi(code.c_str());
   wholerun::Collect(folder, run.result);
   run.presents = LastPresent(run.result.log);
   return run;
