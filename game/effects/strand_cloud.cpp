@@ -147,6 +147,15 @@ bool Setup(X86Context& ctx, uint32_t cloud) {
     model = guest::Read32(owner + 216);
     if (model == 0) model = guest::Read32(owner + 120);
   }
+  // A form record may hold no model (0), and the reset word can name a form
+  // before the form switch has run (the powered reaction sets it alone): a
+  // cloud with no model to spiral round ends rather than look its parts up
+  // through guest address 0.
+  if (model == 0) {
+    ob::Refuse("strand cloud", "the owner's form has no model");
+    guest::Write32(cloud + kState, ob::kDestroy);
+    return false;
+  }
   const Real scale = Fld(ctx, scales + 4 * guest::Read32(owner + actors::kActorCharacter));
   guest::Write32(cloud + kModel, model);
   const uint32_t parts = guest::Read32(cloud + kPartList);

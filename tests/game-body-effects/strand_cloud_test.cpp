@@ -250,6 +250,33 @@ TEST_F(StrandCloudTest, ShortPartListOrNoBlockEndsTheCloud) {
   EXPECT_EQ(FreeBlocks(sc::kStrandPool), strands);
 }
 
+// The model comes from the form the owner's reset word names, which the
+// powered reaction sets without switching the form: form 3's model, else
+// form 1's, and a fighter may have neither. Such a cloud ends at its start
+// without looking a part up; with form 1's model it starts on that one.
+TEST_F(StrandCloudTest, AnOwnerWithNoModelForItsFormEndsTheCloud) {
+  constexpr uint32_t kPoweredForm = 8, kForm1Model = 120, kForm3Model = 216;
+  const uint32_t strands = FreeBlocks(sc::kStrandPool), tasks = Tasks();
+  const uint32_t blocks = HeapBlocksUsed();
+  guest::Write32(owner_ + sc::kOwnerForm, kPoweredForm);
+  guest::Write32(owner_ + kForm3Model, 0);
+  const uint32_t c = Cloud();
+  Tick();
+  EXPECT_EQ(State(c), ob::kDestroy);
+  EXPECT_TRUE(Calls().empty()) << Calls().front();
+  EXPECT_THAT(harness::LogText(), testing::HasSubstr("the owner's form has no model"));
+  Tick();
+  EXPECT_EQ(Tasks(), tasks);
+  EXPECT_EQ(FreeBlocks(sc::kStrandPool), strands);
+  EXPECT_EQ(HeapBlocksUsed(), blocks);
+
+  guest::Write32(owner_ + kForm1Model, 0x7800);
+  const uint32_t d = Cloud();
+  Tick();
+  EXPECT_EQ(State(d), 1);
+  EXPECT_EQ(guest::Read32(d + sc::kModel), 0x7800u);
+}
+
 TEST_F(StrandCloudTest, PausedOnlyStartAndEndRun) {
   const uint32_t a = Cloud(), b = Cloud();
   Pause(true);

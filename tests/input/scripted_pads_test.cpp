@@ -21,7 +21,7 @@ TEST(ScriptedPads, APressIsReadFromItsPresentOnWithoutAnEventPump) {
   ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
   // Pads another test of this program attached may still be there.
   const int before = SDL_NumJoysticks();
-  app::StartScriptedPads();
+  ASSERT_TRUE(app::StartScriptedPads());
   ASSERT_EQ(SDL_NumJoysticks(), before + 1);
   SDL_Joystick* pad = SDL_JoystickOpen(before);
   ASSERT_NE(pad, nullptr);
@@ -51,7 +51,7 @@ TEST(ScriptedPads, StickWordsPushTheLeftStickFully) {
                            "4 0 stickright a\n5 0 stickup stickdown stickright\n6 0\n";
   ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
   const int before = SDL_NumJoysticks();
-  app::StartScriptedPads();
+  ASSERT_TRUE(app::StartScriptedPads());
   ASSERT_EQ(SDL_NumJoysticks(), before + 1);
   SDL_GameController* pad = SDL_GameControllerOpen(before);
   ASSERT_NE(pad, nullptr);
@@ -70,6 +70,58 @@ TEST(ScriptedPads, StickWordsPushTheLeftStickFully) {
   EXPECT_EQ(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A), 0);
 
   SDL_GameControllerClose(pad);
+  unsetenv("TARNWICK_PAD_SCRIPT");
+}
+
+// Unplug takes the controller away as a player's goes (SDL posts its
+// removal, which the pad layer follows); plug puts a fresh one in, holding
+// nothing, and the port's presses go to it.
+TEST(ScriptedPads, UnplugAndPlugTakeTheControllerOutAndPutItBack) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
+  fixtures::ScratchFolder folder;
+  const auto script = folder / "pads.txt";
+  std::ofstream(script) << "pads 1\n1 0 a\n2 0 unplug\n3 0 plug\n4 0 b\n";
+  ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", script.c_str(), 1), 0);
+  const int before = SDL_NumJoysticks();
+  ASSERT_TRUE(app::StartScriptedPads());
+  ASSERT_EQ(SDL_NumJoysticks(), before + 1);
+  const SDL_JoystickID first = SDL_JoystickGetDeviceInstanceID(before);
+  app::StepScriptedPads(1);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  app::StepScriptedPads(2);
+  EXPECT_EQ(SDL_NumJoysticks(), before);
+  SDL_PumpEvents();
+  SDL_Event removed;
+  EXPECT_EQ(SDL_PeepEvents(&removed, 1, SDL_GETEVENT, SDL_JOYDEVICEREMOVED, SDL_JOYDEVICEREMOVED),
+            1);
+  EXPECT_EQ(removed.jdevice.which, first);
+
+  app::StepScriptedPads(3);
+  ASSERT_EQ(SDL_NumJoysticks(), before + 1);
+  EXPECT_NE(SDL_JoystickGetDeviceInstanceID(before), first);
+  SDL_GameController* pad = SDL_GameControllerOpen(before);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A), 0);
+  app::StepScriptedPads(4);
+  EXPECT_EQ(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_B), 1);
+
+  SDL_GameControllerClose(pad);
+  unsetenv("TARNWICK_PAD_SCRIPT");
+}
+
+// A script that does not read is refused: the caller ends the run rather than
+// run it with no pad at all.
+TEST(ScriptedPads, AScriptThatDoesNotReadIsRefusedAndAttachesNothing) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  fixtures::ScratchFolder folder;
+  const auto script = folder / "pads.txt";
+  std::ofstream(script) << "pads 1\n5 0 a\n9 0 jump\n";
+  for (const auto& path : {script, folder / "missing.txt"}) {
+    ASSERT_EQ(setenv("TARNWICK_PAD_SCRIPT", path.c_str(), 1), 0);
+    const int before = SDL_NumJoysticks();
+    EXPECT_FALSE(app::StartScriptedPads()) << path;
+    EXPECT_EQ(SDL_NumJoysticks(), before) << path;
+  }
   unsetenv("TARNWICK_PAD_SCRIPT");
 }
 

@@ -12,9 +12,9 @@
 #include "tests/title/layout.h"
 #include "tests/title/menus.h"
 #include "tests/title/model_checks.h"
-#include "tests/title/scene_nodes.h"
 #include "tests/title/name_entry.h"
 #include "tests/title/ring_script.h"
+#include "tests/title/scene_nodes.h"
 #include "tests/title/title.h"
 #include "tests/title/viewer_options.h"
 
@@ -104,6 +104,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   if (built.section_addresses.size() < 2 || built.section_addresses[1] != kTitleData)
     throw std::runtime_error("the title's section does not follow the image");
 
+  CheckNamedFiles(files);
   fixtures::DiscBuilder disc;
   disc.File("default.xbe", built.bytes);
   for (auto& [path, bytes] : files) disc.File(path, bytes);

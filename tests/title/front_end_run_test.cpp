@@ -22,8 +22,6 @@ constexpr char kEndTheDemo[] = R"(pads 1
 823 0
 )";
 constexpr int kTitle = 300, kDemo = 800, kBackAtTheTitle = 990;
-// The first row below every part of the demo's stage.
-constexpr int kBelowTheStage = 700;
 
 TEST(FrontEndRun, BootsToTheTitleScreenIdlesIntoTheDemoMatchAndABackEndsIt) {
   fixtures::ScratchFolder folder;
@@ -35,9 +33,9 @@ TEST(FrontEndRun, BootsToTheTitleScreenIdlesIntoTheDemoMatchAndABackEndsIt) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "present300.png"));
   ASSERT_EQ(run.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "demo800.png"));
-  // The title screen's legends are back below the demo's stage, which the
-  // round's program leaves linked when it is told to finish.
-  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "present300.png", kBelowTheStage));
+  // The title screen is back as it first was: the round's program gave the
+  // demo's stage back when it was told to finish, so nothing of it is drawn.
+  EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "present300.png"));
   // The idle title screen's attract sequence (mode 4) is the demo match;
   // the button leaves it through the set-up's clear (mode 3) to the front
   // end (mode 1).

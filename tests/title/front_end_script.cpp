@@ -17,6 +17,8 @@
 //   (the unlocks page and the music panel, when the menu answers 4 or 2,
 //   run the same way through their own steps)
 //   leave the front end, tell every task the screens are gone, end
+//   (each loop from the start wait on first leaves so when the set-up has
+//   ended the mode under it: the leave word is -1)
 //
 // Without a press the start wait runs until its idle limit, which chooses
 // the attract sequence (main-loop mode 4) and answers -1: the front end
@@ -27,6 +29,7 @@
 
 #include <cstring>
 
+#include "game/modes/modes.h"
 #include "tests/harness/script_builder.h"
 #include "tests/title/records_script.h"
 #include "tests/title/script_tables.h"
@@ -156,6 +159,18 @@ Bytes FrontEndScript() {
   img.Bind(start);
   const Label again = img.Here(), menu = img.NewLabel(), leave = img.NewLabel(),
               waiting = img.NewLabel();
+  // The set-up can end the mode under the screens: a port's press in a mode
+  // whose join reaction quits ends the set-up, which sets the leave word, and
+  // the mode's files go with the mode. Each loop of the screens looks at the
+  // word first and leaves with the mode, as the loop of the screens itself
+  // does, instead of running on into the next mode from released files.
+  const auto leave_with_the_mode = [&] {
+    const Label stay = img.NewLabel();
+    Compare(img, At(Block(kOptionsA), game::modes::kLeaveWord - kOptionsA), -1);
+    Branch(img, leave, stay);
+    img.Bind(stay);
+  };
+  leave_with_the_mode();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kStartWait, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
@@ -168,6 +183,7 @@ Bytes FrontEndScript() {
   img.Bind(menu);
   const Label step = img.Here(), chosen = img.NewLabel(), options = img.NewLabel(),
               other = img.NewLabel(), unlocks = img.NewLabel();
+  leave_with_the_mode();
   // A run of its own may ask for the debug level, which the main menu's
   // held-button route needs: the game starts it at 0 and a loaded save
   // clears it again, so the menu sets it on every frame.
@@ -194,18 +210,21 @@ Bytes FrontEndScript() {
   Branch(img, music, step);
 
   img.Bind(music);
+  leave_with_the_mode();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kMusic, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
   Branch(img, step, music);
 
   img.Bind(unlocks);
+  leave_with_the_mode();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kUnlocks, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
   Branch(img, step, unlocks);
 
   img.Bind(options);
+  leave_with_the_mode();
   img.Op(kUiFamily, kLegend, screen, result);
   img.Op(kUiFamily, kOptions, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);

@@ -5,6 +5,8 @@
 //
 //   clear the shared area
 //   r5 := the RoundControlRecord (in the shared area)
+//   told to finish from here on, the thread ends the object-script groups,
+//   waits a frame, gives back what the round's end gives back and ends
 //   the round lets the match's pause menu in (set-up flag 0x20)
 //   (a title with a debug level: a versus round swaps in the diagnostic
 //   pause menu, pause_script.h)
@@ -30,8 +32,8 @@
 //   over: the end of the match (repeats itself until it answers 0); the
 //         winner's entry, and wait while its name entry runs
 //   else: count the next round
-//   the slot data shuts down; release the stage and its light entry; stop
-//   the object scripts
+//   the slot data shuts down; release the stage, its light entry and the
+//   crate script's spare debris set; stop the object scripts
 //   side 0 lost no round of an undecided match: ask the set-up to move on
 //   (request 3), to the next stage; else end the set-up (request 4). In a
 //   title built to run to the end, a decided match moves the set-up on too,
@@ -54,6 +56,7 @@
 //          update the camera, apply it to the view; wait a frame; frame
 #include "tests/title/round_script.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "game/actors/actor_record.h"
@@ -118,6 +121,8 @@ constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset 
 // The program family's start of a program whose header lies in this
 // program's own image (last in its priority).
 constexpr uint32_t kStartFromImage = 0xC55D9;
+// The model family's release of an instance and its chained copies (0: none).
+constexpr uint32_t kReleaseInstance = 0xCC4C0;
 // The set-up's requests: its phase machine moves the match on once the
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
@@ -289,6 +294,52 @@ void WinnersEntry(ScriptImage& img) {
   img.Bind(done);
 }
 
+// Told to finish before its round's end (a message with bit 0: a demo
+// match that a button ends, a set-up that ends mid-round), the round's
+// program must still give back what it holds: the mode's end releases the
+// stage's model to the resource cache, so a draw entry left linked would
+// draw it from freed memory. It does not finish at once (option bit 3):
+// its message handler sends the thread to the tidying code, which ends the
+// object-script groups (`end_groups`), waits until they have ended in
+// their own frames (their pools go back with the object scripts), runs
+// `release` and ends the thread. The handler keeps the thread's compare
+// result, since it also runs at every frame's end (message 8), between a
+// compare and its branch.
+void TidyWhenToldToFinish(ScriptImage& img, const std::function<void()>& end_groups,
+                          const std::function<void()>& release) {
+  constexpr uint32_t kOptions = 2, kHandlerEnable = 4, kHandlerAddress = 5, kMessage = 6;
+  constexpr uint32_t kKeepsRunning = 0x8, kOnMessage = 0x100, kFinish = 0x1;
+  // A bank-0 register no part of the runner uses while no timer is armed.
+  constexpr uint32_t kSavedTest = 8;
+  constexpr uint32_t kHalt = 0xC5387;  // the thread family's body that only ends the turn
+  constexpr uint32_t kAnd = 0xC5D5B;   // the 32-bit family's A := A & B
+  constexpr uint32_t kProgramCounter = 22;
+  const Label go_on = img.NewLabel(), told = img.NewLabel(), not_told = img.NewLabel();
+  Jump(img, go_on);
+  const uint32_t tidy = img.Cursor() - kAssembly;
+  end_groups();
+  // A wait the message cut short may leave its countdown at 1: the first
+  // wait then goes on at once, the second waits a frame.
+  img.Imm16(kCoreFamily, kWait, 1);
+  img.Imm16(kCoreFamily, kWait, 1);
+  release();
+  img.Op(kThreadFamily, kEndThread);
+  const uint32_t handler = img.Cursor() - kAssembly;
+  img.Op(kWordFamily, kAssign, Global(kSavedTest), R(kTestRegister));
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Global(kMessage));
+  img.Op(kInt32Family, kAnd, R(kTestRegister), Imm(kFinish));
+  Branch(img, not_told, told);
+  img.Bind(told);
+  ImageAddress(img, R(kProgramCounter), tidy);
+  img.Bind(not_told);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), Global(kSavedTest));
+  img.Op(kThreadFamily, kHalt);
+  img.Bind(go_on);
+  ImageAddress(img, Global(kHandlerAddress), handler);
+  img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnMessage));
+  img.Op(kInt32Family, kOr, Global(kOptions), Imm(kKeepsRunning));
+}
+
 }  // namespace
 
 Bytes RoundScript() {
@@ -305,6 +356,46 @@ Bytes RoundScript() {
   const Operand control = R(5), companion = R(6), display = R(10), track = R(11);
   img.Op(kWordFamily, kAssign, control, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, control, Imm(kControlRecord));
+  const Operand stage = R(8), stage_entry = R(9), light_entry = R(13), stage_object = R(15),
+                crate_group = R(16), spare_set = R(17);
+  // Not 0 while the slot data records (its shutdown frees its blocks, so
+  // it may run only once).
+  const Operand recording = R(7);
+  // What the round holds once the stage is up: its draw entry, its light
+  // entry, the crate, the object scripts and their effects. The round's end
+  // gives it back, once.
+  const auto release_the_stage = [&] {
+    const Label released = img.NewLabel(), held = img.NewLabel(), shut = img.NewLabel(),
+                not_recording = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(kTestRegister), recording);
+    Branch(img, shut, not_recording);
+    img.Bind(not_recording);
+    img.Op(kSlotDataFamily, kSlotDataShutdown);
+    img.Op(kWordFamily, kAssign, recording, Imm(0));
+    img.Bind(shut);
+    img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
+    Branch(img, released, held);
+    img.Bind(held);
+    DestroyModelEntry(img, stage_entry);
+    DestroyStageLights(img, light_entry);
+    ReleaseStageObject(img, stage_object);
+    img.Op(kObjectScriptFamily, kObjectScriptStop);
+    ReleaseNodeDirections(img);
+    // The crate script's spare debris set: its blocks' draw entries go with
+    // it (a thrown block's entry stays linked once its group has ended).
+    img.Op(kModelFamily, kReleaseInstance, spare_set);
+    img.Op(kWordFamily, kAssign, spare_set, Imm(0));
+    img.Op(kWordFamily, kAssign, stage_entry, Imm(0));
+    img.Bind(released);
+  };
+  TidyWhenToldToFinish(
+      img,
+      [&] {
+        EndCrateScript(img, crate_group);
+        img.Op(kWordFamily, kAssign, crate_group, Imm(0));
+        EndNodeDirections(img);
+      },
+      release_the_stage);
   // A round may be paused: the set-up's pause step then hands the frame to
   // the match's pause menu (the round start has just written the flags).
   img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
@@ -328,16 +419,13 @@ Bytes RoundScript() {
   // files, starts this program and makes both fighters in the same frame:
   // the stage is taken once the files are read.
   WaitForFiles(img);
-  const Operand stage = R(8), stage_entry = R(9);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
   img.String(kStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
-  const Operand light_entry = R(13);
   StageSettings(img, stage, light_entry, R(14));
   StageAnimationSetUp(img, stage, R(14));
   if (Chosen().stage_tracks) StageTracksSetUp(img, stage, R(14));
-  const Operand stage_object = R(15);
   StageObject(img, stage, stage_object, R(14), kStageObject);
   // The effects of the round: the hit effects' bank, from the fighters'
   // common file, loaded and registered under the number its data names.
@@ -345,8 +433,7 @@ Bytes RoundScript() {
   img.Op(kEffectBankFamily, kLoadEffects, Imm(0));
   img.String(kHitEffects);
   img.Op(kEffectBankFamily, kRegisterEffects, R(kResultRegister));
-  const Operand crate_group = R(16);
-  CrateScript(img, stage_object, crate_group, R(17));
+  CrateScript(img, stage_object, crate_group, spare_set);
   NodeDirections(img);
 
   // Both fighters' programs make their figure once the files are read; a
@@ -385,6 +472,7 @@ Bytes RoundScript() {
   // the round can play the finish again.
   img.Op(kSlotDataFamily, kSlotDataStart, control, Imm(0));
   img.Op(kSlotDataFamily, kBeginRecording);
+  img.Op(kWordFamily, kAssign, recording, Imm(1));
 
   // The round: the check counts the time down and ends the round at a
   // knock-out or when the time is up (it answers 5 then).
@@ -407,6 +495,7 @@ Bytes RoundScript() {
   // sequence fades the screen, tells every task and plays its two sounds.
   img.Bind(ended);
   EndCrateScript(img, crate_group);
+  img.Op(kWordFamily, kAssign, crate_group, Imm(0));
   EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
@@ -434,12 +523,7 @@ Bytes RoundScript() {
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   img.Bind(leave);
   img.Bind(at_phase_four);
-  img.Op(kSlotDataFamily, kSlotDataShutdown);
-  DestroyModelEntry(img, stage_entry);
-  DestroyStageLights(img, light_entry);
-  ReleaseStageObject(img, stage_object);
-  img.Op(kObjectScriptFamily, kObjectScriptStop);
-  ReleaseNodeDirections(img);
+  release_the_stage();
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage, or, once a

@@ -120,8 +120,9 @@ void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& sl
 }
 
 void WaitForFiles(scriptbuild::ScriptImage& img) {
-  // The file family: the number of file cache requests still being read.
-  constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC;
+  // The file family: the number of file cache requests still being read,
+  // and the release of every request in the queue.
+  constexpr uint32_t kFileFamily = 0xC9F90, kPendingLoads = 0xCA4AC, kReleaseRequests = 0xCA4C5;
   const scriptbuild::Label ready = img.NewLabel(), reading = img.NewLabel();
   const scriptbuild::Label wait = img.Here();
   img.Op(kFileFamily, kPendingLoads);
@@ -130,6 +131,11 @@ void WaitForFiles(scriptbuild::ScriptImage& img) {
   img.Imm16(scriptbuild::kCoreFamily, kWait, 1);
   Jump(img, wait);
   img.Bind(ready);
+  // The round's loader asks for its files and never collects them: a
+  // finished request stays in the queue, and a later request for the same
+  // name (the same stage two matches on, after its file has left the
+  // cache) would be answered from it without the file being read again.
+  img.Op(kFileFamily, kReleaseRequests);
 }
 
 }  // namespace title

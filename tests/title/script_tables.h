@@ -88,8 +88,9 @@ void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& sl
 // runs the handler (with its registers as they are). The thread goes on
 // after it.
 void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler);
-// Waits a frame at a time until the file cache reads no request: the
-// programs the round starts begin in the frame that asks for their files.
+// Waits a frame at a time until the file cache reads no request (the
+// programs the round starts begin in the frame that asks for their files),
+// then releases the finished requests.
 void WaitForFiles(scriptbuild::ScriptImage& img);
 
 }  // namespace title

@@ -143,6 +143,9 @@ void WriteTextureSizeTables();
 // the files of every fighter and stage it may draw.
 void WriteDemoTables();
 void AddDemoContent(DiscFiles& files);
+// Throws unless every file the title's tables name is on the disc `files`
+// make, as a file or a member of one of its banks.
+void CheckNamedFiles(const DiscFiles& files);
 void AddViewerContent(DiscFiles& files);
 // The page font the save-data dialogs write in.
 void WritePageFont();

@@ -19,10 +19,14 @@ constexpr const char* kPadControlNames[] = {"a",       "b",         "x",        
                                             "stickup", "stickdown", "stickleft",   "stickright"};
 constexpr int kPadControlCount = sizeof(kPadControlNames) / sizeof(kPadControlNames[0]);
 
+// What a step does to its port's controller.
+enum class PadChange { kHold, kPlug, kUnplug };
+
 struct PadStep {
   uint32_t present;  // from the frame after this present on
   int port;          // 0 .. pads - 1
-  uint32_t held;     // exactly these controls held
+  uint32_t held;     // exactly these controls held (kHold)
+  PadChange change = PadChange::kHold;
 };
 
 struct PadScript {

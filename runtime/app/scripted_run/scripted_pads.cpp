@@ -61,12 +61,12 @@ Script g_script;
 bool Parse(const std::string& path, Script& script) {
   std::ifstream in(path);
   if (!in) {
-    logx::Write(logx::kError, "scripted pads: %s cannot be read", path.c_str());
+    logx::Write(logx::kError, "scripted pads: %s cannot be read; the run ends", path.c_str());
     return false;
   }
   std::string why;
   if (ParsePadScript(in, script, why)) return true;
-  logx::Write(logx::kError, "scripted pads: %s %s", path.c_str(), why.c_str());
+  logx::Write(logx::kError, "scripted pads: %s %s; the run ends", path.c_str(), why.c_str());
   return false;
 }
 
@@ -107,6 +107,20 @@ void Hold(SDL_Joystick* joystick, uint32_t held) {
     SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<int16_t>(stick[axis] * 32767));
 }
 
+// The virtual controller taken out: the pad layer sees it go as a player's
+// controller goes (SDL posts its removal).
+void Detach(SDL_Joystick*& joystick) {
+  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+  SDL_JoystickClose(joystick);
+  joystick = nullptr;
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+      SDL_JoystickDetachVirtual(i);
+      return;
+    }
+  }
+}
+
 // With g_script_lock held: every step due by `present`. A virtual
 // controller's new state shows in SDL's readings only at the next joystick
 // update, which the window's event loop makes on its own thread at its own
@@ -117,21 +131,30 @@ void ApplyDue(uint32_t present) {
   while (g_script.next < g_script.steps.size() &&
          g_script.steps[g_script.next].present <= present) {
     const PadStep& step = g_script.steps[g_script.next++];
-    if (SDL_Joystick* joystick = g_script.joysticks[step.port]) {
-      Hold(joystick, step.held);
-      changed = true;
+    SDL_Joystick*& joystick = g_script.joysticks[step.port];
+    switch (step.change) {
+      case PadChange::kHold:
+        if (joystick) Hold(joystick, step.held);
+        break;
+      case PadChange::kUnplug:
+        if (joystick) Detach(joystick);
+        break;
+      case PadChange::kPlug:
+        if (!joystick && (joystick = AttachController(step.port))) Hold(joystick, 0);
+        break;
     }
+    changed = true;
   }
   if (changed) SDL_JoystickUpdate();
 }
 
 }  // namespace
 
-void StartScriptedPads() {
+bool StartScriptedPads() {
   const char* path = std::getenv("TARNWICK_PAD_SCRIPT");
-  if (!path || !*path) return;
+  if (!path || !*path) return true;
   Script script;
-  if (!Parse(path, script)) return;
+  if (!Parse(path, script)) return false;
   std::lock_guard lock(g_script_lock);
   g_script = std::move(script);
   // The script's presses count by presents, not by the clock.
@@ -143,6 +166,7 @@ void StartScriptedPads() {
   logx::Write(logx::kInfo, "scripted pads: %d pads, %zu steps from %s", g_script.pads,
               g_script.steps.size(), path);
   ApplyDue(0);
+  return true;
 }
 
 void StepScriptedPads(uint32_t present) {

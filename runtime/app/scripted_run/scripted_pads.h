@@ -14,9 +14,16 @@
 //                                stick pushed fully one way: stickup
 //                                stickdown stickleft stickright (two
 //                                opposite words leave that axis centred);
-//                                none releases all
+//                                none, alone, releases all
+//   <present> <port> unplug, <present> <port> plug
+//                                from the frame after that present on, the
+//                                port's controller is taken out (the game sees
+//                                it go) or put back in again, holding nothing;
+//                                a line that holds buttons on a port that is
+//                                out, or plugs one that is in, does not read
 // Lines must come in order of present. A file that does not read is logged
-// and no pad is attached. A script that reads ends the title's start-up
+// and ends the program (status 1) before the game starts: a test that asked
+// for pads never runs without them. A script that reads ends the title's start-up
 // window (which passes only Start from host pads for its first seconds),
 // so that every press counts by presents, not by the clock.
 #pragma once
@@ -25,8 +32,9 @@
 
 namespace app {
 
-// After the pad layer has started, before the game boots.
-void StartScriptedPads();
+// After the pad layer has started, before the game boots: false when a
+// script was asked for and does not read (the reason is logged).
+bool StartScriptedPads();
 // Called after every present with its number (from 1).
 void StepScriptedPads(uint32_t present);
 

@@ -160,7 +160,12 @@ int Start(int argc, char** argv) {
   }
   if (!StartUserInterface()) return BootFailed();
   input::Init();
-  StartScriptedPads();
+  // A test's pad script that does not read ends the run: a padless run
+  // would pass for one that pressed nothing.
+  if (!StartScriptedPads()) {
+    logx::Flush();
+    return 1;
+  }
   if (kGame.on_window) kGame.on_window(Window());
 
   const std::string hdd = (ExeDir() / HddFolder(instance)).string();
