@@ -81,6 +81,8 @@ class RibbonsTest : public CloudsTest {
     CallStdcall(sub_000EF9B0, {push_});
 
     owner_ = Owner(3, 0x5000);
+    // The model of the owner's form 0, which the cloud spirals round.
+    guest::Write32(owner_ + 216, 0x7700);
     for (uint32_t p = 1; p <= 3; ++p) {
       PartMatrices()[p] = Matrix(10.0f * static_cast<float>(p - 1), 0, 0);
       guest::Write32(PartMatrices()[p] + 4, 0);  // second column (0, 1, 0)
