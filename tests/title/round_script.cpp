@@ -123,6 +123,8 @@ constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset 
 constexpr uint32_t kStartFromImage = 0xC55D9;
 // The model family's release of an instance and its chained copies (0: none).
 constexpr uint32_t kReleaseInstance = 0xCC4C0;
+// The entry-record family's unlink from the layered order list.
+constexpr uint32_t kEntryFamily = 0xCBC50, kUnlinkEntry = 0xCC27F;
 // The set-up's requests: its phase machine moves the match on once the
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
@@ -365,6 +367,9 @@ Bytes RoundScript() {
   // What the round holds once the stage is up: its draw entry, its light
   // entry, the crate, the object scripts and their effects. The round's end
   // gives it back, once.
+  // Not 0 once the program has been told to finish (a bank-0 register the
+  // runner leaves alone while no timer is armed).
+  const Operand finishing = Global(9);
   const auto release_the_stage = [&] {
     const Label released = img.NewLabel(), held = img.NewLabel(), shut = img.NewLabel(),
                 not_recording = img.NewLabel();
@@ -377,7 +382,19 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
     Branch(img, released, held);
     img.Bind(held);
+    // At the round's end the stage's entry is destroyed; a program told to
+    // finish only takes it out of the drawing order, since the stage's
+    // instance stays among the live ones (with this entry as its owner) for
+    // whatever looks at them next, as the mode-nine viewer does.
+    const Label destroy = img.NewLabel(), unlink = img.NewLabel(), entry_done = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(kTestRegister), finishing);
+    Branch(img, destroy, unlink);
+    img.Bind(unlink);
+    img.Op(kEntryFamily, kUnlinkEntry, stage_entry);
+    Jump(img, entry_done);
+    img.Bind(destroy);
     DestroyModelEntry(img, stage_entry);
+    img.Bind(entry_done);
     DestroyStageLights(img, light_entry);
     ReleaseStageObject(img, stage_object);
     img.Op(kObjectScriptFamily, kObjectScriptStop);
@@ -389,9 +406,6 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, stage_entry, Imm(0));
     img.Bind(released);
   };
-  // Not 0 once the program has been told to finish (a bank-0 register the
-  // runner leaves alone while no timer is armed).
-  const Operand finishing = Global(9);
   const Label release = img.NewLabel();
   TidyWhenToldToFinish(
       img,
