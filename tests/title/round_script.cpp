@@ -123,6 +123,8 @@ constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset 
 constexpr uint32_t kStartFromImage = 0xC55D9;
 // The model family's release of an instance and its chained copies (0: none).
 constexpr uint32_t kReleaseInstance = 0xCC4C0;
+// The entry-record family's unlink from the layered order list.
+constexpr uint32_t kEntryFamily = 0xCBC50, kUnlinkEntry = 0xCC27F;
 // The set-up's requests: its phase machine moves the match on once the
 // round's tasks are gone (3), or the set-up ends (4); and the message every
 // task is told when the round is over.
@@ -301,12 +303,13 @@ void WinnersEntry(ScriptImage& img) {
 // draw it from freed memory. It does not finish at once (option bit 3):
 // its message handler sends the thread to the tidying code, which ends the
 // object-script groups (`end_groups`), waits until they have ended in
-// their own frames (their pools go back with the object scripts), runs
-// `release` and ends the thread. The handler keeps the thread's compare
+// their own frames (their pools go back with the object scripts), sets
+// `told_flag` and goes to `release`, the round's own release, which ends
+// the thread when the flag is set. The handler keeps the thread's compare
 // result, since it also runs at every frame's end (message 8), between a
 // compare and its branch.
-void TidyWhenToldToFinish(ScriptImage& img, const std::function<void()>& end_groups,
-                          const std::function<void()>& release) {
+void TidyWhenToldToFinish(ScriptImage& img, const std::function<void()>& end_groups, Label release,
+                          const Operand& told_flag) {
   constexpr uint32_t kOptions = 2, kHandlerEnable = 4, kHandlerAddress = 5, kMessage = 6;
   constexpr uint32_t kKeepsRunning = 0x8, kOnMessage = 0x100, kFinish = 0x1;
   // A bank-0 register no part of the runner uses while no timer is armed.
@@ -322,8 +325,8 @@ void TidyWhenToldToFinish(ScriptImage& img, const std::function<void()>& end_gro
   // wait then goes on at once, the second waits a frame.
   img.Imm16(kCoreFamily, kWait, 1);
   img.Imm16(kCoreFamily, kWait, 1);
-  release();
-  img.Op(kThreadFamily, kEndThread);
+  img.Op(kWordFamily, kAssign, told_flag, Imm(1));
+  Jump(img, release);
   const uint32_t handler = img.Cursor() - kAssembly;
   img.Op(kWordFamily, kAssign, Global(kSavedTest), R(kTestRegister));
   img.Op(kWordFamily, kAssign, R(kTestRegister), Global(kMessage));
@@ -364,6 +367,9 @@ Bytes RoundScript() {
   // What the round holds once the stage is up: its draw entry, its light
   // entry, the crate, the object scripts and their effects. The round's end
   // gives it back, once.
+  // Not 0 once the program has been told to finish (a bank-0 register the
+  // runner leaves alone while no timer is armed).
+  const Operand finishing = Global(9);
   const auto release_the_stage = [&] {
     const Label released = img.NewLabel(), held = img.NewLabel(), shut = img.NewLabel(),
                 not_recording = img.NewLabel();
@@ -376,7 +382,19 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
     Branch(img, released, held);
     img.Bind(held);
+    // At the round's end the stage's entry is destroyed; a program told to
+    // finish only takes it out of the drawing order, since the stage's
+    // instance stays among the live ones (with this entry as its owner) for
+    // whatever looks at them next, as the mode-nine viewer does.
+    const Label destroy = img.NewLabel(), unlink = img.NewLabel(), entry_done = img.NewLabel();
+    img.Op(kWordFamily, kAssign, R(kTestRegister), finishing);
+    Branch(img, destroy, unlink);
+    img.Bind(unlink);
+    img.Op(kEntryFamily, kUnlinkEntry, stage_entry);
+    Jump(img, entry_done);
+    img.Bind(destroy);
     DestroyModelEntry(img, stage_entry);
+    img.Bind(entry_done);
     DestroyStageLights(img, light_entry);
     ReleaseStageObject(img, stage_object);
     img.Op(kObjectScriptFamily, kObjectScriptStop);
@@ -388,6 +406,7 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, stage_entry, Imm(0));
     img.Bind(released);
   };
+  const Label release = img.NewLabel();
   TidyWhenToldToFinish(
       img,
       [&] {
@@ -395,7 +414,7 @@ Bytes RoundScript() {
         img.Op(kWordFamily, kAssign, crate_group, Imm(0));
         EndNodeDirections(img);
       },
-      release_the_stage);
+      release, finishing);
   // A round may be paused: the set-up's pause step then hands the frame to
   // the match's pause menu (the round start has just written the flags).
   img.Op(kInt32Family, kOr, At(Block(kSetupBlock), 0), Imm(match_setup::flag::kPauseMenu));
@@ -523,7 +542,14 @@ Bytes RoundScript() {
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   img.Bind(leave);
   img.Bind(at_phase_four);
+  img.Bind(release);
   release_the_stage();
+  const Label carry_on = img.NewLabel(), told_to_finish = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), finishing);
+  Branch(img, carry_on, told_to_finish);
+  img.Bind(told_to_finish);
+  img.Op(kThreadFamily, kEndThread);
+  img.Bind(carry_on);
 
   // A title round is a stage: when side 0 lost none of its rounds the
   // set-up moves on (its phase machine takes the next stage, or, once a
