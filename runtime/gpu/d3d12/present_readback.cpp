@@ -25,13 +25,7 @@ void D3D12Backend::RecordPresentCapture(ID3D12Resource* back, D3D12_RESOURCE_STA
     }
   }
   Transition(back, back_state, D3D12_RESOURCE_STATE_COPY_SOURCE);
-  D3D12_TEXTURE_COPY_LOCATION from{}, to{};
-  from.pResource = back;
-  from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-  to.pResource = present_capture_.Get();
-  to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-  to.PlacedFootprint = footprint;
-  list_->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+  RecordCopyToReadback(back, present_capture_.Get(), footprint);
   present_capture_width_ = static_cast<uint32_t>(desc.Width);
   present_capture_height_ = desc.Height;
   present_capture_pitch_ = footprint.Footprint.RowPitch;

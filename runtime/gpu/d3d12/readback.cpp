@@ -11,6 +11,17 @@
 namespace gpu {
 namespace d3d12 {
 
+void D3D12Backend::RecordCopyToReadback(ID3D12Resource* texture, ID3D12Resource* buffer,
+                                        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint) {
+  D3D12_TEXTURE_COPY_LOCATION from{}, to{};
+  from.pResource = texture;
+  from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+  to.pResource = buffer;
+  to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+  to.PlacedFootprint = footprint;
+  list_->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+}
+
 Target* D3D12Backend::ColorTargetAt(uint32_t address) {
   const auto it = targets_.find(static_cast<uint64_t>(address) * 2);
   return it == targets_.end() ? nullptr : &it->second;
@@ -92,13 +103,7 @@ bool D3D12Backend::ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t h
   ComPtr<ID3D12Resource> buffer =
       MakeBuffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
   if (!buffer) return false;
-  D3D12_TEXTURE_COPY_LOCATION from{}, to{};
-  from.pResource = resource;
-  from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-  to.pResource = buffer.Get();
-  to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-  to.PlacedFootprint = fp;
-  list_->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+  RecordCopyToReadback(resource, buffer.Get(), fp);
   Submit();
   void* cpu = nullptr;
   if (FAILED(buffer->Map(0, nullptr, &cpu))) return false;
@@ -173,13 +178,7 @@ void D3D12Backend::RecordLate(uint32_t address) {
         MakeBuffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
     if (!late.buffers[slot]) return;
   }
-  D3D12_TEXTURE_COPY_LOCATION from{}, to{};
-  from.pResource = source.resource;
-  from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-  to.pResource = late.buffers[slot].Get();
-  to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-  to.PlacedFootprint = fp;
-  list_->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+  RecordCopyToReadback(source.resource, late.buffers[slot].Get(), fp);
   late.pitch = fp.Footprint.RowPitch;
   late.guest_pitch = t->pitch;
   late.slots[slot] = {last_fence_ + 1, presents_};

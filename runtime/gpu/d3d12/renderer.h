@@ -214,6 +214,10 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   void FullTarget(uint32_t width, uint32_t height);
   D3D12_CPU_DESCRIPTOR_HANDLE Cpu(ID3D12DescriptorHeap* heap, uint32_t index, uint32_t increment);
   D3D12_GPU_DESCRIPTOR_HANDLE Gpu(ID3D12DescriptorHeap* heap, uint32_t index, uint32_t increment);
+  // Records the copy of a texture's first subresource into a read-back
+  // buffer laid out as `footprint` says.
+  void RecordCopyToReadback(ID3D12Resource* texture, ID3D12Resource* buffer,
+                            const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint);
   ComPtr<ID3D12Resource> MakeBuffer(D3D12_HEAP_TYPE heap, uint64_t size,
                                     D3D12_RESOURCE_STATES state);
   ComPtr<ID3D12Resource> MakeTexture(const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES state,
