@@ -114,8 +114,11 @@ void ExpectClean(const fixtures::ScratchFolder& folder, const Result& run, int p
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Exit (0)"), std::string::npos) << log;
-  for (const char* fault : {"guest trap", "has no recompiled function", "crash report",
-                            "exception ", "is not on the disc"})
+  // A draw or copy refused for running past the guest space is a fault that
+  // left no trap: the data behind it belonged to something already gone.
+  for (const char* fault :
+       {"guest trap", "has no recompiled function", "crash report", "exception ",
+        "is not on the disc", "runs past 4 GB", "is not guest memory"})
     EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
   for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
     EXPECT_EQ(run.printed.find(message), std::string::npos) << message << "\n" << run.printed;
