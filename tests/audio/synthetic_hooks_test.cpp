@@ -227,6 +227,8 @@ TEST_F(SyntheticHooksTest, EveryHookAnswersItsRow) {
                    [](auto&, Voice& v, auto&) { EXPECT_FLOAT_EQ(v.headroom_gain, 0.5011872f); }},
                   {"0032 above 9999", sub_FFFF0032, 2, On::kBuffer, words({10000}), 0,
                    [](auto&, Voice& v, auto&) { EXPECT_EQ(v.headroom_gain, 0.0f); }},
+                  {"0032 most negative", sub_FFFF0032, 2, On::kBuffer, words({0x80000000u}), 0,
+                   [](auto&, Voice& v, auto&) { EXPECT_GT(v.headroom_gain, 1.0e30f); }},
                   {"0034", sub_FFFF0034, 3, On::kBuffer, words({40, 0}), 0,
                    [](auto&, Voice& v, auto&) {
                      EXPECT_EQ(v.loop_start, 40u);

@@ -20,7 +20,8 @@ float DecibelGain(int32_t hundredths) {
 
 float HeadroomGain(int32_t hundredths) {
   if (hundredths > 9999) return 0.0f;
-  return static_cast<float>(std::pow(10.0, -hundredths / 2000.0));
+  // Negated as a double: the most negative word has no positive int32.
+  return static_cast<float>(std::pow(10.0, -static_cast<double>(hundredths) / 2000.0));
 }
 
 void ReadFormat(Voice& voice, uint32_t address) {
