@@ -57,10 +57,14 @@ constexpr FloatConstant kFloats[] = {
     {0x13FC6C, 180.0f / kPi},   // radians to degrees
     {0x13FC60, -kPi / 2},       // arc sine below -1
     {0x13FC64, kPi / 2},        // arc sine above 1
+    {0x140AA4, kPi},            // arc cosine below -1 (half a turn)
     {0x13FD2C, 1.0e-5f},        // "nearly parallel"
     {0x13FDA8, 1.0e-6f},        // smallest divisor
     {0x140ACC, 1.0f / 255.0f},  // colour byte to float
     {0x1409C4, 255.0f},         // float to colour byte
+    // A directional light stands this far along its direction, so that its
+    // rays cross the stage nearly parallel.
+    {0x140AC8, 10000.0f},
     // The small constants the curves' weights are made of (two, three, six
     // and a sixth), which the other routines reading them share.
     {0x140BE0, 2.0f},
@@ -91,6 +95,9 @@ constexpr FloatConstant kFloats[] = {
     // by 2.4 for every percent of its damage limit taken.
     {0x1429F4, 240.0f},
     {0x1429F8, 2.4f},
+    // A sprite of the screen itself addresses the front buffer in texels
+    // (the width is the page font's screen width).
+    {0x148F4C, 480.0f},
 };
 struct DoubleConstant {
   uint32_t address;
@@ -101,12 +108,32 @@ constexpr DoubleConstant kDoubles[] = {
     {0x140960, 0.0},                       // zero
     {0x13FD38, 1.0},                       // one
     {0x13FD30, 1.0e-6},                    // nearly vertical
+    {0x13FD08, 1.0e-6},                    // smallest length (view directions)
+    {0x13FD20, 3.14159265358979 / 180.0},  // degrees to radians (the banded views)
+    {0x140AC0, 255.0},                     // value to colour byte
+    {0x140B18, -1.0},                      // a mirrored matrix's scales turn negative
+    {0x140B80, 1.0e-6},                    // an up vector this close to the y axis is y
+    {0x148A28, 0.9},                       // a direction this steep takes the x axis as its helper
 };
 
 // Camera views: the viewport units' reference size, and the reference and
 // default up vectors (y up).
 constexpr uint32_t kReferenceWidth = 0x14B634, kReferenceHeight = 0x14B638;
 constexpr uint32_t kReferenceUp = 0x14B63C, kDefaultUp = 0x14B648;
+
+// The node billboards' reference vectors in view space, used when a node does
+// not turn toward its own line of sight: a full billboard and one turning
+// about its y axis face the viewer (+z); one turning about its x axis keeps
+// y up.
+struct Vector {
+  uint32_t address;
+  float x, y, z;
+};
+constexpr Vector kBillboardReferences[] = {
+    {0x14B700, 0.0f, 0.0f, 1.0f},  // full billboard
+    {0x14B6E0, 0.0f, 0.0f, 1.0f},  // about y
+    {0x14B6F0, 0.0f, 1.0f, 0.0f},  // about x
+};
 
 void WriteImageData() {
   Put32(kReferenceWidth, 640);
@@ -115,6 +142,11 @@ void WriteImageData() {
     PutFloat(up, 0.0f);
     PutFloat(up + 4, 1.0f);
     PutFloat(up + 8, 0.0f);
+  }
+  for (const Vector& v : kBillboardReferences) {
+    PutFloat(v.address, v.x);
+    PutFloat(v.address + 4, v.y);
+    PutFloat(v.address + 8, v.z);
   }
   for (const FloatConstant& c : kFloats) PutFloat(c.address, c.value);
   for (const DoubleConstant& c : kDoubles) PutDouble(c.address, c.value);

@@ -34,10 +34,11 @@ void WriteTaskTables() {
   WriteRankedTable(0x76D68, 0x76CC0, {0, 1, 2, 3, 4, 5, 6});
   PutBytes(0x76D85 - 1, {6, 1, 0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 6});
   // The overlay's blend modes 1..15: add, subtract, texture only, modulate
-  // and vertex colour only for 1..5, modulate for the rest.
+  // and vertex colour only for 1..5, modulate for 6..14, and vertex colour
+  // only for 15, the mode the overlay draws its untextured items with.
   for (uint32_t i = 0; i < 5; ++i)
     Put32(0xB2B40 + 4 * i, std::array<uint32_t, 5>{0xB2A90, 0xB2AA6, 0xB2ABC, 0xB2AFF, 0xB2AD2}[i]);
-  PutBytes(0xB2B58, {0, 1, 2, 3, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+  PutBytes(0xB2B58, {0, 1, 2, 3, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4});
   // The overlay's frame blending by pass mode (n = 0..4), in the cases' order.
   for (uint32_t i = 0; i < 5; ++i)
     Put32(0xB2D24 + 4 * i, std::array<uint32_t, 5>{0xB2B9A, 0xB2BB0, 0xB2BC3, 0xB2BD9, 0xB2BE6}[i]);
