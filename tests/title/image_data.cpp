@@ -57,7 +57,11 @@ constexpr FloatConstant kFloats[] = {
     {0x13FC6C, 180.0f / kPi},   // radians to degrees
     {0x13FC60, -kPi / 2},       // arc sine below -1
     {0x13FC64, kPi / 2},        // arc sine above 1
-    {0x140AA4, kPi},            // arc cosine below -1 (half a turn)
+    // Half and full turns in radians: the arc cosine below -1, and the
+    // emitters' cone and azimuth spans (a sphere's whole cone, a random
+    // azimuth over the circle).
+    {0x140AA4, kPi},
+    {0x140DC0, 2 * kPi},
     {0x13FD2C, 1.0e-5f},        // "nearly parallel"
     {0x13FDA8, 1.0e-6f},        // smallest divisor
     {0x140ACC, 1.0f / 255.0f},  // colour byte to float
