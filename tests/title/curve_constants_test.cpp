@@ -70,7 +70,8 @@ TEST_F(CurveConstants, TheBSplineStartsAtTheWeightedMeanOfItsFirstThreePoints) {
 
 // Simpson's rule is exact for polynomials up to the third degree: a
 // constant speed, a speed growing as x and one growing as x² (|dP/du|² of
-// x² and x⁴) give their integrals.
+// x² and x⁴) give their integrals, and a range run backwards the negative
+// length.
 TEST_F(CurveConstants, TheArcLengthIsSimpsonsRuleOverEightIntervals) {
   struct Case {
     float a, b;
