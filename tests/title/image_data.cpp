@@ -69,13 +69,24 @@ constexpr FloatConstant kFloats[] = {
     // A directional light stands this far along its direction, so that its
     // rays cross the stage nearly parallel.
     {0x140AC8, 10000.0f},
-    // The small constants the curves' weights are made of (two, three, six
-    // and a sixth), which the other routines reading them share.
+    // The curves' constants, which the other routines reading the same
+    // words share. The cubic bases are made of two, three, four, six and a
+    // sixth (the B-spline's weights are (1 - u)^3 / 6, (3u^3 - 6u^2 + 4) / 6,
+    // ...). The arc length is Simpson's rule over eight intervals: a step of
+    // an eighth of the range, odd points weighed four, the sum times a third
+    // of the step.
     {0x140BE0, 2.0f},
     {0x140BDC, 3.0f},
+    {0x140BE4, 4.0f},
     {0x140BE8, 6.0f},
     {0x140BEC, 1.0f / 6.0f},
-    {0x140BFC, 1.0e-4f},            // arc-length search tolerance
+    {0x140BF8, 1.0f / 8.0f},
+    {0x140BF4, 1.0f / 3.0f},
+    // The title's choices, where only the role is fixed: how far below zero
+    // a square of a speed may round and still count as zero, and the
+    // arc-length search's tolerance.
+    {0x140BF0, -1.0e-4f},
+    {0x140BFC, 1.0e-4f},
     {0x1419DC, 0.1f},               // smallest distance
     {0x141254, 1000.0f},            // largest distance
     {0x1419E0, 65536.0f / 360.0f},  // degrees to 16-bit angle
