@@ -1,13 +1,17 @@
 // The page font the save-data dialogs write their messages in: the glyph
-// table for the title's one-byte texts, the advance scale, the screen width
-// that centres an aligned line, and the first page's picture.
+// table for the title's one-byte texts, the glyph cell's size and the
+// advance scale, the screen width that centres an aligned line, and the
+// first page's picture.
 //
 // A one-byte character selects the glyph table entry (byte << 8) - 0x2001
 // (the code's low byte stays 0: the title's texts hold no two-byte
-// character). Every printable character takes the first page's cell at
-// (0, 0), a solid block, and advances 16 texels: with the advance scale of
-// 1/16 a character is as wide as the list's character width, as in the cell
-// fonts.
+// character). Every printable character has its own 24 x 24 cell on the
+// first page, 21 cells a row, drawn from the title's bitmap font at three
+// texels a unit; its advance is 12 texels (6 of the cell's 8 units), 8 for
+// narrow glyphs. With the advance scale of 1/16 a character of fixed spacing
+// is as wide as the list's character width, as in the cell fonts, and
+// proportional text keeps about a unit between glyphs.
+#include "tests/title/bitmap_font.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -16,19 +20,30 @@ namespace {
 
 constexpr uint32_t kGlyphTable = 0x9616B8, kFirstCode = 0x2001;
 constexpr uint32_t kAdvanceScale = 0x148F48, kScreenWidth = 0x148F44;
-constexpr uint32_t kFirstPage = 0x1550C0;
-constexpr uint32_t kAdvanceTexels = 16;
-// The solid corner of the first page, well past the cell's texels.
-constexpr uint32_t kSolidBytes = 0x4000;
+// The glyph rectangle's height; its width is the image's shared 24
+// (image_data.cpp).
+constexpr uint32_t kGlyphHeight = 0x148F58;
+constexpr uint32_t kFirstPage = 0x1550C0, kPageSide = 512;
+constexpr uint32_t kCell = 24, kCellsARow = kPageSide / kCell;
+constexpr uint32_t kAdvanceScaleTexels = 16, kAdvance = 12, kNarrowAdvance = 8;
 
 }  // namespace
 
 void WritePageFont() {
-  for (uint32_t byte = '!'; byte <= '~'; ++byte)
-    Put32(kGlyphTable + 4 * ((byte << 8) - kFirstCode), kAdvanceTexels << 22);
-  PutFloat(kAdvanceScale, 1.0f / kAdvanceTexels);
+  Bytes page(kPageSide * kPageSide, 0);
+  for (uint32_t byte = '!'; byte <= '~'; ++byte) {
+    const auto c = static_cast<uint8_t>(byte);
+    const uint32_t cell = byte - '!', x = cell % kCellsARow * kCell, y = cell / kCellsARow * kCell;
+    const uint32_t advance = bitmap_font::Narrow(c) ? kNarrowAdvance : kAdvance;
+    Put32(kGlyphTable + 4 * ((byte << 8) - kFirstCode), x | y << 9 | advance << 22);
+    for (uint32_t v = 0; v < kCell; ++v)
+      for (uint32_t u = 0; u < kCell; ++u)
+        if (bitmap_font::CellTexel(c, u, v, kCell)) page[(y + v) * kPageSide + x + u] = 0xFF;
+  }
+  PutFloat(kAdvanceScale, 1.0f / kAdvanceScaleTexels);
+  PutFloat(kGlyphHeight, static_cast<float>(kCell));
   PutFloat(kScreenWidth, 640.0f);
-  PutBytes(kFirstPage, Bytes(kSolidBytes, 0xFF));
+  PutBytes(kFirstPage, page);
 }
 
 }  // namespace title
