@@ -20,9 +20,11 @@ namespace {
 
 constexpr uint32_t kGlyphTable = 0x9616B8, kFirstCode = 0x2001;
 constexpr uint32_t kAdvanceScale = 0x148F48, kScreenWidth = 0x148F44;
-// The glyph rectangle's height; its width is the image's shared 24
-// (image_data.cpp).
-constexpr uint32_t kGlyphHeight = 0x148F58;
+// The glyph rectangle's width and height. The width is a constant the image
+// shares: the actors read it as a fall margin and a near distance, the ring
+// menu as a factor of its forward confirmation slots (whose pictures of the
+// title's ring do not show them), a push's clamp as its bound.
+constexpr uint32_t kGlyphWidth = 0x141800, kGlyphHeight = 0x148F58;
 constexpr uint32_t kFirstPage = 0x1550C0, kPageSide = 512;
 constexpr uint32_t kCell = 24, kCellsARow = kPageSide / kCell;
 constexpr uint32_t kAdvanceScaleTexels = 16, kAdvance = 12, kNarrowAdvance = 8;
@@ -41,6 +43,7 @@ void WritePageFont() {
         if (bitmap_font::CellTexel(c, u, v, kCell)) page[(y + v) * kPageSide + x + u] = 0xFF;
   }
   PutFloat(kAdvanceScale, 1.0f / kAdvanceScaleTexels);
+  PutFloat(kGlyphWidth, static_cast<float>(kCell));
   PutFloat(kGlyphHeight, static_cast<float>(kCell));
   PutFloat(kScreenWidth, 640.0f);
   PutBytes(kFirstPage, page);

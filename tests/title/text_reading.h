@@ -1,0 +1,34 @@
+// Reading a line of cell-font text back from a run's picture: every unit of
+// every character's cell is compared with the title's bitmap font, so a
+// wrong glyph, a wrong place or spacing and a wrong colour all show.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace wholerun {
+
+// A line as the overlay draws it with fixed spacing: the first character's
+// top left corner on the 640 x 480 screen, the character size, and the
+// colour the glyphs' ink takes.
+struct TextLine {
+  std::string text;
+  float x = 0, y = 0;
+  float width = 0, height = 0;
+  uint32_t rgb = 0xFFFFFF;  // 0xRRGGBB
+};
+
+// The x at which a line of `characters` fixed-width characters starts when
+// the overlay centres it on the screen.
+float CentredX(size_t characters, float width);
+
+// Success when, at the centre of each unit of each character's cell (the
+// picture holds the screen scaled to fit, centred), a line over a dark
+// background shows its colour where the font has ink and next to nothing
+// where the font has none. A failure names the first units that differ.
+::testing::AssertionResult ReadsLine(const std::filesystem::path& picture, const TextLine& line);
+
+}  // namespace wholerun
