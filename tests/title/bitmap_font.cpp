@@ -113,13 +113,15 @@ bool Dot(uint8_t c, uint32_t column, uint32_t row) {
   return ((rows >> (8 * row)) >> (kGlyphColumns - 1 - column) & 1) != 0;
 }
 
-bool CellUnit(uint8_t c, uint32_t unit_x, uint32_t unit_y) {
-  return unit_x >= kGlyphLeftUnit && Dot(c, unit_x - kGlyphLeftUnit, unit_y);
+bool CellUnit(uint8_t c, uint32_t unit_x, uint32_t unit_y, bool shift_narrow) {
+  const uint32_t left =
+      shift_narrow && Narrow(c) ? kGlyphLeftUnit - kNarrowShiftUnits : kGlyphLeftUnit;
+  return unit_x >= left && Dot(c, unit_x - left, unit_y);
 }
 
-bool CellTexel(uint8_t c, uint32_t x, uint32_t y, uint32_t side) {
+bool CellTexel(uint8_t c, uint32_t x, uint32_t y, uint32_t side, bool shift_narrow) {
   const uint32_t unit = side / kCellUnits;
-  return CellUnit(c, x / unit, y / unit);
+  return CellUnit(c, x / unit, y / unit, shift_narrow);
 }
 
 bool Narrow(uint8_t c) {

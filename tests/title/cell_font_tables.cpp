@@ -25,7 +25,9 @@ struct Spacing {
   float pre, post;  // in character widths
 };
 constexpr float kUnit = 1.0f / bitmap_font::kCellUnits;
-constexpr Spacing kSpacings[] = {{0.0f, 6 * kUnit}, {kUnit, 4 * kUnit}};
+constexpr Spacing kSpacings[] = {
+    {0.0f, bitmap_font::kAdvanceUnits* kUnit},
+    {bitmap_font::kNarrowShiftUnits * kUnit, bitmap_font::kNarrowAdvanceUnits* kUnit}};
 
 }  // namespace
 

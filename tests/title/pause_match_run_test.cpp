@@ -84,9 +84,11 @@ TEST(PauseMatchRun, TheMenuComesBackAfterACancelAndItsQuitEndsTheMatch) {
                {"RESUME", 118, kGrey},
                {"CONTROLLER", 136, kOrange},
                {"QUIT", 154, kGrey}};
-  for (const auto& l : lines)
-    EXPECT_TRUE(wholerun::ReadsLine(
-        run.picture, {l.text, wholerun::CentredX(l.text.size(), kSize), l.y, kSize, kSize, l.rgb}));
+  for (const auto& l : lines) {
+    wholerun::TextLine line{l.text, 0, l.y, kSize, kSize, l.rgb};
+    line.x = wholerun::CentredX(wholerun::LineWidth(line));
+    EXPECT_TRUE(wholerun::ReadsLine(run.picture, line));
+  }
   const size_t match = run.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.log;
   EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;

@@ -24,10 +24,43 @@ constexpr float kInk = 0.6f, kBlank = 0.4f, kTooBright = 1.1f, kSolid = 0.9f;
 constexpr float kHueTolerance = 32;
 constexpr int kReportedUnits = 8;
 
+// Whether any glyph of the line has ink at screen point (x, y): glyph cells
+// of proportional text overlap their neighbours.
+bool ExpectedInk(const TextLine& line, float x, float y) {
+  constexpr uint32_t kUnits = title::bitmap_font::kCellUnits;
+  if (y < line.y || y >= line.y + line.height) return false;
+  const auto uy = static_cast<uint32_t>((y - line.y) / line.height * kUnits);
+  float start = line.x;
+  for (char c : line.text) {
+    if (x >= start && x < start + line.width) {
+      const auto ux = static_cast<uint32_t>((x - start) / line.width * kUnits);
+      if (title::bitmap_font::CellUnit(static_cast<uint8_t>(c), ux, uy, line.page_proportional))
+        return true;
+    }
+    start += Advance(line, c);
+  }
+  return false;
+}
+
 }  // namespace
 
-float CentredX(size_t characters, float width) {
-  return (kScreenWidth - static_cast<float>(characters) * width) * 0.5f;
+float Advance(const TextLine& line, char c) {
+  if (!line.page_proportional) return line.width;
+  if (c == ' ') return line.space;
+  const uint32_t advance = title::bitmap_font::AdvanceUnits(static_cast<uint8_t>(c)) /
+                           title::bitmap_font::kUnitsAPageAdvance;
+  return std::trunc(static_cast<float>(advance) * line.width *
+                    title::bitmap_font::kPageAdvanceScale);
+}
+
+float LineWidth(const TextLine& line) {
+  float width = 0;
+  for (char c : line.text) width += Advance(line, c);
+  return width;
+}
+
+float CentredX(float width) {
+  return (kScreenWidth - width) * 0.5f;
 }
 
 ::testing::AssertionResult ReadsLine(const std::filesystem::path& picture, const TextLine& line) {
@@ -45,11 +78,11 @@ float CentredX(size_t characters, float width) {
   constexpr uint32_t kUnits = title::bitmap_font::kCellUnits;
   std::ostringstream wrong;
   int mismatches = 0;
-  for (size_t i = 0; i < line.text.size(); ++i) {
-    const auto c = static_cast<uint8_t>(line.text[i]);
+  float start = line.x;
+  for (size_t i = 0; i < line.text.size(); start += Advance(line, line.text[i]), ++i) {
     for (uint32_t uy = 0; uy < kUnits; ++uy)
       for (uint32_t ux = 0; ux < kUnits; ++ux) {
-        const float sx = line.x + line.width * (static_cast<float>(i) + (ux + 0.5f) / kUnits);
+        const float sx = start + line.width * (ux + 0.5f) / kUnits;
         const float sy = line.y + line.height * (uy + 0.5f) / kUnits;
         const int px = static_cast<int>(std::floor(left + sx * scale));
         const int py = static_cast<int>(std::floor(top + sy * scale));
@@ -61,7 +94,7 @@ float CentredX(size_t characters, float width) {
         float level = 0, off_hue = 0;
         for (int k = 0; k < 3; ++k) level += got[k] * want[k] / length2;
         for (int k = 0; k < 3; ++k) off_hue = std::max(off_hue, std::abs(got[k] - level * want[k]));
-        const bool ink = title::bitmap_font::CellUnit(c, ux, uy);
+        const bool ink = ExpectedInk(line, sx, sy);
         if (ink) brightest = std::max(brightest, level);
         const bool right = ink ? level >= kInk && level <= kTooBright && off_hue <= kHueTolerance
                                : level <= kBlank;
