@@ -86,6 +86,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   AddRunEndContent(files);
   WriteNameEntryTables();
   WritePageFont();
+  WriteCellFontTables();
   AddModelChecksProgram(files);
   AddSceneNodesProgram(files);
   if (options.actor_commands) WriteActorCommandTables();

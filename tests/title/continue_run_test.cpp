@@ -39,11 +39,10 @@ constexpr char kLosingRoute[] = R"(960 0 start
 
 // Present 1440 shows the offer counting down: port 0's fighter lies
 // knocked out, the stage is released and port 0's status line shows the
-// number (every glyph of the title's font is a block) where its bars
-// were. Start at 1450 takes the offer; the set-up moves on, and present
-// 1500 shows the next stage's round with the new pair. Had the offer not
-// been taken, the program would still wait at 1500 (the count runs about
-// ten seconds), and at its end the set-up would end (main-loop mode 3).
+// count's number where its bars were. Start at 1450 takes the offer; the set-up moves on, and
+// present 1500 shows the next stage's round with the new pair. Had the offer not been taken, the
+// program would still wait at 1500 (the count runs about ten seconds), and at its end the set-up
+// would end (main-loop mode 3).
 constexpr int kPresents = 1510, kOfferPicture = 1440, kNextRoundPicture = 1500;
 
 TEST(ContinueRun, TheLostMatchsContinueOfferIsTakenAndTheNextStagePlays) {

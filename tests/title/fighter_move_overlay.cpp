@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/title/script_tables.h"
+#include "tests/title/textures.h"
 
 namespace title {
 
@@ -42,8 +43,10 @@ constexpr uint32_t kNewItem = 0xD055F, kNewCentred = 0xD059A, kPictureBytes = 0x
                    kWholeItem = 0xD0A38, kEndItem = 0xD0B01;
 
 // The overlay's default font picture, and the layer no other part of a
-// match draws in.
+// match draws in. The picture is linear, so corners of its own address it
+// in texels.
 constexpr uint32_t kFontPicture = 0x8000, kLayer = 6;
+constexpr float kFontWide = kFontColumns * kFontCell, kFontHigh = kFontRows * kFontCell;
 // An item's flags: centred on its position, texture coordinates of its own.
 constexpr uint32_t kCentred = 0x100, kOwnCorners = 0x1000;
 // The overlay pass states the list player sets itself.
@@ -161,11 +164,12 @@ void LayerSprites(ScriptImage& img, const Operand& held) {
   img.Op(kSpriteFamily, kScale, Imm(Bits(1.0f)));
   img.Op(kSpriteFamily, kTurn, Imm(Bits(0.0f)));
   img.Op(kSpriteFamily, kTurnAxes, Imm(Bits(0.0f)), Imm(0));
-  const uint32_t whole = Data(img, [&] { Corners(img, 0.0f, 0.0f, 1.0f, 1.0f); });
+  const uint32_t whole = Data(img, [&] { Corners(img, 0.0f, 0.0f, kFontWide, kFontHigh); });
   const Operand corners = R(18);
   ImageAddress(img, corners, whole);
   img.Op(kSpriteFamily, kCorners, scriptbuild::Disp(corners, 0));
-  const float quarter[4][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, 0.5f}};
+  const float quarter[4][2] = {
+      {0.0f, 0.0f}, {kFontWide / 2, 0.0f}, {kFontWide / 2, kFontHigh / 2}, {0.0f, kFontHigh / 2}};
   for (uint32_t n = 0; n < 4; ++n) {
     img.Op(kSpriteFamily, kCorner, Imm(Bits(quarter[n][0])), Imm(Bits(quarter[n][1])));
     img.Word(n);
@@ -187,7 +191,7 @@ void LayerSprites(ScriptImage& img, const Operand& held) {
     for (uint32_t w : {kFontPicture, kLayer, 0u, 0u, 0u, 470u, 420u, 48u, 48u, 0xFFFFFFFFu})
       img.Word(w);
     for (uint32_t w : {Bits(1.0f), Bits(0.0f), kCentred | kOwnCorners}) img.Word(w);
-    Corners(img, 0.0f, 0.0f, 1.0f, 1.0f);
+    Corners(img, 0.0f, 0.0f, kFontWide, kFontHigh);
   });
   img.Op(kSpriteFamily, kWholeItem, Imm(1));
   img.Word(record);

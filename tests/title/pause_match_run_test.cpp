@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/text_reading.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -70,6 +71,24 @@ TEST(PauseMatchRun, TheMenuComesBackAfterACancelAndItsQuitEndsTheMatch) {
   fixtures::ScratchFolder folder;
   const wholerun::Result run = RunAlong(folder, Route(kQuit), 1300, 1180);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "pausemenu1180.png"));
+  // Each line reads as the title's font writes it: 18 x 18 characters of
+  // fixed spacing, centred, the heading at 96 in white and the items 18
+  // apart from 118, the highlighted one orange and the others grey.
+  constexpr float kSize = 18;
+  constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xA0A0A0, kOrange = 0xFF8020;
+  const struct {
+    std::string text;
+    float y;
+    uint32_t rgb;
+  } lines[] = {{"PAUSE", 96, kWhite},
+               {"RESUME", 118, kGrey},
+               {"CONTROLLER", 136, kOrange},
+               {"QUIT", 154, kGrey}};
+  for (const auto& l : lines) {
+    wholerun::TextLine line{l.text, 0, l.y, kSize, kSize, l.rgb};
+    line.x = wholerun::CentredX(wholerun::LineWidth(line));
+    EXPECT_TRUE(wholerun::ReadsLine(run.picture, line));
+  }
   const size_t match = run.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.log;
   EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;

@@ -55,9 +55,9 @@ constexpr Constant kLayout[] = {
     {0x14472C, 0.0f},  {0x144728, 4.0f}, {0x144724, 6.0f},   {0x142688, 0.0f}, {0x144718, 5.0f},
     {0x142AAC, 4.0f},  {0x144714, 4.0f}, {0x144710, 6.0f},   {0x14470C, 6.0f}, {0x144708, 5.0f},
     {0x144704, 3.0f},  {0x144700, 0.0f}, {0x1446FC, 3.0f},   {0x1446F8, 0.0f}, {0x1446F4, 0.0f},
-    {0x1446F0, 0.0f},  {0x1446EC, 3.0f}, {0x141800, 0.0f},   {0x1446E8, 3.0f}, {0x1446E4, 0.0f},
-    {0x1446E0, 0.0f},  {0x142AA0, 1.5f},  // the markers' spread
-    {0x142B2C, 0.75f},                    // pick items' scale on the forward layout
+    {0x1446F0, 0.0f},  {0x1446EC, 3.0f}, {0x1446E8, 3.0f},   {0x1446E4, 0.0f}, {0x1446E0, 0.0f},
+    {0x142AA0, 1.5f},   // the markers' spread
+    {0x142B2C, 0.75f},  // pick items' scale on the forward layout
 };
 
 // The program the screen's task starts (its name in the image).

@@ -386,8 +386,8 @@ const Message kMessages[] = {
     {{72}, 0xBAFAF, "Disk damaged."},
 };
 
-void PutText(uint32_t at, const char* text) {
-  if (at + std::string(text).size() >= NextFormat(at))
+void PutText(uint32_t at, const std::string& text) {
+  if (at + text.size() >= NextFormat(at))
     throw std::runtime_error(std::string("the save message text \"") + text + "\" has no room");
   PutString(at, text);
 }
@@ -405,7 +405,12 @@ void WriteMessageTables() {
   for (const Message& m : kMessages) {
     const TextBody& b = kTextBodies[entry_of(m.body)];
     for (uint32_t id : m.ids) texts.at(id - 1) = entry_of(m.body);
-    PutText(b.line1, m.line1);
+    // A message of one line ends with a line break where its room allows
+    // (four short ones fill theirs), so that a second message the same
+    // frame goes on below it rather than over it.
+    const std::string line1 = m.line1;
+    const bool room = b.line1 + line1.size() + 1 < NextFormat(b.line1);
+    PutText(b.line1, m.line2 || !room ? line1 : line1 + "\n");
     if (m.line2) PutText(b.line2, m.line2);
   }
   PutBytes(0xBB5EC, texts);

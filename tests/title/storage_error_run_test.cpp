@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/text_reading.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -43,6 +44,17 @@ TEST(StorageErrorRun, ASaveToAnUnwritableDiskFailsAndTheGameGoesOn) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "storage_error_menu.png"));
   ASSERT_EQ(run.more_pictures.size(), 1u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[0], "storage_error_screen.png"));
+  // The screen's three messages read in the page font, one below the other:
+  // 20 x 20 characters of proportional spacing (a space a quarter of the
+  // width), each line centred, white on the opaque panel.
+  constexpr float kSize = 20, kSpace = 5;
+  const char* const lines[] = {"The disk could not be used.", "Cannot use disk.",
+                               "The game goes on without saving."};
+  for (int i = 0; i < 3; ++i) {
+    wholerun::TextLine line{lines[i], 0, 180 + kSize * i, kSize, kSize, 0xFFFFFF, true, kSpace};
+    line.x = wholerun::CentredX(wholerun::LineWidth(line));
+    EXPECT_TRUE(wholerun::ReadsLine(run.more_pictures[0], line));
+  }
 }
 
 }  // namespace

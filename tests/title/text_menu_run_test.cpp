@@ -24,8 +24,9 @@ namespace {
 constexpr int kPresents = 1174;
 // The pages draw through the text list, over the scene as the round left
 // it before the combatant camera took it (the fighters not yet placed);
-// the title gives its stroke font digits (the letters draw nothing) and
-// its page texts frame the pages with points. Present 1085: the part page
+// the title's stroke font draws digits and letters (signs other than the
+// point and the dash draw nothing) and its page texts frame the pages with
+// points. Present 1085: the part page
 // with its mark, the node and, selected, the radius raised by one from the
 // shown start value. 1098: the timings page over the actor's first two
 // 16-bit words. 1109: the watch page's grid of the 32 bits, the one a row

@@ -17,6 +17,7 @@
 #include "tests/title/text_menu_script.h"
 
 #include <bit>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,25 +93,67 @@ constexpr uint32_t kBitNames = 0x14D078;
 constexpr uint32_t kHexClasses = 0x76268, kHexCases = 0x76258, kHexRoutine = 0x76230;
 constexpr uint8_t kDigit = 0, kSmall = 1, kCapital = 2, kNotHex = 3;
 
-// The text list's stroke font, for this title's pages only: the digits as
-// seven-segment figures on a grid of eighths (four columns by eight rows of
-// the text's scale), every other glyph empty. Points are a column in the
-// high four bits, a row in the low four; 255 ends a glyph.
+// The text list's stroke font: the digits as seven-segment figures and the
+// letters as strokes on a grid of eighths (columns 1 to 5 and rows 0 to 8
+// of the text's scale), the signs' glyphs empty. Points are a column in the
+// high four bits, a row in the low four; 255 ends a glyph, so a glyph has
+// at most six strokes.
 constexpr uint32_t kStrokes = 0x14E0F0, kStrokeBytes = 13, kStrokeGlyphs = 50;
 constexpr uint32_t kStrokeUnit = 0x140DA8, kUnsetPen = 0x1447D0;
 constexpr uint8_t kEnd = 0xFF;
-void WriteStrokeDigits() {
-  constexpr uint8_t kTopLeft = 0x10, kTopRight = 0x50, kMidLeft = 0x14, kMidRight = 0x54,
-                    kLowLeft = 0x18, kLowRight = 0x58;
+constexpr uint8_t Point(uint8_t column, uint8_t row) {
+  return static_cast<uint8_t>(column << 4 | row);
+}
+void WriteStrokeFont() {
   using Stroke = std::pair<uint8_t, uint8_t>;
-  const Stroke a{kTopLeft, kTopRight}, b{kTopRight, kMidRight}, c{kMidRight, kLowRight},
-      d{kLowLeft, kLowRight}, e{kMidLeft, kLowLeft}, f{kTopLeft, kMidLeft}, g{kMidLeft, kMidRight},
-      left{kTopLeft, kLowLeft}, right{kTopRight, kLowRight};
-  const std::vector<std::vector<Stroke>> digits = {{a, d, left, right},    {right},
-                                                   {a, b, g, e, d},        {a, g, d, right},
-                                                   {f, g, right},          {a, f, g, c, d},
-                                                   {a, left, d, g, c},     {a, right},
-                                                   {a, d, g, left, right}, {a, f, g, d, right}};
+  const auto line = [](uint8_t c1, uint8_t r1, uint8_t c2, uint8_t r2) {
+    return Stroke{Point(c1, r1), Point(c2, r2)};
+  };
+  const Stroke top = line(1, 0, 5, 0), mid = line(1, 4, 5, 4), bottom = line(1, 8, 5, 8),
+               left = line(1, 0, 1, 8), right = line(5, 0, 5, 8), upper_left = line(1, 0, 1, 4),
+               upper_right = line(5, 0, 5, 4), lower_left = line(1, 4, 1, 8),
+               lower_right = line(5, 4, 5, 8);
+  const std::vector<std::vector<Stroke>> glyphs = {
+      // 0..9
+      {top, bottom, left, right},
+      {right},
+      {top, upper_right, mid, lower_left, bottom},
+      {top, mid, bottom, right},
+      {upper_left, mid, right},
+      {top, upper_left, mid, lower_right, bottom},
+      {top, left, bottom, mid, lower_right},
+      {top, right},
+      {top, bottom, mid, left, right},
+      {top, upper_left, mid, bottom, right},
+      // A..Z
+      {line(1, 8, 3, 0), line(3, 0, 5, 8), line(2, 4, 4, 4)},
+      {left, line(1, 0, 4, 0), line(4, 0, 4, 4), mid, lower_right, bottom},
+      {top, left, bottom},
+      {left, line(1, 0, 4, 0), line(4, 0, 5, 2), line(5, 2, 5, 6), line(5, 6, 4, 8),
+       line(4, 8, 1, 8)},
+      {left, top, line(1, 4, 4, 4), bottom},
+      {left, top, line(1, 4, 4, 4)},
+      {top, left, bottom, lower_right, line(5, 4, 3, 4)},
+      {left, right, mid},
+      {line(3, 0, 3, 8), line(2, 0, 4, 0), line(2, 8, 4, 8)},
+      {right, line(5, 8, 1, 8), line(1, 8, 1, 6)},
+      {left, line(5, 0, 1, 4), line(1, 4, 5, 8)},
+      {left, bottom},
+      {left, right, line(1, 0, 3, 4), line(3, 4, 5, 0)},
+      {left, right, line(1, 0, 5, 8)},
+      {top, bottom, left, right},
+      {left, top, upper_right, mid},
+      {top, bottom, left, right, line(3, 5, 5, 8)},
+      {left, top, upper_right, mid, line(3, 4, 5, 8)},
+      {top, upper_left, mid, lower_right, bottom},
+      {top, line(3, 0, 3, 8)},
+      {left, right, bottom},
+      {line(1, 0, 3, 8), line(3, 8, 5, 0)},
+      {left, right, line(1, 8, 3, 4), line(3, 4, 5, 8)},
+      {line(1, 0, 5, 8), line(5, 0, 1, 8)},
+      {line(1, 0, 3, 4), line(5, 0, 3, 4), line(3, 4, 3, 8)},
+      {top, line(5, 0, 1, 8), bottom},
+  };
   PutFloat(kStrokeUnit, 1.0f / 8.0f);
   // The pen position the prints write for "unset" (an entry so marked goes
   // on where the one before it ended); the collision's nearest search reads
@@ -118,9 +161,10 @@ void WriteStrokeDigits() {
   PutFloat(kUnsetPen, 10000.0f);
   for (uint32_t n = 0; n < kStrokeGlyphs; ++n) {
     Bytes record(kStrokeBytes, kEnd);
-    if (n < digits.size()) {
+    if (n < glyphs.size()) {
+      if (2 * glyphs[n].size() >= kStrokeBytes) throw std::runtime_error("stroke glyph too long");
       uint32_t i = 0;
-      for (const Stroke& s : digits[n]) {
+      for (const Stroke& s : glyphs[n]) {
         record[i++] = s.first;
         record[i++] = s.second;
       }
@@ -191,7 +235,7 @@ void WriteTables() {
   PutBytes(kHexClasses, classes);
   WriteRankedTable(kHexCases, kHexRoutine, {0, 1, 2, 3});
   WritePageTexts();
-  WriteStrokeDigits();
+  WriteStrokeFont();
 }
 
 // A text-list print with `leading` words before its inline format.

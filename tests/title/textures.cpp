@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tests/fixtures/texture_layout.h"
+#include "tests/title/bitmap_font.h"
 
 namespace title {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint32_t kResourceTexture = 0x40001;
 using fixtures::kArgb8888Swizzled;
+constexpr uint32_t kLinearArgb8888 = 0x12;
 constexpr uint32_t kTwoDimensions = 0x20;
 // Each set begins with its header; the texels start on a 128-byte boundary
 // of the group, which the cache loads 128-byte aligned.
@@ -38,8 +40,9 @@ Bytes TextureGroup(const std::vector<Texture>& sets) {
     const size_t set = at;
     Put(g, 4 + 4 * i, static_cast<uint32_t>(set));
     const size_t texels = (set + kSetHeader + kResourceHeader + 127) & ~size_t{127};
+    const uint32_t format = t.linear ? kLinearArgb8888 : kArgb8888Swizzled;
     Put(g, set + 0, 1);  // one texture
-    Put(g, set + 4, kArgb8888Swizzled);
+    Put(g, set + 4, format);
     Put(g, set + 8, 0);
     Put(g, set + 12, t.width);
     Put(g, set + 16, t.height);
@@ -48,15 +51,21 @@ Bytes TextureGroup(const std::vector<Texture>& sets) {
     Put(g, header + 0, kResourceTexture);
     Put(g, header + 4, static_cast<uint32_t>(texels - set));  // from the set's start
     Put(g, header + 8, 0);
-    Put(g, header + 12,
-        kTwoDimensions | kArgb8888Swizzled << 8 | 1u << 16 | Log2(t.width) << 20 |
-            Log2(t.height) << 24);
-    Put(g, header + 16, 0);
+    const uint32_t sides = t.linear ? 0 : Log2(t.width) << 20 | Log2(t.height) << 24;
+    Put(g, header + 12, kTwoDimensions | format << 8 | 1u << 16 | sides);
+    // A linear texture's size word: width - 1, height - 1, pitch / 64 - 1.
+    const uint32_t pitch = 4 * t.width;
+    if (t.linear && (pitch % 64 != 0 || t.width > 4096 || t.height > 4096))
+      throw std::runtime_error("linear texture rows must be a multiple of 64 bytes");
+    Put(g, header + 16,
+        t.linear ? (t.width - 1) | (t.height - 1) << 12 | (pitch / 64 - 1) << 24 : 0);
     g.resize(texels + 4 * size_t{t.width} * t.height, 0);
     for (uint32_t y = 0; y < t.height; ++y)
-      for (uint32_t x = 0; x < t.width; ++x)
-        Put(g, texels + 4 * size_t{fixtures::SwizzledIndex(x, y, t.width, t.height)},
-            t.argb[y * t.width + x]);
+      for (uint32_t x = 0; x < t.width; ++x) {
+        const size_t index =
+            t.linear ? size_t{y} * t.width + x : fixtures::SwizzledIndex(x, y, t.width, t.height);
+        Put(g, texels + 4 * index, t.argb[y * t.width + x]);
+      }
     at = g.size();
   }
   return g;
@@ -104,13 +113,12 @@ Texture LegendTexture() {
 }
 
 Texture FontTexture() {
-  Texture t{128, 128, {}};
-  for (uint32_t y = 0; y < 128; ++y)
-    for (uint32_t x = 0; x < 128; ++x) {
-      const uint32_t code = (y / 16) * 16 + x / 8, cx = x % 8, cy = y % 16;
-      const bool edge = cx == 0 || cy == 0 || cx == 7 || cy == 15;
-      const bool bit = cy >= 4 && cy < 12 && cx >= 2 && cx < 6 && ((code >> (cy - 4)) & 1);
-      t.argb.push_back(code == 32 ? 0 : (edge || bit) ? 0xFFFFFFFFu : 0x00000000u);
+  Texture t{kFontColumns * kFontCell, kFontRows * kFontCell, {}, true};
+  for (uint32_t y = 0; y < t.height; ++y)
+    for (uint32_t x = 0; x < t.width; ++x) {
+      const auto c = static_cast<uint8_t>((y / kFontCell) * kFontColumns + x / kFontCell);
+      const bool ink = bitmap_font::CellTexel(c, x % kFontCell, y % kFontCell, kFontCell);
+      t.argb.push_back(ink ? 0xFFFFFFFFu : 0x00000000u);
     }
   return t;
 }

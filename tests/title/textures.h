@@ -9,10 +9,13 @@
 
 namespace title {
 
-// One swizzled 32-bit texture (A8R8G8B8), width and height powers of two.
+// One 32-bit texture (A8R8G8B8): swizzled, with sides powers of two, or
+// linear (rows one after another, addressed in texels), with a width whose
+// rows are a multiple of 64 bytes.
 struct Texture {
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> argb;  // row by row, width x height
+  bool linear = false;
 };
 
 Bytes TextureGroup(const std::vector<Texture>& sets);
@@ -22,7 +25,11 @@ Texture EffectsTexture();
 Texture SparkTexture();
 Texture LogoTexture();
 Texture LegendTexture();
-// 16 x 8 glyph cells of 8 x 16 texels: a frame and the code's bits.
+// The overlay's default cell font: a linear picture of 16 x 8 cells of 24 x
+// 24 texels (the cell-font quad addresses texels, three per 1/128 unit of
+// the cell's width and 24 per row), cell c holding the glyph of character c
+// in white on clear.
+constexpr uint32_t kFontColumns = 16, kFontRows = 8, kFontCell = 24;
 Texture FontTexture();
 
 }  // namespace title

@@ -149,6 +149,8 @@ void CheckNamedFiles(const DiscFiles& files);
 void AddViewerContent(DiscFiles& files);
 // The page font the save-data dialogs write in.
 void WritePageFont();
+// The cell fonts' width codes and the default font's spacing table.
+void WriteCellFontTables();
 
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
