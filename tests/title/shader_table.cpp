@@ -39,8 +39,8 @@ constexpr unsigned kPosition = 0, kDiffuse = 3, kTexture0 = 9;
 // Output registers.
 constexpr unsigned kOutPosition = 0, kOutDiffuse = 3, kOutTexture0 = 9;
 
-enum { kMov = 1, kMul = 2, kAdd = 3, kMad = 4, kDp4 = 7 };
-enum { kRcp = 2 };
+enum { kMov = 1, kMul = 2, kAdd = 3, kMad = 4, kDp3 = 5, kDp4 = 7, kMax = 10 };
+enum { kRcp = 2, kRsq = 4 };
 // Constant registers (device numbering): the drawing code's 3 x 4 matrix,
 // the view's projection, the viewport scale and offset, and the ones.
 constexpr unsigned kMatrix = 96, kProjection = 184, kViewportScale = 188, kViewportOffset = 189,
@@ -240,15 +240,112 @@ std::vector<Instr> BlendedPosition() {
   return p;
 }
 
+// One vector instruction into a temporary: dst.mask = op(a, b, c).
+Instr Vector(unsigned op, Operand a, Operand b, Operand c, unsigned reg, unsigned mask) {
+  Instr i;
+  i.mac = op;
+  i.a = a;
+  i.b = b;
+  i.c = c;
+  i.mac_mask = mask;
+  i.r = reg;
+  return i;
+}
+// The same instruction with one constant or input register read.
+Instr Vector(unsigned op, Operand a, Operand b, Operand c, unsigned reg, unsigned mask,
+             unsigned constant, unsigned input = 0) {
+  Instr i = Vector(op, a, b, c, reg, mask);
+  i.constant = constant;
+  i.input = input;
+  return i;
+}
+Operand Lane(Operand o, unsigned lane) {
+  o.swizzle = {lane, lane, lane, lane};
+  return o;
+}
+Operand Negated(Operand o) {
+  o.neg = 1;
+  return o;
+}
+// temp.mask = 1 / sqrt(temp.x).
+Instr ReciprocalRoot(unsigned reg, unsigned mask) {
+  Instr i;
+  i.ilu = kRsq;
+  i.c = Lane(shaders_test::Temp(reg), 0);
+  i.ilu_mask = mask;
+  i.r = reg;
+  return i;
+}
+constexpr unsigned kX = 8, kXyz = 0xE, kAll = 0xF;
+
+// The distance from the eye to the eye-space point in r0 into the fog
+// output, which the fog table reads: r10.x = |r0|.
+constexpr unsigned kOutFog = 5;
+std::vector<Instr> FogDistance() {
+  std::vector<Instr> p;
+  p.push_back(Vector(kDp3, shaders_test::Temp(0), shaders_test::Temp(0), {}, 10, kX));
+  Instr root = ReciprocalRoot(10, 0);
+  root.ilu_mask = kAll;
+  root.r = 11;
+  root.c = Lane(shaders_test::Temp(10), 0);
+  p.push_back(root);
+  Instr out = Vector(kMul, shaders_test::Temp(10), Lane(shaders_test::Temp(11), 0), {}, 0, 0);
+  out.out_mask = kX;
+  out.out_addr = kOutFog;
+  p.push_back(out);
+  return p;
+}
+
+// A lit vertex: its normal (v2) through the normal matrix the mesh loads
+// with its transform (c0..c2), normalised; the ambient colour (c32) plus,
+// for each of the first four lights' registers (c34 + 5u: the eye-space
+// position in the first, the colour in the fifth), the colour times the
+// cosine between the normal and the way to the light; the vertex colour
+// times that sum, its own alpha kept. Unused light slots hold zero colours.
+constexpr unsigned kNormal = 2, kNormalMatrix = 0, kAmbient = 32, kFirstLight = 34,
+                   kLightRegisters = 5, kLitLights = 4;
+std::vector<Instr> Lighting() {
+  using shaders_test::Temp;
+  std::vector<Instr> p;
+  for (unsigned lane = 0; lane < 3; ++lane)
+    p.push_back(Vector(kDp3, Input(), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane, kNormal));
+  p.push_back(Vector(kDp3, Temp(4), Temp(4), {}, 5, kX));
+  p.push_back(ReciprocalRoot(5, kX));
+  p.push_back(Vector(kMul, Temp(4), Lane(Temp(5), 0), {}, 4, kXyz));
+  // r6 = 0 (ones minus ones); r7 = the ambient colour.
+  p.push_back(Vector(kAdd, Const(), {}, Negated(Const()), 6, kAll, kOnes));
+  p.push_back(Vector(kMov, Const(), {}, {}, 7, kAll, kAmbient));
+  for (unsigned u = 0; u < kLitLights; ++u) {
+    const unsigned light = kFirstLight + kLightRegisters * u;
+    p.push_back(Vector(kAdd, Const(), {}, Negated(Temp(0)), 8, kXyz, light));
+    p.push_back(Vector(kDp3, Temp(8), Temp(8), {}, 9, kX));
+    p.push_back(ReciprocalRoot(9, kX));
+    p.push_back(Vector(kMul, Temp(8), Lane(Temp(9), 0), {}, 8, kXyz));
+    p.push_back(Vector(kDp3, Temp(8), Temp(4), {}, 9, kX));
+    p.push_back(Vector(kMax, Temp(9), Temp(6), {}, 9, kX));
+    p.push_back(Vector(kMad, Const(), Lane(Temp(9), 0), Temp(7), 7, kAll, light + 4));
+  }
+  Instr colour = Vector(kMul, Temp(7), Input(), {}, 0, 0, 0, kDiffuse);
+  colour.out_mask = kXyz;
+  colour.out_addr = kOutDiffuse;
+  p.push_back(colour);
+  p.push_back(Move(kDiffuse, kOutDiffuse, 1));
+  return p;
+}
+
 }  // namespace
 
 void WriteShaderTable() {
+  auto append = [](std::vector<Instr>& to, const std::vector<Instr>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
   const uint32_t declaration = Words(
       {Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
   const uint32_t declaration_word = Words({declaration});
   std::vector<Instr> program = Position();
   program.push_back(Move(kDiffuse, kOutDiffuse));
   program.push_back(Move(kTexture0, kOutTexture0));
+  append(program, FogDistance());
   const uint32_t world = ProgramAt(program);
   std::array<std::pair<uint32_t, uint32_t>, kShaderCount> shaders;
   shaders.fill({declaration_word, world});
@@ -267,13 +364,23 @@ void WriteShaderTable() {
   textured.push_back(Move(kDiffuse, kOutDiffuse));
   const std::vector<Instr> coordinates = MatrixCoordinates();
   textured.insert(textured.end(), coordinates.begin(), coordinates.end());
+  append(textured, FogDistance());
   shaders[kTextureMatrixShader] = {declaration_word, ProgramAt(textured)};
+  // The lit meshes: the normal follows the position in the vertex.
+  const uint32_t lit_declaration = Words({Stream(0), Reg(kPosition, kFloat3), Reg(kNormal, kFloat3),
+                                          Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
+  std::vector<Instr> lit = Position();
+  append(lit, Lighting());
+  append(lit, MatrixCoordinates());
+  append(lit, FogDistance());
+  shaders[kLitShader] = {Words({lit_declaration}), ProgramAt(lit)};
   const uint32_t morph_declaration =
       Words({Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2),
              Stream(1), Reg(kKeyFrameA, kFloat3), Stream(2), Reg(kKeyFrameB, kFloat3), kEnd});
   std::vector<Instr> morph = BlendedPosition();
   morph.push_back(Move(kDiffuse, kOutDiffuse));
   morph.push_back(Move(kTexture0, kOutTexture0));
+  append(morph, FogDistance());
   shaders[kKeyFrameShader] = {Words({morph_declaration}), ProgramAt(morph)};
   for (uint32_t i = 0; i < kShaderCount; ++i) {
     Put32(kSourceTable + 8 * i, shaders[i].first);

@@ -1,0 +1,33 @@
+// The title's surfaces chosen so that a fault in lighting, fog or texture
+// addressing shows in a picture: meshes lit per vertex by the scene's
+// lights, floors fine enough for a light's fall-off to show across them,
+// and textures whose marks show which way up, which way round and how
+// often they are laid.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/fixtures/model_writer.h"
+
+namespace title {
+
+// Every part with a mesh drawn lit: its vertices carry their normals, the
+// lit vertex format draws it, and its node asks for normal matrices.
+void Light(std::vector<fixtures::ModelPart>& parts);
+
+// A floor facing up at height `y`, 2 * `half` wide and deep, cut into
+// `cells` x `cells` quads (so a vertex-lit light's fall-off shows across
+// it), its texture coordinates 0..1 over the whole floor.
+std::vector<fixtures::MeshVertex> Floor(float half, int cells, float y, uint32_t colour);
+
+// A 32 x 32 texture that is the same under no flip, turn or transposition:
+// cream and teal checks of 8 texels, a red top row, a yellow left column and
+// a dark F in the top-left cell.
+fixtures::MaterialTexture MarkedChecks();
+// A 16 x 16 grey ramp, dark at the left and light at the right, with a
+// white top-left texel block: a turned, flipped or clamped lookup moves the
+// ramp or the mark.
+fixtures::MaterialTexture MarkedRamp();
+
+}  // namespace title
