@@ -339,6 +339,10 @@ namespace title {
 // names scaled by the float at 0x140AC8 (the game leaves the scale to its
 // image): far enough that the way to it is the same across the stage.
 constexpr uint32_t kLitFormat = 0xA00, kLitShader = 4;
+// Format 0x2200 (shader 5) lights a mesh of one colour whose vertex colours
+// carry its normals (each component 0..1 for -1..1), in the colour of the
+// model's first draw colour: its vertices keep their 24 bytes.
+constexpr uint32_t kColourNormalFormat = 0x2200, kColourNormalShader = 5;
 constexpr uint32_t kDirectionalScaleAddress = 0x140AC8;
 constexpr float kDirectionalScale = 1000.0f;
 // A scene node with this flag bit has its meshes load their normal

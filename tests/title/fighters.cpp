@@ -113,13 +113,16 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
     parts[foot].colour = colour;
   }
   ReportedPass(parts);
-  // Lit by the stage's lights: each box's faces take their own shades.
-  Light(parts);
+  // Lit by the stage's lights: each box's faces take their own shades. The
+  // vertices keep their size (the normals ride in the vertex colours): a
+  // larger figure moves what the heap holds after it, and the fights'
+  // routes move with it.
+  LightOneColour(parts);
   return parts;
 }
 
 // The stage: a root and the floor, sixteen units square with its top at
-// height 0, cut into half-unit cells so that the lights' fall-off shows
+// height 0, cut into one-unit cells so that the lights' fall-off shows
 // across it. The floor's material lays the marked checks over it eight
 // times each way, wrapping.
 std::vector<ModelPart> Stage() {
@@ -127,7 +130,7 @@ std::vector<ModelPart> Stage() {
   constexpr uint32_t kPlainModulated = 0x10 | 0x40000;  // the first pass, modulating
   std::vector<ModelPart> parts = {{.parent = -1},
                                   {.parent = 0,
-                                   .mesh = Floor(8.0f, 32, 0, kFloor),
+                                   .mesh = Floor(8.0f, 16, 0, kFloor),
                                    .colour = kFloor,
                                    .materials = {{.id = 1,
                                                   .flags = kPlainModulated,

@@ -1,5 +1,8 @@
 #include "tests/title/lit_surfaces.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/title/choices.h"
 
 namespace title {
@@ -11,6 +14,19 @@ void Light(std::vector<fixtures::ModelPart>& parts) {
     if (part.mesh.empty()) continue;
     part.normals = true;
     part.format = kLitFormat;
+    part.flags |= kNormalsRequest;
+  }
+}
+
+void LightOneColour(std::vector<fixtures::ModelPart>& parts) {
+  auto component = [](float n) {
+    return static_cast<uint32_t>(std::lround((std::clamp(n, -1.0f, 1.0f) + 1) * 127.5f));
+  };
+  for (fixtures::ModelPart& part : parts) {
+    if (part.mesh.empty()) continue;
+    for (MeshVertex& v : part.mesh)
+      v.colour = 0xFF000000u | component(v.nx) << 16 | component(v.ny) << 8 | component(v.nz);
+    part.format = kColourNormalFormat;
     part.flags |= kNormalsRequest;
   }
 }

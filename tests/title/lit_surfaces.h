@@ -15,6 +15,10 @@ namespace title {
 // Every part with a mesh drawn lit: its vertices carry their normals, the
 // lit vertex format draws it, and its node asks for normal matrices.
 void Light(std::vector<fixtures::ModelPart>& parts);
+// Every part with a mesh of one colour drawn lit in its model's colour, its
+// vertices keeping their size: each vertex colour carries the vertex's
+// normal instead (components 0..255 for -1..1).
+void LightOneColour(std::vector<fixtures::ModelPart>& parts);
 
 // A floor facing up at height `y`, 2 * `half` wide and deep, cut into
 // `cells` x `cells` quads (so a vertex-lit light's fall-off shows across

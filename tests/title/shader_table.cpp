@@ -296,19 +296,36 @@ std::vector<Instr> FogDistance() {
   return p;
 }
 
-// A lit vertex: its normal (v2) through the normal matrix the mesh loads
-// with its transform (c0..c2), normalised; the ambient colour (c32) plus,
-// for each of the first four lights' registers (c34 + 5u: the eye-space
+// A lit vertex: its normal through the normal matrix the mesh loads with
+// its transform (c0..c2), normalised; the ambient colour (c32) plus, for
+// each of the first four lights' registers (c34 + 5u: the eye-space
 // position in the first, the colour in the fifth), the colour times the
-// cosine between the normal and the way to the light; the vertex colour
-// times that sum, its own alpha kept. Unused light slots hold zero colours.
-constexpr unsigned kNormal = 2, kNormalMatrix = 0, kAmbient = 32, kFirstLight = 34,
-                   kLightRegisters = 5, kLitLights = 4;
-std::vector<Instr> Lighting() {
+// cosine between the normal and the way to the light; the surface's colour
+// times that sum, its alpha kept. Unused light slots hold zero colours.
+// The game's colour registers hold a colour's bytes in memory order (blue,
+// green, red, alpha), the vertex colour arrives as red, green, blue, alpha:
+// the sum is turned round before it meets the surface's colour. The
+// surface's normal and colour come from the vertex (its normal in v2), or,
+// for a mesh of one colour, the normal from the vertex colour (each
+// component 0..1 standing for -1..1) and the colour from the model's first
+// draw colour (c30).
+constexpr unsigned kNormal = 2, kNormalMatrix = 0, kDrawColour = 30, kAmbient = 32,
+                   kFirstLight = 34, kLightRegisters = 5, kLitLights = 4;
+constexpr std::array<unsigned, 4> kTurned{2, 1, 0, 3};
+enum class Surface { kVertexNormal, kColourNormal };
+std::vector<Instr> Lighting(Surface surface) {
   using shaders_test::Temp;
   std::vector<Instr> p;
-  for (unsigned lane = 0; lane < 3; ++lane)
-    p.push_back(Vector(kDp3, Input(), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane, kNormal));
+  if (surface == Surface::kVertexNormal) {
+    for (unsigned lane = 0; lane < 3; ++lane)
+      p.push_back(Vector(kDp3, Input(), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane, kNormal));
+  } else {
+    // r5 = 2 v3 - 1, then through the normal matrix.
+    p.push_back(Vector(kAdd, Input(), {}, Input(), 5, kXyz, 0, kDiffuse));
+    p.push_back(Vector(kAdd, Temp(5), {}, Negated(Const()), 5, kXyz, kOnes));
+    for (unsigned lane = 0; lane < 3; ++lane)
+      p.push_back(Vector(kDp3, Temp(5), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane));
+  }
   p.push_back(Vector(kDp3, Temp(4), Temp(4), {}, 5, kX));
   p.push_back(ReciprocalRoot(5, kX));
   p.push_back(Vector(kMul, Temp(4), Lane(Temp(5), 0), {}, 4, kXyz));
@@ -325,11 +342,26 @@ std::vector<Instr> Lighting() {
     p.push_back(Vector(kMax, Temp(9), Temp(6), {}, 9, kX));
     p.push_back(Vector(kMad, Const(), Lane(Temp(9), 0), Temp(7), 7, kAll, light + 4));
   }
-  Instr colour = Vector(kMul, Temp(7), Input(), {}, 0, 0, 0, kDiffuse);
-  colour.out_mask = kXyz;
-  colour.out_addr = kOutDiffuse;
-  p.push_back(colour);
-  p.push_back(Move(kDiffuse, kOutDiffuse, 1));
+  Operand sum = Temp(7);
+  sum.swizzle = kTurned;
+  if (surface == Surface::kVertexNormal) {
+    Instr colour = Vector(kMul, sum, Input(), {}, 0, 0, 0, kDiffuse);
+    colour.out_mask = kXyz;
+    colour.out_addr = kOutDiffuse;
+    p.push_back(colour);
+    p.push_back(Move(kDiffuse, kOutDiffuse, 1));
+  } else {
+    Operand draw = Const();
+    draw.swizzle = kTurned;
+    Instr colour = Vector(kMul, sum, draw, {}, 0, 0, kDrawColour);
+    colour.out_mask = kXyz;
+    colour.out_addr = kOutDiffuse;
+    p.push_back(colour);
+    Instr alpha = Vector(kMov, Const(), {}, {}, 0, 0, kDrawColour);
+    alpha.out_mask = 1;
+    alpha.out_addr = kOutDiffuse;
+    p.push_back(alpha);
+  }
   return p;
 }
 
@@ -370,10 +402,16 @@ void WriteShaderTable() {
   const uint32_t lit_declaration = Words({Stream(0), Reg(kPosition, kFloat3), Reg(kNormal, kFloat3),
                                           Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
   std::vector<Instr> lit = Position();
-  append(lit, Lighting());
+  append(lit, Lighting(Surface::kVertexNormal));
   append(lit, MatrixCoordinates());
   append(lit, FogDistance());
   shaders[kLitShader] = {Words({lit_declaration}), ProgramAt(lit)};
+  // Meshes of one colour lit with their normals in the vertex colour.
+  std::vector<Instr> one_colour = Position();
+  append(one_colour, Lighting(Surface::kColourNormal));
+  append(one_colour, MatrixCoordinates());
+  append(one_colour, FogDistance());
+  shaders[kColourNormalShader] = {declaration_word, ProgramAt(one_colour)};
   const uint32_t morph_declaration =
       Words({Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2),
              Stream(1), Reg(kKeyFrameA, kFloat3), Stream(2), Reg(kKeyFrameB, kFloat3), kEnd});

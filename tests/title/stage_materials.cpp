@@ -41,9 +41,12 @@ fixtures::MaterialTexture Checks() {
   return MarkedChecks();
 }
 
-// The glow layer's texture: a grey ramp with a marked corner.
+// The glow layer's texture: the marked ramp at a quarter of its strength,
+// so that the layers it is added to still show through.
 fixtures::MaterialTexture Glow() {
-  return MarkedRamp();
+  fixtures::MaterialTexture t = MarkedRamp();
+  for (uint32_t& texel : t.argb) texel = (texel & 0xFF000000u) | ((texel >> 2) & 0x3F3F3Fu);
+  return t;
 }
 
 // A panel facing +z from (x0, y0) to (x1, y1), texture coordinates 0..1
