@@ -149,12 +149,12 @@ std::vector<ModelPart> Stage() {
 fixtures::ModelExtras StageLights() {
   constexpr uint16_t kAmbient = 0, kDirectional = 1, kPoint = 2, kDiffuse = 0x4, kSpecular = 0x8;
   return {.lights = {
-              {.flags = kAmbient | kDiffuse, .colour = 0xFF404048},
+              {.flags = kAmbient | kDiffuse, .colour = GameColour(0xFF404048)},
               {.flags = kDirectional | kDiffuse | kSpecular,
-               .colour = 0xFFB8B8B0,
+               .colour = GameColour(0xFFB8B8B0),
                .position = {-3.0f, 6.0f, 5.0f}},
               {.flags = kPoint | kDiffuse | kSpecular,
-               .colour = 0xFFFFA050,
+               .colour = GameColour(0xFFFFA050),
                .position = {2.5f, 0.6f, 2.0f},
                .parameters = {std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(20.0f), 1}},
           }};

@@ -26,6 +26,7 @@ void LightOneColour(std::vector<fixtures::ModelPart>& parts) {
     if (part.mesh.empty()) continue;
     for (MeshVertex& v : part.mesh)
       v.colour = 0xFF000000u | component(v.nx) << 16 | component(v.ny) << 8 | component(v.nz);
+    part.colour = GameColour(part.colour);
     part.format = kColourNormalFormat;
     part.flags |= kNormalsRequest;
   }

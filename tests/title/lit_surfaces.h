@@ -12,12 +12,21 @@
 
 namespace title {
 
+// A colour the game keeps in its records (a model's colours, a light's, the
+// fog's) from an A8R8G8B8 word: the game's colour words hold red in their
+// lowest byte, the library's and the vertices' blue (the fog's set-up
+// exchanges bytes 0 and 2 on the way to the library).
+constexpr uint32_t GameColour(uint32_t argb) {
+  return (argb & 0xFF00FF00u) | (argb & 0xFFu) << 16 | (argb >> 16 & 0xFFu);
+}
+
 // Every part with a mesh drawn lit: its vertices carry their normals, the
 // lit vertex format draws it, and its node asks for normal matrices.
 void Light(std::vector<fixtures::ModelPart>& parts);
 // Every part with a mesh of one colour drawn lit in its model's colour, its
 // vertices keeping their size: each vertex colour carries the vertex's
-// normal instead (components 0..255 for -1..1).
+// normal instead (components 0..255 for -1..1), and its model's colours
+// take the part's colour in the game's order.
 void LightOneColour(std::vector<fixtures::ModelPart>& parts);
 
 // A floor facing up at height `y`, 2 * `half` wide and deep, cut into

@@ -302,16 +302,14 @@ std::vector<Instr> FogDistance() {
 // position in the first, the colour in the fifth), the colour times the
 // cosine between the normal and the way to the light; the surface's colour
 // times that sum, its alpha kept. Unused light slots hold zero colours.
-// The game's colour registers hold a colour's bytes in memory order (blue,
-// green, red, alpha), the vertex colour arrives as red, green, blue, alpha:
-// the sum is turned round before it meets the surface's colour. The
+// The game's colour registers hold a colour's components in the order the
+// vertex colour arrives (red, green, blue, alpha). The
 // surface's normal and colour come from the vertex (its normal in v2), or,
 // for a mesh of one colour, the normal from the vertex colour (each
 // component 0..1 standing for -1..1) and the colour from the model's first
 // draw colour (c30).
 constexpr unsigned kNormal = 2, kNormalMatrix = 0, kDrawColour = 30, kAmbient = 32,
                    kFirstLight = 34, kLightRegisters = 5, kLitLights = 4;
-constexpr std::array<unsigned, 4> kTurned{2, 1, 0, 3};
 enum class Surface { kVertexNormal, kColourNormal };
 std::vector<Instr> Lighting(Surface surface) {
   using shaders_test::Temp;
@@ -342,8 +340,7 @@ std::vector<Instr> Lighting(Surface surface) {
     p.push_back(Vector(kMax, Temp(9), Temp(6), {}, 9, kX));
     p.push_back(Vector(kMad, Const(), Lane(Temp(9), 0), Temp(7), 7, kAll, light + 4));
   }
-  Operand sum = Temp(7);
-  sum.swizzle = kTurned;
+  const Operand sum = Temp(7);
   if (surface == Surface::kVertexNormal) {
     Instr colour = Vector(kMul, sum, Input(), {}, 0, 0, 0, kDiffuse);
     colour.out_mask = kXyz;
@@ -351,9 +348,7 @@ std::vector<Instr> Lighting(Surface surface) {
     p.push_back(colour);
     p.push_back(Move(kDiffuse, kOutDiffuse, 1));
   } else {
-    Operand draw = Const();
-    draw.swizzle = kTurned;
-    Instr colour = Vector(kMul, sum, draw, {}, 0, 0, kDrawColour);
+    Instr colour = Vector(kMul, sum, Const(), {}, 0, 0, kDrawColour);
     colour.out_mask = kXyz;
     colour.out_addr = kOutDiffuse;
     p.push_back(colour);

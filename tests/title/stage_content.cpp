@@ -103,16 +103,16 @@ constexpr uint16_t kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3, kDiffu
                    kSpecular = 0x8;
 std::vector<fixtures::ModelLight> Lights() {
   return {
-      {.flags = kAmbient | kDiffuse, .colour = 0xFF303038},
+      {.flags = kAmbient | kDiffuse, .colour = GameColour(0xFF303038)},
       {.flags = kDirectional | kDiffuse | kSpecular,
-       .colour = 0xFFA09078,
+       .colour = GameColour(0xFFA09078),
        .position = {2.0f, 6.0f, 4.0f}},
       {.flags = kPoint | kDiffuse | kSpecular,
-       .colour = 0xFFC06030,
+       .colour = GameColour(0xFFC06030),
        .position = {1.5f, 2.0f, -2.5f},
        .parameters = {Word(0.5f), Word(20.0f), 1}},
       {.flags = kSpot | kDiffuse | kSpecular,
-       .colour = 0xFF4060A0,
+       .colour = GameColour(0xFF4060A0),
        .position = {0, 8.0f, 0},
        .parameters = {Word(30.0f), 2, Word(0.5f), Word(50.0f), 1}},
   };
@@ -144,7 +144,7 @@ fixtures::ModelExtras Extras() {
   extras.fog_setting = {.mode = 2,
                         .first = 6.0f,
                         .second = 30.0f,
-                        .colour = 0xFF808890,
+                        .colour = GameColour(0xFF808890),
                         .placement_flags = 0x7,
                         .x = 40,
                         .y = 120,
