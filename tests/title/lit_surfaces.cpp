@@ -68,7 +68,7 @@ fixtures::MaterialTexture MarkedChecks() {
   for (uint32_t y = 0; y < 32; ++y)
     for (uint32_t x = 0; x < 32; ++x) {
       uint32_t c = ((x / 8) + (y / 8)) % 2 == 0 ? 0xFFF0E8C8u : 0xFF208080u;
-      if (x < 2) c = 0xFFE0C020u;
+      if (x < 2) c = 0xFF2040C0u;
       if (y < 2) c = 0xFFC02020u;
       if (f(x, y)) c = 0xFF202020u;
       t.argb.push_back(c);

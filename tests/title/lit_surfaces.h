@@ -35,8 +35,8 @@ void LightOneColour(std::vector<fixtures::ModelPart>& parts);
 std::vector<fixtures::MeshVertex> Floor(float half, int cells, float y, uint32_t colour);
 
 // A 32 x 32 texture that is the same under no flip, turn or transposition:
-// cream and teal checks of 8 texels, a red top row, a yellow left column and
-// a dark F in the top-left cell.
+// cream and teal checks of 8 texels, a red top row, a blue left column and a
+// dark F in the top-left cell.
 fixtures::MaterialTexture MarkedChecks();
 // A 16 x 16 grey ramp, dark at the left and light at the right, with a
 // white top-left texel block: a turned, flipped or clamped lookup moves the

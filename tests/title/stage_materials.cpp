@@ -34,7 +34,7 @@ constexpr uint32_t kFirstPass = 0x10, kCounterRun = 0x100, kMultiStage = 0x10000
 constexpr uint32_t kModulate = 0x40000, kAdd = 0x70000;
 constexpr uint32_t kMirror = 2;
 
-// The checks with their marks (a red top row, a yellow left column and an F
+// The checks with their marks (a red top row, a blue left column and an F
 // in the top-left cell): the turning, the scrolling and which way round the
 // texture lies show against them.
 fixtures::MaterialTexture Checks() {
