@@ -1,8 +1,12 @@
 // The model writer's files loaded by the resource cache: the package's main
 // entry leads to the model list and the template tree, and the companion's
 // entry list to the model's node and item maps.
+#include <array>
 #include <bit>
+#include <cmath>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "game/model/model_instance.h"
 #include "game/scene/scene_node.h"
@@ -417,3 +421,74 @@ TEST(ModelWriter, RefusesPartsWhoseParentDoesNotComeFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lit part's vertex block, loaded: its stride and its vertices' words.
+struct LitVertex {
+  std::array<float, 3> position, normal;
+  uint32_t colour;
+  float u, v;
+};
+
+}  // namespace
+
+TEST_F(CacheTest, ALitPartsVerticesCarryTheirFacesOutwardNormalsAndCoordinatesAcrossEachFace) {
+  constexpr std::array<float, 3> kHalf{0.1f, 0.2f, 0.3f}, kCentre{0, -0.2f, 0.5f};
+  std::vector<fixtures::ModelPart> parts = {{.parent = -1},
+                                            {.parent = 0,
+                                             .mesh = fixtures::Box(kHalf, kCentre, 0xFF3060C0),
+                                             .colour = 0xFF3060C0,
+                                             .format = 0xA00,
+                                             .normals = true}};
+  const fixtures::ModelFiles files = fixtures::WriteModel(parts);
+  fixtures::DiscBuilder game = SmallGame();
+  game.File("m/lit.dat", files.package).File("m/lit.rel", files.companion);
+  MountGame(game);
+  const uint32_t record = Load("m/lit", 1);
+  ASSERT_NE(record, 0u);
+  const uint32_t main = guest::Read32(record + model::kResourceLists);
+  const uint32_t root = guest::Read32(guest::Read32(guest::Read32(main + model::kListsModels)));
+  const uint32_t list =
+      guest::Read32(guest::Read32(root + scene::kTplFirstChild) + scene::kTplAttached);
+  const uint32_t mesh = guest::Read32(list + 12);
+  EXPECT_EQ(guest::Read32(guest::Read32(mesh + 8)), 0xA00u);
+  const uint32_t primitive = guest::Read32(mesh + 16);
+  ASSERT_EQ(guest::Read8(primitive + 33), 36u) << "position, normal, colour, coordinates";
+  ASSERT_EQ(Half(primitive + 34), 36);
+  const uint32_t block = guest::Read32(primitive + 40) + 32;
+
+  // Per face (six runs of six vertices): one outward normal along the axis
+  // the face lies across, every vertex on that side of the box, and the
+  // face's four corners at the four corners of the texture.
+  for (uint32_t face = 0; face < 6; ++face) {
+    std::vector<LitVertex> vs;
+    for (uint32_t k = 0; k < 6; ++k) {
+      const uint32_t at = block + 36 * (6 * face + k);
+      LitVertex v{};
+      for (uint32_t i = 0; i < 3; ++i) {
+        v.position[i] = Float(at + 4 * i);
+        v.normal[i] = Float(at + 12 + 4 * i);
+      }
+      v.colour = guest::Read32(at + 24);
+      v.u = Float(at + 28);
+      v.v = Float(at + 32);
+      vs.push_back(v);
+    }
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+      if (vs[0].normal[i] != 0) axis = i;
+    ASSERT_GE(axis, 0) << "face " << face;
+    const float sign = vs[0].normal[axis];
+    EXPECT_EQ(std::abs(sign), 1.0f);
+    std::set<std::pair<float, float>> corners;
+    for (const LitVertex& v : vs) {
+      EXPECT_EQ(v.normal, vs[0].normal) << "face " << face;
+      EXPECT_FLOAT_EQ(v.position[axis], kCentre[axis] + sign * kHalf[axis]) << "face " << face;
+      EXPECT_EQ(v.colour, 0xFF3060C0u);
+      corners.insert({v.u, v.v});
+    }
+    EXPECT_EQ(corners, (std::set<std::pair<float, float>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}))
+        << "face " << face;
+  }
+}

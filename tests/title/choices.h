@@ -328,3 +328,25 @@ constexpr uint8_t kTextureSizeRules[15] = {
     kTextureNoSize, kTextureNoSize,    kTextureNoSize, kTextureNoSize, kTextureNoSize};
 
 }  // namespace title
+
+namespace title {
+
+// Lit meshes: vertex format 0xA00 (shader 4) carries a normal after the
+// position; its shader lights the vertex by the ambient colour and the
+// first four lights' registers, turns its texture coordinates by the
+// texture matrix of the material on stage 0 and hands the eye distance to
+// the fog. A directional light's registers hold the point its position
+// names scaled by the float at 0x140AC8 (the game leaves the scale to its
+// image): far enough that the way to it is the same across the stage.
+constexpr uint32_t kLitFormat = 0xA00, kLitShader = 4;
+// Format 0x2200 (shader 5) lights a mesh of one colour whose vertex colours
+// carry its normals (each component 0..1 for -1..1), in the colour of the
+// model's first draw colour: its vertices keep their 24 bytes.
+constexpr uint32_t kColourNormalFormat = 0x2200, kColourNormalShader = 5;
+constexpr uint32_t kDirectionalScaleAddress = 0x140AC8;
+constexpr float kDirectionalScale = 1000.0f;
+// A scene node with this flag bit has its meshes load their normal
+// matrices, which the lit shader reads.
+constexpr uint32_t kNormalsRequest = 0x80;
+
+}  // namespace title

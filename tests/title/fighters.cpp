@@ -6,6 +6,7 @@
 #include "tests/title/fighters.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -23,6 +24,7 @@
 #include "tests/title/choices.h"
 #include "tests/title/debug_reports.h"
 #include "tests/title/fighter_effects.h"
+#include "tests/title/lit_surfaces.h"
 #include "tests/title/node_directions.h"
 #include "tests/title/round_names.h"
 #include "tests/title/state_tables.h"
@@ -111,17 +113,51 @@ std::vector<ModelPart> Figure(float size, uint32_t colour) {
     parts[foot].colour = colour;
   }
   ReportedPass(parts);
+  // Lit by the stage's lights: each box's faces take their own shades. The
+  // vertices keep their size (the normals ride in the vertex colours): a
+  // larger figure moves what the heap holds after it, and the fights'
+  // routes move with it.
+  LightOneColour(parts);
   return parts;
 }
 
-// The stage: a root and the floor under it, a wide flat slab whose top is
-// at height 0.
+// The stage: a root and the floor, sixteen units square with its top at
+// height 0, cut into one-unit cells so that the lights' fall-off shows
+// across it. The floor's material lays the marked checks over it eight
+// times each way, wrapping.
 std::vector<ModelPart> Stage() {
-  constexpr uint32_t kFloor = 0xFF506070;
-  return {{.parent = -1},
-          {.parent = 0,
-           .mesh = fixtures::Box({8.0f, 0.05f, 8.0f}, {0, -0.05f, 0}, kFloor),
-           .colour = kFloor}};
+  constexpr uint32_t kFloor = 0xFFB0B8C0;
+  constexpr uint32_t kPlainModulated = 0x10 | 0x40000;  // the first pass, modulating
+  std::vector<ModelPart> parts = {{.parent = -1},
+                                  {.parent = 0,
+                                   .mesh = Floor(8.0f, 16, 0, kFloor),
+                                   .colour = kFloor,
+                                   .materials = {{.id = 1,
+                                                  .flags = kPlainModulated,
+                                                  .u_repeat = 8,
+                                                  .v_repeat = 8,
+                                                  .texture = MarkedChecks()}}}};
+  Light(parts);
+  return parts;
+}
+
+// The stage's lights: a dim ambient light, a white light from above, to
+// the left and ahead, and a warm light low over the floor in front of the
+// right-hand fighter, whose light falls off across the floor around it.
+// They are specular lights too, which puts their colours in the registers
+// the lit shader reads.
+fixtures::ModelExtras StageLights() {
+  constexpr uint16_t kAmbient = 0, kDirectional = 1, kPoint = 2, kDiffuse = 0x4, kSpecular = 0x8;
+  return {.lights = {
+              {.flags = kAmbient | kDiffuse, .colour = GameColour(0xFF404048)},
+              {.flags = kDirectional | kDiffuse | kSpecular,
+               .colour = GameColour(0xFFB8B8B0),
+               .position = {-3.0f, 6.0f, 5.0f}},
+              {.flags = kPoint | kDiffuse | kSpecular,
+               .colour = GameColour(0xFFFFA050),
+               .position = {2.5f, 0.6f, 2.0f},
+               .parameters = {std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(20.0f), 1}},
+          }};
 }
 
 // Curves: positions (offsets from the bind pose) and directions with roll.
@@ -345,7 +381,8 @@ void AddFighters(DiscFiles& files) {
     banks[fighters_common].push_back({name, TextureGroup({SparkTexture()}), {}});
   AddNodeDirections(banks, fighters_common);
   // The stage.
-  AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage());
+  AddModel(banks, RoundFileName(kSceneKind, kStageScene, 0), kStageResource, Stage(),
+           StageLights());
   AddSecondStage(banks, RoundFileName(kSceneKind, kSecondStageScene, 0));
   // The fighters: the base file holds the figure and its motions; the extra
   // and the variant files hold nothing the round reads yet.

@@ -143,7 +143,7 @@ constexpr uint32_t kLitModel = 0x1 | 0x4 | 0x8;
 // The instance flag that has its model entry leave one node out, the
 // instance's word naming that node, and the lamp's shade (its second part).
 constexpr uint32_t kOneNodeApart = 0x800, kApartNode = 268, kShade = 1;
-constexpr uint16_t kDirectional = 0, kPoint = 1, kDiffuse = 0x4, kSpecular = 0x8;
+constexpr uint16_t kDirectional = 1, kPoint = 2, kDiffuse = 0x4, kSpecular = 0x8;
 
 // The program's data past its code: the point the contact queries measure
 // from.

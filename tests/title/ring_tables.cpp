@@ -168,10 +168,9 @@ void WriteModeTables() {
   for (uint32_t i = 0; i < 4; ++i) Put32(0x69210 + 4 * i, kReleases[i]);
 }
 
-// The screen's lights: one template, an ambient light (type 3; the light
-// set-up's types are numbered as the stage's tables write them).
+// The screen's lights: one template, an ambient light (type 0).
 constexpr uint32_t kLights = 0x14DBC4, kLightFlags = 8, kLightColour = 12;
-constexpr uint16_t kAmbient = 3;
+constexpr uint16_t kAmbient = 0;
 void WriteLights() {
   Put16(kLights + kLightFlags, kAmbient);
   Put32(kLights + kLightColour, 0xFFFFFFFF);

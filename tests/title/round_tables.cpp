@@ -1,5 +1,6 @@
 // The round's tables: what the round start, the fighting objects and the
 // round's control read from the image.
+#include "tests/title/choices.h"
 #include "tests/title/state_tables.h"
 #include "tests/title/title.h"
 
@@ -103,9 +104,12 @@ void WriteRoundTables() {
   // path, combatant, nothing.
   WriteRankedTable(0x3F198, 0x3F0D0, {0, 3, 1, 2});
   WriteCombatantCamera();
-  // The scene's light types by their number: directional, point, spot and
-  // ambient, the upload's bodies in that order.
-  WriteRankedTable(0x1A254, 0x19FC0, {0, 1, 2, 3});
+  // The scene's light types by their number (0 ambient, 1 directional, 2
+  // point, 3 spot, as the light objects number them) onto the upload's
+  // bodies, which lie in the order directional, point, spot, ambient.
+  WriteRankedTable(0x1A254, 0x19FC0, {3, 0, 1, 2});
+  // The directional lights' distance scale.
+  PutFloat(kDirectionalScaleAddress, kDirectionalScale);
 
   // The models' shading operands, which the fighters' models are the first
   // to build. Colour codes 7..15: 7 is zero (the zero register), 8 is one

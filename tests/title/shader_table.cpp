@@ -39,8 +39,8 @@ constexpr unsigned kPosition = 0, kDiffuse = 3, kTexture0 = 9;
 // Output registers.
 constexpr unsigned kOutPosition = 0, kOutDiffuse = 3, kOutTexture0 = 9;
 
-enum { kMov = 1, kMul = 2, kAdd = 3, kMad = 4, kDp4 = 7 };
-enum { kRcp = 2 };
+enum { kMov = 1, kMul = 2, kAdd = 3, kMad = 4, kDp3 = 5, kDp4 = 7, kMax = 10 };
+enum { kRcp = 2, kRsq = 4 };
 // Constant registers (device numbering): the drawing code's 3 x 4 matrix,
 // the view's projection, the viewport scale and offset, and the ones.
 constexpr unsigned kMatrix = 96, kProjection = 184, kViewportScale = 188, kViewportOffset = 189,
@@ -240,15 +240,139 @@ std::vector<Instr> BlendedPosition() {
   return p;
 }
 
+// One vector instruction into a temporary: dst.mask = op(a, b, c).
+Instr Vector(unsigned op, Operand a, Operand b, Operand c, unsigned reg, unsigned mask) {
+  Instr i;
+  i.mac = op;
+  i.a = a;
+  i.b = b;
+  i.c = c;
+  i.mac_mask = mask;
+  i.r = reg;
+  return i;
+}
+// The same instruction with one constant or input register read.
+Instr Vector(unsigned op, Operand a, Operand b, Operand c, unsigned reg, unsigned mask,
+             unsigned constant, unsigned input = 0) {
+  Instr i = Vector(op, a, b, c, reg, mask);
+  i.constant = constant;
+  i.input = input;
+  return i;
+}
+Operand Lane(Operand o, unsigned lane) {
+  o.swizzle = {lane, lane, lane, lane};
+  return o;
+}
+Operand Negated(Operand o) {
+  o.neg = 1;
+  return o;
+}
+// temp.mask = 1 / sqrt(temp.x).
+Instr ReciprocalRoot(unsigned reg, unsigned mask) {
+  Instr i;
+  i.ilu = kRsq;
+  i.c = Lane(shaders_test::Temp(reg), 0);
+  i.ilu_mask = mask;
+  i.r = reg;
+  return i;
+}
+constexpr unsigned kX = 8, kXyz = 0xE, kAll = 0xF;
+
+// The distance from the eye to the eye-space point in r0 into the fog
+// output, which the fog table reads: r10.x = |r0|.
+constexpr unsigned kOutFog = 5;
+std::vector<Instr> FogDistance() {
+  std::vector<Instr> p;
+  p.push_back(Vector(kDp3, shaders_test::Temp(0), shaders_test::Temp(0), {}, 10, kX));
+  Instr root = ReciprocalRoot(10, 0);
+  root.ilu_mask = kAll;
+  root.r = 11;
+  root.c = Lane(shaders_test::Temp(10), 0);
+  p.push_back(root);
+  Instr out = Vector(kMul, shaders_test::Temp(10), Lane(shaders_test::Temp(11), 0), {}, 0, 0);
+  out.out_mask = kX;
+  out.out_addr = kOutFog;
+  p.push_back(out);
+  return p;
+}
+
+// A lit vertex: its normal through the normal matrix the mesh loads with
+// its transform (c0..c2), normalised; the ambient colour (c32) plus, for
+// each of the first four lights' registers (c34 + 5u: the eye-space
+// position in the first, the colour in the fifth), the colour times the
+// cosine between the normal and the way to the light; the surface's colour
+// times that sum, its alpha kept. Unused light slots hold zero colours.
+// The game's colour registers hold a colour's components in the order the
+// vertex colour arrives (red, green, blue, alpha). The
+// surface's normal and colour come from the vertex (its normal in v2), or,
+// for a mesh of one colour, the normal from the vertex colour (each
+// component 0..1 standing for -1..1) and the colour from the model's first
+// draw colour (c30).
+constexpr unsigned kNormal = 2, kNormalMatrix = 0, kDrawColour = 30, kAmbient = 32,
+                   kFirstLight = 34, kLightRegisters = 5, kLitLights = 4;
+enum class Surface { kVertexNormal, kColourNormal };
+std::vector<Instr> Lighting(Surface surface) {
+  using shaders_test::Temp;
+  std::vector<Instr> p;
+  if (surface == Surface::kVertexNormal) {
+    for (unsigned lane = 0; lane < 3; ++lane)
+      p.push_back(Vector(kDp3, Input(), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane, kNormal));
+  } else {
+    // r5 = 2 v3 - 1, then through the normal matrix.
+    p.push_back(Vector(kAdd, Input(), {}, Input(), 5, kXyz, 0, kDiffuse));
+    p.push_back(Vector(kAdd, Temp(5), {}, Negated(Const()), 5, kXyz, kOnes));
+    for (unsigned lane = 0; lane < 3; ++lane)
+      p.push_back(Vector(kDp3, Temp(5), Const(), {}, 4, 8u >> lane, kNormalMatrix + lane));
+  }
+  p.push_back(Vector(kDp3, Temp(4), Temp(4), {}, 5, kX));
+  p.push_back(ReciprocalRoot(5, kX));
+  p.push_back(Vector(kMul, Temp(4), Lane(Temp(5), 0), {}, 4, kXyz));
+  // r6 = 0 (ones minus ones); r7 = the ambient colour.
+  p.push_back(Vector(kAdd, Const(), {}, Negated(Const()), 6, kAll, kOnes));
+  p.push_back(Vector(kMov, Const(), {}, {}, 7, kAll, kAmbient));
+  for (unsigned u = 0; u < kLitLights; ++u) {
+    const unsigned light = kFirstLight + kLightRegisters * u;
+    p.push_back(Vector(kAdd, Const(), {}, Negated(Temp(0)), 8, kXyz, light));
+    p.push_back(Vector(kDp3, Temp(8), Temp(8), {}, 9, kX));
+    p.push_back(ReciprocalRoot(9, kX));
+    p.push_back(Vector(kMul, Temp(8), Lane(Temp(9), 0), {}, 8, kXyz));
+    p.push_back(Vector(kDp3, Temp(8), Temp(4), {}, 9, kX));
+    p.push_back(Vector(kMax, Temp(9), Temp(6), {}, 9, kX));
+    p.push_back(Vector(kMad, Const(), Lane(Temp(9), 0), Temp(7), 7, kAll, light + 4));
+  }
+  const Operand sum = Temp(7);
+  if (surface == Surface::kVertexNormal) {
+    Instr colour = Vector(kMul, sum, Input(), {}, 0, 0, 0, kDiffuse);
+    colour.out_mask = kXyz;
+    colour.out_addr = kOutDiffuse;
+    p.push_back(colour);
+    p.push_back(Move(kDiffuse, kOutDiffuse, 1));
+  } else {
+    Instr colour = Vector(kMul, sum, Const(), {}, 0, 0, kDrawColour);
+    colour.out_mask = kXyz;
+    colour.out_addr = kOutDiffuse;
+    p.push_back(colour);
+    Instr alpha = Vector(kMov, Const(), {}, {}, 0, 0, kDrawColour);
+    alpha.out_mask = 1;
+    alpha.out_addr = kOutDiffuse;
+    p.push_back(alpha);
+  }
+  return p;
+}
+
 }  // namespace
 
 void WriteShaderTable() {
+  auto append = [](std::vector<Instr>& to, const std::vector<Instr>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
   const uint32_t declaration = Words(
       {Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
   const uint32_t declaration_word = Words({declaration});
   std::vector<Instr> program = Position();
   program.push_back(Move(kDiffuse, kOutDiffuse));
   program.push_back(Move(kTexture0, kOutTexture0));
+  append(program, FogDistance());
   const uint32_t world = ProgramAt(program);
   std::array<std::pair<uint32_t, uint32_t>, kShaderCount> shaders;
   shaders.fill({declaration_word, world});
@@ -267,13 +391,29 @@ void WriteShaderTable() {
   textured.push_back(Move(kDiffuse, kOutDiffuse));
   const std::vector<Instr> coordinates = MatrixCoordinates();
   textured.insert(textured.end(), coordinates.begin(), coordinates.end());
+  append(textured, FogDistance());
   shaders[kTextureMatrixShader] = {declaration_word, ProgramAt(textured)};
+  // The lit meshes: the normal follows the position in the vertex.
+  const uint32_t lit_declaration = Words({Stream(0), Reg(kPosition, kFloat3), Reg(kNormal, kFloat3),
+                                          Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2), kEnd});
+  std::vector<Instr> lit = Position();
+  append(lit, Lighting(Surface::kVertexNormal));
+  append(lit, MatrixCoordinates());
+  append(lit, FogDistance());
+  shaders[kLitShader] = {Words({lit_declaration}), ProgramAt(lit)};
+  // Meshes of one colour lit with their normals in the vertex colour.
+  std::vector<Instr> one_colour = Position();
+  append(one_colour, Lighting(Surface::kColourNormal));
+  append(one_colour, MatrixCoordinates());
+  append(one_colour, FogDistance());
+  shaders[kColourNormalShader] = {declaration_word, ProgramAt(one_colour)};
   const uint32_t morph_declaration =
       Words({Stream(0), Reg(kPosition, kFloat3), Reg(kDiffuse, kColour), Reg(kTexture0, kFloat2),
              Stream(1), Reg(kKeyFrameA, kFloat3), Stream(2), Reg(kKeyFrameB, kFloat3), kEnd});
   std::vector<Instr> morph = BlendedPosition();
   morph.push_back(Move(kDiffuse, kOutDiffuse));
   morph.push_back(Move(kTexture0, kOutTexture0));
+  append(morph, FogDistance());
   shaders[kKeyFrameShader] = {Words({morph_declaration}), ProgramAt(morph)};
   for (uint32_t i = 0; i < kShaderCount; ++i) {
     Put32(kSourceTable + 8 * i, shaders[i].first);

@@ -5,12 +5,14 @@
 // render setting (fog) and a value set that animates the beacon. The
 // round's program takes the stage's model by one name, so the second
 // stage's scene file serves its model under that name.
+#include <algorithm>
 #include <bit>
 #include <vector>
 
 #include "tests/title/choices.h"
 #include "tests/title/effect_extras.h"
 #include "tests/title/fighters.h"
+#include "tests/title/lit_surfaces.h"
 #include "tests/title/model_checks.h"
 #include "tests/title/scene_nodes.h"
 #include "tests/title/stage_materials.h"
@@ -69,26 +71,48 @@ std::vector<ModelPart> SecondStage() {
   return parts;
 }
 
+// The stage's own boxes drawn lit (the first parts, up to the beacon): the
+// floor's tiles, the pillars, the crate, the wall and the beacon. The
+// pillars lay the marked checks over their height three times, wrapping
+// up the pillar and clamped across it.
+void LightStage(std::vector<ModelPart>& parts) {
+  std::vector<ModelPart> own(parts.begin(), parts.begin() + kBeacon + 1);
+  Light(own);
+  constexpr uint32_t kPlainModulated = 0x10 | 0x40000, kClamp = 3;
+  for (int pillar : {kLeftPillar, kLeftPillar + 1})
+    own[pillar].materials = {{.id = 7,
+                              .flags = kPlainModulated,
+                              .u_address = kClamp,
+                              .u_repeat = 2,
+                              .v_repeat = 3,
+                              .texture = MarkedChecks()}};
+  std::copy(own.begin(), own.end(), parts.begin());
+}
+
 uint32_t Word(float f) {
   return std::bit_cast<uint32_t>(f);
 }
 
-// The stage's light set, one light of each type, every one a diffuse light:
-// a dim ambient light, a warm light from above and ahead, a point light
-// over the crate (reaching 20 units, half its strength at its fraction) and
-// a spot light over the middle of the floor (a 30-degree cone).
-// The types are numbered as the title's light tables number them.
-constexpr uint16_t kDirectional = 0, kPoint = 1, kSpot = 2, kAmbient = 3, kDiffuse = 0x4;
+// The stage's light set, one light of each type: a dim ambient light, a
+// warm light from above and ahead, a point light over the crate (reaching
+// 20 units, half its strength at its fraction) and a spot light over the
+// middle of the floor (a 30-degree cone). The coloured ones are specular
+// lights as well as diffuse ones, which puts their colours in the registers
+// the lit shader reads.
+constexpr uint16_t kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3, kDiffuse = 0x4,
+                   kSpecular = 0x8;
 std::vector<fixtures::ModelLight> Lights() {
   return {
-      {.flags = kAmbient | kDiffuse, .colour = 0xFF303038},
-      {.flags = kDirectional | kDiffuse, .colour = 0xFFE0C8A0, .position = {2.0f, 6.0f, 4.0f}},
-      {.flags = kPoint | kDiffuse,
-       .colour = 0xFFFF8040,
+      {.flags = kAmbient | kDiffuse, .colour = GameColour(0xFF303038)},
+      {.flags = kDirectional | kDiffuse | kSpecular,
+       .colour = GameColour(0xFFA09078),
+       .position = {2.0f, 6.0f, 4.0f}},
+      {.flags = kPoint | kDiffuse | kSpecular,
+       .colour = GameColour(0xFFC06030),
        .position = {1.5f, 2.0f, -2.5f},
        .parameters = {Word(0.5f), Word(20.0f), 1}},
-      {.flags = kSpot | kDiffuse,
-       .colour = 0xFF80A0FF,
+      {.flags = kSpot | kDiffuse | kSpecular,
+       .colour = GameColour(0xFF4060A0),
        .position = {0, 8.0f, 0},
        .parameters = {Word(30.0f), 2, Word(0.5f), Word(50.0f), 1}},
   };
@@ -120,7 +144,7 @@ fixtures::ModelExtras Extras() {
   extras.fog_setting = {.mode = 2,
                         .first = 6.0f,
                         .second = 30.0f,
-                        .colour = 0xFF808890,
+                        .colour = GameColour(0xFF808890),
                         .placement_flags = 0x7,
                         .x = 40,
                         .y = 120,
@@ -151,6 +175,7 @@ void AddSecondStage(Banks& banks, const std::string& file) {
   AddMovingParts(stage, extras);
   AddStageMaterials(stage, extras);
   AddStageShading(stage);
+  LightStage(stage);
   AddModel(banks, file, kStageResource, std::move(stage), extras);
   AddModel(banks, file, kDebrisResource, Debris(), {});
   AddModelChecks(banks, file);

@@ -15,6 +15,7 @@
 #include <bit>
 
 #include "tests/title/choices.h"
+#include "tests/title/lit_surfaces.h"
 
 namespace title {
 
@@ -33,23 +34,19 @@ constexpr uint32_t kFirstPass = 0x10, kCounterRun = 0x100, kMultiStage = 0x10000
 constexpr uint32_t kModulate = 0x40000, kAdd = 0x70000;
 constexpr uint32_t kMirror = 2;
 
-// A checked texture of 4 x 4 cells of 4 texels, cream and teal, with a
-// red border: the scrolling and turning show against the border.
+// The checks with their marks (a red top row, a blue left column and an F
+// in the top-left cell): the turning, the scrolling and which way round the
+// texture lies show against them.
 fixtures::MaterialTexture Checks() {
-  fixtures::MaterialTexture t{16, 16, {}};
-  for (uint32_t y = 0; y < 16; ++y) {
-    for (uint32_t x = 0; x < 16; ++x) {
-      const bool border = x == 0 || y == 0 || x == 15 || y == 15;
-      const bool light = ((x / 4) + (y / 4)) % 2 == 0;
-      t.argb.push_back(border ? 0xFFC02020u : light ? 0xFFF0E8C8u : 0xFF208080u);
-    }
-  }
-  return t;
+  return MarkedChecks();
 }
 
-// A dim 4 x 4 texture for the glow layer.
+// The glow layer's texture: the marked ramp at a quarter of its strength,
+// so that the layers it is added to still show through.
 fixtures::MaterialTexture Glow() {
-  return {4, 4, std::vector<uint32_t>(16, 0xFF404040u)};
+  fixtures::MaterialTexture t = MarkedRamp();
+  for (uint32_t& texel : t.argb) texel = (texel & 0xFF000000u) | ((texel >> 2) & 0x3F3F3Fu);
+  return t;
 }
 
 // A panel facing +z from (x0, y0) to (x1, y1), texture coordinates 0..1

@@ -34,7 +34,10 @@ constexpr uint32_t kFirstColumnId = 50, kFirstColumnCase = 17;
 
 void WriteStageTables() {
   constexpr uint32_t kTemplateTypes = 0x1A5FC, kLightSetUp = 0x1A4C0;
-  WriteRankedTable(kTemplateTypes, kLightSetUp, {0, 1, 2, 3});
+  // Light template types (0 ambient, 1 directional, 2 point, 3 spot) onto
+  // the set-up's bodies, which lie in the order directional, point, spot,
+  // ambient.
+  WriteRankedTable(kTemplateTypes, kLightSetUp, {3, 0, 1, 2});
   // Property ids 1 to 21 take the cases in order (kNodeRotationY is the
   // third); 50 to 53 the matrix columns again and 54 to 57 the
   // decomposition (the game names those eight); the rest nothing.
