@@ -66,9 +66,6 @@ constexpr FloatConstant kFloats[] = {
     {0x13FDA8, 1.0e-6f},        // smallest divisor
     {0x140ACC, 1.0f / 255.0f},  // colour byte to float
     {0x1409C4, 255.0f},         // float to colour byte
-    // A directional light stands this far along its direction, so that its
-    // rays cross the stage nearly parallel.
-    {0x140AC8, 10000.0f},
     // The curves' constants, which the other routines reading the same
     // words share. The cubic bases are made of two, three, four, six and a
     // sixth (the B-spline's weights are (1 - u)^3 / 6, (3u^3 - 6u^2 + 4) / 6,
