@@ -145,12 +145,19 @@ settings_menu_run() {
     local window
     window=$(env $display timeout 60 xdotool search --sync --onlyvisible --name '^Tarnwick$' |
       head -n 1)
-    env $display xdotool windowfocus --sync "$window" key F1 || status=1
+    # The key goes where the pointer is: a focus change through xdotool
+    # raced wine's X11 driver, which then ended the program on a BadWindow
+    # error from X_UnmapWindow (about one run in three on a loaded machine).
+    env $display xdotool mousemove --window "$window" 100 100 key F1 || status=1
   fi
   wait "$job" || true
   [ "$status" -eq 0 ] || { echo "settings_menu_run: F1 not sent"; return 1; }
   status=$(cat "$folder/status.txt")
-  [ "$status" -eq 0 ] || { echo "settings_menu_run: status $status"; return 1; }
+  if [ "$status" -ne 0 ]; then
+    echo "settings_menu_run: status $status"
+    tail -n 20 "$folder/output.txt" "$folder/logs/tarnwick.log" 2> /dev/null
+    return 1
+  fi
   local log=$folder/logs/tarnwick.log line
   for line in "Game: default.xbe" "scripted run: $presents presents made, ending" "Exit (0)"; do
     grep -qF "$line" "$log" || { echo "settings_menu_run: no \"$line\" in the log"; return 1; }
