@@ -332,6 +332,11 @@ Bytes ControlScript() {
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, Chosen().actor_commands ? kRecorderControlDwords : kControlDwords, kStackDwords);
+  // The shared area comes from the GameHeap as the block's last user left
+  // it: the input word and the wait's countdown (+24) would start from
+  // whatever lay there, and a countdown left positive holds the first wait,
+  // and so the fighter's input, for that many frames.
+  ClearSharedArea(img);
   const Operand state = R(6), opponent = R(7), guarding = R(8), guarded = R(9);
   const Operand input = Disp(Global(kSharedAreaRegister), kInputWord);
   img.Op(kWordFamily, kAssign, guarding, Imm(0));
