@@ -2,10 +2,8 @@
 #include <stdexcept>
 
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/kernel/memory.h"
 #include "tests/fixtures/disc_builder.h"
 #include "tests/fixtures/xbe_builder.h"
-#include "tests/harness/guest_test.h"
 #include "tests/title/actor_commands.h"
 #include "tests/title/choices.h"
 #include "tests/title/fighter_effects.h"
@@ -42,9 +40,7 @@ const BuildOptions& Chosen() {
 
 void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   s_chosen = options;
-  harness::EnsureGuestSpace();
-  if (!mem::ReserveImage(0x10000, kTitleData + kTitleDataSize - 0x10000))
-    throw std::runtime_error("the image range could not be reserved");
+  MapImageRange();
 
   DiscFiles files;
   WriteStartUpTables();

@@ -6,11 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
-#include <stdexcept>
 
 #include "game/scene/curves.h"
 #include "runtime/cpu/x87.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 #include "tests/title/layout.h"
 #include "tests/title/title.h"
@@ -24,9 +22,7 @@ class CurveConstants : public harness::GuestTest {
   static void SetUpTestSuite() {
     static bool s_written = false;
     if (s_written) return;
-    harness::EnsureGuestSpace();
-    if (!mem::ReserveImage(0x10000, title::kTitleData + title::kTitleDataSize - 0x10000))
-      throw std::runtime_error("the image range could not be reserved");
+    title::MapImageRange();
     title::WriteImageData();
     s_written = true;
   }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/memory.h"
+#include "tests/harness/guest_test.h"
 #include "tests/title/layout.h"
 #include "tests/title/title.h"
 
@@ -62,6 +64,12 @@ void PutString(uint32_t address, const std::string& text) {
 
 void PutBytes(uint32_t address, const Bytes& bytes) {
   if (!bytes.empty()) Claim(address, bytes.data(), bytes.size());
+}
+
+void MapImageRange() {
+  harness::EnsureGuestSpace();
+  if (!mem::ReserveImage(0x10000, kTitleData + kTitleDataSize - 0x10000))
+    throw std::runtime_error("the image range could not be reserved");
 }
 
 uint32_t Room(uint32_t bytes) {

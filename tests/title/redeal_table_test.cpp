@@ -4,11 +4,9 @@
 // players keep the controllers that are still there.
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 #include "game/pads/pad_driver.h"
 #include "game/pads/player_ports.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 #include "tests/title/layout.h"
 #include "tests/title/title.h"
@@ -18,9 +16,7 @@ namespace {
 class RedealTable : public harness::GuestTest {
  protected:
   static void SetUpTestSuite() {
-    harness::EnsureGuestSpace();
-    if (!mem::ReserveImage(0x10000, title::kTitleData + title::kTitleDataSize - 0x10000))
-      throw std::runtime_error("the image range could not be reserved");
+    title::MapImageRange();
     title::WriteRedealTable();
   }
 };

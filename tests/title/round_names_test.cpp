@@ -2,13 +2,11 @@
 // programs the object creators start, and which files the load queue takes
 // into the file cache. The title's choices name them; these run the game's
 // own formatter and queue on the tables the title writes.
-#include <stdexcept>
 #include <string>
 
 #include "game/actors/actor_steps.h"
 #include "game/files/load_queue.h"
 #include "runtime/kernel/guest_strings.h"
-#include "runtime/kernel/memory.h"
 #include "tests/harness/guest_test.h"
 #include "tests/title/choices.h"
 #include "tests/title/layout.h"
@@ -24,9 +22,7 @@ class RoundNames : public harness::GuestTest {
   static void SetUpTestSuite() {
     static bool s_written = false;
     if (s_written) return;
-    harness::EnsureGuestSpace();
-    if (!mem::ReserveImage(0x10000, title::kTitleData + title::kTitleDataSize - 0x10000))
-      throw std::runtime_error("the image range could not be reserved");
+    title::MapImageRange();
     title::WriteStrings();
     title::WriteSoundTables();
     s_written = true;

@@ -152,6 +152,10 @@ void WritePageFont();
 // The cell fonts' width codes and the default font's spacing table.
 void WriteCellFontTables();
 
+// Maps guest memory of the image range and the title's section after it,
+// which the parts write (Build does it; so do the tests that run the game's
+// routines on a part's tables without building a disc).
+void MapImageRange();
 // Guest memory of the image range, written by the parts.
 void Put16(uint32_t address, uint16_t value);
 void Put32(uint32_t address, uint32_t value);
