@@ -37,6 +37,7 @@ done
 [ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "${CI_JOBS:-$(nproc)}" --target fuzz_all

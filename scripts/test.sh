@@ -4,7 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Paths relative to the checkout, so every clone shares one compiler cache.
+# The objects carry debug information, for which the cache would otherwise
+# count the build folder's own path as part of every compile: a clone
+# elsewhere would then compile everything again.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${CI_JOBS:-$(nproc)}"
 # The Windows tree, built with the cross compiler (and the libraries it needs,

@@ -34,6 +34,7 @@ done
 if [ -z "$first" ]; then first=$(( $(date +%s) % 1000000 * 100 )); fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
