@@ -9,8 +9,12 @@
 #           for not crashing; the pictures are checked on the test stack by
 #           scripts/windows-d3d12-pictures.sh), and, with wine's sound
 #           drivers switched off, one line saying there is no sound;
-#   fault   the title built to fault (title_builder --faulting): a minidump
-#           in CrashDumps, and the log names the guest address and routine.
+#   fault   the title built to fault (title_builder --faulting), with
+#           wine's debugger on as a player has it: a minidump in CrashDumps
+#           and a text report whose host stack names C++ functions, the log
+#           names the guest address and routine, and after its own box the
+#           program ends by itself with the access violation's code
+#           (C0000005, status 5), no "Program Error" dialog holding it.
 # Usage: windows-title-runs.sh <folder of tarnwick.exe and its DLLs>
 #        <title_builder> <golden_compare>
 set -euo pipefail
@@ -84,13 +88,21 @@ grep -qF "D3D12 adapter" "$log" || fail "d3d12: no device"
 quiet=$(grep -cF "audio: XAudio2 unavailable, no sound" "$log" || true)
 [ "$quiet" -eq 1 ] || fail "d3d12: \"audio: XAudio2 unavailable, no sound\" logged $quiet times"
 
-run fault faulting vulkan 600
-[ "$status" -ne 0 ] || fail "fault: status 0"
+run fault faulting vulkan 600 WINEDLLOVERRIDES=
+[ "$status" -eq 5 ] || fail "fault: status $status, not the access violation's 5"
 for line in ", guest 10101010" "routine sub_000EC050, called from sub_000DCE50"; do
   grep -qF "$line" "$log" || fail "fault: no \"$line\" in the log"
 done
 find "$work/fault/CrashDumps" -name '*.dmp' -size +0 2> /dev/null | grep -q . ||
   fail "fault: no minidump in CrashDumps"
+report=$(find "$work/fault/CrashDumps" -name '*.txt' 2> /dev/null | head -n 1)
+if [ -z "$report" ]; then
+  fail "fault: no text report in CrashDumps"
+else
+  grep -qE '^  #[0-9 ]+ [0-9A-F]{16}  [A-Za-z_]+::.*\(.*\)\+0x' "$report" ||
+    fail "fault: the report's host stack names no C++ function"
+  ! grep -qE '^  #[0-9 ]+ [0-9A-F]{16}  _Z' "$report" || fail "fault: mangled names in the report"
+fi
 
 [ "$failed" -eq 0 ] || for name in vulkan d3d12 fault; do
   echo "== $name: log" >&2
@@ -98,4 +110,5 @@ find "$work/fault/CrashDumps" -name '*.dmp' -size +0 2> /dev/null | grep -q . ||
   echo "== $name: output" >&2
   tail -n 30 "$work/$name/output.txt" >&2 || true
 done
+[ "$failed" -eq 0 ] || [ -z "${report:-}" ] || { echo "== fault: report" >&2; tail -n 80 "$report" >&2; }
 exit $failed

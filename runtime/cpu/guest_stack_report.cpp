@@ -1,4 +1,3 @@
-
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +36,25 @@ void EachLine(X86Context& ctx, int words, Line line) {
 
 void LogGuestStack(X86Context& ctx, int words) {
   EachLine(ctx, words, [](const char* text) { logx::Write(logx::kError, "%s", text); });
+}
+
+void LogGuestStackTop(const X86Context& ctx, int words) {
+  constexpr int kPerLine = 8;
+  if (!g_base) return;
+  for (int first = 0; first < words; first += kPerLine) {
+    const uint32_t at = ctx.esp + 4 * static_cast<uint32_t>(first);
+    char text[128];
+    int length = std::snprintf(text, sizeof text, "  stack %08X:", at);
+    int listed = 0;
+    for (int i = first; i < words && i < first + kPerLine; ++i, ++listed) {
+      const uint32_t address = ctx.esp + 4 * static_cast<uint32_t>(i);
+      if (!mem::IsRangeCommitted(address, 4)) break;
+      length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), " %08X",
+                              guest::Read32(address));
+    }
+    if (listed > 0) logx::Write(logx::kError, "%s", text);
+    if (listed < kPerLine) return;
+  }
 }
 
 }  // namespace kernel

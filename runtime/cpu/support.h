@@ -26,4 +26,10 @@ namespace kernel {
 // look like return addresses into translated code, to the log (which the
 // crash report copies).
 void LogGuestStack(X86Context& ctx, int words);
+// The top `words` words of the guest stack as they are, eight to a line
+// ("  stack 00FFEFF0: 00000004 00011010 ..."), up to the first word that is
+// not committed: the arguments and locals the routines were working on,
+// which the calls between routines written in host code mark with
+// guest::kReturnMarker rather than a return address.
+void LogGuestStackTop(const X86Context& ctx, int words);
 }  // namespace kernel

@@ -28,9 +28,12 @@ struct Crash {
 // (each with an alternate stack for the calling thread). After `report`
 // returns the signal's default action ends the process. Only the first
 // crash reports: a fault inside the report goes straight to the default
-// action, and one on another thread meanwhile waits for the report first. On Windows it is
-// the process's last exception filter (every fault no one handles) and the
-// abort signal's handler.
+// action, and one on another thread meanwhile waits for the report first.
+// On Windows it is the process's last exception filter (every fault no one
+// handles) and the abort signal's handler; once `report` returns the
+// process ends at once with the exception code as its status (3 for an
+// abort), with no system error dialog or debugger after the program's own
+// report.
 void InstallCrashHandler(void (*report)(const Crash& crash));
 
 // For every orderly end of the process (the window closed, the game's own

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+// The linker's marks around the program's code.
+extern "C" char __executable_start[];
+extern "C" char etext[];
+
 namespace platform {
 
 namespace {
@@ -116,6 +120,11 @@ bool ForEachProgramFunction(void (*visit)(const FunctionSymbol& symbol, void* us
           user);
   }
   return true;
+}
+
+bool InProgramCode(uintptr_t address) {
+  return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
+         address < reinterpret_cast<uintptr_t>(etext);
 }
 
 }  // namespace platform

@@ -21,4 +21,8 @@ struct FunctionSymbol {
 // program has no symbol table.
 bool ForEachProgramFunction(void (*visit)(const FunctionSymbol& symbol, void* user), void* user);
 
+// True when `address` lies in the program's own code, not in a system
+// library's: what bounds the last function of a table without sizes.
+bool InProgramCode(uintptr_t address);
+
 }  // namespace platform

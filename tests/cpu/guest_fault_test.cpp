@@ -152,6 +152,9 @@ TEST_F(GuestFaultDeathTest, AnEmptyShaderTableEndsInAReportNamingAddressRoutineA
   EXPECT_THAT(report, HasSubstr("] error:   routine sub_000DCE50\n"));
   EXPECT_THAT(report, HasSubstr("] error:   eax "));
   EXPECT_THAT(report, HasSubstr("] error:   [esp+008] 00011010\n"));
+  // The top of the stack as it is, the word that is not code too.
+  EXPECT_THAT(report, testing::ContainsRegex(
+                          "] error:   stack [0-9A-F]{8}: [0-9A-F]{8} 00000004 00011010"));
   EXPECT_THAT(report, HasSubstr("host stack:"));
 }
 

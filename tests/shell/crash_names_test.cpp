@@ -1,14 +1,27 @@
 // Crash report names, and keys as the game's hook receives them.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "runtime/app/crash/crash.h"
 #include "runtime/app/crash/crash_reason.h"
+#include "runtime/app/crash/host_frames.h"
 #include "runtime/app/game_info/messages.h"
 #include "runtime/app/window/window.h"
 #include "runtime/platform/crash_signals.h"
 #include "tests/fixtures/scratch_folder.h"
+
+namespace crashtest {
+// A function of the program with a C++ name, for the host stack's lines.
+[[gnu::noinline]] int Marked(int x) {
+  asm volatile("" : "+r"(x));
+  return x * 3 + 1;
+}
+}  // namespace crashtest
 
 namespace {
 
@@ -44,6 +57,9 @@ TEST(CrashReport, TheTrapReasonIsTheLineThatNamesWhatWasMissing) {
       "indirect call to 000F17F0 has no recompiled function (return address 00012345, esp "
       "00FFF000)";
   constexpr char kExport[] = "kernel export 400 (?) is not implemented, return address 00012345";
+  constexpr char kNullCall[] =
+      "indirect call to 00000000 has no recompiled function (return address 0001A2B3, esp "
+      "00FFF000)";
   struct Case {
     std::vector<const char*> recent;
     const char* reason;  // null: no trap among them
@@ -53,6 +69,10 @@ TEST(CrashReport, TheTrapReasonIsTheLineThatNamesWhatWasMissing) {
         "add 0xF17F0 to [functions] in the image's config/*.toml and rebuild", kCall},
        kCall},
       {{"guest trap at 00012345: unimplemented kernel export", kExport, "earlier"}, kExport},
+      // No routine lives at 0: neither the missing routine nor the hint.
+      {{"guest trap at 0001A2B3: indirect call to unknown code",
+        "add 0x0 to [functions] in the image's config/*.toml and rebuild", kNullCall},
+       "a call through a null pointer (return address 0001A2B3)"},
       {{"guest trap at 00020000: int3", "d3d: an earlier complaint"},
        "guest trap at 00020000: int3"},
       {{"later", "guest trap at 00020000: divide error"}, "guest trap at 00020000: divide error"},
@@ -68,6 +88,51 @@ TEST(CrashReport, TheTrapReasonIsTheLineThatNamesWhatWasMissing) {
       EXPECT_STREQ(reason, c.reason);
     }
   }
+}
+
+TEST(CrashReport, HostFunctionsAreNamedAsAPersonReadsThem) {
+  const struct {
+    const char* name;
+    size_t room;
+    const char* readable;
+  } cases[] = {
+      {"_ZN5guest4CallER10X86ContextPFvS1_PhESt16initializer_listIjERKNS_9RegistersENS_"
+       "10ConventionEj",
+       200,
+       "guest::Call(X86Context&, void (*)(X86Context&, unsigned char*), "
+       "std::initializer_list<unsigned int>, guest::Registers const&, guest::Convention, unsigned "
+       "int)"},
+      {"_ZN3app12_GLOBAL__N_16ReportERKN8platform5CrashE.cold", 200,
+       "app::(anonymous namespace)::Report(platform::Crash const&) [clone .cold]"},
+      {"x86_icall", 200, "x86_icall"},                // a C name stays as it is
+      {"_Z_not_a_name", 200, "_Z_not_a_name"},        // and so does what does not demangle
+      {"_ZN9crashtest6MarkedEi", 12, "crashtest::"},  // cut to the room
+  };
+  for (const auto& c : cases) {
+    char out[200];
+    app::ReadableName(c.name, out, c.room);
+    EXPECT_STREQ(out, c.readable);
+  }
+
+  fixtures::ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "stack.txt";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  // The innermost frame as it is, a return address one byte back, and an
+  // address in no function of the program.
+  char* inside = reinterpret_cast<char*>(&crashtest::Marked) + 1;
+  void* frames[] = {inside, inside, reinterpret_cast<void*>(16)};
+  app::WriteHostStack(fd, frames, 3);
+  ::close(fd);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  char address[20];
+  std::snprintf(address, sizeof address, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(inside)));
+  EXPECT_EQ(text.str(), std::string("  #0  ") + address + "  crashtest::Marked(int)+0x1\n" +
+                            "  #1  " + address + "  crashtest::Marked(int)+0x1\n" +
+                            "  #2  0000000000000010  ?\n");
 }
 
 TEST(VirtualKey, KeysAsAKeyDownReportsThem) {

@@ -6,6 +6,7 @@
 //   abort            abort the process
 //   dump             press F3, stay until the dump has begun, close
 //   trap             call a guest address that has no routine
+//   null-call        call through a null pointer
 //   stay             stay until the program is stopped from outside
 //   renderer         start the renderer as device creation does; on failure
 //                    tell the player as device creation does, then close
@@ -66,6 +67,8 @@ void Entry(X86Context& ctx, uint8_t* base) {
     SDL_Delay(500);
   } else if (what == "trap") {
     guest::CallAddress(ctx, kNoRoutine);
+  } else if (what == "null-call") {
+    guest::CallAddress(ctx, 0);
   } else if (what == "stay") {
     for (;;) SDL_Delay(50);
   } else if (what == "renderer") {

@@ -245,7 +245,7 @@ TEST_F(Start, AGuestTrapTellsThePlayerItsReasonAndTheReportLeadsWithItThenTheSta
   for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
   ASSERT_EQ(reports.size(), 1u);
   // The player's message: the reason in one line, and where the report is.
-  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped: " + reason +
+  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped on a fault: " + reason +
                                         "\nin routine sub_000DFB81\n\nThe crash "
                                         "report is " +
                                         reports[0].string()));
@@ -258,10 +258,17 @@ TEST_F(Start, AGuestTrapTellsThePlayerItsReasonAndTheReportLeadsWithItThenTheSta
   ASSERT_NE(host, std::string::npos);
   EXPECT_LT(registers, host);
   EXPECT_THAT(report.substr(registers, 120), testing::ContainsRegex("esp [0-9A-F]{8} ebp"));
-  // The host stack is named from the program's own symbols.
+  // The guest stack's top words as they are, from esp: the marker the
+  // fixture's call pushed first.
+  EXPECT_THAT(report.substr(registers),
+              testing::ContainsRegex("error:   stack [0-9A-F]{8}: FFFFFFF0"));
+  // The host stack is named from the program's own symbols, as a person
+  // reads the names.
   const std::string stack = report.substr(host, report.find("memory map:") - host);
   EXPECT_THAT(stack, HasSubstr("x86_trap"));
   EXPECT_THAT(stack, HasSubstr("x86_icall"));
+  EXPECT_THAT(stack, HasSubstr("  guest::CallAddress(X86Context&, unsigned int, "));
+  EXPECT_THAT(stack, Not(HasSubstr("_ZN")));
 
   // The next start keeps this run's log as tarnwick.log.1.
   ASSERT_EQ(Run().status, 0);
@@ -274,19 +281,48 @@ TEST_F(Start, AGuestFaultTellsThePlayerTooAndTheReportLeadsWithTheFault) {
   const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "write-fault"}});
   EXPECT_EQ(outcome.signal, SIGSEGV) << outcome.errors;
   EXPECT_THAT(outcome.errors,
-              testing::ContainsRegex("Tarnwick stopped: exception C0000005 at 0x[0-9a-f]+ on guest "
-                                     "thread 10: write [0-9A-F]+, guest 00001000\nin routine "
-                                     "sub_000DFB81\n\nThe crash report is "));
+              testing::ContainsRegex(
+                  "Tarnwick stopped on a fault: exception C0000005 at "
+                  "0x[0-9a-f]+ on guest thread 10: write [0-9A-F]+, guest 00001000\nin routine "
+                  "sub_000DFB81\n\nThe crash report is "));
   std::vector<fs::path> reports;
   for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(ReadText(reports[0]).rfind("reason: exception C0000005", 0), 0u);
 }
 
+// No routine lives at 0: the box says what happened and where, and leaves
+// the log's hint on adding a routine to the log.
+TEST_F(Start, ACallThroughANullPointerTellsThePlayerTheFaultAndTheRoutine) {
+  PutGame();
+  const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "null-call"}});
+  EXPECT_EQ(outcome.signal, SIGTRAP) << outcome.errors;
+  // Standard error has the log's lines, then the box.
+  const size_t box = outcome.errors.find("Tarnwick stopped");
+  ASSERT_NE(box, std::string::npos) << outcome.errors;
+  EXPECT_THAT(outcome.errors.substr(box),
+              testing::StartsWith("Tarnwick stopped on a fault: a call through a null pointer "
+                                  "(return address FFFFFFF0)\nin routine sub_000DFB81\n\nThe "
+                                  "crash report is "));
+  EXPECT_THAT(outcome.errors.substr(box), Not(HasSubstr("rebuild")));
+  EXPECT_THAT(Log(), HasSubstr("error: indirect call to 00000000 has no recompiled function"));
+  EXPECT_THAT(
+      Log(), HasSubstr("error: add 0x0 to [functions] in the image's config/*.toml and rebuild\n"));
+  std::vector<fs::path> reports;
+  for (const auto& e : fs::directory_iterator(bin() / "CrashDumps")) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ReadText(reports[0])
+                .rfind("reason: a call through a null pointer (return address "
+                       "FFFFFFF0)\n",
+                       0),
+            0u);
+}
+
 TEST_F(Start, AnAbortLeavesAReportWithoutGuestLines) {
   PutGame();
   const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", "abort"}});
   EXPECT_EQ(outcome.signal, SIGABRT) << outcome.errors;
+  EXPECT_THAT(outcome.errors, HasSubstr("Tarnwick stopped: fatal signal 6 at "));
   EXPECT_THAT(Log(), Not(HasSubstr("exception ")));
   EXPECT_THAT(Log(), HasSubstr("crash report: "));
   EXPECT_TRUE(fs::is_directory(bin() / "CrashDumps"));

@@ -19,25 +19,28 @@ namespace app {
 namespace {
 
 constexpr int kGuestStackWords = 256;
+// The stack words listed as they are: the arguments and locals near esp.
+constexpr int kGuestStackTopWords = 32;
 
 // The log as it stood when the crash came, for the report: static, since
 // the handler's stack is small.
 char s_before[logx::kLastLines][logx::kLastLineSize];
 
-// "Tarnwick stopped: <reason>", the guest routine it stopped in and where
-// the report is: the player's box.
-void TellThePlayer(const char* reason, const char* routine, const std::filesystem::path& report,
-                   bool written) {
+// "Tarnwick stopped on a fault: <reason>" ("stopped: " for an abort), the
+// guest routine it stopped in and where the report is: the player's box.
+void TellThePlayer(bool fault, const char* reason, const char* routine,
+                   const std::filesystem::path& report, bool written) {
+  const char* stopped = fault ? "stopped on a fault" : "stopped";
   char place[200] = {};
   if (routine[0] && std::strcmp(routine, "routine unknown") != 0)
     std::snprintf(place, sizeof place, "\nin %s", routine);
   char text[1200];
   if (written) {
-    std::snprintf(text, sizeof text, "%s stopped: %s%s\n\nThe crash report is %s", kGame.title,
+    std::snprintf(text, sizeof text, "%s %s: %s%s\n\nThe crash report is %s", kGame.title, stopped,
                   reason, place, report.string().c_str());
   } else {
-    std::snprintf(text, sizeof text, "%s stopped: %s%s\n\nNo crash report could be written in %s",
-                  kGame.title, reason, place, report.parent_path().string().c_str());
+    std::snprintf(text, sizeof text, "%s %s: %s%s\n\nNo crash report could be written in %s",
+                  kGame.title, stopped, reason, place, report.parent_path().string().c_str());
   }
   ShowError(text);
 }
@@ -86,9 +89,9 @@ void Report(const platform::Crash& crash) {
     std::snprintf(reason, sizeof reason, "%s", lines[0]);
   }
 
-  // The report: the reason first, then everything the crash path logs
-  // (the guest registers and stack words among it), then what the host's
-  // own report adds.
+  // The report: the reason first, then everything the crash path logs (the
+  // exception, the guest routines, the guest registers and stack among it),
+  // then what the host's own report adds.
   const std::filesystem::path dir = ExeDir() / "CrashDumps";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -98,13 +101,16 @@ void Report(const platform::Crash& crash) {
   for (const auto& line : lines) {
     if (line[0]) logx::Write(logx::kError, "%s", line);
   }
-  if (guest) kernel::LogGuestStack(*thread->ctx, kGuestStackWords);
+  if (guest) {
+    kernel::LogGuestStack(*thread->ctx, kGuestStackWords);
+    kernel::LogGuestStackTop(*thread->ctx, kGuestStackTopWords);
+  }
   const bool written = begun && EndReport(crash);
   if (written) logx::Write(logx::kError, "crash report: %s", path.string().c_str());
   logx::Flush();
   const char* routine = lines[2];
   while (*routine == ' ') ++routine;
-  TellThePlayer(reason, routine, path, written);
+  TellThePlayer(crash.code != 0, reason, routine, path, written);
 }
 
 }  // namespace

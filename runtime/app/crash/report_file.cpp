@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "runtime/app/crash/crash.h"
-#include "runtime/app/crash/host_symbols.h"
+#include "runtime/app/crash/host_frames.h"
 #include "runtime/app/crash/write_text.h"
 #include "runtime/app/log.h"
 #include "runtime/platform/host_stack.h"
@@ -52,7 +52,6 @@ void PrepareReports() {
   // signal handler.
   void* warm[1];
   platform::CaptureHostStack(warm, 1);
-  LoadHostSymbols();
 }
 
 bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& time,

@@ -1,9 +1,9 @@
 // The crash report's file, as each host keeps one: a text report (the
-// reason, the log lines that led to the crash and those of the crash) and
-// what the host adds: on Linux the host stack and the memory map in the same
-// file, on Windows a minidump of the process beside it (the same name with
-// ".dmp" in place of ".txt"). Named by CrashReportName, never replacing an
-// earlier report.
+// reason, the log lines that led to the crash and those of the crash, then
+// the host stack with function names) and what the host adds: on Linux the
+// memory map in the same file, on Windows a minidump of the process beside
+// it (the same name with ".dmp" in place of ".txt"). Named by
+// CrashReportName, never replacing an earlier report.
 #pragma once
 
 #include <filesystem>

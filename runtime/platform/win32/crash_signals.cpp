@@ -40,20 +40,28 @@ int SignalOf(DWORD code) {
   }
 }
 
-void Report(const Crash& crash) {
-  // Only the first crash reports; one inside the report, or on a second
-  // thread meanwhile, goes straight to the system's own handling.
+// The status of a process the C run-time's abort ends.
+constexpr UINT kAbortStatus = 3;
+
+// Only the first crash reports, and then ends the process itself with
+// `status`: the player has had the program's own box, so no system error
+// report or debugger follows it. A crash inside the report, or one on a
+// second thread once the report has taken too long, goes on to the
+// system's own handling.
+void ReportAndEnd(const Crash& crash, UINT status) {
   auto* report = s_report.load();
   if (report && !s_reporting.exchange(true)) {
     s_reporter = GetCurrentThreadId();
     report(crash);
+    TerminateProcess(GetCurrentProcess(), status);
   } else if (report && s_reporter.load() != GetCurrentThreadId()) {
     WaitWhileReporting(kCrashReportWaitMs);
   }
 }
 
 // The last filter: every exception no handler of the program took. The
-// system's crash handling follows once it returns.
+// process ends with the exception's code as its status, as Windows' own
+// handling would end it.
 LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
   Crash crash;
@@ -70,15 +78,17 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
     crash.write = record.ExceptionInformation[0] == 1;
     crash.address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
   }
-  Report(crash);
+  ReportAndEnd(crash, record.ExceptionCode);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void OnAbort(int signal) {
   Crash crash;
   crash.signal = signal;
-  Report(crash);
-  // The C library ends the process once the handler returns.
+  ReportAndEnd(crash, kAbortStatus);
+  // Reached when another crash is being reported, or when this abort came
+  // from inside the report: the C library ends the process once the handler
+  // returns.
   std::signal(SIGABRT, SIG_DFL);
 }
 

@@ -117,4 +117,18 @@ bool ForEachProgramFunction(void (*visit)(const FunctionSymbol& symbol, void* us
   return true;
 }
 
+bool InProgramCode(uintptr_t address) {
+  // The program's executable sections, as loaded.
+  const auto base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (!(section->Characteristics & IMAGE_SCN_MEM_EXECUTE)) continue;
+    const uintptr_t start = base + section->VirtualAddress;
+    if (address >= start && address - start < section->Misc.VirtualSize) return true;
+  }
+  return false;
+}
+
 }  // namespace platform

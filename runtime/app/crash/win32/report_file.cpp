@@ -1,19 +1,23 @@
-// The Windows crash report: a text report (the reason and the log lines of
-// and before the crash) and a minidump of the process beside it.
+// The Windows crash report: a text report (the reason, the log lines of and
+// before the crash, and the host stack) and a minidump of the process beside
+// it.
 #include "runtime/app/crash/report_file.h"
 
 #include <system_error>
 
 #include "runtime/app/crash/crash.h"
+#include "runtime/app/crash/host_frames.h"
 #include "runtime/app/crash/write_text.h"
 #include "runtime/app/log.h"
 #include "runtime/platform/crash_dump.h"
+#include "runtime/platform/host_stack.h"
 #include "runtime/platform/new_file.h"
 
 namespace app {
 
 namespace {
 
+constexpr int kBacktraceFrames = 64;
 constexpr int kMostCopies = 99;
 
 std::filesystem::path s_dump;
@@ -28,6 +32,9 @@ bool Exists(const std::filesystem::path& path) {
 
 void PrepareReports() {
   platform::PrepareCrashDumps();
+  // The stack walk's first use may load what it needs: not in a crash.
+  void* warm[1];
+  platform::CaptureHostStack(warm, 1);
 }
 
 bool BeginReport(const std::filesystem::path& dir, const platform::LocalTime& time,
@@ -59,6 +66,12 @@ void AddToReport(const char* text) {
 bool EndReport(const platform::Crash& crash) {
   logx::CopyTo(-1);
   if (s_report < 0) return false;
+  // From the filter through the system's exception dispatch to the fault
+  // and the calls that led to it.
+  WriteText(s_report, "\nhost stack:\n");
+  void* frames[kBacktraceFrames];
+  const int count = platform::CaptureHostStack(frames, kBacktraceFrames);
+  WriteHostStack(s_report, frames, count);
   const bool dumped = platform::WriteCrashDump(s_dump, crash);
   WriteText(s_report, dumped ? "\nminidump: " : "\nno minidump could be written: ");
   WriteText(s_report, s_dump.string().c_str());
