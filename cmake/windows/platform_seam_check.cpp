@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
   void* kernel = LoadSharedLibrary("kernel32.dll");
   Check("LoadSharedLibrary", kernel != nullptr);
   Check("FindSymbol", FindSymbol(kernel, "GetTickCount") != nullptr);
+  Check("InProgramCode",
+        InProgramCode(reinterpret_cast<uintptr_t>(&main)) &&
+            !InProgramCode(reinterpret_cast<uintptr_t>(FindSymbol(kernel, "GetTickCount"))));
   Check("LoadSharedLibrary of a missing one", LoadSharedLibrary("tarnwick-none.dll") == nullptr);
   Check("sockets", DatagramComesBack());
   Check("Resolve", !Resolve("127.0.0.1").empty() && Resolve("127.0.0.1")[0] == Ipv4(127, 0, 0, 1));
