@@ -16,9 +16,11 @@ namespace {
 
 constexpr int kMostFrames = 64;
 constexpr size_t kNameRoom = 512;
-// The demangler's working memory is on the stack and grows with the name;
-// longer names stay mangled, so a report on a signal stack keeps its room.
-constexpr size_t kLongestDemangled = 1024;
+// The demangler's working memory is on the stack, some 70 bytes for each
+// character of the name; longer names stay mangled, so that a report on a
+// signal stack, or on what a thread keeps back of an overflowed stack, keeps
+// its room.
+constexpr size_t kLongestDemangled = 512;
 
 // The function found so far for each frame: the one starting nearest below
 // its address that still holds it. Static, as the handler's stack is small.

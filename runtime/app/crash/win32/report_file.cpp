@@ -67,12 +67,13 @@ bool EndReport(const platform::Crash& crash) {
   logx::CopyTo(-1);
   if (s_report < 0) return false;
   // From the filter through the system's exception dispatch to the fault
-  // and the calls that led to it.
-  WriteText(s_report, "\nhost stack:\n");
+  // and the calls that led to it. The dump is written first: naming the
+  // frames needs stack, which an overflowed thread has little of.
   void* frames[kBacktraceFrames];
   const int count = platform::CaptureHostStack(frames, kBacktraceFrames);
-  WriteHostStack(s_report, frames, count);
   const bool dumped = platform::WriteCrashDump(s_dump, crash);
+  WriteText(s_report, "\nhost stack:\n");
+  WriteHostStack(s_report, frames, count);
   WriteText(s_report, dumped ? "\nminidump: " : "\nno minidump could be written: ");
   WriteText(s_report, s_dump.string().c_str());
   WriteText(s_report, "\n");
