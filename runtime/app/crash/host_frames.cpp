@@ -32,6 +32,7 @@ Found s_found[kMostFrames];
 
 struct Search {
   const uintptr_t* code;
+  const bool* in_program;  // the address lies in the program's own code
   int count;
 };
 
@@ -42,7 +43,7 @@ void Visit(const platform::FunctionSymbol& symbol, void* raw) {
     if (code < symbol.start || (symbol.size != 0 && code - symbol.start >= symbol.size)) continue;
     // Without sizes (Windows) every function below the address holds it:
     // the nearest one does.
-    if (symbol.size == 0 && !platform::InProgramCode(code)) continue;
+    if (symbol.size == 0 && !search.in_program[i]) continue;
     if (s_found[i].name[0] && symbol.start <= s_found[i].start) continue;
     s_found[i].start = symbol.start;
     const size_t n =
@@ -71,12 +72,14 @@ void WriteHostStack(int fd, void* const* frames, int count) {
   // A return address may sit just past its call, at the start of the next
   // function: it is placed one byte back.
   uintptr_t code[kMostFrames];
+  bool in_program[kMostFrames];
   for (int i = 0; i < count; ++i) {
     code[i] = reinterpret_cast<uintptr_t>(frames[i]) - (i > 0 ? 1 : 0);
+    in_program[i] = platform::InProgramCode(code[i]);
     s_found[i].start = 0;
     s_found[i].name[0] = 0;
   }
-  Search search{code, count};
+  Search search{code, in_program, count};
   platform::ForEachProgramFunction(&Visit, &search);
   for (int i = 0; i < count; ++i) {
     const auto address = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i]));
