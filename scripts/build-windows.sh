@@ -106,7 +106,8 @@ cmake -S cmake/windows -B "$out" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui"
 cmake --build "$out" -j "$jobs" "$@"
 
-# The folder a Windows player copies as it is: the README, the program
+# The folder a Windows player copies as it is: the player's README (made
+# from docs/windows-README.md with Windows' line ends by the build), the program
 # without its debug information, and beside it every library it loads that
 # Windows itself does not have (with the compiler's run-time libraries linked
 # in, there are none so far). The debug information stays in the build
@@ -119,7 +120,7 @@ layout() {
   x86_64-w64-mingw32-objcopy --only-keep-debug "$out/tarnwick.exe" "$out/tarnwick.exe.debug"
   (cd "$out" && x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink=tarnwick.exe.debug \
     tarnwick.exe "$folder/tarnwick.exe")
-  cp "$root/README.md" "$folder/"
+  cp "$out/README.md" "$folder/"
   local dll found
   for dll in $(x86_64-w64-mingw32-objdump -p "$out/tarnwick.exe" | awk '/DLL Name:/ { print $3 }'); do
     found=$(find "$prefix" /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 \

@@ -4,7 +4,8 @@
 # prefix, on a virtual X screen, with the software Vulkan device beneath
 # wine's Direct3D 12: the routines' linking, every platform-layer operation,
 # the Direct3D 12 renderer's start and operations, and the unit tests of the
-# kernel and the guest memory and threads, each test in a process of its own
+# kernel, the guest memory and threads, and what the shell tells a player
+# (the usage box, the folder's README), each test in a process of its own
 # as on Linux; then the Windows program itself on the synthetic title
 # (scripts/windows-title-runs.sh), with the title written and its pictures
 # compared by the Linux build's tools, and the Direct3D 12 renderer's
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checks=(routine_link_check platform_seam_check renderer_check shell_check window_check)
-tests=(kernel_tests memory_tests log_tests)
+tests=(kernel_tests memory_tests log_tests shell_tests)
 wine=/usr/lib/wine/wine64
 
 if [ "${1:-}" != "--on-screen" ]; then

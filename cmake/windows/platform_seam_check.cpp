@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
     ExitNow(0);
   }
   const auto desktop = DesktopSize(0);
+  // The virtual screen the checks run on is a display.
+  Check("NoDisplay", NoDisplay().empty());
   void* space = Reserve(nullptr, 0x100000);
   Check("Reserve", space != nullptr);
   const Descriptor section = CreateSection(0x10000);

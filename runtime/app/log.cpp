@@ -195,4 +195,8 @@ void EnterCrashMode() {
   s_crashing.store(true);
 }
 
+bool InCrashMode() {
+  return s_crashing.load();
+}
+
 }  // namespace logx

@@ -59,6 +59,8 @@ void CopyTo(int fd);
 // the one that crashed; a line that cannot take the lock goes to standard
 // error alone.
 void EnterCrashMode();
+// True once EnterCrashMode has been called.
+bool InCrashMode();
 
 // True for the first `limit` calls on `counter`: keeps a repeated line from
 // flooding the log. The counter stops rising at the limit, so it never wraps.

@@ -5,6 +5,7 @@
 
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
+#include "runtime/app/start/stopped.h"
 #include "runtime/platform/message_box.h"
 
 namespace app {
@@ -28,6 +29,11 @@ const char* Answer() {
   return v && (std::strcmp(v, "yes") == 0 || std::strcmp(v, "no") == 0) ? v : nullptr;
 }
 
+// A stop signal that must end the program at a box.
+bool StopBeforeOrDuringBox() {
+  return !logx::InCrashMode() && Stopped();
+}
+
 }  // namespace
 
 bool MessagesAnswered() {
@@ -40,9 +46,14 @@ void ShowError(const char* text) {
   if (Answer()) return;
   if (!platform::CanShowDialogs()) {
     logx::Write(logx::kError, "%s", kNoDesktop);
-  } else if (!platform::ShowErrorDialog(kGame.short_title, text)) {
-    logx::Write(logx::kError, "%s", kNoDialog);
+    return;
   }
+  // A stop signal ends the box; the program ends with it, unless the box is
+  // a crash's, whose report ends the program itself.
+  if (StopBeforeOrDuringBox()) EndStopped();
+  const bool shown = platform::ShowErrorDialog(kGame.short_title, text);
+  if (StopBeforeOrDuringBox()) EndStopped();
+  if (!shown) logx::Write(logx::kError, "%s", kNoDialog);
 }
 
 bool AskYesNo(const char* text) {
@@ -52,13 +63,30 @@ bool AskYesNo(const char* text) {
   } else if (!platform::CanShowDialogs()) {
     // Nobody can answer: the careful choice, and the log says why.
     logx::Write(logx::kError, "%s", kNoDesktop);
-  } else if (const auto pressed = platform::AskDialog(kGame.short_title, text)) {
-    yes = *pressed;
   } else {
-    logx::Write(logx::kError, "%s", kNoDialog);
+    if (StopBeforeOrDuringBox()) EndStopped();
+    const auto pressed = platform::AskDialog(kGame.short_title, text);
+    if (StopBeforeOrDuringBox()) {
+      logx::Write(logx::kInfo, "%s\n(not answered)", text);
+      EndStopped();
+    }
+    if (pressed) {
+      yes = *pressed;
+    } else {
+      logx::Write(logx::kError, "%s", kNoDialog);
+    }
   }
   logx::Write(logx::kInfo, "%s\n(%s)", text, yes ? "yes" : "no");
   return yes;
+}
+
+void ShowPrinted(const std::string& text, bool error) {
+  if (!platform::kPrintedTextUnseen || Answer()) return;
+  if (error) {
+    platform::ShowErrorDialog(kGame.short_title, text.c_str());
+  } else {
+    platform::ShowInfoDialog(kGame.short_title, text.c_str());
+  }
 }
 
 }  // namespace app

@@ -74,6 +74,10 @@ bool ShowErrorDialog(const char* caption, const char* text) {
   return RunDialog("error", caption, text) != kNotShown;
 }
 
+bool ShowInfoDialog(const char* caption, const char* text) {
+  return RunDialog("info", caption, text) != kNotShown;
+}
+
 std::optional<bool> AskDialog(const char* caption, const char* text) {
   const int answer = RunDialog("question", caption, text);
   if (answer == kAnsweredYes) return true;
@@ -92,9 +96,10 @@ int DialogMain(int argc, char** argv) {
   const bool desktop = DesktopDriver(SDL_GetCurrentVideoDriver());
   SDL_Quit();
   if (!desktop) return kNotShown;
-  if (std::strcmp(argv[2], "error") == 0) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0 ? kAnsweredNo
-                                                                                       : kNotShown;
+  const bool error = std::strcmp(argv[2], "error") == 0;
+  if (error || std::strcmp(argv[2], "info") == 0) {
+    const Uint32 icon = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(icon, caption, text, nullptr) == 0 ? kAnsweredNo : kNotShown;
   }
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},

@@ -20,13 +20,24 @@ inline constexpr char kDialogSwitch[] = "--show-dialog";
 // would be used) is a desktop's (X11 or Wayland).
 bool CanShowDialogs();
 
+// True where what the program prints to standard output and error reaches
+// nobody a player sees: on Windows, a windowed program started from Explorer
+// or a shortcut has neither.
+#ifdef _WIN32
+inline constexpr bool kPrintedTextUnseen = true;
+#else
+inline constexpr bool kPrintedTextUnseen = false;
+#endif
+
 // An error dialog; false when none could be shown.
 bool ShowErrorDialog(const char* caption, const char* text);
+// The same with the information icon.
+bool ShowInfoDialog(const char* caption, const char* text);
 // A warning with Yes and No, No the default; nothing when no dialog could be
 // shown.
 std::optional<bool> AskDialog(const char* caption, const char* text);
 
-// The dialog's process: argv is {program, kDialogSwitch, "error" or
+// The dialog's process: argv is {program, kDialogSwitch, "error", "info" or
 // "question", caption, text}. Returns its exit status.
 int DialogMain(int argc, char** argv);
 

@@ -1,7 +1,6 @@
 #include "runtime/platform/stop_signals.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -14,11 +13,11 @@ namespace {
 std::atomic<int> s_stop{0};
 
 void OnStop(int signal) {
-  // Nobody is waiting for the window loop while a dialog is up: the start
-  // stops where it is. The log writes every line as it goes, so nothing is
-  // lost by not flushing.
-  if (EndOpenDialog()) ::_exit(1);
+  // Recorded first: the thread waiting for the dialog sees the request as
+  // soon as the dialog is gone, and ends the program there, with a line in
+  // the log (which this handler cannot write safely).
   s_stop = signal;
+  EndOpenDialog();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "runtime/app/log.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/menu/menu_note.h"
 #include "runtime/app/settings/settings.h"
@@ -118,6 +119,15 @@ TEST(MenuNote, AFailedSaveSaysSoAndASuccessfulOneForThreeSeconds) {
   cfgmenu::MarkDirty();
   EXPECT_STREQ(cfgmenu::SaveNote(true, t0).text, "Unsaved changes: click Save.");
   cfgmenu::RecordSave(false, t0);
+  // No log file (its folder cannot be written): nothing to point to.
+  EXPECT_STREQ(cfgmenu::SaveNote(true, t0).text,
+               "Could not save settings.toml: the program's folder cannot be written.");
+  EXPECT_STREQ(
+      cfgmenu::SaveNote(false, t0).text,
+      "No se pudo guardar settings.toml: no se puede escribir en la carpeta del programa.");
+  const fixtures::ScratchFolder folder;
+  logx::Init((folder / "logs").string(), "menu", false);
+  ASSERT_TRUE(logx::FileOpen());
   EXPECT_STREQ(cfgmenu::SaveNote(true, t0).text, "Could not save settings.toml (see the log).");
   EXPECT_STREQ(cfgmenu::SaveNote(false, t0 + std::chrono::seconds(4)).text,
                "Cambios sin guardar: pulsa Guardar.");

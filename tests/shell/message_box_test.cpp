@@ -87,7 +87,8 @@ class MessageBox : public ::testing::Test {
 };
 
 // The missing-game box is on the display, and a stop signal ends the
-// program and the box, with status 1.
+// program and the box, with status 1; the log names the signal and ends
+// with the exit.
 TEST_F(MessageBox, ShowsOnABareXServerAndAStopSignalEndsItWithStatusOne) {
   for (int signal : {SIGTERM, SIGINT}) {
     bool shown = false;
@@ -97,7 +98,10 @@ TEST_F(MessageBox, ShowsOnABareXServerAndAStopSignalEndsItWithStatusOne) {
     });
     EXPECT_TRUE(shown) << signal;
     EXPECT_EQ(outcome.status, 1) << signal << outcome.errors;
-    EXPECT_THAT(Log(), HasSubstr(kMissingGame));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr(kMissingGame));
+    EXPECT_THAT(log, HasSubstr("] Stopped by signal " + std::to_string(signal) + "\n"));
+    EXPECT_THAT(log, testing::EndsWith("] Exit (1)\n"));
     // The box went with the program.
     EXPECT_TRUE(shelltest::WaitFor([&] { return !OnDisplay(x_.display(), "Tarnwick"); }, 10));
   }

@@ -83,7 +83,29 @@ TEST_F(Start, DecliningAnotherReleaseEndsWithoutAFurtherMessage) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_THAT(outcome.errors, HasSubstr("Start it anyway?\n(no)"));
   EXPECT_THAT(outcome.errors, Not(HasSubstr(kBootFailed)));
-  EXPECT_THAT(Log(), Not(HasSubstr("fixture:")));
+  const std::string log = Log();
+  EXPECT_THAT(log, Not(HasSubstr("fixture:")));
+  EXPECT_THAT(log, HasSubstr("(no)\n"));
+  EXPECT_THAT(log, testing::ContainsRegex("\\] The game was not started.\n\\[ *[0-9.]+\\] Exit "
+                                          "\\(1\\)\n$"));
+}
+
+// No desktop at all (the video layer finds none): the message says that,
+// not what would fail for want of it, and the log ends as every run's does.
+TEST_F(Start, WithoutADisplayTheMessageNamesItAndTheLogEndsWithTheExit) {
+  PutGame();
+  const auto outcome = Run({}, {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_THAT(outcome.errors,
+              HasSubstr("Tarnwick has no display to open its window on: no desktop display is set "
+                        "(DISPLAY and WAYLAND_DISPLAY are empty)."));
+  EXPECT_THAT(outcome.errors, Not(HasSubstr("The renderer could not start")));
+  EXPECT_THAT(outcome.errors, Not(HasSubstr("Vulkan")));
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("] Desktop: none (no display)\n"));
+  EXPECT_THAT(log, Not(HasSubstr("fixture:")));
+  EXPECT_THAT(log, HasSubstr("] The game was not started.\n"));
+  EXPECT_THAT(log, EndsWith("] Exit (1)\n"));
 }
 
 // Nobody can answer without a desktop: the careful answer, and the log
@@ -546,6 +568,48 @@ TEST_F(Start, AnUnwritableLogsFolderIsNamedAndTheFailureSaysWhereTheLogWent) {
   EXPECT_THAT(outcome.errors, Not(HasSubstr(kBootFailed)));
 }
 
+// What cannot be written is said once, in one box, with the places and
+// what this run loses; the game runs all the same. The places are made
+// unwritable in a way root cannot write either: a file where a folder
+// must be, a folder where settings.toml must be.
+TEST_F(Start, UnwritablePlacesAreToldOnceWithWhatIsNotKeptAndTheGameStillRuns) {
+  PutGame();
+  const fs::path hdd = bin() / "hdd", settings = bin() / "settings.toml", logs = bin() / "logs";
+  struct Case {
+    const char* what;
+    bool hdd, settings, logs;  // made unwritable
+    std::string text;          // empty: no box
+  };
+  const std::string tail = " will not be kept.\n\nTo keep them, move the program's folder";
+  const Case cases[] = {
+      {"all three", true, true, true,
+       "Tarnwick cannot write to " + hdd.string() + ", " + settings.string() + " or " +
+           logs.string() + ", so this run's saved games, settings and log" + tail},
+      {"the hard disk", true, false, false,
+       "Tarnwick cannot write to " + hdd.string() + ", so this run's saved games" + tail},
+      {"nothing", false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    for (const fs::path& place : {hdd, settings, logs}) fs::remove_all(place);
+    if (c.hdd) std::ofstream(hdd) << "a file where the folder would be";
+    if (c.settings) fs::create_directories(settings);
+    if (c.logs) std::ofstream(logs) << "a file where the folder would be";
+    const auto outcome = Run();
+    EXPECT_EQ(outcome.status, 0) << c.what << outcome.errors;
+    EXPECT_THAT(outcome.errors, HasSubstr("fixture: entry")) << c.what;
+    const size_t at = outcome.errors.find("cannot write to ");
+    if (c.text.empty()) {
+      EXPECT_EQ(at, std::string::npos) << c.what << outcome.errors;
+      continue;
+    }
+    EXPECT_THAT(outcome.errors, HasSubstr("] error: " + c.text)) << c.what;
+    EXPECT_EQ(outcome.errors.find("cannot write to ", at + 1), std::string::npos) << c.what;
+  }
+  // A relaunch has been told by its predecessor.
+  std::ofstream(hdd) << "a file where the folder would be";
+  EXPECT_THAT(Run({"--relaunched"}).errors, Not(HasSubstr("cannot write to ")));
+}
+
 TEST_F(Start, AStopSignalWhileTheGameRunsEndsItCleanly) {
   PutGame();
   for (int signal : {SIGTERM, SIGINT}) {
@@ -592,7 +656,9 @@ TEST_F(Start, ASecondCopyOnTheSameFoldersIsRefusedAndTheFirstOnesLogIsUntouched)
       EXPECT_THAT(second.errors,
                   HasSubstr("Tarnwick is already running on this folder's log and hard disk "
                             "(logs/tarnwick.log and hdd), so this copy did not start."));
-      EXPECT_THAT(second.errors, HasSubstr("start it with --instance 2"));
+      // The switch on a line of its own: a box never wraps it apart.
+      EXPECT_THAT(second.errors, HasSubstr("this switch (after the program's name, in a "
+                                           "shortcut's target as well):\n\n--instance 2\n\n"));
     }
     EXPECT_EQ(Log(), before);
     EXPECT_FALSE(fs::exists(bin() / "logs" / "tarnwick.log.1"));

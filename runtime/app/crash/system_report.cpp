@@ -5,6 +5,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
+#include "runtime/platform/desktop.h"
 #include "runtime/platform/host_system.h"
 
 namespace app {
@@ -25,8 +26,11 @@ void LogSystem() {
   for (const platform::Gpu& gpu : platform::Gpus())
     logx::Write(logx::kInfo, "GPU %zu: %s%s", ++n, gpu.name.c_str(),
                 gpu.primary ? " (primary)" : "");
-  const auto [w, h] = Desktop();
-  logx::Write(logx::kInfo, "Desktop: %ux%u", w, h);
+  // No stand-in size here: the report says what the machine has.
+  if (const auto desktop = platform::DesktopSize())
+    logx::Write(logx::kInfo, "Desktop: %ux%u", desktop->first, desktop->second);
+  else
+    logx::Write(logx::kInfo, "Desktop: none (no display)");
   LogSettings();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/app/enhancements.h"
+#include "runtime/app/log.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/menu/menu_note.h"
 #include "runtime/app/menu/modes.h"
@@ -216,10 +217,16 @@ void MarkDirty() {
 
 Note SaveNote(bool en, Clock::time_point now) {
   const bool recent = s_save != SaveResult::kNone && (now - s_saved_at).count() <= kSavedNoteNs;
-  // A failed save says so, and the changes stay marked unsaved.
-  if (recent && s_save == SaveResult::kFailed)
+  // A failed save says so, and the changes stay marked unsaved. Without a
+  // log file (the folder cannot be written) there is no log to point to.
+  if (recent && s_save == SaveResult::kFailed && logx::FileOpen())
     return {Tr(en, "Could not save settings.toml (see the log).",
                "No se pudo guardar settings.toml (ver el registro)."),
+            kFailedNote};
+  if (recent && s_save == SaveResult::kFailed)
+    return {Tr(en, "Could not save settings.toml: the program's folder cannot be written.",
+               "No se pudo guardar settings.toml: no se puede escribir en la carpeta del "
+               "programa."),
             kFailedNote};
   if (s_dirty)
     return {Tr(en, "Unsaved changes: click Save.", "Cambios sin guardar: pulsa Guardar."), kDimmed};

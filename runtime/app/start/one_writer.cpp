@@ -21,14 +21,17 @@ int OtherInstance(int instance) {
 
 }  // namespace
 
+// The switch stands on a line of its own: a box that wraps the text at
+// blanks would otherwise split it from its number.
 std::string InstanceInUseText(int instance) {
   const std::string folders = "logs/" + LogName(instance) + ".log and " + HddFolder(instance);
   return std::string(kGame.title) + " is already running on this folder's log and hard disk (" +
          folders +
          "), so this copy did not start.\n\nTo run a second copy beside it, start it with "
+         "this switch (after the program's name, in a shortcut's target as well):\n\n"
          "--instance " +
          std::to_string(OtherInstance(instance)) +
-         ": instances 2 to 8 each have a log and a hard disk of their own.";
+         "\n\nInstances 2 to 8 each have a log and a hard disk of their own.";
 }
 
 bool TakeInstanceFolders(int instance) {

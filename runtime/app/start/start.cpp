@@ -21,11 +21,14 @@
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
 #include "runtime/app/start/one_writer.h"
+#include "runtime/app/start/stopped.h"
 #include "runtime/app/start/switches.h"
+#include "runtime/app/start/writable_folders.h"
 #include "runtime/app/window/window.h"
 #include "runtime/input/pad.h"
 #include "runtime/kernel/boot/boot.h"
 #include "runtime/kernel/boot/process_end.h"
+#include "runtime/platform/desktop.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/stdio_file.h"
 #include "runtime/platform/stop_signals.h"
@@ -57,26 +60,39 @@ bool StartUserInterface() {
   return true;
 }
 
-int Fail(const char* text) {
-  ShowError(text);
-  logx::Flush();
-  return 1;
+// The start ended before the game ran (the player has been told why): the
+// log says so and ends as every run's does, with status 1.
+[[noreturn]] void NotStarted() {
+  logx::Write(logx::kInfo, "The game was not started.");
+  RestoreDisplay();
+  kernel::Shutdown(1);
 }
 
 // The game did not start: where its reason is.
-int BootFailed() {
+[[noreturn]] void BootFailed() {
   // With the log in its file the words are the usual ones; otherwise the
   // player learns where the log went instead.
   const std::string text =
       logx::FileOpen() ? kBootFailed : "The game failed to start. " + WhereTheLogIs();
-  return Fail(text.c_str());
+  ShowError(text.c_str());
+  NotStarted();
 }
 
-// A stop signal (SIGTERM, SIGINT) came during the start: end it here.
-bool Stopped() {
-  const int signal = platform::StopRequested();
-  if (signal) logx::Write(logx::kInfo, "Stopped by signal %d", signal);
-  return signal != 0;
+// Without a display there is nowhere to show the game: said in place of a
+// window and a renderer that would fail for want of it.
+void RequireDisplay(const std::string& why) {
+  if (why.empty()) return;
+  const std::string text = std::string(kGame.title) +
+                           " has no display to open its window on: " + why +
+                           ".\n\nStart it from a desktop session.";
+  ShowError(text.c_str());
+  NotStarted();
+}
+
+// Says once, before the game runs, what this run cannot keep.
+void WarnOfUnwritableFolders(int instance) {
+  const std::string text = UnwritableFoldersText(instance);
+  if (!text.empty()) ShowError(text.c_str());
 }
 
 // The README the program came with: beside it (a player's folder), or in
@@ -94,8 +110,18 @@ std::string ReadmePlace() {
 
 // A wrong command line: what is wrong, how to use the program, status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "tarnwick: %s\n%s", problem.c_str(), UsageText(ReadmePlace()).c_str());
+  const std::string text = "tarnwick: " + problem + "\n" + UsageText(ReadmePlace());
+  std::fputs(text.c_str(), stderr);
+  ShowPrinted(text, true);
   return 2;
+}
+
+int Help() {
+  const std::string text = UsageText(ReadmePlace());
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  ShowPrinted(text, false);
+  return 0;
 }
 
 }  // namespace
@@ -104,10 +130,7 @@ int Start(int argc, char** argv) {
   // A message box's own process (see platform/message_box.h).
   if (argc >= 2 && std::strcmp(argv[1], platform::kDialogSwitch) == 0)
     return platform::DialogMain(argc, argv);
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(UsageText(ReadmePlace()).c_str(), stdout);
-    return 0;
-  }
+  if (AsksForHelp(argc, argv)) return Help();
   if (const std::string problem = ArgumentProblem(argc, argv); !problem.empty())
     return Usage(problem);
 
@@ -129,49 +152,45 @@ int Start(int argc, char** argv) {
                 logx::Path().c_str());
   Load();
   if (kGame.on_start) kGame.on_start();
+  // The desktop size in the report needs the video layer; without a display
+  // the player is told once the game has been looked for.
+  StartVideo();
+  const std::string no_display = platform::NoDisplay();
   if (switches.relaunched) {
     logx::Write(logx::kInfo, "Relaunched: %s", "default.xbe");
   } else {
-    // The desktop size in the report needs the video layer; a failure is
-    // reported below, after the game has been looked for.
-    StartVideo();
     LogSystem();
   }
 
   GameFiles files;
-  if (!FindGame(files) || Stopped()) {
-    logx::Flush();
-    return 1;
-  }
+  if (!FindGame(files)) NotStarted();
+  if (Stopped()) EndStopped();
+  RequireDisplay(no_display);
+  if (!switches.relaunched) WarnOfUnwritableFolders(instance);
 
-  StartVideo();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     logx::Write(logx::kError, "window: the video layer did not start: %s", SDL_GetError());
-    return BootFailed();
+    BootFailed();
   }
   const bool splash = OpenSplash(switches.relaunched);
   const bool handing = StartHandover();
-  if (!CreateGameWindow(Caption(instance))) return BootFailed();
+  if (!CreateGameWindow(Caption(instance))) BootFailed();
   if (handing) {
     ApplyNow();  // shown once the first frames are ready
   } else if (!splash) {
     ApplyNow();
     ShowGameWindow();
   }
-  if (!StartUserInterface()) return BootFailed();
+  if (!StartUserInterface()) BootFailed();
   input::Init();
   // A test's pad script that does not read ends the run: a padless run
   // would pass for one that pressed nothing.
-  if (!StartScriptedPads()) {
-    logx::Flush();
-    return 1;
-  }
+  if (!StartScriptedPads()) NotStarted();
   if (kGame.on_window) kGame.on_window(Window());
 
   const std::string hdd = (ExeDir() / HddFolder(instance)).string();
-  if (Stopped()) return 1;
-  if (!kernel::Boot(std::move(files.xbe), "default.xbe", files.path.string(), hdd))
-    return BootFailed();
+  if (Stopped()) EndStopped();
+  if (!kernel::Boot(std::move(files.xbe), "default.xbe", files.path.string(), hdd)) BootFailed();
 
   RunWindowLoop();
   Stopped();

@@ -31,9 +31,12 @@ struct OpenRequest {
 }  // namespace
 
 // Without a Wayland display SDL's probe of one only prints a complaint; the
-// user's own choice (SDL_VIDEODRIVER) still wins over this default.
+// user's own choice (SDL_VIDEODRIVER) still wins over this default. Only a
+// desktop's driver is looked for: without a desktop the video layer does not
+// start (platform::NoDisplay says why), rather than drawing a window nobody
+// sees on the offscreen driver.
 void StartVideo() {
-  if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+  if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SDL_Init(SDL_INIT_VIDEO);
 }
 

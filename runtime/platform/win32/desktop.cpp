@@ -43,4 +43,11 @@ std::optional<std::pair<uint32_t, uint32_t>> DesktopSize(int display) {
   return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
 }
 
+std::string NoDisplay() {
+  // A Windows session always has a desktop; a program started where it has
+  // no screen (a service) gets none.
+  if (GetSystemMetrics(SM_CXSCREEN) > 0 && GetSystemMetrics(SM_CYSCREEN) > 0) return "";
+  return "Windows reports no screen in this session";
+}
+
 }  // namespace platform

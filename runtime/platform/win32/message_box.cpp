@@ -38,6 +38,10 @@ bool ShowErrorDialog(const char* caption, const char* text) {
   return Show(caption, text, MB_OK | MB_ICONERROR) != 0;
 }
 
+bool ShowInfoDialog(const char* caption, const char* text) {
+  return Show(caption, text, MB_OK | MB_ICONINFORMATION) != 0;
+}
+
 std::optional<bool> AskDialog(const char* caption, const char* text) {
   const int pressed = Show(caption, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   if (pressed == IDYES) return true;
@@ -49,6 +53,8 @@ int DialogMain(int argc, char** argv) {
   if (argc < 5) return kNotShown;
   if (std::strcmp(argv[2], "error") == 0)
     return ShowErrorDialog(argv[3], argv[4]) ? kAnsweredNo : kNotShown;
+  if (std::strcmp(argv[2], "info") == 0)
+    return ShowInfoDialog(argv[3], argv[4]) ? kAnsweredNo : kNotShown;
   const std::optional<bool> answer = AskDialog(argv[3], argv[4]);
   if (!answer) return kNotShown;
   return *answer ? kAnsweredYes : kAnsweredNo;
