@@ -4,6 +4,7 @@
 #include "runtime/hle/dsound/mixer.h"
 #include "tests/audio/sound_test.h"
 
+extern "C" void sub_FFFF0034(X86Context& ctx, uint8_t* base);  // set the loop region
 extern "C" void sub_FFFF003B(X86Context& ctx, uint8_t* base);
 
 namespace {
@@ -129,6 +130,21 @@ TEST_F(MixerTest, BuffersStopOrWrapAtTheirEnd) {
   EXPECT_TRUE(VoiceOf(looping).playing);
   EXPECT_NEAR(VoiceOf(looping).position, std::fmod(200 * step, 100.0), 1e-9)
       << "the fraction survives the wrap";
+}
+
+// A loop region under one frame (at the end of the play region, or shorter
+// than a frame) has no frames to repeat: the buffer stops.
+TEST_F(MixerTest, LoopShorterThanAFrameStops) {
+  const struct { uint32_t start, bytes; } regions[] = {{200, 0}, {100, 1}, {0, 1}};
+  for (const auto& loop : regions) {
+    SCOPED_TRACE(::testing::Message() << loop.start << "+" << loop.bytes);
+    const uint32_t buffer = Ramp(100, 48000, 1);
+    ASSERT_EQ(CallStdcall(sub_FFFF0034, {buffer, loop.start, loop.bytes}), 0u);
+    Render(960);
+    EXPECT_EQ(VoiceOf(buffer).playing, 0);
+    EXPECT_EQ(VoiceOf(buffer).position, 0.0);
+    Release(buffer);
+  }
 }
 
 TEST_F(MixerTest, EmptyPlayRegionStopsInTheFirstBlock) {

@@ -359,8 +359,11 @@ uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t fra
   while (run.count < most) {
     int64_t i = static_cast<int64_t>(v.position);
     if (v.data != 0 && i >= r.inner && i <= r.last_inner) break;
-    if (i >= r.end) {
-      if (!v.looping || r.end <= r.start) {
+    // A loop shorter than one frame has nothing to repeat: the buffer stops
+    // wherever it stands.
+    const bool empty_loop = v.looping && r.end <= r.start;
+    if (i >= r.end || empty_loop) {
+      if (!v.looping || empty_loop) {
         v.playing = 0;
         v.position = 0;
         ended = true;
