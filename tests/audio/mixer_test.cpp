@@ -169,6 +169,19 @@ TEST_F(MixerTest, VoiceAtTheListenersRightIsHeardOnTheRightOnly) {
   EXPECT_FLOAT_EQ(ahead[1], kQuarter);
 }
 
+// Distances of 0 leave nothing to divide by: the voice keeps its level and
+// the block stays a number.
+TEST_F(MixerTest, ZeroDistancesLeaveTheLevelWhole) {
+  const uint32_t buffer = Steady({8192}, kNoHeadroom | soundtest::kFlag3d);
+  dsound::Voice& v = VoiceOf(buffer);
+  v.min_distance = 0;
+  v.max_distance = 0;
+  v.position_3d = {0, 0, 3};
+  const auto out = Render(4);
+  EXPECT_FLOAT_EQ(out[0], kQuarter);
+  EXPECT_FLOAT_EQ(out[1], kQuarter);
+}
+
 TEST_F(MixerTest, RolloffCurveStartsFromFullLevel) {
   const uint32_t buffer = Steady({8192}, kNoHeadroom | soundtest::kFlag3d);
   dsound::Voice& v = VoiceOf(buffer);

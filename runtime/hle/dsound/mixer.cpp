@@ -70,7 +70,11 @@ void Place3d(const Voice& voice, float levels[2][2]) {
   if (d > lo) {
     const auto& curve = voice.rolloff_curve;
     if (curve.empty()) {
-      a = lo / std::min(hi, d);
+      // A maximum distance of 0 or below leaves nothing to divide by: the
+      // level stays whole rather than becoming a NaN that would silence the
+      // whole block.
+      const float reach = std::min(hi, d);
+      if (reach > 0.0f) a = lo / reach;
     } else if (hi > lo) {
       const size_t n = curve.size();
       const float u = (std::min(hi, d) - lo) / (hi - lo) * static_cast<float>(n);
