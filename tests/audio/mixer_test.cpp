@@ -4,6 +4,7 @@
 #include "runtime/hle/dsound/mixer.h"
 #include "tests/audio/sound_test.h"
 
+extern "C" void sub_FFFF0034(X86Context& ctx, uint8_t* base);  // set the loop region
 extern "C" void sub_FFFF003B(X86Context& ctx, uint8_t* base);
 
 namespace {
@@ -131,6 +132,21 @@ TEST_F(MixerTest, BuffersStopOrWrapAtTheirEnd) {
       << "the fraction survives the wrap";
 }
 
+// A loop region under one frame (at the end of the play region, or shorter
+// than a frame) has no frames to repeat: the buffer stops.
+TEST_F(MixerTest, LoopShorterThanAFrameStops) {
+  const struct { uint32_t start, bytes; } regions[] = {{200, 0}, {100, 1}, {0, 1}};
+  for (const auto& loop : regions) {
+    SCOPED_TRACE(::testing::Message() << loop.start << "+" << loop.bytes);
+    const uint32_t buffer = Ramp(100, 48000, 1);
+    ASSERT_EQ(CallStdcall(sub_FFFF0034, {buffer, loop.start, loop.bytes}), 0u);
+    Render(960);
+    EXPECT_EQ(VoiceOf(buffer).playing, 0);
+    EXPECT_EQ(VoiceOf(buffer).position, 0.0);
+    Release(buffer);
+  }
+}
+
 TEST_F(MixerTest, EmptyPlayRegionStopsInTheFirstBlock) {
   const uint32_t buffer = NewBuffer(0, 0);
   Play(buffer, 1);
@@ -151,6 +167,19 @@ TEST_F(MixerTest, VoiceAtTheListenersRightIsHeardOnTheRightOnly) {
   const auto ahead = Render(4);
   EXPECT_FLOAT_EQ(ahead[0], kQuarter);
   EXPECT_FLOAT_EQ(ahead[1], kQuarter);
+}
+
+// Distances of 0 leave nothing to divide by: the voice keeps its level and
+// the block stays a number.
+TEST_F(MixerTest, ZeroDistancesLeaveTheLevelWhole) {
+  const uint32_t buffer = Steady({8192}, kNoHeadroom | soundtest::kFlag3d);
+  dsound::Voice& v = VoiceOf(buffer);
+  v.min_distance = 0;
+  v.max_distance = 0;
+  v.position_3d = {0, 0, 3};
+  const auto out = Render(4);
+  EXPECT_FLOAT_EQ(out[0], kQuarter);
+  EXPECT_FLOAT_EQ(out[1], kQuarter);
 }
 
 TEST_F(MixerTest, RolloffCurveStartsFromFullLevel) {

@@ -3,9 +3,12 @@
 // thread runs the entry point, which calls the kernel through its imports.
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "runtime/app/log.h"
@@ -15,10 +18,12 @@
 #include "runtime/kernel/boot/launch_data.h"
 #include "runtime/kernel/disc/disc.h"
 #include "runtime/kernel/exports.h"
+#include "runtime/kernel/memory.h"
 #include "runtime/kernel/threads/thread.h"
 #include "tests/fixtures/disc_builder.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/fixtures/xbe_builder.h"
+#include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
 namespace {
@@ -149,6 +154,30 @@ TEST_F(Boot, AnotherReleaseIsRefusedAndNothingIsMounted) {
 TEST_F(Boot, AnExecutableThatDoesNotParseIsRefused) {
   EXPECT_FALSE(kernel::Boot(fixtures::Bytes(100, 0), "default.xbe", "", ""));
   EXPECT_THAT(harness::LogText(), HasSubstr("error: boot: default.xbe: "));
+}
+
+// A title whose clock never moves would wait forever: the boot stops when
+// the host refuses the clock thread, before anything else starts.
+TEST_F(Boot, AClockThreadTheHostRefusesStopsTheBoot) {
+  harness::InFreshProcess([this] {
+    const fixtures::Xbe xbe = Executable(X86EntryPoint);
+    const std::string disc = Disc(xbe), hdd = (folder_ / "hdd").string();
+    ASSERT_TRUE(mem::Init());  // the guest space is reserved before the limit
+    harness::LogText();        // opens what the failure path writes to
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * 4096 + 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool booted = kernel::Boot(xbe.bytes, "default.xbe", disc, hdd);
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(booted);
+    EXPECT_THAT(harness::LogText(), HasSubstr("error: kernel: the clock thread could not start"));
+    EXPECT_EQ(kernel::g_launch_file, "");
+    EXPECT_TRUE(kernel::Threads().empty());
+  });
 }
 
 TEST(FirstThread, StackAndTlsSizes) {

@@ -119,9 +119,22 @@ TEST_F(FileInformationTest, PositionModeAndAlignmentClasses) {
   }
 }
 
+// A class not served still finds its buffer's length bytes cleared, and
+// no status block.
+TEST_F(FileInformationTest, UnservedClassesClearTheBuffer) {
+  const uint32_t h = OpenHost("f.bin", "x");
+  for (const bool volume : {false, true}) {
+    SCOPED_TRACE(volume ? "volume" : "file");
+    EXPECT_EQ(volume ? Volume(4, 40) : Query(h, 9, 40), kStatusInvalidParameter);
+    EXPECT_EQ(U64(0), 0u);
+    EXPECT_EQ(U64(32), 0u);
+    EXPECT_EQ(U32(40), 0xEEEEEEEEu);
+    EXPECT_EQ(Status(), std::make_pair(0xDDDDDDDDu, 0xDDDDDDDDu));
+  }
+}
+
 TEST_F(FileInformationTest, RefusedQueriesWriteNothing) {
   const uint32_t h = OpenHost("f.bin", "x");
-  EXPECT_EQ(Query(h, 9), kStatusInvalidParameter);
   EXPECT_EQ(Query(0x7777, 5), kStatusInvalidHandle);
   // A buffer shorter than the class's record gets no partial record.
   EXPECT_EQ(Query(h, 5, 23), kStatusBufferTooSmall);

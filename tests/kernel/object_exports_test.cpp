@@ -138,6 +138,11 @@ TEST_F(ObjectExportsTest, ReleaseErrors) {
   EXPECT_EQ(CallStdcall(Export(kNtReleaseSemaphore), {semaphore, 1, out_}), 0u);
   EXPECT_EQ(Out(), 0u);
   EXPECT_EQ(CallStdcall(Export(kNtReleaseSemaphore), {0x1234, 1, 0}), kernel::kStatusInvalidHandle);
+  guest::Write32(out_, 77);
+  EXPECT_EQ(CallStdcall(Export(kNtReleaseSemaphore), {semaphore, 0xFFFFFFFF, out_}),
+            kernel::kStatusInvalidParameter);
+  EXPECT_EQ(Out(), 77u);
+  EXPECT_EQ(kernel::FromHandle(semaphore)->state, 1);
 
   // A mutant owned by a guest thread that is still running.
   std::atomic<bool> release{false};
@@ -214,6 +219,29 @@ TEST_F(ObjectExportsTest, SignalAndWait) {
   EXPECT_EQ(kernel::FromHandle(mutant)->owner, 0u);
   EXPECT_EQ(CallStdcall(Export(kSignalAndWait), {mutant, 0xBAD0, 0, 0, 0}),
             kernel::kStatusInvalidHandle);
+}
+
+// Each Ke* signalling export serves one kind: handed a structure of
+// another kind, or none, it returns 0 and the structure keeps its state.
+TEST_F(ObjectExportsTest, KeSignallingLeavesOtherKindsAlone) {
+  const uint32_t e = base_, s = base_ + 0x40, m = base_ + 0x80;
+  CallStdcall(Export(kKeInitializeEvent), {e, 1, 0});
+  CallStdcall(Export(kKeInitializeSemaphore), {s, 1, 5});
+  CallStdcall(Export(kKeInitializeMutant), {m, 1});  // owned by the caller
+  for (const uint32_t structure : {s, m}) {
+    EXPECT_EQ(CallStdcall(Export(kKeSetEvent), {structure, 0, 0}), 0u);
+    EXPECT_EQ(CallStdcall(Export(kKePulseEvent), {structure, 0, 0}), 0u);
+    EXPECT_EQ(CallStdcall(Export(kKeResetEvent), {structure}), 0u);
+  }
+  EXPECT_EQ(CallStdcall(Export(kKeReleaseSemaphore), {e, 0, 3, 0}), 0u);
+  EXPECT_EQ(CallStdcall(Export(kKeReleaseSemaphore), {m, 0, 3, 0}), 0u);
+  EXPECT_EQ(CallStdcall(Export(kKeReleaseMutant), {s, 0, 0, 0}), 0u);
+  EXPECT_EQ(CallStdcall(Export(kKeReleaseSemaphore), {0, 0, 1, 0}), 0u);
+  EXPECT_EQ(CallStdcall(Export(kKeReleaseMutant), {0, 0, 0, 0}), 0u);
+  EXPECT_EQ(guest::Read32(e + 4), 0u);
+  EXPECT_EQ(guest::Read32(s + 4), 1u);
+  EXPECT_EQ(guest::Read32(m + 4), 0u);
+  EXPECT_EQ(kernel::FromPointer(m)->owner, kernel::kHostOwner);
 }
 
 TEST_F(ObjectExportsTest, CallerAllocatedStructures) {

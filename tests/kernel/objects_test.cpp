@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/kernel/status.h"
+#include "runtime/kernel/waits/dispatcher.h"
 #include "tests/harness/fresh_process.h"
 #include "tests/harness/guest_test.h"
 
@@ -104,6 +106,16 @@ TEST_F(ObjectsTest, FromPointerMakesEachKindFromItsHeaderType) {
     EXPECT_EQ(object->owner, 0u);
     s += 0x20;
   }
+}
+
+TEST_F(ObjectsTest, UnboundThreadBlockIsNeverSignalled) {
+  const uint32_t s = Scratch() + 0x480;
+  WriteHeader(s, 6, 1);
+  auto placeholder = kernel::FromPointer(s);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->kind, kernel::kPlaceholder);
+  EXPECT_EQ(placeholder->state, 0);
+  EXPECT_EQ(kernel::Wait({placeholder}, false, 0, false), kernel::kStatusTimeout);
 }
 
 TEST_F(ObjectsTest, BoundThreadBlockSurvivesAScribbledMark) {

@@ -87,6 +87,24 @@ TEST_F(TimerThreadExportsTest, KeTimerArmingReportsWhetherItWasArmed) {
   EXPECT_EQ(guest::Read32(timer + 4), 0u);  // synchronisation timer: consumed
 }
 
+// Handed a structure that is not a timer, the Ke* timer exports arm
+// nothing, write nothing past it and return 0.
+TEST_F(TimerThreadExportsTest, KeTimerExportsLeaveOtherStructuresAlone) {
+  const uint32_t event = base_ + 0x400;
+  CallStdcall(Export(108), {event, 0, 0});
+  guest::Write32(event + 32, 0x11111111);
+  guest::Write32(event + 36, 0x22222222);
+  const int64_t soon = RelativeMs(1);
+  EXPECT_EQ(CallStdcall(Export(150), {event, uint32_t(soon), uint32_t(soon >> 32), 16, 0x1234}),
+            0u);
+  EXPECT_EQ(CallStdcall(Export(149), {event, uint32_t(soon), uint32_t(soon >> 32), 0}), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(CallStdcall(Export(97), {event}), 0u);
+  EXPECT_EQ(guest::Read32(event + 32), 0x11111111u);
+  EXPECT_EQ(guest::Read32(event + 36), 0x22222222u);
+  EXPECT_EQ(guest::Read32(event + 4), 0u);  // no timer signalled it
+}
+
 TEST_F(TimerThreadExportsTest, KeInsertQueueDpcRefusesAQueuedDpc) {
   g_hold = std::make_shared<kernel::Object>(kernel::kEvent);
   const uint32_t routine = Routine(Dpc);
@@ -258,6 +276,27 @@ TEST_F(TimerThreadExportsTest, PrioritiesAreStoredAndReported) {
   EXPECT_NE(kthread.load(), 0u);
   EXPECT_EQ(CallStdcall(Export(104)), 0u);  // the test's own thread has no thread block
   EXPECT_EQ(CallStdcall(Export(238)), 0u);
+}
+
+// Handed a structure that is not a thread block (an initialised event, a
+// block of plain data), the Ke* thread exports return 0 and write nothing.
+TEST_F(TimerThreadExportsTest, KeThreadExportsLeaveOtherStructuresAlone) {
+  const uint32_t event = base_ + 0x400, data = base_ + 0x440;
+  CallStdcall(Export(108), {event, 1, 0});
+  for (uint32_t i = 0; i < 0x20; ++i) guest::Write8(data + i, static_cast<uint8_t>(0xA0 + i));
+  std::vector<uint8_t> before(0x60), after(0x60);
+  guest::ReadBytes(event, before.data(), before.size());
+  for (const uint32_t structure : {event, data}) {
+    SCOPED_TRACE(structure == event ? "event" : "data");
+    for (const uint32_t ordinal : {152u, 140u, 92u, 124u}) {
+      EXPECT_EQ(CallStdcall(Export(ordinal), {structure}), 0u) << ordinal;
+    }
+    for (const uint32_t ordinal : {148u, 143u}) {
+      EXPECT_EQ(CallStdcall(Export(ordinal), {structure, 7}), 0u) << ordinal;
+    }
+  }
+  guest::ReadBytes(event, after.data(), after.size());
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(TimerThreadExportsTest, NtQueueApcThreadReachesAnAlertableWait) {

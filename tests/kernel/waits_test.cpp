@@ -128,7 +128,10 @@ TEST_F(WaitsTest, SemaphoreLimit) {
   };
   for (const Case c :
        {Case{1, 2, 2, kernel::kStatusSemaphoreLimitExceeded, 1},
-        Case{1, 0, 2, kernel::kStatusSuccess, 3}, Case{1, 3, 2, kernel::kStatusSuccess, 3}}) {
+        Case{1, 0, 2, kernel::kStatusSuccess, 3}, Case{1, 3, 2, kernel::kStatusSuccess, 3},
+        Case{1, 2, 0, kernel::kStatusSuccess, 1},
+        Case{1, 0, -1, kernel::kStatusInvalidParameter, 1},
+        Case{1, 2, INT32_MIN, kernel::kStatusInvalidParameter, 1}}) {
     auto semaphore = Make(kernel::kSemaphore, c.count, false, c.limit);
     uint32_t status = 99;
     EXPECT_EQ(kernel::ReleaseSemaphore(*semaphore, c.release, status), c.count);

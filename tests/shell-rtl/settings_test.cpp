@@ -92,6 +92,9 @@ TEST_F(SettingsFile, RenderScaleClampsAndFallsBackToPercent) {
       {"render_percent = 99999", 16},
       {"render_percent = 9223372036854775807", 16},
       {"render_scale = 2.5", 1},
+      {"render_scale = 1e19", 16},
+      {"render_scale = 1e300", 16},
+      {"render_scale = -1e300", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text).render_scale, c.scale) << c.text;
 }
@@ -184,6 +187,25 @@ TEST_F(SettingsFile, SaveWritesTheKeysInKeyOrder) {
   EXPECT_EQ(app::Get().language, 4);
   EXPECT_EQ(app::Get().menu_language, "en");
   EXPECT_EQ(app::Get().frame_cap, 60u);
+}
+
+// A text may hold line breaks and the marks that end toml's multi-line
+// strings; saved, it reads back as it was, and the keys it seems to hold
+// stay part of it.
+TEST_F(SettingsFile, TextsWithLineBreaksReadBackAfterASave) {
+  const std::string texts[] = {"a\nlanguage = 2\n'''\nb", "\nfirst line empty", "\"\"\"\n\\'"};
+  for (const std::string& text : texts) {
+    app::Get() = app::Settings{};
+    app::Get().renderer = text;
+    app::Get().join_ip = "10.0.0.2";
+    app::Get().language = 4;
+    ASSERT_TRUE(app::SaveFile(path_));
+    app::Get() = app::Settings{};
+    app::LoadFile(path_);
+    EXPECT_EQ(app::Get().renderer, text) << Saved();
+    EXPECT_EQ(app::Get().join_ip, "10.0.0.2") << Saved();
+    EXPECT_EQ(app::Get().language, 4) << Saved();
+  }
 }
 
 TEST_F(SettingsFile, AFailedSaveSaysSo) {

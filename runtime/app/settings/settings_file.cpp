@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -17,15 +18,19 @@ namespace app {
 namespace {
 
 // An integer as it is; a boolean as 0 or 1; a floating-point value only when
-// finite and whole; anything else is not a number.
+// finite and whole, one beyond the 64-bit range as the nearest end of it (so
+// that 1e300 still clamps like any large number); anything else is not a
+// number.
 std::optional<int64_t> Numeric(const toml::node* node) {
   if (!node) return std::nullopt;
   if (auto v = node->value_exact<int64_t>()) return *v;
   if (auto v = node->value_exact<bool>()) return *v ? 1 : 0;
   if (auto v = node->value_exact<double>()) {
-    if (std::isfinite(*v) && std::trunc(*v) == *v && std::fabs(*v) < 9.2e18) {
-      return static_cast<int64_t>(*v);
-    }
+    if (!std::isfinite(*v) || std::trunc(*v) != *v) return std::nullopt;
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (*v >= kTwoTo63) return std::numeric_limits<int64_t>::max();
+    if (*v < -kTwoTo63) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(*v);
   }
   return std::nullopt;
 }
@@ -185,6 +190,26 @@ toml::table Table() {
   return t;
 }
 
+// toml++'s default writer puts a text holding a line break in a multi-line
+// string, a literal one (between two ''' marks) when it can: it misses a '''
+// inside the text, which then ends the string early, and a line break that
+// opens the text is dropped when the file is read. A table holding such a
+// text is written with every text on one line in double quotes, its line
+// breaks and quotes escaped.
+bool HoldsLineBreak(const toml::node& node) {
+  if (const auto* text = node.as_string()) return text->get().find('\n') != std::string::npos;
+  if (const auto* table = node.as_table()) {
+    for (const auto& [key, value] : *table) {
+      if (HoldsLineBreak(value)) return true;
+    }
+  } else if (const auto* array = node.as_array()) {
+    for (const toml::node& value : *array) {
+      if (HoldsLineBreak(value)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void LoadFile(const std::filesystem::path& path) {
@@ -214,8 +239,17 @@ void LoadFile(const std::filesystem::path& path) {
 }
 
 std::string SettingsText() {
+  constexpr toml::format_flags kOneLineTexts =
+      toml::toml_formatter::default_flags &
+      ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings);
+  const toml::table t = Table();
   std::ostringstream out;
-  out << Table() << "\n";
+  if (HoldsLineBreak(t)) {
+    out << toml::toml_formatter{t, kOneLineTexts};
+  } else {
+    out << t;
+  }
+  out << "\n";
   return out.str();
 }
 

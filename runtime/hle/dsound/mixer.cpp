@@ -70,7 +70,11 @@ void Place3d(const Voice& voice, float levels[2][2]) {
   if (d > lo) {
     const auto& curve = voice.rolloff_curve;
     if (curve.empty()) {
-      a = lo / std::min(hi, d);
+      // A maximum distance of 0 or below leaves nothing to divide by: the
+      // level stays whole rather than becoming a NaN that would silence the
+      // whole block.
+      const float reach = std::min(hi, d);
+      if (reach > 0.0f) a = lo / reach;
     } else if (hi > lo) {
       const size_t n = curve.size();
       const float u = (std::min(hi, d) - lo) / (hi - lo) * static_cast<float>(n);
@@ -359,8 +363,11 @@ uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t fra
   while (run.count < most) {
     int64_t i = static_cast<int64_t>(v.position);
     if (v.data != 0 && i >= r.inner && i <= r.last_inner) break;
-    if (i >= r.end) {
-      if (!v.looping || r.end <= r.start) {
+    // A loop shorter than one frame has nothing to repeat: the buffer stops
+    // wherever it stands.
+    const bool empty_loop = v.looping && r.end <= r.start;
+    if (i >= r.end || empty_loop) {
+      if (!v.looping || empty_loop) {
         v.playing = 0;
         v.position = 0;
         ended = true;

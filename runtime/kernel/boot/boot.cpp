@@ -101,7 +101,7 @@ bool Boot(std::vector<unsigned char> xbe, const std::string& name, const std::st
   LoadSections(image);
   if (app::kGame.on_boot) app::kGame.on_boot();
 
-  InitKernelData();
+  if (!InitKernelData()) return false;
   dispatch::Init();
   ResolveImports(image.kernel_thunk);
   MountDefaults(game, hdd);

@@ -16,7 +16,8 @@ extern std::atomic<bool> g_relaunching;
 // Loads the executable into guest memory, fills its kernel imports, mounts
 // the disc and the hard-disk folders, takes over launch data and starts the
 // first guest thread at the entry point. False (after an error line) when the
-// guest space cannot be reserved or the executable is refused.
+// guest space cannot be reserved, the executable is refused or the host
+// refuses a thread the boot starts.
 bool Boot(std::vector<unsigned char> xbe, const std::string& name, const std::string& game,
           const std::string& hdd);
 

@@ -51,9 +51,10 @@ int64_t InterruptTime() {
          100;
 }
 
-void StartClockThread() {
-  if (!platform::StartThread(platform::kSmallHostStack, ClockLoop))
-    logx::Write(logx::kError, "kernel: the clock thread could not start");
+bool StartClockThread() {
+  if (platform::StartThread(platform::kSmallHostStack, ClockLoop)) return true;
+  logx::Write(logx::kError, "kernel: the clock thread could not start");
+  return false;
 }
 
 }  // namespace kernel

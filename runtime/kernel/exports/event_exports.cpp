@@ -59,9 +59,10 @@ KERNEL_EXPORT(108, KeInitializeEvent) {
   ReturnStdcall(ctx, 3, 0);
 }
 
-// The Ke* forms expect an initialised structure; a null one changes nothing.
+// The Ke* forms expect an initialised event; a null structure, or one of
+// another kind, changes nothing.
 uint32_t OnStructure(uint32_t address, int32_t (*operation)(Object&)) {
-  std::shared_ptr<Object> event = FromPointer(address);
+  std::shared_ptr<Object> event = StructureOfKind(address, kEvent);
   return event ? static_cast<uint32_t>(operation(*event)) : 0;
 }
 

@@ -66,7 +66,7 @@ void WriteCountedText(uint32_t block, const char* text) {
 
 }  // namespace
 
-void InitKernelData() {
+bool InitKernelData() {
   g_tick_count_va = kdata_KeTickCount;
   guest::Write32(kdata_LaunchDataPage, 0);
   guest::Write32(kdata_XboxHardwareInfo + 0, 0x20);
@@ -86,7 +86,7 @@ void InitKernelData() {
   guest::Write32(kdata_IdexChannelObject + 44, kdata_IdexChannelObject + 40);
   guest::Write8(kdata_KdDebuggerNotPresent, 1);
   guest::Write32(kdata_KeTimeIncrement, 10000);
-  StartClockThread();
+  return StartClockThread();
 }
 
 }  // namespace kernel

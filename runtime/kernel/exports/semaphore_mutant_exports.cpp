@@ -97,17 +97,21 @@ KERNEL_EXPORT(110, KeInitializeMutant) {
 
 KERNEL_EXPORT(132, KeReleaseSemaphore) {
   const Args args(ctx);
+  std::shared_ptr<Object> semaphore = StructureOfKind(args[0], kSemaphore);
+  if (!semaphore) return ReturnStdcall(ctx, 4, 0);
   uint32_t status = kStatusSuccess;
-  const int32_t previous = ReleaseSemaphore(*FromPointer(args[0]), args.i32(2), status);
+  const int32_t previous = ReleaseSemaphore(*semaphore, args.i32(2), status);
   static std::atomic<uint32_t> s_refusals{0};
-  if (status != kStatusSuccess && logx::FirstFew(s_refusals, 8))
+  if (status == kStatusSemaphoreLimitExceeded && logx::FirstFew(s_refusals, 8))
     logx::Write(logx::kTrace, "KeReleaseSemaphore %08X over its limit", args[0]);
   ReturnStdcall(ctx, 4, static_cast<uint32_t>(previous));
 }
 
 KERNEL_EXPORT(131, KeReleaseMutant) {
+  std::shared_ptr<Object> mutant = StructureOfKind(Args(ctx)[0], kMutant);
+  if (!mutant) return ReturnStdcall(ctx, 4, 0);
   uint32_t status = kStatusSuccess;
-  ReturnStdcall(ctx, 4, static_cast<uint32_t>(ReleaseMutant(*FromPointer(Args(ctx)[0]), status)));
+  ReturnStdcall(ctx, 4, static_cast<uint32_t>(ReleaseMutant(*mutant, status)));
 }
 
 }  // namespace kernel

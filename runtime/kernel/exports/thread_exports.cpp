@@ -36,8 +36,10 @@ uint32_t CreateSystemThread(const CreateRequest& r) {
 std::shared_ptr<Thread> ThreadOfHandle(uint32_t handle) {
   return AsThread(FromHandle(handle));
 }
+// Only a block the runtime bound to one of its threads names a thread: any
+// other structure is left as it is.
 std::shared_ptr<Thread> ThreadOfBlock(uint32_t kthread) {
-  return AsThread(FromPointer(kthread));
+  return AsThread(BoundTo(kthread));
 }
 
 uint32_t ResumeReporting(Thread& thread) {

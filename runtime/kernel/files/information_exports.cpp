@@ -90,15 +90,16 @@ uint32_t QueryInformation(uint32_t handle, uint32_t status_block, uint32_t buffe
   std::shared_ptr<File> file = FileFromHandle(handle);
   if (!file) return kStatusInvalidHandle;
   const uint32_t record = QueryRecordSize(cls);
+  // A buffer too short for the record gets nothing rather than a partial record.
+  if (length < record) return kStatusBufferTooSmall;
+  // Cleared before the class is looked at: a class not served leaves zeros.
+  Zero(buffer, length);
   if (record == 0) {
     if (FirstFew(s_query_class, 8))
       logx::Write(logx::kTrace, "NtQueryInformationFile: class %u", cls);
     return kStatusInvalidParameter;
   }
-  // A buffer too short for the record gets nothing rather than a partial record.
-  if (length < record) return kStatusBufferTooSmall;
   const FileFacts facts = FactsOf(*file);
-  Zero(buffer, length);
   switch (cls) {
     case kBasic:
       for (uint32_t i = 0; i < 4; ++i) guest::Write64(buffer + 8 * i, facts.time);
@@ -183,14 +184,14 @@ uint32_t QueryVolume(uint32_t status_block, uint32_t buffer, uint32_t length, ui
   constexpr uint64_t kTotalUnits = 0x100000, kFreeUnits = 0x80000;
   constexpr uint32_t kSectorsPerUnit = 32, kBytesPerSector = 512;
   const uint32_t record = VolumeRecordSize(cls);
+  if (length < record) return kStatusBufferTooSmall;
+  Zero(buffer, length);
   if (record == 0) {
     if (FirstFew(s_volume_class, 8)) {
       logx::Write(logx::kTrace, "NtQueryVolumeInformationFile: class %u", cls);
     }
     return kStatusInvalidParameter;
   }
-  if (length < record) return kStatusBufferTooSmall;
-  Zero(buffer, length);
   switch (cls) {
     case 1:
       guest::Write32(buffer + 8, 0x12345678);

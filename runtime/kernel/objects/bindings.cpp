@@ -76,7 +76,10 @@ std::shared_ptr<Object> FromHeader(uint32_t address) {
       object->manual_reset = type == kNotificationTimer;
       break;
     case kThreadType:
+      // Only the runtime's own threads end; a block it did not make never
+      // does, whatever its header says.
       object->kind = kPlaceholder;
+      object->state = 0;
       break;
     default:
       logx::Write(logx::kWarning, "objects: unknown dispatcher type %u at %08X", type, address);
@@ -88,6 +91,19 @@ std::shared_ptr<Object> FromHeader(uint32_t address) {
   return object;
 }
 
+// The live object still bound to the structure at `address`, or none.
+// Holds g_ptr_lock.
+std::shared_ptr<Object> Bound(uint32_t address) {
+  auto it = g_by_ptr.find(address);
+  if (it == g_by_ptr.end()) return nullptr;
+  const bool marked =
+      guest::Read32(address + 12) == kBindingTag && guest::Read32(address + 8) == it->second.serial;
+  // A thread block stays its thread's even after the guest scribbled over
+  // the mark.
+  if (!marked && guest::Read8(address) != kThreadType) return nullptr;
+  return it->second.Get();
+}
+
 }  // namespace
 
 void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold) {
@@ -96,19 +112,16 @@ void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold) {
   Mark(address, std::move(object), hold);
 }
 
+std::shared_ptr<Object> BoundTo(uint32_t address) {
+  if (address == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(g_ptr_lock);
+  return Bound(address);
+}
+
 std::shared_ptr<Object> FromPointer(uint32_t address) {
   if (address == 0) return nullptr;
   std::lock_guard<std::mutex> lock(g_ptr_lock);
-  auto it = g_by_ptr.find(address);
-  if (it != g_by_ptr.end()) {
-    const bool marked = guest::Read32(address + 12) == kBindingTag &&
-                        guest::Read32(address + 8) == it->second.serial;
-    // A thread block stays its thread's even after the guest scribbled over
-    // the mark.
-    if (marked || guest::Read8(address) == kThreadType) {
-      if (std::shared_ptr<Object> object = it->second.Get()) return object;
-    }
-  }
+  if (std::shared_ptr<Object> object = Bound(address)) return object;
   std::shared_ptr<Object> object = FromHeader(address);
   object->address = address;
   Mark(address, object, Hold::kStrong);

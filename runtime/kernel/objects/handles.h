@@ -35,6 +35,9 @@ void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold = Hold::kS
 // The object of a guest dispatcher structure, made from its header on first
 // use or after the guest re-initialised it.
 std::shared_ptr<Object> FromPointer(uint32_t address);
+// The object already bound to the guest structure at `address` (as
+// FromPointer finds it), or none; nothing is made and nothing written.
+std::shared_ptr<Object> BoundTo(uint32_t address);
 
 void AddNamed(const std::string& name, std::shared_ptr<Object> object);
 // Empty when absent or no longer alive.

@@ -88,6 +88,12 @@ int32_t PulseEvent(Object& event) {
 int32_t ReleaseSemaphore(Object& semaphore, int32_t count, uint32_t& status) {
   std::lock_guard<std::mutex> lock(g_dispatch);
   const int32_t previous = semaphore.state;
+  // A release only ever raises the count; a negative one would take counts
+  // no waiter consumed.
+  if (count < 0) {
+    status = kStatusInvalidParameter;
+    return previous;
+  }
   const int64_t wanted = static_cast<int64_t>(previous) + count;
   if ((semaphore.limit != 0 && semaphore.limit < wanted) || wanted > INT32_MAX) {
     status = kStatusSemaphoreLimitExceeded;
