@@ -44,8 +44,21 @@ export VK_DRIVER_FILES="${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_6
 failed=0
 for check in "${checks[@]}"; do
   status=0
-  # Generous: CI machines may be slow, and wine starts each program.
-  (cd build-windows && timeout -k 10 300 "$wine" "./$check.exe") || status=$?
+  if [ "$check" = renderer_check ]; then
+    # The Direct3D 12 renderer starts only where it can show a picture: on
+    # the test stack, in a folder of its own with the test compiler.
+    folder=$(mktemp -d -p "$prefix")
+    cp build-windows/renderer_check.exe "$folder/"
+    (
+      eval "$(bash scripts/d3d12-test-stack.sh --env)"
+      cp "$TARNWICK_TEST_COMPILER" "$folder/"
+      cd "$folder" && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$TARNWICK_TEST_DLL_OVERRIDE" \
+        timeout -k 10 300 "$wine" ./renderer_check.exe
+    ) || status=$?
+  else
+    # Generous: CI machines may be slow, and wine starts each program.
+    (cd build-windows && timeout -k 10 300 "$wine" "./$check.exe") || status=$?
+  fi
   echo "windows-checks: $check status $status"
   [ "$status" -eq 0 ] || failed=1
 done

@@ -39,6 +39,13 @@ rm -f compiles.txt
 status=0
 D3DCOMPILER_TEST_LOG=$PWD/compiles.txt /usr/bin/time -v -o resources.txt \
   "$wine" ./tarnwick.exe || status=$?
+# A Direct3D 12 run that gave way to Vulkan would show Vulkan's pictures.
+if [ "$WINE_RUN_RENDERER" = d3d12 ] &&
+  grep -qF "gpu: Direct3D 12 backend initialization failed" logs/tarnwick.log 2> /dev/null; then
+  echo "wine-title-program: the Direct3D 12 renderer gave way to Vulkan:" >&2
+  grep -F "error: d3d12:" logs/tarnwick.log | tail -n 3 >&2
+  [ "$status" -ne 0 ] || status=1
+fi
 if [ -n "${WINE_RUN_KEEP:-}" ]; then
   mkdir -p "$WINE_RUN_KEEP"
   n=1

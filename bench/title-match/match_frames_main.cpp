@@ -53,6 +53,10 @@ std::unique_ptr<gpu::Backend> MakeRecording() {
   return std::make_unique<rectest::RecordingRenderer>(g_journal);
 }
 
+std::vector<gpu::RendererOption> Recording() {
+  return {{"recording", "Recording", "recording: ", "", false, &MakeRecording}};
+}
+
 // The linked tasks in the ring now, and the calls a frame makes of them.
 void CountTasks(uint64_t& tasks, uint64_t& calls) {
   tasks = calls = 0;
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
   // A copy of the whole state per call would fill the memory over 1700
   // frames; the calls' names are what is counted.
   g_journal->keep_states = false;
-  d3d::g_create_renderer = &MakeRecording;
+  d3d::g_renderers = &Recording;
   app::SetPresentWatch(&Watch);
   return app::Start(argc, argv);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-using gpu::d3d12::CannotShowText;
 using gpu::d3d12::CompileFailures;
+using gpu::d3d12::RefusedShadersCause;
 
 TEST(CompileFailures, TheFirstRefusalInFullLaterOnesInALineEachShaderOnce) {
   CompileFailures failures;
@@ -32,14 +32,15 @@ TEST(CompileFailures, TheFirstRefusalInFullLaterOnesInALineEachShaderOnce) {
   EXPECT_EQ(failures.Count(), 2u);
 }
 
-TEST(CompileFailures, ThePlayerLearnsTheCauseAndTheOtherRenderersSetting) {
-  const std::string text =
-      CannotShowText("the game", "error X3004: undeclared identifier 'fwidth'.", "settings.toml");
-  EXPECT_NE(text.find("cannot show the game"), std::string::npos) << text;
-  EXPECT_NE(text.find("d3dcompiler_47.dll"), std::string::npos) << text;
-  EXPECT_NE(text.find("(error X3004: undeclared identifier 'fwidth')."), std::string::npos) << text;
-  EXPECT_NE(text.find("renderer = \"vulkan\""), std::string::npos) << text;
-  EXPECT_NE(text.find("settings.toml"), std::string::npos) << text;
+TEST(CompileFailures, TheCauseNamesTheCompilerAndItsFirstLine) {
+  EXPECT_EQ(RefusedShadersCause("the renderer's shaders",
+                                "s(3,9): error X3004: undeclared identifier 'fwidth'.\nmore"),
+            "this system's HLSL compiler (d3dcompiler_47.dll) refuses the renderer's shaders "
+            "(s(3,9): error X3004: undeclared identifier 'fwidth')");
+  // The user-interface library keeps its compiler's message to itself.
+  EXPECT_EQ(RefusedShadersCause("the settings menu's shaders", ""),
+            "this system's HLSL compiler (d3dcompiler_47.dll) refuses the settings menu's "
+            "shaders");
 }
 
 }  // namespace

@@ -131,24 +131,31 @@ TEST_F(DeviceCreation, BackBufferQueries) {
 }
 
 std::unique_ptr<gpu::Backend> MakeFailing() {
+  logx::Write(logx::kError, "recording: no device");
   return std::make_unique<rectest::RecordingRenderer>(g_journal, false);
 }
 std::unique_ptr<gpu::Backend> MakeWorking() {
   return std::make_unique<rectest::RecordingRenderer>(g_journal);
 }
+std::vector<gpu::RendererOption> FailingThenWorking() {
+  return {{"first", "First", "recording: ", "", false, &MakeFailing},
+          {"second", "Second", "recording: ", "", false, &MakeWorking}};
+}
+std::vector<gpu::RendererOption> BothFailing() {
+  return {{"first", "First", "recording: ", "", false, &MakeFailing},
+          {"second", "Second", "recording: ", "", false, &MakeFailing}};
+}
 
-// A renderer that cannot start gives way to the second one where the build
-// has one (Direct3D 12 on Windows), which renders from then on.
-TEST_F(DeviceCreation, ARendererThatCannotStartGivesWayToTheFallback) {
-  d3d::g_create_renderer = &MakeFailing;
-  d3d::g_fallback_renderer = &MakeWorking;
+// A renderer that cannot start gives way to the next one where the build
+// has two (on Windows), which renders from then on.
+TEST_F(DeviceCreation, ARendererThatCannotStartGivesWayToTheNext) {
+  d3d::g_renderers = &FailingThenWorking;
   CreateDevice();
-  d3d::g_fallback_renderer = &gpu::CreateFallbackBackend;
   EXPECT_EQ(journal()->Count("Init"), 2u);
   const char* lines[logx::kRecentLines];
-  const int n = logx::RecentLines(lines);
-  ASSERT_GE(n, 1);
-  EXPECT_STREQ(lines[0], "d3d: primary backend init failed, falling back to D3D12");
+  ASSERT_GE(logx::RecentLines(lines), 2);
+  EXPECT_STREQ(lines[0], "gpu: using Second backend");
+  EXPECT_STREQ(lines[1], "gpu: First backend initialization failed, falling back to Second");
   EXPECT_NE(d3d::g_backend, nullptr);
 }
 
@@ -157,15 +164,16 @@ using DeviceCreationDeathTest = FrameTest;
 // Without a renderer that can start, the player is told why and the program
 // ends with a failure status rather than running unseen.
 TEST_F(DeviceCreationDeathTest, RendererThatCannotStartEndsTheProgram) {
-  d3d::g_create_renderer = &gpu::CreateBackend;
+  d3d::g_renderers = &gpu::RendererOrder;
   EXPECT_EXIT(CreateDevice(), testing::ExitedWithCode(1), "renderer could not start");
 }
 
-// Nor when the second renderer cannot start either.
-TEST_F(DeviceCreationDeathTest, AFallbackThatCannotStartEndsTheProgramToo) {
-  d3d::g_create_renderer = &MakeFailing;
-  d3d::g_fallback_renderer = &MakeFailing;
-  EXPECT_EXIT(CreateDevice(), testing::ExitedWithCode(1), "D3D12 backend init also failed");
+// Nor when the second renderer cannot start either: the message names both.
+TEST_F(DeviceCreationDeathTest, ASecondRendererThatCannotStartEndsTheProgramToo) {
+  d3d::g_renderers = &BothFailing;
+  EXPECT_EXIT(CreateDevice(), testing::ExitedWithCode(1),
+              "No renderer can show the game on this system.\nFirst: no device.\nSecond: no "
+              "device.");
 }
 
 }  // namespace

@@ -15,12 +15,16 @@ std::unique_ptr<gpu::Backend> MakeRecording() {
   return std::make_unique<rectest::RecordingRenderer>(g_journal);
 }
 
+std::vector<gpu::RendererOption> Recording() {
+  return {{"recording", "Recording", "recording: ", "", false, &MakeRecording}};
+}
+
 }  // namespace
 
 void FrameTest::SetUp() {
   D3dTest::SetUp();
   g_journal = std::make_shared<rectest::Journal>();
-  d3d::g_create_renderer = &MakeRecording;
+  d3d::g_renderers = &Recording;
 }
 
 void FrameTest::TearDown() {

@@ -18,7 +18,8 @@
 
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
-#include "runtime/app/renderer/renderer_failure.h"
+#include "runtime/app/renderer/start_renderer.h"
+#include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/start/start.h"
 #include "runtime/app/window/window.h"
@@ -72,8 +73,9 @@ void Entry(X86Context& ctx, uint8_t* base) {
   } else if (what == "stay") {
     for (;;) SDL_Delay(50);
   } else if (what == "renderer") {
-    auto renderer = gpu::CreateBackend();
-    if (!renderer || !renderer->Init(640, 480)) app::ShowError(app::RendererFailureText().c_str());
+    gpu::StartedRenderer started =
+        gpu::StartRenderer(gpu::RendererOrder(), 640, 480, app::SettingsPath());
+    if (!started.renderer) app::ShowError(started.failure.c_str());
   } else if (what == "handover") {
     app::FinishHandover();
     app::FinishHandover();

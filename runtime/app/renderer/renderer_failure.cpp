@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-constexpr char kRendererPrefix[] = "vulkan: ";
+constexpr char kVulkanPrefix[] = "vulkan: ";
 constexpr char kPassed[] = " ok";
 constexpr char kStepFailed[] = " failed";
 constexpr char kStarting[] = "initializing ";
@@ -20,9 +20,9 @@ bool EndsWith(const std::string& text, const char* end) {
 }
 
 // The renderer's words without its prefix; empty for another area's line.
-std::string RendererWords(const char* line) {
-  const size_t n = std::strlen(kRendererPrefix);
-  return std::strncmp(line, kRendererPrefix, n) == 0 ? std::string(line + n) : std::string();
+std::string RendererWords(const char* line, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return std::strncmp(line, prefix, n) == 0 ? std::string(line + n) : std::string();
 }
 
 // A step's summary ("CreateInstance failed"): one word and the verdict.
@@ -32,7 +32,7 @@ bool StepSummary(const std::string& words) {
 
 }  // namespace
 
-std::string RendererFailureText() {
+std::string RendererCause(const char* prefix) {
   // The renderer stops at its first failing step: it logs the cause on this
   // thread, then the step's summary. The message names the cause, the line
   // just before the newest summary; a step that failed without one is named
@@ -42,18 +42,26 @@ std::string RendererFailureText() {
   const int count = logx::RecentLines(recent);
   std::string failure;
   for (int i = 0; i < count && failure.empty(); ++i) {
-    const std::string words = RendererWords(recent[i]);
+    const std::string words = RendererWords(recent[i], prefix);
     if (words.empty() || EndsWith(words, kPassed)) continue;
     if (!StepSummary(words)) {
       failure = words;
       break;
     }
     failure = words;
-    const std::string before = i + 1 < count ? RendererWords(recent[i + 1]) : std::string();
+    const std::string before = i + 1 < count ? RendererWords(recent[i + 1], prefix) : std::string();
     if (!before.empty() && !EndsWith(before, kPassed) && !StepSummary(before) &&
         before.rfind(kStarting, 0) != 0)
       failure = before;
   }
+  return failure;
+}
+
+std::string RendererFailureText() {
+  return RendererFailureText(RendererCause(kVulkanPrefix));
+}
+
+std::string RendererFailureText(const std::string& failure) {
   std::string text = "The renderer could not start";
   text += failure.empty() ? "." : ": " + failure + ".";
   return text + "\n" + WhereTheLogIs();

@@ -1,12 +1,20 @@
-// The message a player gets when the renderer cannot start.
+// Why a renderer could not start, in the words of its own log lines.
 #pragma once
 
 #include <string>
 
 namespace app {
 
-// "The renderer could not start: <the failing call, as the renderer logged
-// it>." and where the log is. Call on the thread that tried to start it.
+// The cause of the newest start failure of the renderer whose log lines
+// begin with `prefix` ("vulkan: ", "d3d12: "), without the prefix: its
+// failing call as it logged it; empty when it logged none. Call on the
+// thread that tried to start it, before it logs anything else.
+std::string RendererCause(const char* prefix);
+
+// "The renderer could not start: <the Vulkan renderer's cause>." and where
+// the log is: the message of a build with one renderer.
 std::string RendererFailureText();
+// The same message for a cause already read.
+std::string RendererFailureText(const std::string& cause);
 
 }  // namespace app

@@ -49,6 +49,12 @@ void LoadFile(const std::filesystem::path& path);
 // could not be written, so the menu can tell the user.
 bool Save();
 bool SaveFile(const std::filesystem::path& path);
+// Sets the renderer setting and keeps it in the settings file at `path`,
+// leaving every other line of the file as it is (a missing file gets the
+// whole record, as Save writes it). False, with why in words for the player,
+// when the file cannot be read as settings or written.
+bool KeepRendererIn(const std::filesystem::path& path, const std::string& renderer,
+                    std::string& why);
 // The toml text Save writes.
 std::string SettingsText();
 // "Settings:" and the text Save would write, one log line each.

@@ -265,4 +265,109 @@ bool SaveFile(const std::filesystem::path& path) {
   return true;
 }
 
+// Keeping a renderer choice: the one line that says it changes, or is added
+// first; every other line of the player's file stays as written.
+namespace {
+
+// The text of `path`; nullopt when it cannot be read.
+std::optional<std::string> FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  if (out) out.flush();
+  return static_cast<bool>(out);
+}
+
+// `text` with lines first..last (counted from 1) replaced by `line`; or with
+// `line` put first when `first` is 0.
+std::string ReplaceLines(const std::string& text, uint32_t first, uint32_t last,
+                         const std::string& line) {
+  const auto start_of = [&](uint32_t number) {  // where line `number` starts
+    size_t at = 0;
+    for (uint32_t n = 1; n < number && at != std::string::npos; ++n) {
+      at = text.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? text.size() : at;
+  };
+  if (first == 0) return line + (text.find("\r\n") != std::string::npos ? "\r\n" : "\n") + text;
+  const size_t from = start_of(first);
+  size_t to = start_of(last);
+  size_t end = text.find('\n', to);
+  if (end == std::string::npos) end = text.size();
+  if (end > to && text[end - 1] == '\r') --end;
+  to = end;  // the last line's end stays as the file has it
+  return text.substr(0, from) + line + text.substr(to);
+}
+
+}  // namespace
+
+bool KeepRendererIn(const std::filesystem::path& path, const std::string& renderer,
+                    std::string& why) {
+  Get().renderer = renderer;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // The whole record, as Save writes it: a file of one line would read
+    // back with another menu language than a start without a file.
+    if (SaveFile(path)) return true;
+    why = "it could not be written";
+    return false;
+  }
+  const std::optional<std::string> text = FileText(path);
+  if (!text) {
+    why = "it could not be read";
+    return false;
+  }
+  toml::table old;
+  try {
+    old = toml::parse(*text);
+  } catch (const std::exception&) {
+    // Its settings were not read at this start either; the file is the
+    // player's to mend, never overwritten with defaults.
+    why = "it is not a settings file this program can read";
+    return false;
+  }
+  uint32_t first = 0, last = 0;
+  for (const auto& [key, node] : old) {
+    if (key.str() == "renderer") {
+      first = key.source().begin.line;
+      last = node.source().end.line;
+    }
+  }
+  toml::table wanted = old;
+  wanted.insert_or_assign("renderer", renderer);
+  std::string line = "renderer = \"";
+  for (char c : renderer) {
+    if (c == '"' || c == '\\') line += '\\';
+    line += c;
+  }
+  std::string edited = ReplaceLines(*text, first, last, line + "\"");
+  // The edit must read back as the old settings with the new renderer; a
+  // layout it does not foresee gets the whole table written instead.
+  bool same = false;
+  try {
+    same = toml::parse(edited) == wanted;
+  } catch (const std::exception&) {
+  }
+  if (!same) {
+    std::ostringstream whole;
+    whole << wanted << "\n";
+    edited = whole.str();
+  }
+  if (!WriteText(path, edited)) {
+    why = "it could not be written";
+    logx::Write(logx::kError, "settings: could not write %s", path.string().c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace app

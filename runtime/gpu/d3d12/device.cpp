@@ -8,6 +8,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/settings/settings.h"
+#include "runtime/app/shell.h"
 #include "runtime/gpu/d3d12/create_d3d12.h"
 #include "runtime/gpu/d3d12/logic/presentation.h"
 #include "runtime/gpu/d3d12/renderer.h"
@@ -128,6 +129,7 @@ bool D3D12Backend::Init(uint32_t width, uint32_t height) {
   } else {
     logx::Write(logx::kInfo, "D3D12 adapter: default");
   }
+  if (!ReportsWhatItUses()) return false;
 
   D3D12_COMMAND_QUEUE_DESC queue{};
   if (Failed(device_->CreateCommandQueue(&queue, IID_PPV_ARGS(&queue_)), "CreateCommandQueue"))
@@ -266,8 +268,13 @@ bool D3D12Backend::Init(uint32_t width, uint32_t height) {
   }
   scale_ = app::RenderScale(guest_height_);
   BindHeaps();
-  PreparePresentation();
-  return true;
+  if (PreparePresentation() && CompilesTheDrawShaders() && DrawsATestPicture()) return true;
+  // This renderer cannot show the game: the other one gets the window and
+  // the user-interface library.
+  std::lock_guard<std::recursive_mutex> lock(app::UiLock());
+  ImGui_ImplDX12_Shutdown();
+  menu_ready_ = false;
+  return false;
 }
 
 void D3D12Backend::CreateBackBufferViews() {

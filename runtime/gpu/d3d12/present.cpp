@@ -11,8 +11,6 @@
 
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
-#include "runtime/app/log_place.h"
-#include "runtime/app/message_box.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
@@ -210,24 +208,30 @@ void D3D12Backend::ResizeIfNeeded() {
   window_height_ = h;
 }
 
-void D3D12Backend::PreparePresentation() {
+bool D3D12Backend::PreparePresentation() {
+  const size_t refused = compile_failures_.Count();
   const bool picture =
       FullScreenPipeline(BlitKey(false, DXGI_FORMAT_B8G8R8A8_UNORM), kBlitHlsl, "psmain",
                          DXGI_FORMAT_B8G8R8A8_UNORM, PassBlend::kNone) != nullptr;
-  const std::string cause = compile_failures_.Last();
   {
     std::lock_guard<std::recursive_mutex> lock(app::UiLock());
     menu_ready_ = ImGui_ImplDX12_CreateDeviceObjects();
   }
-  if (picture && menu_ready_) return;
-  // The user-interface library keeps its compiler's message to itself.
-  const std::string text =
-      picture ? CannotShowText("the settings menu", "the menu's shaders do not compile",
-                               app::kGame.settings_file)
-              : CannotShowText(menu_ready_ ? "the game" : "the game or the settings menu",
-                               cause.empty() ? "the picture's shaders do not compile" : cause,
-                               app::kGame.settings_file);
-  app::ShowError((text + "\n" + app::WhereTheLogIs()).c_str());
+  if (picture && menu_ready_) return true;
+  // The last line is the cause the player is told.
+  if (!picture && compile_failures_.Count() > refused) {
+    logx::Write(logx::kError, "d3d12: %s",
+                RefusedShadersCause("the renderer's shaders", compile_failures_.Last()).c_str());
+  } else if (!picture) {
+    logx::Write(logx::kError,
+                "d3d12: the device cannot make the pipeline every picture is "
+                "drawn with");
+  } else {
+    // The user-interface library keeps its compiler's message to itself.
+    logx::Write(logx::kError, "d3d12: %s",
+                RefusedShadersCause("the settings menu's shaders", "").c_str());
+  }
+  return false;
 }
 
 void D3D12Backend::DrawMenu() {

@@ -198,6 +198,15 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   uint64_t Completed() override { return fence_->GetCompletedValue(); }
   void WaitFor(uint64_t value) override;
 
+  // Start checks (start_checks.cpp): each false with the cause as the last
+  // log line. The device's report of what the renderer uses.
+  bool ReportsWhatItUses();
+  // The draws' own generated shaders of the simplest draw compile.
+  bool CompilesTheDrawShaders();
+  // A texture drawn through the blit (its descriptor tables) into a small
+  // target reads back in its own colour.
+  bool DrawsATestPicture();
+
   // Frames (device.cpp)
   FrameContext& Frame() { return frames_[contexts_.Current()]; }
   void Submit();
@@ -235,10 +244,11 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   ID3D12PipelineState* FullScreenPipeline(uint64_t key, const char* hlsl, const char* pixel_entry,
                                           DXGI_FORMAT format, PassBlend blend);
   void ResizeIfNeeded();
-  // Makes the present's blit and the settings menu's objects at start; a
-  // compiler that refuses their shaders gets the player a message box, since
-  // the window would otherwise stay black (or the menu unseen) without a word.
-  void PreparePresentation();
+  // Makes the present's blit and the settings menu's objects at start;
+  // false, with the cause as the last log line, when they cannot be made
+  // (a compiler that refuses their shaders), since the window would
+  // otherwise stay black, or the menu unseen, without a word.
+  bool PreparePresentation();
   void DrawMenu();
   void DestroyTargets();
   void TrimTextures();

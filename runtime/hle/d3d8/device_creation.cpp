@@ -5,7 +5,7 @@
 
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
-#include "runtime/app/renderer/renderer_failure.h"
+#include "runtime/app/renderer/start_renderer.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/cpu/dispatch.h"
 #include "runtime/cpu/guest_call.h"
@@ -32,8 +32,7 @@ uint32_t g_depth = 0;
 uint32_t g_scratch_push = 0;
 uint32_t g_scratch_size = 0;
 uint32_t g_walk = 0;
-std::unique_ptr<gpu::Backend> (*g_create_renderer)() = &gpu::CreateBackend;
-std::unique_ptr<gpu::Backend> (*g_fallback_renderer)() = &gpu::CreateFallbackBackend;
+std::vector<gpu::RendererOption> (*g_renderers)() = &gpu::RendererOrder;
 
 void StartVerticalBlank(X86Context& ctx);
 
@@ -80,29 +79,17 @@ uint32_t MakeSurface(X86Context& ctx, uint32_t width, uint32_t height, uint32_t 
   return header;
 }
 
-// Neither renderer could start: a game that cannot be shown ends with a
-// message rather than running unseen.
-[[noreturn]] void RendererFailed(const char* line = "d3d: the renderer could not start") {
-  // The renderer's own failing call is the message's subject: read it
-  // before this line is logged.
-  const std::string text = app::RendererFailureText();
-  logx::Write(logx::kError, "%s", line);
-  app::ShowError(text.c_str());
-  kernel::Shutdown(1);
-}
-
 void StartRenderer(uint32_t width, uint32_t height) {
-  std::unique_ptr<gpu::Backend> renderer = g_create_renderer();
-  if (!renderer) RendererFailed();
-  if (!renderer->Init(width, height)) {
-    // Where there is a second renderer (Direct3D 12 on Windows), it gets
-    // its chance.
-    renderer = g_fallback_renderer();
-    if (!renderer) RendererFailed();
-    logx::Write(logx::kError, "d3d: primary backend init failed, falling back to D3D12");
-    if (!renderer->Init(width, height)) RendererFailed("d3d: D3D12 backend init also failed");
+  gpu::StartedRenderer started =
+      gpu::StartRenderer(g_renderers(), width, height, app::SettingsPath());
+  if (!started.renderer) {
+    // A game that cannot be shown ends with a message rather than running
+    // unseen.
+    logx::Write(logx::kError, "d3d: no renderer could start");
+    app::ShowError(started.failure.c_str());
+    kernel::Shutdown(1);
   }
-  g_backend = gpu::CreateThreadedBackend(std::move(renderer));
+  g_backend = gpu::CreateThreadedBackend(std::move(started.renderer));
 }
 
 void FillDevice(const PresentParameters& p) {

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/cpu/context.h"
-#include "runtime/gpu/backend/backend.h"
+#include "runtime/gpu/backend/create.h"
 
 namespace d3d {
 
@@ -27,11 +28,9 @@ extern uint32_t g_walk;
 constexpr uint32_t kPushHeadroom = 0x10000;
 constexpr uint32_t kPushMinimum = 0x200000;
 
-// Makes the renderer at the first device creation (settable by tests).
-extern std::unique_ptr<gpu::Backend> (*g_create_renderer)();
-// The renderer tried when that one cannot start (gpu::CreateFallbackBackend);
-// tests put their own in its place.
-extern std::unique_ptr<gpu::Backend> (*g_fallback_renderer)();
+// The renderers the first device creation tries, in turn, until one starts
+// (gpu::RendererOrder; tests put their own in its place).
+extern std::vector<gpu::RendererOption> (*g_renderers)();
 
 // A guest allocation these hooks cannot go on without: `address`, or the
 // guest trap naming `what` when it is 0.

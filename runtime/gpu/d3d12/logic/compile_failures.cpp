@@ -26,14 +26,11 @@ std::vector<std::string> CompileFailures::Refused(uint64_t key, const char* prof
               text};
 }
 
-std::string CannotShowText(const std::string& what, const std::string& cause,
-                           const char* settings_file) {
-  std::string reason = cause;  // inside brackets, without its own full stop
+std::string RefusedShadersCause(const std::string& whose, const std::string& message) {
+  std::string reason = FirstLine(message);  // inside brackets, without its own full stop
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
-  return "The Direct3D 12 renderer cannot show " + what +
-         ": this system's HLSL compiler (d3dcompiler_47.dll) refuses its shaders (" + reason +
-         ").\nTo play with the Vulkan renderer instead, set\n    renderer = \"vulkan\"\nin " +
-         settings_file + " beside the program, and start it again.";
+  std::string cause = "this system's HLSL compiler (d3dcompiler_47.dll) refuses " + whose;
+  return reason.empty() ? cause : cause + " (" + reason + ")";
 }
 
 }  // namespace gpu::d3d12

@@ -30,10 +30,9 @@ class CompileFailures {
   std::string last_;
 };
 
-// The message box of a renderer whose compiler refuses the shaders the
-// picture (or the settings menu) is drawn with: the cause, and the setting
-// in `settings_file` that chooses the Vulkan renderer instead.
-std::string CannotShowText(const std::string& what, const std::string& cause,
-                           const char* settings_file);
+// Why the renderer cannot show the game when the system's compiler refuses
+// `whose` shaders ("the renderer's shaders"): the compiler, and the first
+// line of its `message` in brackets when there is one.
+std::string RefusedShadersCause(const std::string& whose, const std::string& message);
 
 }  // namespace gpu::d3d12
