@@ -40,7 +40,10 @@ eval "$(bash scripts/d3d12-test-stack.sh --env)"
 # selection screen; the pause menu over a round (first stage); the second
 # stage (lights, fog, texture stages and the texture matrix, the crate's
 # burst); the effects (particles, the ribbon, trails, the bolt and strand
-# clouds, the lens flare); the text menu's pages; the viewer; the settings
+# clouds, the lens flare off the screen); the lens flare's elements on the
+# screen, its light in the empty sky and under the floor (the depth buffer
+# read back for the flare's lock decides whether it shows); the text
+# menu's pages; the viewer; the settings
 # menu (F1) over the title screen. That last one is this script's own run
 # (settings_menu_run below): the Linux run also clicks the menu, and under
 # wine the pointer's events land on the X window wine puts beneath a Vulkan
@@ -51,6 +54,8 @@ runs=(
   "pause title_pause_match_run PauseMatchRun.TheMenuComesBackAfterACancelAndItsQuitEndsTheMatch"
   "second_stage title_stage_run StageRun.TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain"
   "effects title_fighter_effects_run FighterEffectsRun.TheEffectObjectMoveSweepsARibbonAndLightsALensFlare"
+  "flare_shown title_fighter_effects_run LensFlareRun.TheFlareShowsInTheSky"
+  "flare_hidden title_fighter_effects_run LensFlareRun.TheFloorHidesTheFlareBeneathIt"
   "text_menu title_text_menu_run TextMenuRun.*"
   "viewer title_viewer_options_run ViewerOptionsRun.*"
   "settings_menu - -"

@@ -29,18 +29,19 @@ bool D3D12Backend::EnsureDepthWords() {
   if (depth_words_pipeline_) return true;
   if (depth_words_refused_) return false;
   depth_words_refused_ = true;  // until the pass is made
-  D3D12_ROOT_PARAMETER params[3] = {};
+  // The constants, then one table: the depth and stencil planes (t0, t1)
+  // and the words (u0), a typed buffer, since the test stack's compiler
+  // cannot store into structured ones.
+  D3D12_ROOT_PARAMETER params[2] = {};
   params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
   params[0].Constants = {0, 0, kDepthWordsConstantCount};
   params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
-  const D3D12_DESCRIPTOR_RANGE planes{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 2, 0, 0, 0};
+  const D3D12_DESCRIPTOR_RANGE views[2] = {{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 2, 0, 0, 0},
+                                           {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, 2}};
   params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-  params[1].DescriptorTable = {1, &planes};
+  params[1].DescriptorTable = {2, views};
   params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
-  params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_UAV;
-  params[2].Descriptor.ShaderRegister = 0;
-  params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
-  const D3D12_ROOT_SIGNATURE_DESC root{3, params, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
+  const D3D12_ROOT_SIGNATURE_DESC root{2, params, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
   ComPtr<ID3DBlob> blob, error;
   if (FAILED(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &error)) ||
       FAILED(device_->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
@@ -103,7 +104,7 @@ bool D3D12Backend::ReadBackDepth(Target& t) {
   if (!EnsureDepthWords() || !EnsureDepthWordBuffers(rows.word_bytes())) return false;
 
   Transition(t.resource.Get(), t.state, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
-  const uint32_t slot = AllocSrvSlots(2);
+  const uint32_t slot = AllocSrvSlots(3);
   D3D12_SHADER_RESOURCE_VIEW_DESC view{};
   view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
   view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
@@ -114,6 +115,12 @@ bool D3D12Backend::ReadBackDepth(Target& t) {
   view.Texture2D.PlaneSlice = 1;
   device_->CreateShaderResourceView(t.resource.Get(), &view,
                                     Cpu(srv_heap_.Get(), slot + 1, srv_step_));
+  D3D12_UNORDERED_ACCESS_VIEW_DESC words{};
+  words.Format = DXGI_FORMAT_R32_UINT;
+  words.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+  words.Buffer.NumElements = static_cast<UINT>(rows.word_bytes() / 4);
+  device_->CreateUnorderedAccessView(depth_words_.Get(), nullptr, &words,
+                                     Cpu(srv_heap_.Get(), slot + 2, srv_step_));
   Transition(depth_words_.Get(), depth_words_state_, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 
   const DepthWordsConstants constants{t.width,         t.height,           t.scaled_width,
@@ -122,7 +129,6 @@ bool D3D12Backend::ReadBackDepth(Target& t) {
   list_->SetPipelineState(depth_words_pipeline_.Get());
   list_->SetComputeRoot32BitConstants(0, kDepthWordsConstantCount, &constants, 0);
   list_->SetComputeRootDescriptorTable(1, Gpu(srv_heap_.Get(), slot, srv_step_));
-  list_->SetComputeRootUnorderedAccessView(2, depth_words_->GetGPUVirtualAddress());
   list_->Dispatch((rows.words_per_row + kDepthWordsGroup - 1) / kDepthWordsGroup,
                   (rows.height + kDepthWordsGroup - 1) / kDepthWordsGroup, 1);
   Transition(depth_words_.Get(), depth_words_state_, D3D12_RESOURCE_STATE_COPY_SOURCE);

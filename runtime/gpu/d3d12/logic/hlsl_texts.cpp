@@ -65,7 +65,7 @@ float psmain(O i) : SV_Depth { return img.SampleLevel(ps, i.uv, 0); }
 // depth would round up past 24 bits in single precision.
 const char kDepthWordsHlsl[] = R"(Texture2D<float> depth_plane : register(t0);
 Texture2D<uint2> stencil_plane : register(t1);
-RWStructuredBuffer<uint> guest_words : register(u0);
+RWBuffer<uint> guest_words : register(u0);
 cbuffer Shape : register(b0) {
   uint width; uint height; uint scaled_width; uint scaled_height; uint words_per_row; uint sixteen;
 };
