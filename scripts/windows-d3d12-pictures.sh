@@ -24,7 +24,9 @@
 # it. TARNWICK_D3D12_RUNS=<label,...> runs only those runs;
 # TARNWICK_PICTURES_RENDERER=vulkan plays them with the Vulkan renderer on
 # the same stack instead, against the stored goldens (which pictures the
-# two lavapipes rasterise differently).
+# two lavapipes rasterise differently). The label renderer_tests is the
+# renderer's own tests (build-windows/d3d12_tests.exe, tests/d3d12/windows)
+# on the same stack, each test in a process of its own, run first.
 #        windows-d3d12-pictures.sh --programs
 #   names the Linux build's programs the runs need.
 set -euo pipefail
@@ -120,6 +122,24 @@ play() {
   fi
 }
 
+# renderer_tests FOLDER: every test of d3d12_tests.exe, with the test
+# compiler beside it.
+renderer_tests() {
+  local folder=$1 binary=build-windows/d3d12_tests.exe names name status=0
+  [ -f "$binary" ] ||
+    { echo "renderer_tests: no $binary (scripts/build-windows.sh --target d3d12_tests)"; return 1; }
+  mkdir -p "$folder"
+  cp "$binary" "$TARNWICK_TEST_COMPILER" "$folder/"
+  names=$(cd "$folder" && timeout -k 10 120 /usr/lib/wine/wine64 ./d3d12_tests.exe \
+    --gtest_list_tests | tr -d '\r' | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+  [ -n "$names" ] || { echo "renderer_tests: no tests listed"; return 1; }
+  for name in $names; do
+    (cd "$folder" && timeout -k 10 300 /usr/lib/wine/wine64 ./d3d12_tests.exe \
+      --gtest_filter="$name") || { echo "renderer_tests: $name failed"; status=1; }
+  done
+  return "$status"
+}
+
 # settings_menu_run FOLDER: F1 at present 150 over the title screen, from
 # the keyboard through the X server; present 300 shows the menu over the
 # game (the golden of the Linux run that also clicks it).
@@ -206,6 +226,16 @@ if [ "${TARNWICK_PICTURES_RENDERER:-d3d12}" = vulkan ]; then
     selected "$label" && play "$label" vulkan "$binary" "$filter" TITLE_RUN_GOLDEN="$PWD/tests/title/golden"
   done
   exit "$failed"
+fi
+
+if selected renderer_tests; then
+  status=0
+  renderer_tests "$work/renderer_tests" > "$work/out/renderer_tests.txt" 2>&1 || status=$?
+  echo "windows-d3d12-pictures: renderer_tests status $status"
+  if [ "$status" -ne 0 ]; then
+    grep -E -A3 "Failure|renderer_tests:" "$work/out/renderer_tests.txt" | head -n 40 >&2 || true
+    fail "renderer_tests failed"
+  fi
 fi
 
 for entry in "${runs[@]}"; do
