@@ -20,7 +20,7 @@ wine=/usr/lib/wine/wine64
 
 if [ "${1:-}" != "--on-screen" ]; then
   [ -x "$wine" ] || { echo "windows-checks: $wine missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-  bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}" tarnwick
+  bash scripts/build-windows.sh --target "${checks[@]}" "${tests[@]}" d3d12_tests tarnwick
   # The test compiler and the newer lavapipe of the Direct3D 12 pictures.
   bash scripts/d3d12-test-stack.sh > /dev/null
   # The title's builder, the picture comparison and the whole runs' test

@@ -24,7 +24,9 @@
 # it. TARNWICK_D3D12_RUNS=<label,...> runs only those runs;
 # TARNWICK_PICTURES_RENDERER=vulkan plays them with the Vulkan renderer on
 # the same stack instead, against the stored goldens (which pictures the
-# two lavapipes rasterise differently).
+# two lavapipes rasterise differently). The label renderer_tests is the
+# renderer's own tests (build-windows/d3d12_tests.exe, tests/d3d12/windows)
+# on the same stack, each test in a process of its own, run first.
 #        windows-d3d12-pictures.sh --programs
 #   names the Linux build's programs the runs need.
 set -euo pipefail
@@ -40,7 +42,10 @@ eval "$(bash scripts/d3d12-test-stack.sh --env)"
 # selection screen; the pause menu over a round (first stage); the second
 # stage (lights, fog, texture stages and the texture matrix, the crate's
 # burst); the effects (particles, the ribbon, trails, the bolt and strand
-# clouds, the lens flare); the text menu's pages; the viewer; the settings
+# clouds, the lens flare off the screen); the lens flare's elements on the
+# screen, its light in the empty sky and under the floor (the depth buffer
+# read back for the flare's lock decides whether it shows); the text
+# menu's pages; the viewer; the settings
 # menu (F1) over the title screen. That last one is this script's own run
 # (settings_menu_run below): the Linux run also clicks the menu, and under
 # wine the pointer's events land on the X window wine puts beneath a Vulkan
@@ -51,6 +56,8 @@ runs=(
   "pause title_pause_match_run PauseMatchRun.TheMenuComesBackAfterACancelAndItsQuitEndsTheMatch"
   "second_stage title_stage_run StageRun.TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain"
   "effects title_fighter_effects_run FighterEffectsRun.TheEffectObjectMoveSweepsARibbonAndLightsALensFlare"
+  "flare_shown title_fighter_effects_run LensFlareRun.TheFlareShowsInTheSky"
+  "flare_hidden title_fighter_effects_run LensFlareRun.TheFloorHidesTheFlareBeneathIt"
   "text_menu title_text_menu_run TextMenuRun.*"
   "viewer title_viewer_options_run ViewerOptionsRun.*"
   "settings_menu - -"
@@ -113,6 +120,24 @@ play() {
       head -n 40 >&2 || true
     fail "$label ($renderer) failed"
   fi
+}
+
+# renderer_tests FOLDER: every test of d3d12_tests.exe, with the test
+# compiler beside it.
+renderer_tests() {
+  local folder=$1 binary=build-windows/d3d12_tests.exe names name status=0
+  [ -f "$binary" ] ||
+    { echo "renderer_tests: no $binary (scripts/build-windows.sh --target d3d12_tests)"; return 1; }
+  mkdir -p "$folder"
+  cp "$binary" "$TARNWICK_TEST_COMPILER" "$folder/"
+  names=$(cd "$folder" && timeout -k 10 120 /usr/lib/wine/wine64 ./d3d12_tests.exe \
+    --gtest_list_tests | tr -d '\r' | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+  [ -n "$names" ] || { echo "renderer_tests: no tests listed"; return 1; }
+  for name in $names; do
+    (cd "$folder" && timeout -k 10 300 /usr/lib/wine/wine64 ./d3d12_tests.exe \
+      --gtest_filter="$name") || { echo "renderer_tests: $name failed"; status=1; }
+  done
+  return "$status"
 }
 
 # settings_menu_run FOLDER: F1 at present 150 over the title screen, from
@@ -201,6 +226,16 @@ if [ "${TARNWICK_PICTURES_RENDERER:-d3d12}" = vulkan ]; then
     selected "$label" && play "$label" vulkan "$binary" "$filter" TITLE_RUN_GOLDEN="$PWD/tests/title/golden"
   done
   exit "$failed"
+fi
+
+if selected renderer_tests; then
+  status=0
+  renderer_tests "$work/renderer_tests" > "$work/out/renderer_tests.txt" 2>&1 || status=$?
+  echo "windows-d3d12-pictures: renderer_tests status $status"
+  if [ "$status" -ne 0 ]; then
+    grep -E -A3 "Failure|renderer_tests:" "$work/out/renderer_tests.txt" | head -n 40 >&2 || true
+    fail "renderer_tests failed"
+  fi
 fi
 
 for entry in "${runs[@]}"; do

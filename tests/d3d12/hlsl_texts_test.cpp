@@ -16,6 +16,7 @@ using gpu::CompileHlsl;
 using gpu::ShaderStage;
 using gpu::d3d12::kBlitHlsl;
 using gpu::d3d12::kDepthCopyHlsl;
+using gpu::d3d12::kDepthWordsHlsl;
 
 const char kVertexEntry[] = "\nO main(uint id : SV_VertexID) { return vs(id); }\n";
 
@@ -37,8 +38,16 @@ TEST(ShaderTexts, TheDepthCopyCompiles) {
   EXPECT_TRUE(ps.ok()) << ps.error;
 }
 
+TEST(ShaderTexts, TheDepthWordsCompile) {
+  const auto cs = CompileHlsl(std::string(kDepthWordsHlsl) +
+                                  "\n[numthreads(8, 8, 1)] void main(uint3 id : "
+                                  "SV_DispatchThreadID) { cs(id); }\n",
+                              ShaderStage::kCompute);
+  EXPECT_TRUE(cs.ok()) << cs.error;
+}
+
 TEST(ShaderTexts, EveryCompilerReadsTheirSpellings) {
-  for (const char* text : {kBlitHlsl, kDepthCopyHlsl}) {
+  for (const char* text : {kBlitHlsl, kDepthCopyHlsl, kDepthWordsHlsl}) {
     const std::vector<std::string> faults = shaders_test::SpellingFaults(text);
     EXPECT_TRUE(faults.empty()) << faults.front();
   }

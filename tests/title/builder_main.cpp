@@ -59,6 +59,10 @@ constexpr Switch kSwitches[] = {
      "ports may join a round (phase 4) and mode 8; a round's end starts the two-object scene"},
     {"--round-extras", &title::BuildOptions::round_extras,
      "the round breaks a guard, casts a shadow and reaches the rarer fighter and effect paths"},
+    {"--screen-flare", &title::BuildOptions::screen_flare,
+     "vertex shader 1 takes screen positions as they are: the lens flare's elements show"},
+    {"--buried-flare", &title::BuildOptions::buried_flare,
+     "the lens flare's light lies under the floor, which hides it"},
 };
 
 const Switch* FindSwitch(const char* name) {

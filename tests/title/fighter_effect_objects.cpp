@@ -54,6 +54,9 @@ constexpr uint32_t kRibbonWords[] = {
 // and their colours. The last is the square turned towards the light.
 constexpr uint32_t kFlareFlags = 0x20000, kFlareElements = 3;
 constexpr float kFlareSource[3] = {0.0f, 1.6f, 0.0f};
+// With --buried-flare: just under the floor between the fighters, where the
+// floor covers every depth sample round the light.
+constexpr float kBuriedFlareSource[3] = {0.0f, -0.2f, 0.0f};
 constexpr float kFlareRadius = 0.1f;
 constexpr int16_t kFlareSizes[kFlareElements] = {48, 24, 96};
 constexpr float kFlarePlaces[kFlareElements] = {0.3f, -0.5f, 1.0f};
@@ -121,8 +124,8 @@ void EffectObjectMoveEffects(ScriptImage& img, const Operand& actor) {
   img.Bind(past);
 
   Call(img, actor, kEffectObjectCall, {0, ribbon});
-  Call(img, actor, kNamedEffectCall,
-       {flare, F(kFlareSource[0]), F(kFlareSource[1]), F(kFlareSource[2])});
+  const float* source = Chosen().buried_flare ? kBuriedFlareSource : kFlareSource;
+  Call(img, actor, kNamedEffectCall, {flare, F(source[0]), F(source[1]), F(source[2])});
   Call(img, actor, kPartsEffectCall, {});
   for (uint32_t w : kBoltCloudWords) img.Word(w);
   Call(img, actor, kParticleSetCall, {});

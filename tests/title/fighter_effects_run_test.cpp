@@ -24,11 +24,12 @@ std::string Route() {
   return std::string(title::kToTheFighter) + title::kConfirm + kEffectMoves;
 }
 
-void RunAlong(int presents, int picture, const char* golden) {
+void RunAlong(int presents, int picture, const char* golden, const char* title_options = "") {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt") << Route();
-  const wholerun::Result run =
-      wholerun::Run(folder, {presents, picture, (folder / "pads.txt").string()});
+  wholerun::Options options{presents, picture, (folder / "pads.txt").string()};
+  options.title_options = title_options;
+  const wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, presents);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, golden));
 }
@@ -73,6 +74,24 @@ TEST(FighterEffectsRun, TheSparkMoveStartsEmittersWhoseParticlesSpawnChildren) {
 // the strands and the billboard facing the camera.
 TEST(FighterEffectsRun, TheEffectObjectMoveSweepsARibbonAndLightsALensFlare) {
   RunAlong(kObjectsPresents, kObjectsPicture, "objectmove1142.png");
+}
+
+// The effect-object move again, with vertex shader 1 taking screen
+// positions as they are, so that the lens flare's elements show (the other
+// draws with that shader, the bolts and the match display's meters among
+// them, land near the screen's top-left corner). Its light in the empty sky: every depth sample
+// lies behind it, and present 1142 shows the three elements on the line through the screen's
+// centre, the turned square at the light. Under the floor: the floor is nearer than the light at
+// every sample, so the flare is wholly hidden and present 1142 shows none of it. A renderer that
+// does not read the depth buffer back leaves the samples to whatever guest memory held, which shows
+// or hides both alike.
+TEST(LensFlareRun, TheFlareShowsInTheSky) {
+  RunAlong(kObjectsPresents, kObjectsPicture, "flareshown1142.png", "--screen-flare");
+}
+
+TEST(LensFlareRun, TheFloorHidesTheFlareBeneathIt) {
+  RunAlong(kObjectsPresents, kObjectsPicture, "flarehidden1142.png",
+           "--screen-flare --buried-flare");
 }
 
 }  // namespace

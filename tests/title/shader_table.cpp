@@ -277,6 +277,8 @@ Instr ReciprocalRoot(unsigned reg, unsigned mask) {
   return i;
 }
 constexpr unsigned kX = 8, kXyz = 0xE, kAll = 0xF;
+// The shader the effect objects select, the lens flare's among them.
+constexpr uint32_t kScreenFlareShader = 1;
 
 // The distance from the eye to the eye-space point in r0 into the fog
 // output, which the fog table reads: r10.x = |r0|.
@@ -415,6 +417,18 @@ void WriteShaderTable() {
   morph.push_back(Move(kTexture0, kOutTexture0));
   append(morph, FogDistance());
   shaders[kKeyFrameShader] = {Words({morph_declaration}), ProgramAt(morph)};
+  if (Chosen().screen_flare) {
+    // Positions in screen units as they are, w 1.
+    Instr one;
+    one.mac = kMov;
+    one.a = Const();
+    one.constant = kOnes;
+    one.out_mask = 1;
+    one.out_addr = kOutPosition;
+    const std::vector<Instr> screen{Move(kPosition, kOutPosition, kXyz), one,
+                                    Move(kDiffuse, kOutDiffuse), Move(kTexture0, kOutTexture0)};
+    shaders[kScreenFlareShader] = {declaration_word, ProgramAt(screen)};
+  }
   for (uint32_t i = 0; i < kShaderCount; ++i) {
     Put32(kSourceTable + 8 * i, shaders[i].first);
     Put32(kSourceTable + 8 * i + 4, shaders[i].second);

@@ -84,6 +84,14 @@ struct BuildOptions {
   // the contact judge's reach, the collision overlay, a fighter's shadow,
   // the crate's view test and lit orbit lines (round_extras.h).
   bool round_extras = false;
+  // Vertex shader 1, which the effect objects draw with, takes its
+  // positions in screen units as they are, so the lens flare's elements
+  // (quads in screen units) show; the other draws with it land near the
+  // screen's top-left corner.
+  bool screen_flare = false;
+  // The effect-object move's lens flare has its light under the floor,
+  // where the floor hides it.
+  bool buried_flare = false;
 };
 
 // Writes Game.iso (the executable and every file) into `assets`.

@@ -1,5 +1,6 @@
-// Bringing what the GPU drew into guest memory: synchronous read-back and
-// the ring of three background copies per surface for late locks.
+// Bringing what the GPU drew into guest memory: synchronous read-back (of
+// depth buffers in depth_readback.cpp) and the ring of three background
+// copies per surface for late locks.
 #include <cstring>
 
 #include "runtime/app/log.h"
@@ -120,8 +121,12 @@ bool D3D12Backend::ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t h
 
 void D3D12Backend::Sync(uint32_t address, uint32_t) {
   MakeRoom(nullptr);
+  const bool current = RecentlyUsed(contexts_.Counter(), StampOf(address));
+  // A depth buffer the game locks to read depth values.
+  Target* depth = DepthTargetAt(address);
+  if (depth && depth->drawn && current && ReadBackDepth(*depth)) return;
   Target* t = ColorTargetAt(address);
-  if (!t || !t->drawn || !RecentlyUsed(contexts_.Counter(), StampOf(address))) return;
+  if (!t || !t->drawn || !current) return;
   if (t->pitch == 0) {
     WriteToGuest(*t, nullptr, 0);  // says once why such surfaces stay as they are
     return;

@@ -21,6 +21,7 @@
 #include "runtime/gpu/backend/backend.h"
 #include "runtime/gpu/d3d12/context.h"
 #include "runtime/gpu/d3d12/logic/compile_failures.h"
+#include "runtime/gpu/d3d12/logic/depth_rows.h"
 #include "runtime/gpu/d3d12/logic/draw_rules.h"
 #include "runtime/gpu/d3d12/logic/frames.h"
 #include "runtime/gpu/d3d12/logic/late_copies.h"
@@ -46,6 +47,9 @@ struct Target {
   // Guest bytes from one row to the next when the surface's own format holds
   // 4-byte B, G, R, A pixels; 0 when it does not (never read back into).
   uint32_t pitch = 0;
+  // A depth target's guest words: how they are laid out in its surface
+  // (unusable when the surface is not read back).
+  d3d12::DepthRows depth_rows;
   uint64_t cpu_epoch = 0;
   uint64_t hash = 0;
   bool drawn = false;           // the GPU wrote it since guest memory was last taken in or read
@@ -294,6 +298,17 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   bool ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t height,
                 std::vector<uint8_t>& bytes);
   Target* ColorTargetAt(uint32_t address);
+
+  // Depth read-back (depth_readback.cpp)
+  // The depth target of a surface at `address`: the one of the guest back
+  // buffer's size first, else one the GPU has drawn into.
+  Target* DepthTargetAt(uint32_t address);
+  // Brings what the GPU drew into a depth target into its guest surface,
+  // after everything recorded before; false when it is not read back.
+  bool ReadBackDepth(Target& target);
+  bool EnsureDepthWords();
+  // Buffers of at least `bytes` for the words: the shader's and the host's.
+  bool EnsureDepthWordBuffers(uint64_t bytes);
   bool WriteToGuest(Target& target, const uint8_t* rows, uint32_t row_pitch);
 
   // Reports (reports.cpp)
@@ -363,6 +378,14 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   uint64_t present_capture_bytes_ = 0;
   uint64_t present_capture_fence_ = 0;
   uint32_t present_capture_width_ = 0, present_capture_height_ = 0, present_capture_pitch_ = 0;
+
+  // The depth words' compute pass and its buffers, made on first use.
+  ComPtr<ID3D12RootSignature> depth_words_root_;
+  ComPtr<ID3D12PipelineState> depth_words_pipeline_;
+  bool depth_words_refused_ = false;  // the pass cannot be made: depth is not read back
+  ComPtr<ID3D12Resource> depth_words_, depth_words_host_;
+  D3D12_RESOURCE_STATES depth_words_state_ = D3D12_RESOURCE_STATE_UNORDERED_ACCESS;
+  uint64_t depth_words_bytes_ = 0;
 
   ComPtr<ID3D12Resource> gamma_;
   D3D12_RESOURCE_STATES gamma_state_ = D3D12_RESOURCE_STATE_COPY_DEST;

@@ -97,7 +97,12 @@ Target* D3D12Backend::EnsureTarget(const Surface& surface, bool depth) {
   t.data = slot.data;
   t.bytes = TargetBytes(depth, t.width, t.height);
   TextureDesc described;
-  if (!depth && DescribeSurface(surface, described)) t.pitch = RowsOf(described).pitch;
+  if (DescribeSurface(surface, described)) {
+    if (depth)
+      t.depth_rows = DepthRowsOf(described.format, described.pitch, t.width, t.height);
+    else
+      t.pitch = RowsOf(described).pitch;
+  }
   return &targets_.emplace(slot.key, std::move(t)).first->second;
 }
 

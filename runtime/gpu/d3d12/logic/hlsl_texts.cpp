@@ -57,4 +57,37 @@ O vs(uint id : SV_VertexID) {
 float psmain(O i) : SV_Depth { return img.SampleLevel(ps, i.uv, 0); }
 )";
 
+// One thread a guest word (logic/depth_rows.h): each guest pixel takes the
+// texel under its top-left corner at the render scale; D24S8 words hold the
+// depth in their top 24 bits and the stencil in the low 8, D16 words two
+// pixels, the left one in the low half. The depth arrives as 0..1 from the
+// 24-bit plane; it is rounded, never offset by a half, which at the far
+// depth would round up past 24 bits in single precision.
+const char kDepthWordsHlsl[] = R"(Texture2D<float> depth_plane : register(t0);
+Texture2D<uint2> stencil_plane : register(t1);
+RWBuffer<uint> guest_words : register(u0);
+cbuffer Shape : register(b0) {
+  uint width; uint height; uint scaled_width; uint scaled_height; uint words_per_row; uint sixteen;
+};
+int3 Texel(uint x, uint y) {
+  return int3(x * scaled_width / width, y * scaled_height / height, 0);
+}
+uint Depth(uint x, uint y, float top) {
+  return (uint)round(saturate(depth_plane.Load(Texel(x, y))) * top);
+}
+[numthreads(8, 8, 1)]
+void cs(uint3 id : SV_DispatchThreadID) {
+  if (id.x >= words_per_row || id.y >= height) return;
+  uint word = 0;
+  if (sixteen != 0) {
+    uint x = id.x * 2;
+    word = Depth(x, id.y, 65535.0);
+    if (x + 1 < width) word = word | (Depth(x + 1, id.y, 65535.0) << 16);
+  } else {
+    word = (Depth(id.x, id.y, 16777215.0) << 8) | (stencil_plane.Load(Texel(id.x, id.y)).g & 255);
+  }
+  guest_words[id.y * words_per_row + id.x] = word;
+}
+)";
+
 }  // namespace gpu::d3d12
