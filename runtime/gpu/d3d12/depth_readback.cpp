@@ -68,22 +68,10 @@ bool D3D12Backend::EnsureDepthWordBuffers(uint64_t bytes) {
   Release(std::move(depth_words_));
   Release(std::move(depth_words_host_));
   depth_words_bytes_ = 0;
-  D3D12_HEAP_PROPERTIES heap{};
-  heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-  D3D12_RESOURCE_DESC desc{};
-  desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  desc.Width = bytes;
-  desc.Height = 1;
-  desc.DepthOrArraySize = 1;
-  desc.MipLevels = 1;
-  desc.SampleDesc.Count = 1;
-  desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-  desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
   // Buffers start in the common state whatever is asked.
-  if (FAILED(device_->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                              D3D12_RESOURCE_STATE_COMMON, nullptr,
-                                              IID_PPV_ARGS(&depth_words_))))
-    return false;
+  depth_words_ = MakeBuffer(D3D12_HEAP_TYPE_DEFAULT, bytes, D3D12_RESOURCE_STATE_COMMON,
+                            D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+  if (!depth_words_) return false;
   depth_words_state_ = D3D12_RESOURCE_STATE_COMMON;
   depth_words_host_ = MakeBuffer(D3D12_HEAP_TYPE_READBACK, bytes, D3D12_RESOURCE_STATE_COPY_DEST);
   if (!depth_words_host_) return false;

@@ -62,7 +62,8 @@ D3D12_GPU_DESCRIPTOR_HANDLE D3D12Backend::Gpu(ID3D12DescriptorHeap* heap, uint32
 }
 
 ComPtr<ID3D12Resource> D3D12Backend::MakeBuffer(D3D12_HEAP_TYPE type, uint64_t size,
-                                                D3D12_RESOURCE_STATES state) {
+                                                D3D12_RESOURCE_STATES state,
+                                                D3D12_RESOURCE_FLAGS flags) {
   D3D12_HEAP_PROPERTIES heap{};
   heap.Type = type;
   D3D12_RESOURCE_DESC desc{};
@@ -73,6 +74,7 @@ ComPtr<ID3D12Resource> D3D12Backend::MakeBuffer(D3D12_HEAP_TYPE type, uint64_t s
   desc.MipLevels = 1;
   desc.SampleDesc.Count = 1;
   desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+  desc.Flags = flags;
   ComPtr<ID3D12Resource> buffer;
   if (FAILED(device_->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                               IID_PPV_ARGS(&buffer)))) {

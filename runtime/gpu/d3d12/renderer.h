@@ -232,7 +232,8 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   void RecordCopyToReadback(ID3D12Resource* texture, ID3D12Resource* buffer,
                             const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint);
   ComPtr<ID3D12Resource> MakeBuffer(D3D12_HEAP_TYPE heap, uint64_t size,
-                                    D3D12_RESOURCE_STATES state);
+                                    D3D12_RESOURCE_STATES state,
+                                    D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE);
   ComPtr<ID3D12Resource> MakeTexture(const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES state,
                                      const D3D12_CLEAR_VALUE* clear);
 
