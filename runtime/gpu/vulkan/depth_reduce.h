@@ -1,0 +1,42 @@
+// The compute pass that brings a depth buffer drawn at the render scale down
+// to the guest's size and words on the device, so that a read-back copies
+// only the guest's bytes to the host and writes them with plain copies.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gpu/vulkan/vk.h"
+
+namespace gpu::vulkan {
+
+// The pass's HLSL: the depth aspect at t0, the stencil aspect at t1 (both
+// sampled views of the depth image), the guest's words written tightly
+// packed, row after row, to the storage buffer at u0.
+extern const char kDepthReduceHlsl[];
+
+// Invocations per work group along x, and the most groups a dispatch lays
+// along x before it starts another row of groups.
+constexpr uint32_t kDepthReduceGroup = 64, kDepthReduceGroupsPerRow = 1024;
+
+// What the pass is told, as its push constants.
+struct DepthReduceParams {
+  uint32_t width, height;                // guest size
+  uint32_t scaled_width, scaled_height;  // the image's size
+  uint32_t words;                        // 32-bit words to write
+  uint32_t host;                         // kDepthReduceUnit or kDepthReduce16
+  uint32_t guest16;                      // 1: the guest's D16, two pixels a word
+  uint32_t row_span;                     // invocations in one row of groups
+};
+// How the depth aspect's sampled value reads: a value in [0, 1] taken at its
+// full precision (D24 unorm and D32 float), or a 16-bit unorm.
+constexpr uint32_t kDepthReduceUnit = 0, kDepthReduce16 = 1;
+
+// The pass's parameters and work-group counts for a guest surface of
+// `width` x `height` words of `guest_bytes` drawn at `scaled_width` x
+// `scaled_height` in `host`; false when the sizes are beyond the pass's
+// 32-bit arithmetic.
+bool PlanDepthReduce(uint32_t width, uint32_t height, uint32_t scaled_width, uint32_t scaled_height,
+                     uint32_t guest_bytes, VkFormat host, DepthReduceParams& params,
+                     uint32_t& groups_x, uint32_t& groups_y);
+
+}  // namespace gpu::vulkan
