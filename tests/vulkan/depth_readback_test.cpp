@@ -194,6 +194,43 @@ INSTANTIATE_TEST_SUITE_P(
                                          VK_FORMAT_D16_UNORM_S8_UINT),
                        ::testing::Values(gpu::kFormatLinD24S8, gpu::kFormatLinD16)));
 
+// A D24 image's depth comes back as the depth a D32 float image of the same
+// scene gives: the sampled D24 value is turned back into the stored depth
+// exactly, also in the far quarter, where the float the device samples is
+// not the one nearest depth / 0xFFFFFF. The scene's depths lie in the far
+// half, where both images hold the nearest 24-bit depth: 640 columns from
+// 0.75 to 1 in steps that are not whole 24-bit steps.
+TEST_F(DepthWords, D24AndD32ImagesGiveTheSameWords) {
+  std::vector<uint32_t> words[2];
+  const VkFormat hosts[2] = {VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT};
+  for (int k = 0; k < 2; ++k) {
+    Options o = Offscreen();
+    o.depth_format = hosts[k];
+    auto r = Make(o);
+    if (r->depth_format() != hosts[k]) GTEST_SKIP() << "the device cannot draw both";
+    const gpu::Surface target = LinearSurface(*heap_, 640, 4);
+    const gpu::Surface depth = LinearSurface(*heap_, 640, 4, gpu::kFormatLinD24S8);
+    gpu::State s = BaseState(target, depth);
+    r->Clear(s, 0, nullptr, 0xF3, 0xFF000000, 1.0f, 0x5A);
+    s.Method(kMDepthTest) = 1;
+    s.Method(kMDepthWrite) = 1;
+    s.Method(kMDepthFunction) = kAlways;
+    for (uint32_t x = 0; x < 640; ++x) {
+      gpu::State d = s;
+      ScreenQuad(d, *heap_, static_cast<float>(x), 0, 1, 4, 0xFFFFFFFF);
+      const uint32_t vertices = guest::Read32(d.streams[0].buffer + 4);
+      const float z =
+          0.75f + 0.25f * static_cast<float>(x) / 640.0f + 1e-6f * static_cast<float>(x % 7);
+      for (uint32_t i = 0; i < 4; ++i) guest::WriteF32(vertices + i * 28 + 8, z);
+      r->Draw(d, gpu::kTriangleStrip, 0, 4, nullptr);
+    }
+    r->Sync(depth.data, 0);
+    for (uint32_t x = 0; x < 640; ++x) words[k].push_back(guest::Read32(depth.data + 4 * x));
+    r->Present(target);
+  }
+  for (uint32_t x = 0; x < 640; ++x) ASSERT_EQ(words[0][x], words[1][x]) << x;
+}
+
 // A D16 guest buffer of odd width (two pixels a word, a word spanning two
 // rows) at a pitch wider than its rows: each pixel is the D24S8 buffer's
 // depth scaled to 16 bits, and the bytes between a row's end and the next

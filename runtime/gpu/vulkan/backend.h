@@ -19,6 +19,7 @@
 #include "runtime/gpu/shaders/draw_constants.h"
 #include "runtime/gpu/shaders/keys.h"
 #include "runtime/gpu/vulkan/command_state.h"
+#include "runtime/gpu/vulkan/depth_reduce.h"
 #include "runtime/gpu/vulkan/draw_memo.h"
 #include "runtime/gpu/vulkan/pipeline_key.h"
 #include "runtime/gpu/vulkan/point_size.h"
@@ -266,6 +267,15 @@ class VulkanBackend final : public Backend {
   // cannot be made.
   bool EnsureDepthViews(Target& target);
   void DestroyDepthReduce();
+  // Records the pass over `depth` and `stencil` (sampled views in
+  // kDepthSampled) into `out`, and a barrier that makes its words visible
+  // to the host.
+  void RecordDepthReduce(VkCommandBuffer cmd, VkImageView depth, VkImageView stencil, VkBuffer out,
+                         uint64_t bytes, const DepthReduceParams& params, uint32_t groups_x,
+                         uint32_t groups_y);
+  // How this device's D24 samples read (depth_reduce.h), found by passing
+  // known depths through the pass.
+  uint32_t ProbeD24Samples();
 
   // Draw.
   VkShaderModule VertexModule(const State& state);
@@ -433,6 +443,7 @@ class VulkanBackend final : public Backend {
   VkDescriptorPool depth_reduce_pool_ = VK_NULL_HANDLE;
   VkDescriptorSet depth_reduce_set_ = VK_NULL_HANDLE;
   bool depth_reduce_failed_ = false;
+  uint32_t depth_reduce_d24_ = 0;  // kDepthReduceUnit or kDepthReduceScaled24
 
   bool capture_requested_ = false;
   VkBuffer capture_ = VK_NULL_HANDLE;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kDepthBinding = kTextureBindingBase, kStencilBinding = kTextureBindingBase + 1,
                    kWordsBinding = kStorageBindingBase;
-constexpr VkImageLayout kSampled = VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
 
 void LogOnce(std::atomic<uint32_t>& logged, const char* line, uint32_t a = 0, uint32_t b = 0) {
   if (logx::FirstFew(logged, 1)) logx::Write(logx::kInfo, line, a, b);
@@ -93,6 +92,7 @@ bool VulkanBackend::EnsureDepthReduce() {
     return false;
   }
   depth_reduce_failed_ = false;
+  if (IsD24(depth_format_)) depth_reduce_d24_ = ProbeD24Samples();
   return true;
 }
 
@@ -126,46 +126,14 @@ bool VulkanBackend::EnsureDepthViews(Target& t) {
   return true;
 }
 
-bool VulkanBackend::ReadBackDepth(Target& t) {
-  static std::atomic<uint32_t> s_format_logged{0}, s_size_logged{0};
-  const uint32_t guest_bytes = GuestDepthBytes(t.guest_format);
-  if (guest_bytes == 0 || t.pitch < t.width * guest_bytes || !t.image) {
-    LogOnce(s_format_logged, "vulkan: depth buffer %08X (format 0x%X) is not read back", t.data,
-            t.guest_format);
-    return false;
-  }
-  const uint64_t span = uint64_t{t.pitch} * (t.height - 1) + uint64_t{t.width} * guest_bytes;
-  if (t.height == 0 || !guest::CheckRange(t.data, span, "depth read-back")) return false;
-  DepthReduceParams params;
-  uint32_t groups_x = 0, groups_y = 0;
-  if (!PlanDepthReduce(t.width, t.height, t.scaled_width, t.scaled_height, guest_bytes, t.format,
-                       params, groups_x, groups_y)) {
-    LogOnce(s_size_logged, "vulkan: a %ux%u depth buffer is too large to read back", t.width,
-            t.height);
-    return false;
-  }
-  if (!EnsureDepthReduce() || !EnsureDepthViews(t)) return false;
-  const uint64_t bytes = uint64_t{params.words} * 4;
-  if (bytes > readback_size_) {
-    if (readback_) vkDestroyBuffer(device_, readback_, nullptr);
-    if (readback_memory_) vkFreeMemory(device_, readback_memory_, nullptr);
-    readback_size_ = 0;
-    if (!CreateHostBuffer(bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, readback_, readback_memory_,
-                          readback_mapped_, true))
-      return false;
-    readback_size_ = bytes;
-  }
-
-  BeginFrame();
-  EndRenderPass();
-  VkCommandBuffer cmd = commands_[frame_];
-  Transition(cmd, t.image, t.layout, kSampled, DepthAspect(t.format));
-  t.layout = kSampled;
-  // The one set is rewritten for every read-back: the last command buffer
-  // that used it has finished (each read-back waits for its own).
-  const VkDescriptorImageInfo images[2] = {{VK_NULL_HANDLE, t.depth_view, kSampled},
-                                           {VK_NULL_HANDLE, t.stencil_view, kSampled}};
-  const VkDescriptorBufferInfo words{readback_, 0, bytes};
+void VulkanBackend::RecordDepthReduce(VkCommandBuffer cmd, VkImageView depth, VkImageView stencil,
+                                      VkBuffer out, uint64_t bytes, const DepthReduceParams& params,
+                                      uint32_t groups_x, uint32_t groups_y) {
+  // The one set is rewritten for every pass: the last command buffer that
+  // used it has finished (each pass is waited for).
+  const VkDescriptorImageInfo images[2] = {{VK_NULL_HANDLE, depth, kDepthSampled},
+                                           {VK_NULL_HANDLE, stencil, kDepthSampled}};
+  const VkDescriptorBufferInfo words{out, 0, bytes};
   VkWriteDescriptorSet writes[3]{};
   for (uint32_t i = 0; i < 3; ++i) {
     writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
@@ -193,6 +161,45 @@ bool VulkanBackend::ReadBackDepth(Target& t) {
   to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
                        &to_host, 0, nullptr, 0, nullptr);
+}
+
+bool VulkanBackend::ReadBackDepth(Target& t) {
+  static std::atomic<uint32_t> s_format_logged{0}, s_size_logged{0};
+  const uint32_t guest_bytes = GuestDepthBytes(t.guest_format);
+  if (guest_bytes == 0 || t.pitch < t.width * guest_bytes || !t.image) {
+    LogOnce(s_format_logged, "vulkan: depth buffer %08X (format 0x%X) is not read back", t.data,
+            t.guest_format);
+    return false;
+  }
+  const uint64_t span = uint64_t{t.pitch} * (t.height - 1) + uint64_t{t.width} * guest_bytes;
+  if (t.height == 0 || !guest::CheckRange(t.data, span, "depth read-back")) return false;
+  DepthReduceParams params;
+  uint32_t groups_x = 0, groups_y = 0;
+  if (!EnsureDepthReduce() || !EnsureDepthViews(t)) return false;
+  if (!PlanDepthReduce(t.width, t.height, t.scaled_width, t.scaled_height, guest_bytes, t.format,
+                       depth_reduce_d24_, params, groups_x, groups_y)) {
+    LogOnce(s_size_logged, "vulkan: a %ux%u depth buffer is too large to read back", t.width,
+            t.height);
+    return false;
+  }
+  const uint64_t bytes = uint64_t{params.words} * 4;
+  if (bytes > readback_size_) {
+    if (readback_) vkDestroyBuffer(device_, readback_, nullptr);
+    if (readback_memory_) vkFreeMemory(device_, readback_memory_, nullptr);
+    readback_size_ = 0;
+    if (!CreateHostBuffer(bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, readback_, readback_memory_,
+                          readback_mapped_, true))
+      return false;
+    readback_size_ = bytes;
+  }
+
+  BeginFrame();
+  EndRenderPass();
+  VkCommandBuffer cmd = commands_[frame_];
+  Transition(cmd, t.image, t.layout, kDepthSampled, DepthAspect(t.format));
+  t.layout = kDepthSampled;
+  RecordDepthReduce(cmd, t.depth_view, t.stencil_view, readback_, bytes, params, groups_x,
+                    groups_y);
   // Everything recorded so far runs now, the reduction last.
   SubmitAndRestart();
   counters_.readback_bytes += bytes;

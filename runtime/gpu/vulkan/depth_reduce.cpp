@@ -49,6 +49,21 @@ uint UnitToDepth24(float d) {
   return RoundedProduct((b & 0x7FFFFF) | 0x800000, 150 - e);
 }
 
+// The v whose product with the float nearest 1 / 0xFFFFFF is the sample:
+// one of the three nearest d * 0xFFFFFF, the nearest first (1 is the product
+// of both 0xFFFFFE and 0xFFFFFF, and reads as 0xFFFFFF).
+uint ScaledToDepth24(float d) {
+  uint v = UnitToDepth24(d);
+  precise float scale = asfloat(0x33800001u);
+  for (int k = 0; k < 3; ++k) {
+    int c = int(v) + (k == 0 ? 0 : (k == 1 ? -1 : 1));
+    if (c < 0 || c > int(kMax24)) continue;
+    precise float product = float(uint(c)) * scale;
+    if (asuint(product) == asuint(d)) return uint(c);
+  }
+  return v;
+}
+
 uint Unorm16ToDepth24(float d) {
   uint v = uint(saturate(d) * 65535.0 + 0.5);
   return 256 * v + (255 * v + 0x7FFF) / 0xFFFF;
@@ -66,7 +81,7 @@ uint Pixel(uint i) {
   uint x = i - y * p.width;
   int3 at = int3(x * p.scaled_width / p.width, y * p.scaled_height / p.height, 0);
   float d = depth_texels.Load(at);
-  uint d24 = p.host == 1 ? Unorm16ToDepth24(d) : UnitToDepth24(d);
+  uint d24 = p.host == 1 ? Unorm16ToDepth24(d) : (p.host == 2 ? ScaledToDepth24(d) : UnitToDepth24(d));
   return d24 << 8 | (stencil_texels.Load(at) & 0xFF);
 }
 
@@ -86,7 +101,7 @@ uint Pixel(uint i) {
 )";
 
 bool PlanDepthReduce(uint32_t width, uint32_t height, uint32_t scaled_width, uint32_t scaled_height,
-                     uint32_t guest_bytes, VkFormat host, DepthReduceParams& params,
+                     uint32_t guest_bytes, VkFormat host, uint32_t d24, DepthReduceParams& params,
                      uint32_t& groups_x, uint32_t& groups_y) {
   const uint64_t pixels = uint64_t{width} * height;
   if (pixels == 0 || (guest_bytes != 2 && guest_bytes != 4)) return false;
@@ -103,13 +118,17 @@ bool PlanDepthReduce(uint32_t width, uint32_t height, uint32_t scaled_width, uin
   params.words = static_cast<uint32_t>((pixels * guest_bytes + 3) / 4);
   params.host = host == VK_FORMAT_D16_UNORM || host == VK_FORMAT_D16_UNORM_S8_UINT
                     ? kDepthReduce16
-                    : kDepthReduceUnit;
+                    : (IsD24(host) ? d24 : kDepthReduceUnit);
   params.guest16 = guest_bytes == 2 ? 1 : 0;
   const uint32_t groups = (params.words + kDepthReduceGroup - 1) / kDepthReduceGroup;
   groups_x = groups < kDepthReduceGroupsPerRow ? groups : kDepthReduceGroupsPerRow;
   groups_y = (groups + groups_x - 1) / groups_x;
   params.row_span = groups_x * kDepthReduceGroup;
   return true;
+}
+
+bool IsD24(VkFormat host) {
+  return host == VK_FORMAT_D24_UNORM_S8_UINT || host == VK_FORMAT_X8_D24_UNORM_PACK32;
 }
 
 }  // namespace gpu::vulkan
