@@ -79,6 +79,7 @@ struct Title {
                             " > /dev/null") == 0;
     if (!built) return;
     fs::copy_file(MATCH_FRAMES, folder / "title_match_frames");
+    fs::copy_file(RENDER_FRAMES, folder / "title_render_frames");
     std::ofstream(folder / "pads.txt")
         << title::kToTheFighter << title::kConfirmTheSecondStage << EffectMoves();
   }
@@ -114,33 +115,46 @@ std::string Fault(const std::string& log) {
   return {};
 }
 
-std::optional<Figures> RunMatch(const fs::path& folder, std::string& failure) {
+// Runs `program` in `folder` on the pads' route for `presents` presents
+// (with `before` ahead of it, e.g. a virtual display) and returns its log,
+// or nothing with `failure` saying why.
+std::optional<std::string> RunProgram(const fs::path& folder, const std::string& program,
+                                      uint32_t presents, const std::string& before,
+                                      std::string& failure) {
   // Every run starts as the first: no saved data, no log of an earlier run.
   fs::remove_all(folder / "hdd");
   fs::remove_all(folder / "logs");
   std::ostringstream command;
-  command << "cd " << folder << " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen"
-          << " SDL_AUDIODRIVER=dummy TARNWICK_MESSAGE_ANSWER=yes TARNWICK_PAD_SCRIPT=pads.txt"
-          << " TARNWICK_STOP_AFTER_PRESENTS=" << kLastPresent << " timeout -k 10 " << kWallSeconds
-          << " ./title_match_frames > output.txt 2>&1";
+  command << "cd " << folder << " && env SDL_AUDIODRIVER=dummy TARNWICK_MESSAGE_ANSWER=yes"
+          << " TARNWICK_PAD_SCRIPT=pads.txt TARNWICK_STOP_AFTER_PRESENTS=" << presents
+          << " timeout -k 10 " << kWallSeconds << " " << before << " ./" << program
+          << " > output.txt 2>&1";
   const int status = fixtures::Shell(command.str());
-  const std::string log = fixtures::ReadFile(folder / "logs" / "tarnwick.log");
+  std::string log = fixtures::ReadFile(folder / "logs" / "tarnwick.log");
   if (status != 0) {
-    failure = "title_match_frames ended with status " + std::to_string(status) + "; its log:\n" +
-              log + "\nits output:\n" + fixtures::ReadFile(folder / "output.txt");
+    failure = program + " ended with status " + std::to_string(status) + "; its log:\n" + log +
+              "\nits output:\n" + fixtures::ReadFile(folder / "output.txt");
     return std::nullopt;
   }
   if (const std::string fault = Fault(log); !fault.empty()) {
     failure = fault + "; the log:\n" + log;
     return std::nullopt;
   }
+  return log;
+}
+
+std::optional<Figures> RunMatch(const fs::path& folder, std::string& failure) {
+  const std::optional<std::string> log =
+      RunProgram(folder, "title_match_frames", kLastPresent,
+                 "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", failure);
+  if (!log) return std::nullopt;
   Figures f;
-  const size_t at = log.find(kFiguresLine);
+  const size_t at = log->find(kFiguresLine);
   if (at == std::string::npos ||
-      std::sscanf(log.c_str() + at, kFiguresFormat, &f.cpu_ns, &f.task_calls, &f.draws, &f.tasks) !=
-          4 ||
+      std::sscanf(log->c_str() + at, kFiguresFormat, &f.cpu_ns, &f.task_calls, &f.draws,
+                  &f.tasks) != 4 ||
       f.cpu_ns <= 0) {
-    failure = "the figures are missing from the log:\n" + log;
+    failure = "the figures are missing from the log:\n" + *log;
     return std::nullopt;
   }
   return f;
@@ -200,6 +214,57 @@ void BM_MatchFramesBesideHostLoop(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_MatchFramesBesideHostLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// The same route with the real Vulkan renderer (on whatever device the
+// loader offers: lavapipe here), in a window under a virtual X display
+// without the validation layer: the render thread's processor time per
+// frame beside the game's frame thread's, and how much of it is inside the
+// Vulkan driver's calls (render_frames_main.cpp).
+//   render_cpu_us     the render thread's processor time per frame;
+//   render_driver_us  the part of it inside Vulkan device calls;
+//   driver_share      their ratio;
+//   game_cpu_us       the game's frame thread per frame, same frames;
+//   driver_calls      Vulkan device calls per frame on the render thread;
+//   timer_ns          what timing one call costs (taken off the figures).
+void BM_RenderThreadFramesBesideGameThread(benchmark::State& st) {
+  harness::UseNoSessionBus();
+  Title& title = BuiltTitle();
+  if (!title.built) return st.SkipWithError("the title builder failed");
+  std::string failure;
+  for (auto _ : st) {
+    const std::optional<std::string> log =
+        RunProgram(title.folder.path(), "title_render_frames", kRenderRunPresents,
+                   "env -u SDL_VIDEODRIVER -u VK_INSTANCE_LAYERS xvfb-run -a", failure);
+    if (!log) {
+      st.SkipWithError(failure.c_str());
+      break;
+    }
+    long long render_ns = 0, driver_ns = 0, game_ns = 0;
+    unsigned long long calls = 0;
+    double timer_ns = 0;
+    const size_t render = log->find(kRenderFiguresLine), game = log->find(kGameFiguresLine);
+    if (render == std::string::npos || game == std::string::npos ||
+        std::sscanf(log->c_str() + render, kRenderFiguresFormat, &render_ns, &driver_ns, &calls,
+                    &timer_ns) != 4 ||
+        std::sscanf(log->c_str() + game, kGameFiguresFormat, &game_ns) != 1 || render_ns <= 0) {
+      failure = "the figures are missing from the log:\n" + *log;
+      st.SkipWithError(failure.c_str());
+      break;
+    }
+    st.SetIterationTime(static_cast<double>(render_ns) / 1e9);
+    const double frames = kLastPresent - kFirstPresent;
+    st.counters["render_cpu_us"] = static_cast<double>(render_ns) / frames / 1e3;
+    st.counters["render_driver_us"] = static_cast<double>(driver_ns) / frames / 1e3;
+    st.counters["driver_share"] = static_cast<double>(driver_ns) / static_cast<double>(render_ns);
+    st.counters["game_cpu_us"] = static_cast<double>(game_ns) / frames / 1e3;
+    st.counters["driver_calls"] = static_cast<double>(calls) / frames;
+    st.counters["timer_ns"] = timer_ns;
+  }
+}
+BENCHMARK(BM_RenderThreadFramesBesideGameThread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

@@ -9,7 +9,9 @@
 //   present;
 //   batches of steady draws (with and without a contents number), and of
 //   draws that change only their texture, beside as many bare vkCmdDraw calls (into a second
-//   renderer's command buffer), each after a memcpy of the draw's vertex bytes.
+//   renderer's command buffer), each after a memcpy of the draw's vertex bytes;
+//   a depth buffer's lock (its read-back into guest memory) at render scales
+//   1, 2 and 4 beside a memcpy of the guest's bytes, as "of_memcpy".
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,8 +22,10 @@
 
 #include "bench/support/guest_space.h"
 #include "bench/support/side_by_side.h"
+#include "bench/support/thread_clock.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/gpu/assembly/assembly.h"
+#include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/vulkan/backend.h"
 #include "tests/vulkan/scene.h"
 
@@ -288,6 +292,68 @@ void BM_TextureChangeDrawsBesideBareDraws(benchmark::State& st) {
   DrawsBesideBareDraws(st, [&w](int i) -> const gpu::State& { return w.textured[i & 1]; });
 }
 BENCHMARK(BM_TextureChangeDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The game's lens flare locks its depth buffer every frame. A 640x480 D24S8
+// depth buffer is drawn into once (a clear and a quad), then each iteration
+// locks it (Sync of its address, as the render thread replays a lock),
+// timed on this thread's processor clock, so the wait for the device is
+// left out; beside it a memcpy of the guest's 1.2 MB.
+//   lock_cpu_us  the lock's processor time on the calling thread;
+//   memcpy_us    a memcpy of the guest's bytes;
+//   of_memcpy    their ratio;
+//   gpu_bytes    bytes the lock copies from the device to the host.
+void BM_DepthLockBesideMemcpy(benchmark::State& st) {
+  World& w = Guest();
+  const float scale = static_cast<float>(st.range(0));
+  app::Get().render_scale = static_cast<uint32_t>(st.range(0));
+  auto r = Renderer();
+  if (!r) return st.SkipWithError("no Vulkan device");
+  constexpr uint32_t kWidth = 640, kHeight = 480, kBytes = kWidth * kHeight * 4;
+  const gpu::Surface target = vulkan_test::LinearSurface(*w.heap, kWidth, kHeight);
+  const gpu::Surface depth =
+      vulkan_test::LinearSurface(*w.heap, kWidth, kHeight, gpu::kFormatLinD24S8);
+  gpu::State s = vulkan_test::BaseState(target, depth);
+  r->Present(target);  // takes up the render scale
+  if (r->render_scale() != scale) return st.SkipWithError("the render scale was not taken up");
+  r->Clear(s, 0, nullptr, 0xF3, 0xFF000000, 1.0f, 0x5A);
+  vulkan_test::ScreenQuad(s, *w.heap, 100, 50, 200, 100, 0xFFFFFFFF);
+  r->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+
+  std::vector<uint8_t> from(kBytes, 1), to(kBytes);
+  int64_t lock_ns = 0, copy_ns = 0;
+  uint64_t locks = 0;
+  const uint64_t copied_before = r->counters().readback_bytes;
+  for (auto _ : st) {
+    const int64_t start = benchsupport::ThreadCpuNs();
+    r->Sync(depth.data, 0);
+    const int64_t locked = benchsupport::ThreadCpuNs();
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    const int64_t copied = benchsupport::ThreadCpuNs();
+    lock_ns += locked - start;
+    copy_ns += copied - locked;
+    ++locks;
+    st.SetIterationTime(static_cast<double>(locked - start) / 1e9);
+    if (locks % 60 == 0) {
+      r->Present(target);
+      r->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    }
+  }
+  const uint64_t copied_bytes = r->counters().readback_bytes - copied_before;
+  r->Present(target);
+  app::Get().render_scale = 1;
+  st.counters["lock_cpu_us"] = static_cast<double>(lock_ns) / static_cast<double>(locks) / 1e3;
+  st.counters["memcpy_us"] = static_cast<double>(copy_ns) / static_cast<double>(locks) / 1e3;
+  st.counters["of_memcpy"] = copy_ns > 0 ? static_cast<double>(lock_ns) / copy_ns : 0.0;
+  st.counters["gpu_bytes"] = static_cast<double>(copied_bytes) / static_cast<double>(locks);
+}
+BENCHMARK(BM_DepthLockBesideMemcpy)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 void StartUp(benchmark::State& st, bool warm) {
   World& w = Guest();

@@ -19,6 +19,7 @@
 #include "runtime/gpu/shaders/draw_constants.h"
 #include "runtime/gpu/shaders/keys.h"
 #include "runtime/gpu/vulkan/command_state.h"
+#include "runtime/gpu/vulkan/depth_reduce.h"
 #include "runtime/gpu/vulkan/draw_memo.h"
 #include "runtime/gpu/vulkan/pipeline_key.h"
 #include "runtime/gpu/vulkan/point_size.h"
@@ -60,6 +61,9 @@ struct Options {
   // The user-interface callback drawn in the ImGui frame; unset uses the
   // title's own.
   std::function<void(double)> ui;
+  // The depth buffers' format when the device can draw into it; undefined
+  // takes the device's first of D24S8, D32S8, D16S8 (setup.h).
+  VkFormat depth_format = VK_FORMAT_UNDEFINED;
   // The cache files, relative to the working folder; the game's renderer
   // keeps them beside the program (CreateVulkanBackend), tests elsewhere.
   std::string shader_cache = "vk_shader.cache";
@@ -86,6 +90,10 @@ struct Target {
   VkDeviceMemory copy_memory = VK_NULL_HANDLE;
   VkImageView copy_view = VK_NULL_HANDLE;
   VkImageLayout copy_layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  // A depth buffer's aspects as sampled views, one each, made by its first
+  // read-back.
+  VkImageView depth_view = VK_NULL_HANDLE;
+  VkImageView stencil_view = VK_NULL_HANDLE;
 };
 
 struct Texture {
@@ -151,6 +159,8 @@ struct Counters {
   // Draws recorded with the previous draw's targets, pipeline and constants
   // (and its set, unless only the textures changed), without working them out.
   uint64_t reused_plans = 0;
+  // Bytes copied from the device into host memory for depth read-backs.
+  uint64_t readback_bytes = 0;
 };
 
 class VulkanBackend final : public Backend {
@@ -215,8 +225,10 @@ class VulkanBackend final : public Backend {
   bool CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage,
                    VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
                    VkImageView* view);
+  // `read_by_host` prefers host-cached memory, which the processor reads
+  // at full speed.
   bool CreateHostBuffer(uint64_t size, VkBufferUsageFlags usage, VkBuffer& buffer,
-                        VkDeviceMemory& memory, void*& mapped);
+                        VkDeviceMemory& memory, void*& mapped, bool read_by_host = false);
   bool EnsureStagingBuffer(uint64_t size);
   void Transition(VkCommandBuffer cmd, VkImage image, VkImageLayout from, VkImageLayout to,
                   VkImageAspectFlags aspect);
@@ -248,6 +260,22 @@ class VulkanBackend final : public Backend {
   // Copies what the GPU holds of a depth buffer into the guest surface's
   // memory, in the guest's depth layout; false when it cannot.
   bool ReadBackDepth(Target& target);
+  // The compute pass that makes a depth buffer's guest words on the device
+  // (depth_reduce.h), made on first use; false when it cannot be.
+  bool EnsureDepthReduce();
+  // A depth buffer's sampled depth and stencil views; false when they
+  // cannot be made.
+  bool EnsureDepthViews(Target& target);
+  void DestroyDepthReduce();
+  // Records the pass over `depth` and `stencil` (sampled views in
+  // kDepthSampled) into `out`, and a barrier that makes its words visible
+  // to the host.
+  void RecordDepthReduce(VkCommandBuffer cmd, VkImageView depth, VkImageView stencil, VkBuffer out,
+                         uint64_t bytes, const DepthReduceParams& params, uint32_t groups_x,
+                         uint32_t groups_y);
+  // How this device's D24 samples read (depth_reduce.h), found by passing
+  // known depths through the pass.
+  uint32_t ProbeD24Samples();
 
   // Draw.
   VkShaderModule VertexModule(const State& state);
@@ -402,11 +430,20 @@ class VulkanBackend final : public Backend {
   Assembled assembled_;
   std::vector<uint8_t> decoded_;
 
-  // Where depth buffers are read back into.
+  // Where depth buffers are read back into: the guest's words, which the
+  // reduction pass writes.
   VkBuffer readback_ = VK_NULL_HANDLE;
   VkDeviceMemory readback_memory_ = VK_NULL_HANDLE;
   void* readback_mapped_ = nullptr;
   uint64_t readback_size_ = 0;
+  // The reduction pass; `depth_reduce_failed_` once it could not be made.
+  VkDescriptorSetLayout depth_reduce_set_layout_ = VK_NULL_HANDLE;
+  VkPipelineLayout depth_reduce_layout_ = VK_NULL_HANDLE;
+  VkPipeline depth_reduce_ = VK_NULL_HANDLE;
+  VkDescriptorPool depth_reduce_pool_ = VK_NULL_HANDLE;
+  VkDescriptorSet depth_reduce_set_ = VK_NULL_HANDLE;
+  bool depth_reduce_failed_ = false;
+  uint32_t depth_reduce_d24_ = 0;  // kDepthReduceUnit or kDepthReduceScaled24
 
   bool capture_requested_ = false;
   VkBuffer capture_ = VK_NULL_HANDLE;

@@ -174,11 +174,14 @@ bool VulkanBackend::PickPhysicalDevice() {
   const uint64_t min_align = props.limits.minUniformBufferOffsetAlignment;
   uniform_alignment_ = min_align > 256 ? static_cast<uint32_t>(min_align) : 256;
   vkGetPhysicalDeviceMemoryProperties(physical_, &memory_props_);
-  depth_format_ = ChooseDepthFormat([this](VkFormat f) {
+  const auto drawable = [this](VkFormat f) {
     VkFormatProperties fp;
     vkGetPhysicalDeviceFormatProperties(physical_, f, &fp);
     return (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0;
-  });
+  };
+  depth_format_ = options_.depth_format != VK_FORMAT_UNDEFINED && drawable(options_.depth_format)
+                      ? options_.depth_format
+                      : ChooseDepthFormat(drawable);
   logx::Write(logx::kInfo, "vulkan: selected depth format %d", depth_format_);
   return true;
 }
@@ -278,6 +281,7 @@ VulkanBackend::~VulkanBackend() {
     ShutdownImGui();
     for (auto& [key, p] : pipelines_) vkDestroyPipeline(device_, p, nullptr);
     pipelines_.clear();
+    DestroyDepthReduce();
     if (shaders_) shaders_->SaveNow(pipeline_cache_);
     if (pipeline_cache_) vkDestroyPipelineCache(device_, pipeline_cache_, nullptr);
     for (auto& [key, e] : framebuffers_) vkDestroyFramebuffer(device_, e.framebuffer, nullptr);

@@ -112,7 +112,7 @@ bool VulkanBackend::CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImage
 }
 
 bool VulkanBackend::CreateHostBuffer(uint64_t size, VkBufferUsageFlags usage, VkBuffer& buffer,
-                                     VkDeviceMemory& memory, void*& mapped) {
+                                     VkDeviceMemory& memory, void*& mapped, bool read_by_host) {
   buffer = VK_NULL_HANDLE;
   memory = VK_NULL_HANDLE;
   mapped = nullptr;
@@ -128,8 +128,16 @@ bool VulkanBackend::CreateHostBuffer(uint64_t size, VkBufferUsageFlags usage, Vk
   vkGetBufferMemoryRequirements(device_, buffer, &req);
   VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
   alloc.allocationSize = req.size;
-  alloc.memoryTypeIndex = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                                             VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+  constexpr VkMemoryPropertyFlags kVisible =
+      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  alloc.memoryTypeIndex = MemoryType(req.memoryTypeBits, kVisible);
+  if (read_by_host) {
+    constexpr VkMemoryPropertyFlags kCached = kVisible | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+    const uint32_t cached = MemoryType(req.memoryTypeBits, kCached);
+    if ((req.memoryTypeBits & (1u << cached)) != 0 &&
+        (memory_props_.memoryTypes[cached].propertyFlags & kCached) == kCached)
+      alloc.memoryTypeIndex = cached;
+  }
   if (vkAllocateMemory(device_, &alloc, nullptr, &memory) != VK_SUCCESS ||
       vkBindBufferMemory(device_, buffer, memory, 0) != VK_SUCCESS ||
       vkMapMemory(device_, memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {

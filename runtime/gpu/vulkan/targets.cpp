@@ -92,9 +92,13 @@ void VulkanBackend::DestroyTarget(Target& t, bool deferred) {
   if (deferred) {
     Retire(t.image, t.memory, t.view);
     Retire(t.copy_image, t.copy_memory, t.copy_view);
+    Retire(VK_NULL_HANDLE, VK_NULL_HANDLE, t.depth_view);
+    Retire(VK_NULL_HANDLE, VK_NULL_HANDLE, t.stencil_view);
   } else {
     for (auto [image, memory, view] : {std::tuple{t.image, t.memory, t.view},
-                                       std::tuple{t.copy_image, t.copy_memory, t.copy_view}}) {
+                                       std::tuple{t.copy_image, t.copy_memory, t.copy_view},
+                                       std::tuple{VkImage{}, VkDeviceMemory{}, t.depth_view},
+                                       std::tuple{VkImage{}, VkDeviceMemory{}, t.stencil_view}}) {
       if (view) vkDestroyImageView(device_, view, nullptr);
       if (image) vkDestroyImage(device_, image, nullptr);
       if (memory) vkFreeMemory(device_, memory, nullptr);

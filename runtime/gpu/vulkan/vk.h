@@ -93,6 +93,7 @@
   X(vkDestroyPipelineCache)        \
   X(vkGetPipelineCacheData)        \
   X(vkCreateGraphicsPipelines)     \
+  X(vkCreateComputePipelines)      \
   X(vkDestroyPipeline)             \
   X(vkCmdPipelineBarrier)          \
   X(vkCmdCopyBufferToImage)        \
@@ -112,7 +113,9 @@
   X(vkCmdSetBlendConstants)        \
   X(vkCmdSetStencilReference)      \
   X(vkCmdDraw)                     \
-  X(vkCmdDrawIndexed)
+  X(vkCmdDrawIndexed)              \
+  X(vkCmdPushConstants)            \
+  X(vkCmdDispatch)
 
 namespace gpu::vulkan {
 
