@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "runtime/gpu/formats/format_table.h"
+#include "runtime/gpu/backend/guest_depth.h"
 
 namespace gpu::d3d12 {
 
 DepthRows DepthRowsOf(uint32_t guest_format, uint32_t pitch, uint32_t width, uint32_t height) {
   DepthRows rows;
-  uint32_t bytes = 0;
-  if (guest_format == kFormatLinD24S8) bytes = 4;
-  if (guest_format == kFormatLinD16) bytes = 2;
+  const uint32_t bytes = GuestDepthBytes(guest_format);
   const uint64_t row_bytes = uint64_t{width} * bytes;
   if (bytes == 0 || width == 0 || height == 0 || row_bytes > pitch) return rows;
   rows.pixel_bytes = bytes;
