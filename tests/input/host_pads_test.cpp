@@ -191,6 +191,37 @@ TEST_F(HostPads, ReplacedPadTakesTheFreedPort) {
   EXPECT_EQ(Count(log, "unplugged"), 1u);
 }
 
+// A hot-plug event names its controller by its place in SDL's device list,
+// which later changes move: taken after the list has changed (a pad plugged
+// in and another unplugged between two pumps), the place names another
+// controller or none. Every controller still gets a port, lowest free first,
+// in the order they came in, and the log numbers them as their ports.
+TEST_F(HostPads, PadsChangedBetweenTwoPumpsTakePortsInTheirOrder) {
+  VirtualPad first = VirtualPad::Controller("First");
+  VirtualPad second = VirtualPad::Controller("Second");
+  second.Axis(SDL_CONTROLLER_AXIS_LEFTX, 2222);
+  Slot(0);
+  VirtualPad third = VirtualPad::Controller("Third");
+  first.Unplug();
+  VirtualPad fourth = VirtualPad::Controller("Fourth");
+  third.Axis(SDL_CONTROLLER_AXIS_LEFTX, 3333);
+  fourth.Axis(SDL_CONTROLLER_AXIS_LEFTX, 4444);
+  EXPECT_EQ(Slot(0).left_x, 3333);
+  EXPECT_EQ(Slot(1).left_x, 2222);
+  EXPECT_EQ(Slot(2).left_x, 4444);
+  const std::string log = Log();
+  const size_t unplugged = log.find("input: controller 1 unplugged");
+  const size_t third_in = log.find("input: controller 1 (gamepad) plugged in: Third");
+  const size_t fourth_in = log.find("input: controller 3 (gamepad) plugged in: Fourth");
+  ASSERT_NE(unplugged, std::string::npos) << log;
+  ASSERT_NE(third_in, std::string::npos) << log;
+  ASSERT_NE(fourth_in, std::string::npos) << log;
+  EXPECT_LT(unplugged, third_in);
+  EXPECT_LT(third_in, fourth_in);
+  EXPECT_EQ(Count(log, "plugged in: Third"), 1u);
+  EXPECT_EQ(Count(log, "plugged in: Fourth"), 1u);
+}
+
 TEST_F(HostPads, AddedTwiceOpensOnce) {
   // A controller queues both a joystick-added and a controller-added event.
   VirtualPad pad = VirtualPad::Controller("Once");
