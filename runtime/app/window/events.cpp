@@ -92,13 +92,18 @@ void RecordUiInput(const SDL_Event& event) {
         input.Button(UiButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
                      static_cast<float>(event.button.x), static_cast<float>(event.button.y));
       break;
+    case SDL_MOUSEMOTION:
+      if (OurWindow(event.motion.windowID))
+        input.Move(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       input.Key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && OurWindow(event.window.windowID))
-        input.Forget();
+      if (!OurWindow(event.window.windowID)) break;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.Forget();
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) input.Leave();
       break;
     default:
       break;

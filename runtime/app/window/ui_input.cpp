@@ -8,6 +8,7 @@ void UiInput::Button(int button, bool down, float x, float y) {
   if (button < 0 || button >= kButtons) return;
   State& s = buttons_[button];
   s.held = down;
+  Move(x, y);
   if (down) {
     s.went_down = true;
     down_x_ = x, down_y_ = y;
@@ -16,6 +17,15 @@ void UiInput::Button(int button, bool down, float x, float y) {
     up_x_ = x, up_y_ = y;
     release_pending_ = true;
   }
+}
+
+void UiInput::Move(float x, float y) {
+  x_ = x, y_ = y;
+  inside_ = true;
+}
+
+void UiInput::Leave() {
+  inside_ = false;
 }
 
 void UiInput::Key(int key, bool down) {
@@ -45,13 +55,16 @@ void UiInput::FeedOne(State& s, bool& library_down) {
 void UiInput::Feed(ImGuiIO& io) {
   bool pressed = false;
   for (const State& s : buttons_) pressed = pressed || s.went_down;
-  // The library reads the pointer where it is now; a frame that shows a
+  // The pointer is where the window's events put it (the platform layer's
+  // own reading of the pointer may lag behind them); a frame that shows a
   // press or a release shows it where it happened.
   if (pressed) {
     io.MousePos = ImVec2(down_x_, down_y_);
   } else if (release_pending_) {
     io.MousePos = ImVec2(up_x_, up_y_);
     release_pending_ = false;
+  } else if (inside_) {
+    io.MousePos = ImVec2(x_, y_);
   }
   for (int b = 0; b < kButtons; ++b) FeedOne(buttons_[b], io.MouseDown[b]);
   for (int k = 0; k < kKeys; ++k) FeedOne(keys_[k], io.KeysDown[k]);

@@ -22,6 +22,9 @@ class UiInput {
   // A mouse button went down or up at window point (x, y); buttons outside
   // 0..2 are ignored.
   void Button(int button, bool down, float x, float y);
+  // The pointer moved to window point (x, y), or left the window.
+  void Move(float x, float y);
+  void Leave();
   // A key went down (an auto-repeat while held changes nothing) or up; the
   // index is the one the library's platform layer uses.
   void Key(int key, bool down);
@@ -44,6 +47,9 @@ class UiInput {
   // Where the latest press and release since the last frame happened.
   float down_x_ = 0, down_y_ = 0, up_x_ = 0, up_y_ = 0;
   bool release_pending_ = false;
+  // Where the window's events last put the pointer.
+  float x_ = 0, y_ = 0;
+  bool inside_ = false;
 };
 
 // The game window's recorder (its events and the user-interface frame use it

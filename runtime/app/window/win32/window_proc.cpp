@@ -94,6 +94,12 @@ void RecordUiInput(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam < 256)
         input.Key(static_cast<int>(wparam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
       break;
+    case WM_MOUSEMOVE:
+      input.Move(PointX(lparam), PointY(lparam));
+      break;
+    case WM_MOUSELEAVE:
+      input.Leave();
+      break;
     case WM_KILLFOCUS:
       input.Forget();
       break;
