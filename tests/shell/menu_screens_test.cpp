@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <imgui_internal.h>
 #include <stb_image_write.h>
 
 #include <cfloat>
@@ -146,6 +147,21 @@ TEST_F(MenuScreens, AClickBetweenTwoFramesReachesTheMenu) {
   EXPECT_EQ(s.display_mode, 2);
   Save(windowed, "settings-menu-windowed.png");
   s.display_mode = 1;
+}
+
+// Switching the language keeps the menu one window: a window of a new name
+// would start hidden, and a click just after the switch would land on none.
+TEST_F(MenuScreens, SwitchingTheLanguageKeepsTheWindow) {
+  app::Settings& s = app::Get();
+  s.menu_language = "es";
+  Frame();
+  const int windows = ImGui::GetCurrentContext()->Windows.Size;
+  app::TheUiInput().Button(0, true, 844, 112);  // EN
+  app::TheUiInput().Button(0, false, 844, 112);
+  Frame(4);
+  EXPECT_EQ(s.menu_language, "en");
+  EXPECT_EQ(ImGui::GetCurrentContext()->Windows.Size, windows);
+  cfgmenu::RecordSave(true, cfgmenu::Clock::now());  // no unsaved mark for the next cases
 }
 
 // The hint under the display choices speaks of the mode chosen.

@@ -1,5 +1,6 @@
 #include "tests/title/live_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +21,9 @@ constexpr auto kLongest = std::chrono::seconds(960);
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr char kPresentLine[] = "scripted run: present ";
 constexpr char kMenuLine[] = "scripted run: menu frame ";
+// Frames after a click before the menu's layout has settled: the content
+// changes in the next, the window's size and place follow one and two later.
+constexpr int kSettleFrames = 3;
 
 }  // namespace
 
@@ -122,7 +126,15 @@ bool LiveRun::WaitForText(const fs::path& file, const std::string& text) {
     if (Ended()) break;
     std::this_thread::sleep_for(kPoll);
   }
-  ADD_FAILURE() << file << " never held " << text;
+  // What the log says of the menu and of the file.
+  ReadLog();
+  std::string said;
+  std::istringstream lines(log_);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("menu frame") != std::string::npos ||
+        line.find("settings") != std::string::npos || line.find("error") != std::string::npos)
+      said += line + "\n";
+  ADD_FAILURE() << file << " never held " << text << "\n" << said;
   return false;
 }
 
@@ -164,7 +176,9 @@ bool LiveRun::Click(int x, int y) {
   // the pointer over it, and the click counts once the menu has seen the
   // button go down and up there.
   ReadLog();
-  const int before = menu_.empty() ? 0 : menu_.back().number;
+  // A click may change the menu's layout (its language, the unsaved line),
+  // which settles over the next frames: the next click waits for them.
+  const int before = std::max(menu_.empty() ? 0 : menu_.back().number, settled_);
   if (!Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)))
     return false;
   auto at = [x, y](const MenuFrame& f) { return f.x == x && f.y == y; };
@@ -173,9 +187,12 @@ bool LiveRun::Click(int x, int y) {
   if (over == 0 || !Xdo("click 1")) return false;
   const int down = WaitForMenu(
       over, [&](const MenuFrame& f) { return at(f) && f.down; }, "saw the button");
-  return down != 0 &&
-         WaitForMenu(
-             down, [&](const MenuFrame& f) { return !f.down; }, "saw the button up") != 0;
+  const int up = down == 0
+                     ? 0
+                     : WaitForMenu(
+                           down, [&](const MenuFrame& f) { return !f.down; }, "saw the button up");
+  settled_ = up + kSettleFrames;
+  return up != 0;
 }
 
 void LiveRun::Focus(bool on) {

@@ -69,6 +69,7 @@ class LiveRun {
   std::string log_;
   int present_ = 0;
   std::vector<MenuFrame> menu_;
+  int settled_ = 0;  // the menu frame after which the last click's effect is laid out
   bool started_ = false, finished_ = false;
 };
 

@@ -259,7 +259,12 @@ void Draw(double) {
   PushStyle();
   const ImGuiWindowFlags flags =
       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin(Tr(en, "Tarnwick  -  Settings", "Tarnwick  -  Configuracion"), nullptr, flags)) {
+  // The title changes with the language but the window stays the same one:
+  // a window of a new name would start hidden, and a click just after the
+  // switch would land on no window.
+  const std::string title =
+      std::string(Tr(en, "Tarnwick  -  Settings", "Tarnwick  -  Configuracion")) + "###settings";
+  if (ImGui::Begin(title.c_str(), nullptr, flags)) {
     Banner(s, en);
     DisplaySection(s, en);
     GraphicsSection(s, en);
