@@ -69,6 +69,7 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_JOYDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEREMOVED:
       RemovePad(e.jdevice.which);
+      FollowDeviceList();  // a fifth controller takes the port freed
       break;
     default:
       break;

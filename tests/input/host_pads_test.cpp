@@ -222,6 +222,23 @@ TEST_F(HostPads, PadsChangedBetweenTwoPumpsTakePortsInTheirOrder) {
   EXPECT_EQ(Count(log, "plugged in: Fourth"), 1u);
 }
 
+// A fifth controller has no port until one of the four is unplugged; then
+// it takes the port freed.
+TEST_F(HostPads, AFifthControllerTakesTheFirstPortFreed) {
+  [[maybe_unused]] VirtualPad first = VirtualPad::Controller("First");
+  VirtualPad second = VirtualPad::Controller("Second");
+  [[maybe_unused]] VirtualPad third = VirtualPad::Controller("Third");
+  [[maybe_unused]] VirtualPad fourth = VirtualPad::Controller("Fourth");
+  Slot(0);
+  VirtualPad fifth = VirtualPad::Controller("Fifth");
+  fifth.Axis(SDL_CONTROLLER_AXIS_LEFTX, 5555);
+  Slot(0);
+  EXPECT_EQ(Count(Log(), "plugged in: Fifth"), 0u);
+  second.Unplug();
+  EXPECT_EQ(Slot(1).left_x, 5555);
+  EXPECT_NE(Log().find("input: controller 2 (gamepad) plugged in: Fifth"), std::string::npos);
+}
+
 TEST_F(HostPads, AddedTwiceOpensOnce) {
   // A controller queues both a joystick-added and a controller-added event.
   VirtualPad pad = VirtualPad::Controller("Once");
