@@ -2,7 +2,8 @@
 // 1280 x 720 with the program's class and wrapped by SDL, connected to the
 // user-interface library's Win32 layer, shown from another thread through
 // the open message (which returns once it is shown), F3 reaching the thread
-// dump past the title's hook, a size change raising the renderer's flag,
+// dump past the title's hook, a click and a key tap between two frames
+// reaching the user interface, a size change raising the renderer's flag,
 // and a close ending the loop with the window destroyed. What the window
 // calls beyond the shell (the thread dump, the menu, the pads, a stop
 // signal, the kernel's relaunch flag, the program's folder) is stood in for
@@ -23,6 +24,7 @@
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/native_window.h"
 #include "runtime/app/shell.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/app/window/window.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/input/host_pads.h"
@@ -102,6 +104,35 @@ int main() {
   Check("the user interface's Win32 layer",
         ImGui::GetIO().BackendPlatformName &&
             std::strcmp(ImGui::GetIO().BackendPlatformName, "imgui_impl_win32") == 0);
+
+  // A click and a key tap that go down and up between two frames of the
+  // user interface reach it all the same: down, where the click was, for
+  // one frame, and up at the next.
+  {
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    auto frame = [] {
+      app::NewUiPlatformFrame();
+      ImGui::NewFrame();
+    };
+    frame();
+    ImGui::EndFrame();
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 80));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(120, 80));
+    SendMessageW(hwnd, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(hwnd, WM_KEYUP, VK_SPACE, 0xC0000000);
+    frame();
+    Check("a quick click is seen down at its point",
+          ImGui::IsMouseClicked(0) && io.MousePos.x == 120 && io.MousePos.y == 80);
+    Check("a quick key tap is seen down", ImGui::IsKeyPressed(VK_SPACE, false));
+    ImGui::EndFrame();
+    frame();
+    Check("and both are up at the next frame",
+          ImGui::IsMouseReleased(0) && !ImGui::IsKeyDown(VK_SPACE));
+    ImGui::EndFrame();
+  }
 
   // The display modes size the window through SDL; the client area (the
   // swap chain's size) follows.

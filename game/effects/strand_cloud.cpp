@@ -9,6 +9,7 @@
 #include "game/render_device/locals.h"
 #include "game/scene/part_lookup.h"
 #include "game/script/objscript/records.h"
+#include "runtime/app/log.h"
 #include "runtime/cpu/x87.h"
 
 GUEST_DECLARE(000A84A0);  // (cloud) -> 1 when set up
@@ -152,7 +153,10 @@ bool Setup(X86Context& ctx, uint32_t cloud) {
   // cloud with no model to spiral round ends rather than look its parts up
   // through guest address 0.
   if (model == 0) {
-    ob::Refuse("strand cloud", "the owner's form has no model");
+    // The game's own forms allow it: information, said once, not a refusal.
+    static std::atomic<uint32_t> s_no_model{0};
+    if (logx::FirstFew(s_no_model, 1))
+      logx::Write(logx::kInfo, "effects: no strand cloud made: the owner's form has no model");
     guest::Write32(cloud + kState, ob::kDestroy);
     return false;
   }

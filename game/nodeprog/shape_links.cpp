@@ -71,9 +71,10 @@ void AddLink(uint32_t state, uint32_t node, uint32_t shape_index) {
     return;
   }
   // Five links are all a state holds; the collision stage finds the others by
-  // neither.
-  if (logx::FirstFew(s_link_reports, 4))
-    logx::Write(logx::kError, "node programs: node %u has more than five shapes; shape %u unlinked",
+  // neither. The game's own models have nodes with more shapes, so this is
+  // how they play, not a fault: said once.
+  if (logx::FirstFew(s_link_reports, 1))
+    logx::Write(logx::kInfo, "node programs: node %u has more than five shapes; shape %u unlinked",
                 node, shape_index);
 }
 

@@ -2,6 +2,9 @@
 // notices them.
 #include "runtime/input/host_pads.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/app/log.h"
 #include "runtime/app/shell.h"
 
@@ -12,6 +15,14 @@ std::mutex g_lock;
 bool g_sdl = false;
 
 namespace {
+
+// The controllers AddPad has taken, opened or not, while SDL still lists
+// them (SDL never hands an instance id out twice).
+std::vector<SDL_JoystickID> g_taken;
+
+bool Contains(const std::vector<SDL_JoystickID>& ids, SDL_JoystickID id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // The device index that holds `id` now, or -1.
 int DeviceIndex(SDL_JoystickID id) {
@@ -26,16 +37,39 @@ const char* OrEmpty(const char* s) {
   return s ? s : "";
 }
 
+// An added event names its controller by its place in SDL's device list,
+// which every later change moves: by the time the event is taken, the place
+// may hold another controller or none. So the slots follow the list itself:
+// controllers it no longer holds leave first (their ports free), then those
+// not yet taken come in, in the order they came (SDL hands instance ids out
+// in that order), each to the lowest free port.
+void FollowDeviceList() {
+  std::vector<SDL_JoystickID> listed;
+  const int n = SDL_NumJoysticks();
+  for (int i = 0; i < n; ++i) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    if (id != kNoDevice) listed.push_back(id);
+  }
+  for (const Slot& slot : g_pads) {
+    if (!slot.Free() && !Contains(listed, slot.id)) RemovePad(slot.id);
+  }
+  std::erase_if(g_taken, [&](SDL_JoystickID id) { return !Contains(listed, id); });
+  std::sort(listed.begin(), listed.end());
+  for (const SDL_JoystickID id : listed) {
+    if (!Contains(g_taken, id)) AddPad(id);
+  }
+}
+
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_JOYDEVICEADDED:
     case SDL_CONTROLLERDEVICEADDED:
-      // Added events carry the device index; slots keep the instance id.
-      AddPad(SDL_JoystickGetDeviceInstanceID(e.jdevice.which));
+      FollowDeviceList();
       break;
     case SDL_JOYDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEREMOVED:
       RemovePad(e.jdevice.which);
+      FollowDeviceList();  // a fifth controller takes the port freed
       break;
     default:
       break;
@@ -51,7 +85,8 @@ void AddPad(SDL_JoystickID id) {
   }
   int port = 0;
   while (port < 4 && !g_pads[port].Free()) ++port;
-  if (port == 4) return;  // a fifth controller is ignored
+  if (port == 4) return;  // a fifth controller waits for a free port
+  if (!Contains(g_taken, id)) g_taken.push_back(id);
   Slot& slot = g_pads[port];
   slot.id = id;
   const int index = DeviceIndex(id);

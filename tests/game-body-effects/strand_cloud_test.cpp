@@ -264,7 +264,10 @@ TEST_F(StrandCloudTest, AnOwnerWithNoModelForItsFormEndsTheCloud) {
   Tick();
   EXPECT_EQ(State(c), ob::kDestroy);
   EXPECT_TRUE(Calls().empty()) << Calls().front();
-  EXPECT_THAT(harness::LogText(), testing::HasSubstr("the owner's form has no model"));
+  // The game's own forms allow it: information, not an error.
+  EXPECT_THAT(harness::LogText(),
+              testing::HasSubstr("] effects: no strand cloud made: the owner's form has no model"));
+  EXPECT_THAT(harness::LogText(), testing::Not(testing::HasSubstr("error: effects: no strand")));
   Tick();
   EXPECT_EQ(Tasks(), tasks);
   EXPECT_EQ(FreeBlocks(sc::kStrandPool), strands);

@@ -102,7 +102,10 @@ TEST_F(ShapeLinks, ItemsOnOneNodeFillItsLinksInOrder) {
   EXPECT_EQ(Build(0x4000), 6u);
   for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(Short(State(0), 98 + 2 * k), static_cast<int>(k));
   EXPECT_EQ(Short(State(1), 98), -1);
-  EXPECT_NE(harness::LogText().find("more than five shapes"), std::string::npos);
+  // The game's own models do this: information, not an error.
+  const std::string log = harness::LogText();
+  EXPECT_NE(log.find("] node programs: node 0 has more than five shapes"), std::string::npos);
+  EXPECT_EQ(log.find("error: node programs"), std::string::npos);
 }
 
 TEST_F(ShapeLinks, LongItemsAndBoxes) {

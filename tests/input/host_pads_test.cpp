@@ -191,6 +191,54 @@ TEST_F(HostPads, ReplacedPadTakesTheFreedPort) {
   EXPECT_EQ(Count(log, "unplugged"), 1u);
 }
 
+// A hot-plug event names its controller by its place in SDL's device list,
+// which later changes move: taken after the list has changed (a pad plugged
+// in and another unplugged between two pumps), the place names another
+// controller or none. Every controller still gets a port, lowest free first,
+// in the order they came in, and the log numbers them as their ports.
+TEST_F(HostPads, PadsChangedBetweenTwoPumpsTakePortsInTheirOrder) {
+  VirtualPad first = VirtualPad::Controller("First");
+  VirtualPad second = VirtualPad::Controller("Second");
+  second.Axis(SDL_CONTROLLER_AXIS_LEFTX, 2222);
+  Slot(0);
+  VirtualPad third = VirtualPad::Controller("Third");
+  first.Unplug();
+  VirtualPad fourth = VirtualPad::Controller("Fourth");
+  third.Axis(SDL_CONTROLLER_AXIS_LEFTX, 3333);
+  fourth.Axis(SDL_CONTROLLER_AXIS_LEFTX, 4444);
+  EXPECT_EQ(Slot(0).left_x, 3333);
+  EXPECT_EQ(Slot(1).left_x, 2222);
+  EXPECT_EQ(Slot(2).left_x, 4444);
+  const std::string log = Log();
+  const size_t unplugged = log.find("input: controller 1 unplugged");
+  const size_t third_in = log.find("input: controller 1 (gamepad) plugged in: Third");
+  const size_t fourth_in = log.find("input: controller 3 (gamepad) plugged in: Fourth");
+  ASSERT_NE(unplugged, std::string::npos) << log;
+  ASSERT_NE(third_in, std::string::npos) << log;
+  ASSERT_NE(fourth_in, std::string::npos) << log;
+  EXPECT_LT(unplugged, third_in);
+  EXPECT_LT(third_in, fourth_in);
+  EXPECT_EQ(Count(log, "plugged in: Third"), 1u);
+  EXPECT_EQ(Count(log, "plugged in: Fourth"), 1u);
+}
+
+// A fifth controller has no port until one of the four is unplugged; then
+// it takes the port freed.
+TEST_F(HostPads, AFifthControllerTakesTheFirstPortFreed) {
+  [[maybe_unused]] VirtualPad first = VirtualPad::Controller("First");
+  VirtualPad second = VirtualPad::Controller("Second");
+  [[maybe_unused]] VirtualPad third = VirtualPad::Controller("Third");
+  [[maybe_unused]] VirtualPad fourth = VirtualPad::Controller("Fourth");
+  Slot(0);
+  VirtualPad fifth = VirtualPad::Controller("Fifth");
+  fifth.Axis(SDL_CONTROLLER_AXIS_LEFTX, 5555);
+  Slot(0);
+  EXPECT_EQ(Count(Log(), "plugged in: Fifth"), 0u);
+  second.Unplug();
+  EXPECT_EQ(Slot(1).left_x, 5555);
+  EXPECT_NE(Log().find("input: controller 2 (gamepad) plugged in: Fifth"), std::string::npos);
+}
+
 TEST_F(HostPads, AddedTwiceOpensOnce) {
   // A controller queues both a joystick-added and a controller-added event.
   VirtualPad pad = VirtualPad::Controller("Once");

@@ -231,6 +231,55 @@ TEST_F(TitleHooks, KeyboardMapping) {
   EXPECT_EQ(p.buttons, input::kUp | input::kLeft | input::kRight | input::kBack);
 }
 
+// A key that goes down and up between two polls (a tap shorter than a
+// frame) reads as down at the next poll, once; a held key reads down until
+// it is let go, and an auto-repeat is no new press.
+TEST_F(TitleHooks, ATapBetweenTwoPollsReachesTheGameOnce) {
+  Poll(0, t0);
+  const auto late = t0 + 13s;
+  Key(msg::kKeyDown, 'J');
+  Key(msg::kKeyUp, 'J');
+  EXPECT_EQ(Poll(0, late).analog[input::kA], 255);
+  EXPECT_EQ(Poll(0, late).analog[input::kA], 0);
+
+  Key(msg::kKeyDown, 'K');
+  EXPECT_EQ(Poll(0, late).analog[input::kB], 255);
+  Key(msg::kKeyDown, 'K', msg::kRepeatBit);
+  EXPECT_EQ(Poll(0, late).analog[input::kB], 255);
+  Key(msg::kKeyDown, 'K', msg::kRepeatBit);
+  Key(msg::kKeyUp, 'K');
+  EXPECT_EQ(Poll(0, late).analog[input::kB], 0);
+
+  // Two taps between polls are one press; the focus lost and F1 forget taps.
+  Key(msg::kKeyDown, msg::vk::kUp);
+  Key(msg::kKeyUp, msg::vk::kUp);
+  Key(msg::kKeyDown, msg::vk::kUp);
+  Key(msg::kKeyUp, msg::vk::kUp);
+  EXPECT_EQ(Poll(0, late).buttons, input::kUp);
+  EXPECT_EQ(Poll(0, late).buttons, 0);
+  Key(msg::kKeyDown, 'J');
+  Key(msg::kKeyUp, 'J');
+  Key(msg::kKillFocus, 0);
+  EXPECT_EQ(Poll(0, late).analog[input::kA], 0);
+  Key(msg::kKeyDown, 'J');
+  Key(msg::kKeyUp, 'J');
+  Key(msg::kKeyDown, msg::vk::kF1);
+  Key(msg::kKeyDown, msg::vk::kF1);
+  EXPECT_EQ(Poll(0, late).analog[input::kA], 0);
+}
+
+// In the start-up window a tapped Return is the keyboard's Start all the
+// same, and ends the window.
+TEST_F(TitleHooks, ATappedReturnEndsTheStartUpWindow) {
+  g_host[0] = HostPadWithAAndStart();
+  Poll(1, t0);
+  Key(msg::kKeyDown, msg::vk::kReturn);
+  Key(msg::kKeyUp, msg::vk::kReturn);
+  EXPECT_EQ(Poll(0, t0 + 1s).buttons, input::kStart);
+  EXPECT_EQ(Poll(0, t0 + 1s).buttons, 0);
+  EXPECT_EQ(Poll(1, t0 + 1s).analog[input::kA], 255);
+}
+
 TEST_F(TitleHooks, RumbleFollowsTheGuestPort) {
   uint16_t left = 100, right = 200;
   app::RouteRumble(2, left, right, kHost);

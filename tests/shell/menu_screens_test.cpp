@@ -6,14 +6,17 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <imgui_internal.h>
 #include <stb_image_write.h>
 
+#include <cfloat>
 #include <cstdlib>
 
 #include "runtime/app/log.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/menu/menu_note.h"
 #include "runtime/app/settings/settings.h"
+#include "runtime/app/window/ui_input.h"
 #include "tests/fixtures/scratch_folder.h"
 
 namespace {
@@ -48,11 +51,14 @@ class MenuScreens : public ::testing::Test {
     SDL_FreeSurface(surface_);
   }
 
-  Picture Frame() {
-    // The window sizes itself over its first frames.
-    for (int i = 0; i < 3; ++i) {
+  // Draws `frames` frames (the window sizes itself over its first three),
+  // each fed the clicks recorded since the last one, as the window's
+  // user-interface frame is.
+  Picture Frame(int frames = 3) {
+    for (int i = 0; i < frames; ++i) {
       ImGui_ImplSDLRenderer_NewFrame();
       ImGui::GetIO().DeltaTime = 1.0f / 60;
+      app::TheUiInput().Feed(ImGui::GetIO());
       ImGui::NewFrame();
       cfgmenu::Draw(0);
       ImGui::Render();
@@ -111,6 +117,70 @@ TEST_F(MenuScreens, BothLanguagesCentredSixHundredTwentyWide) {
     EXPECT_NEAR(p->At(cx, cy, 1), 15, 3);
   }
   EXPECT_NE(english.rgba, spanish.rgba);
+}
+
+// A click whose button goes down and up between two frames (a frame slower
+// than the click), with the pointer gone elsewhere by the next frame, still
+// reaches the menu where it happened: one opens the display mode's list,
+// the next chooses Windowed in it.
+TEST_F(MenuScreens, AClickBetweenTwoFramesReachesTheMenu) {
+  app::Settings& s = app::Get();
+  s.menu_language = "en";
+  s.display_mode = 1;
+  auto click = [](float x, float y) {
+    app::TheUiInput().Button(0, true, x, y);
+    app::TheUiInput().Button(0, false, x, y);
+    ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);  // gone before the frame
+  };
+  Frame();
+  click(600, 211);  // the display mode
+  const Picture open = Frame(3);
+  Save(open, "settings-menu-mode-list.png");
+  // The list covers the hint under it: its row for Windowed shows the list's
+  // own background alone, nothing of the text beneath.
+  int through = 0;
+  for (int y = 281; y <= 290; ++y)
+    for (int x = 480; x <= 720; ++x)
+      if (std::abs(open.At(x, y, 0) - 26) > 1 || std::abs(open.At(x, y, 1) - 20) > 1) ++through;
+  EXPECT_EQ(through, 0);
+  click(380, 285);  // Windowed
+  const Picture windowed = Frame(3);
+  EXPECT_EQ(s.display_mode, 2);
+  Save(windowed, "settings-menu-windowed.png");
+  s.display_mode = 1;
+}
+
+// Switching the language keeps the menu one window: a window of a new name
+// would start hidden, and a click just after the switch would land on none.
+TEST_F(MenuScreens, SwitchingTheLanguageKeepsTheWindow) {
+  app::Settings& s = app::Get();
+  s.menu_language = "es";
+  Frame();
+  const int windows = ImGui::GetCurrentContext()->Windows.Size;
+  app::TheUiInput().Button(0, true, 844, 112);  // EN
+  app::TheUiInput().Button(0, false, 844, 112);
+  Frame(4);
+  EXPECT_EQ(s.menu_language, "en");
+  EXPECT_EQ(ImGui::GetCurrentContext()->Windows.Size, windows);
+  cfgmenu::RecordSave(true, cfgmenu::Clock::now());  // no unsaved mark for the next cases
+}
+
+// The hint under the display choices speaks of the mode chosen.
+TEST_F(MenuScreens, TheDisplayHintFollowsTheMode) {
+  app::Settings& s = app::Get();
+  s.menu_language = "en";
+  s.display_mode = 1;
+  const Picture borderless = Frame();
+  s.display_mode = 0;
+  const Picture full_screen = Frame();
+  s.display_mode = 2;
+  const Picture windowed = Frame();
+  s.display_mode = 1;
+  auto hint = [](const Picture& p) {
+    return std::vector<uint32_t>(p.rgba.begin() + 280 * kW, p.rgba.begin() + 315 * kW);
+  };
+  EXPECT_EQ(hint(borderless), hint(full_screen));
+  EXPECT_NE(hint(borderless), hint(windowed));
 }
 
 TEST(MenuNote, AFailedSaveSaysSoAndASuccessfulOneForThreeSeconds) {

@@ -47,13 +47,14 @@ constexpr int kReturn = 400;
 struct Step {
   int after;
   const char* key;
+  bool tap;  // down and up between two presents, else held for three
 };
 // clang-format off
 constexpr Step kRoute[] = {
-    {550, "Left"},    // yes, make a save
-    {560, "Return"},
-    {680, "Down"},    // the main menu's versus entry
-    {710, "Return"},  // joins: the match mode's selection screen comes up
+    {550, "Left", false},    // yes, make a save
+    {560, "Return", true},
+    {680, "Down", true},     // the main menu's versus entry
+    {710, "Return", false},  // joins: the match mode's selection screen comes up
 };
 // clang-format on
 constexpr int kFocusLost = 760, kFocusBack = 790;
@@ -66,21 +67,29 @@ TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
   options.capture = kMenuPicture;
   wholerun::LiveRun live(folder, options);
 
-  // F1 over the title screen; the picture shows the menu over the game.
+  // F1 over the title screen; the picture shows the menu over the game,
+  // drawn and laid out (it sizes itself over its first frames).
   ASSERT_TRUE(live.WaitForPresent(kMenuOpen));
   live.Tap("F1");
+  ASSERT_TRUE(live.WaitForMenuFrames(3));
+  EXPECT_LT(live.Present(), kMenuPicture) << "the menu came up too late for its picture";
   ASSERT_TRUE(live.WaitForPresent(kMenuPicture + 2));
-  // The menu in English, saved; F1 closes it.
+  // The menu in English, saved; F1 closes it once the file is written.
   ASSERT_TRUE(live.Click(kEnglishX, kEnglishY));
   ASSERT_TRUE(live.Click(kSaveX, kSaveY));
+  ASSERT_TRUE(live.WaitForText(folder / "settings.toml", "menu_language = 'en'"));
   live.Tap("F1");
 
-  // The keyboard's Return leaves the title screen, and the route goes on.
+  // The keyboard's Return, tapped (down and up between two presents),
+  // leaves the title screen, and the route goes on, held and tapped.
   ASSERT_TRUE(live.WaitForPresent(kReturn));
-  ASSERT_TRUE(live.Hold("Return"));
+  live.Tap("Return");
   for (const Step& step : kRoute) {
     ASSERT_TRUE(live.WaitForPresent(kReturn + step.after));
-    ASSERT_TRUE(live.Hold(step.key));
+    if (step.tap)
+      live.Tap(step.key);
+    else
+      ASSERT_TRUE(live.Hold(step.key));
   }
   // In the match mode, the window loses the focus and gets it back.
   ASSERT_TRUE(live.WaitForPresent(kReturn + kFocusLost));

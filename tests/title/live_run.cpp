@@ -1,5 +1,6 @@
 #include "tests/title/live_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLongest = std::chrono::seconds(960);
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr char kPresentLine[] = "scripted run: present ";
+constexpr char kMenuLine[] = "scripted run: menu frame ";
+// Frames after a click before the menu's layout has settled: the content
+// changes in the next, the window's size and place follow one and two later.
+constexpr int kSettleFrames = 3;
 
 }  // namespace
 
@@ -77,7 +82,60 @@ void LiveRun::ReadLog() {
     if (std::sscanf(more.c_str() + at + sizeof kPresentLine - 1, "%d made", &number) == 1)
       present_ = std::max(present_, number);
   }
+  for (size_t at = more.find(kMenuLine); at != std::string::npos;
+       at = more.find(kMenuLine, at + 1)) {
+    MenuFrame f{};
+    char button[8] = {};
+    if (std::sscanf(more.c_str() + at + sizeof kMenuLine - 1, "%d: pointer %d,%d, left button %7s",
+                    &f.number, &f.x, &f.y, button) == 4) {
+      f.down = std::string(button) == "down";
+      menu_.push_back(f);
+    }
+  }
   log_ += more;
+}
+
+template <typename Wanted>
+int LiveRun::WaitForMenu(int after, Wanted wanted, const char* what) {
+  const auto give_up = Clock::now() + kLongest;
+  size_t seen = 0;
+  while (started_ && Clock::now() < give_up) {
+    ReadLog();
+    for (; seen < menu_.size(); ++seen)
+      if (menu_[seen].number > after && wanted(menu_[seen])) return menu_[seen].number;
+    if (Ended()) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  ADD_FAILURE() << "the run ended before the menu " << what << "; its last frame: "
+                << (menu_.empty() ? std::string("none")
+                                  : std::to_string(menu_.back().number) + " at " +
+                                        std::to_string(menu_.back().x) + "," +
+                                        std::to_string(menu_.back().y));
+  return 0;
+}
+
+bool LiveRun::WaitForMenuFrames(int frames) {
+  return WaitForMenu(
+             frames - 1, [](const MenuFrame&) { return true; }, "drew its frames") != 0;
+}
+
+bool LiveRun::WaitForText(const fs::path& file, const std::string& text) {
+  const auto give_up = Clock::now() + kLongest;
+  while (started_ && Clock::now() < give_up) {
+    if (fixtures::ReadFile(file).find(text) != std::string::npos) return true;
+    if (Ended()) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  // What the log says of the menu and of the file.
+  ReadLog();
+  std::string said;
+  std::istringstream lines(log_);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("menu frame") != std::string::npos ||
+        line.find("settings") != std::string::npos || line.find("error") != std::string::npos)
+      said += line + "\n";
+  ADD_FAILURE() << file << " never held " << text << "\n" << said;
+  return false;
 }
 
 bool LiveRun::WaitForPresent(int number) {
@@ -114,12 +172,27 @@ void LiveRun::Tap(const std::string& key) {
 }
 
 bool LiveRun::Click(int x, int y) {
-  // The menu sees where the pointer is once a frame: it rests over the
-  // button for a few presents before the button goes down.
+  // However slow the frames, the button goes down only once the menu sees
+  // the pointer over it, and the click counts once the menu has seen the
+  // button go down and up there.
+  ReadLog();
+  // A click may change the menu's layout (its language, the unsaved line),
+  // which settles over the next frames: the next click waits for them.
+  const int before = std::max(menu_.empty() ? 0 : menu_.back().number, settled_);
   if (!Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)))
     return false;
-  if (!WaitForPresent(present_ + 3)) return false;
-  return Xdo("click 1") && WaitForPresent(present_ + 3);
+  auto at = [x, y](const MenuFrame& f) { return f.x == x && f.y == y; };
+  const int over = WaitForMenu(
+      before, [&](const MenuFrame& f) { return at(f) && !f.down; }, "saw the pointer");
+  if (over == 0 || !Xdo("click 1")) return false;
+  const int down = WaitForMenu(
+      over, [&](const MenuFrame& f) { return at(f) && f.down; }, "saw the button");
+  const int up = down == 0
+                     ? 0
+                     : WaitForMenu(
+                           down, [&](const MenuFrame& f) { return !f.down; }, "saw the button up");
+  settled_ = up + kSettleFrames;
+  return up != 0;
 }
 
 void LiveRun::Focus(bool on) {

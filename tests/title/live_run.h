@@ -4,7 +4,9 @@
 // server (xdotool) and follows the game's presents in the run's log.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/title/whole_run.h"
 
@@ -29,10 +31,17 @@ class LiveRun {
   // A key held from now until the game has made `presents` more presents,
   // so that the game's pad reading sees it (keys as xdotool names them).
   bool Hold(const std::string& key, int presents = 3);
-  // A key pressed and let go at once, for what the window itself handles.
+  // A key pressed and let go at once: down and up between two of the
+  // game's presents.
   void Tap(const std::string& key);
-  // A left click at a point of the window; false when the run ended first.
+  // Waits until the settings menu has drawn `frames` frames in all.
+  bool WaitForMenuFrames(int frames);
+  // A left click at a point of the window, once the menu has seen the
+  // pointer there; returns once the menu has seen the button go down and
+  // up there. False when the run ended first.
   bool Click(int x, int y);
+  // Waits until `file` holds `text`.
+  bool WaitForText(const std::filesystem::path& file, const std::string& text);
   // The window gets the keyboard focus, or gives it to the desktop.
   void Focus(bool on);
 
@@ -40,9 +49,18 @@ class LiveRun {
   Result Finish();
 
  private:
+  // One frame of the settings menu, as its log line tells it.
+  struct MenuFrame {
+    int number, x, y;
+    bool down;
+  };
   bool Xdo(const std::string& arguments);
   bool Ended() const;
   void ReadLog();
+  // Waits for a menu frame after frame `after` that `wanted` accepts; its
+  // number, or 0 when the run ended first.
+  template <typename Wanted>
+  int WaitForMenu(int after, Wanted wanted, const char* what);
 
   const fixtures::ScratchFolder& folder_;
   Result result_;
@@ -50,6 +68,8 @@ class LiveRun {
   std::string window_;
   std::string log_;
   int present_ = 0;
+  std::vector<MenuFrame> menu_;
+  int settled_ = 0;  // the menu frame after which the last click's effect is laid out
   bool started_ = false, finished_ = false;
 };
 

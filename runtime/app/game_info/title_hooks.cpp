@@ -15,7 +15,12 @@ using Clock = std::chrono::steady_clock;
 namespace vk = msg::vk;
 
 // One byte per virtual key, written by the window thread and read by the
-// threads that poll pads; the bytes are independent of each other.
+// threads that poll pads; the bytes are independent of each other. A key
+// reads as down while it is held, and also at the first poll after it went
+// down: a tap that goes down and up between two polls (a frame slower than
+// the tap) still reaches the game once, as a controller's button press
+// does.
+constexpr uint8_t kHeld = 1, kWentDown = 2;
 std::array<std::atomic<uint8_t>, 256> s_keys;
 std::atomic<bool> s_active{false};
 thread_local bool s_raw_poll = false;
@@ -28,8 +33,17 @@ constexpr int64_t kBootWindowNs = 11'999'999'999;
 std::atomic<int64_t> s_boot_time{0};
 std::atomic<bool> s_skipped_boot{false};
 
-bool Held(uint32_t key) {
-  return s_keys[key].load(std::memory_order_relaxed) != 0;
+// The keys as one poll sees them; the taps since the last poll are taken.
+struct KeysDown {
+  std::array<bool, 256> down;
+  bool operator()(uint32_t key) const { return down[key]; }
+};
+
+KeysDown TakeKeys() {
+  KeysDown keys;
+  for (size_t k = 0; k < s_keys.size(); ++k)
+    keys.down[k] = s_keys[k].fetch_and(kHeld, std::memory_order_relaxed) != 0;
+  return keys;
 }
 
 void ClearKeys() {
@@ -58,14 +72,15 @@ void KeyboardPad(input::Pad& pad, bool boot_window) {
   pad.reserved = reserved;
   pad.connected = 1;
   s_active = true;
+  const KeysDown held = TakeKeys();
   if (boot_window) {
-    if (Held(vk::kReturn) || Held(vk::kSpace)) {
+    if (held(vk::kReturn) || held(vk::kSpace)) {
       pad.buttons |= input::kStart;
       s_skipped_boot = true;
     }
     return;
   }
-  auto any = [](uint32_t a, uint32_t b) { return Held(a) || Held(b); };
+  auto any = [&held](uint32_t a, uint32_t b) { return held(a) || held(b); };
   // Applied in order: with opposite directions held the later row sets the
   // stick while both pad bits stay set.
   if (any(vk::kUp, 'W')) pad.buttons |= input::kUp, pad.left_y = 32767;
@@ -89,7 +104,7 @@ void KeyboardPad(input::Pad& pad, bool boot_window) {
 bool OnMessage(void*, uint32_t message, uint64_t wparam, int64_t lparam, int64_t*) {
   switch (message) {
     case msg::kKeyUp:
-      if (wparam < 256) s_keys[wparam] = 0;
+      if (wparam < 256) s_keys[wparam].fetch_and(uint8_t(~kHeld), std::memory_order_relaxed);
       return false;
     case msg::kKeyDown:
       if (wparam == vk::kF1 && (lparam & msg::kRepeatBit) == 0) {
@@ -99,7 +114,9 @@ bool OnMessage(void*, uint32_t message, uint64_t wparam, int64_t lparam, int64_t
       }
       if (cfgmenu::Open()) return true;  // nothing reaches the game under the menu
       if (wparam < 256) {
-        s_keys[wparam] = 1;
+        // An auto-repeat is no new press.
+        const bool repeat = (lparam & msg::kRepeatBit) != 0;
+        s_keys[wparam].fetch_or(repeat ? kHeld : kHeld | kWentDown, std::memory_order_relaxed);
         if (!s_active.exchange(true)) {
           logx::Write(logx::kTrace, "game: keyboard controller activated by key %u",
                       static_cast<unsigned>(wparam));

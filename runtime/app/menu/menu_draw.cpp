@@ -12,6 +12,7 @@
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/menu/menu_note.h"
 #include "runtime/app/menu/modes.h"
+#include "runtime/app/scripted_run/scripted_run.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr float kWidth = 620;
 constexpr int64_t kSavedNoteNs = 2'999'999'999;
 constexpr uint32_t kScales[] = {1, 2, 4, 6, 8};
-constexpr int kFullScreen = 0, kBorderless = 1;
+constexpr int kFullScreen = 0, kBorderless = 1, kWindowed = 2;
 
 const ImVec4 kHeading(0.95f, 0.30f, 0.25f, 1.00f);
 const ImVec4 kLanguageInUse(0.55f, 0.15f, 0.15f, 1.00f);
@@ -84,10 +85,13 @@ void PushStyle() {
       {ImGuiCol_SliderGrab, {0.82f, 0.12f, 0.12f, 1.00f}},
       {ImGuiCol_SliderGrabActive, {1.00f, 0.25f, 0.25f, 1.00f}},
       {ImGuiCol_Separator, {0.45f, 0.10f, 0.10f, 0.70f}},
+      // The lists that drop down from the choices cover what lies under
+      // them: the library's own popup background lets it show through.
+      {ImGuiCol_PopupBg, {0.10f, 0.08f, 0.09f, 1.00f}},
   };
   for (const auto& [id, colour] : colours) ImGui::PushStyleColor(id, colour);
 }
-constexpr int kPushedColours = 16;
+constexpr int kPushedColours = 17;
 
 void Banner(app::Settings& s, bool en) {
   ImGui::TextColored(kHeading, "TARNWICK");
@@ -147,10 +151,18 @@ void DisplaySection(app::Settings& s, bool en) {
     }
     ImGui::EndCombo();
   }
-  ImGui::TextDisabled("%s", Tr(en, "In 'Borderless' the image is centered on the monitor;",
-                               "En 'Sin bordes' la imagen se centra en el monitor;"));
-  ImGui::TextDisabled("%s", Tr(en, "4:3 resolutions render with black pillarboxes.",
-                               "las resoluciones 4:3 se ven con barras negras laterales."));
+  // The hint speaks of the mode chosen: a window has no monitor to fill.
+  if (s.display_mode == kWindowed) {
+    ImGui::TextDisabled("%s", Tr(en, "In 'Windowed' the window takes the chosen resolution;",
+                                 "En 'Ventana' la ventana toma la resolucion elegida;"));
+    ImGui::TextDisabled("%s", Tr(en, "drag its edges to resize it.",
+                                 "arrastra sus bordes para cambiar su tamano."));
+  } else {
+    ImGui::TextDisabled("%s", Tr(en, "In 'Borderless' the image is centered on the monitor;",
+                                 "En 'Sin bordes' la imagen se centra en el monitor;"));
+    ImGui::TextDisabled("%s", Tr(en, "4:3 resolutions render with black pillarboxes.",
+                                 "las resoluciones 4:3 se ven con barras negras laterales."));
+  }
 }
 
 void GraphicsSection(app::Settings& s, bool en) {
@@ -242,13 +254,23 @@ void Draw(double) {
   app::Settings& s = app::Get();
   const bool en = s.menu_language == "en";
   const ImGuiIO& io = ImGui::GetIO();
+  if (app::LogsPresents()) {
+    static uint32_t s_frames = 0;
+    logx::Write(logx::kInfo, "scripted run: menu frame %u: pointer %.0f,%.0f, left button %s",
+                ++s_frames, io.MousePos.x, io.MousePos.y, io.MouseDown[0] ? "down" : "up");
+  }
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(kWidth, 0), ImGuiCond_Always);
   PushStyle();
   const ImGuiWindowFlags flags =
       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin(Tr(en, "Tarnwick  -  Settings", "Tarnwick  -  Configuracion"), nullptr, flags)) {
+  // The title changes with the language but the window stays the same one:
+  // a window of a new name would start hidden, and a click just after the
+  // switch would land on no window.
+  const std::string title =
+      std::string(Tr(en, "Tarnwick  -  Settings", "Tarnwick  -  Configuracion")) + "###settings";
+  if (ImGui::Begin(title.c_str(), nullptr, flags)) {
     Banner(s, en);
     DisplaySection(s, en);
     GraphicsSection(s, en);

@@ -117,6 +117,10 @@ std::string CaptureFileOf(const std::string& file, uint32_t number, bool several
   return file.substr(0, cut) + "-" + std::to_string(number) + file.substr(cut);
 }
 
+bool LogsPresents() {
+  return Read().log_presents;
+}
+
 void BeforePresent(uint32_t number, gpu::Backend& backend) {
   if (Captured(Read(), number)) backend.CaptureNextPresent();
 }

@@ -41,6 +41,12 @@ void BeforePresent(uint32_t number, gpu::Backend& backend);
 // to end and never returns, so the game makes no further frame.
 void AfterPresent(uint32_t number, gpu::Backend& backend);
 
+// Whether TARNWICK_LOG_PRESENTS is set: the settings menu then also logs
+// each of its frames ("scripted run: menu frame N: pointer X,Y, left button
+// down|up", as that frame sees the mouse), so a test that clicks knows when
+// the menu has seen the pointer and the button.
+bool LogsPresents();
+
 // Called by AfterPresent with each present's number, on the presenting
 // thread (the game's frame thread) and before that present ends a run, so
 // the watch also sees the last one. nullptr removes the watch.

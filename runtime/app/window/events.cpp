@@ -8,6 +8,7 @@
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/app/window/window.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/input/host_pads.h"
@@ -66,6 +67,49 @@ void OnKey(const SDL_KeyboardEvent& e) {
   if (key == msg::vk::kF3) DumpThreads();
 }
 
+// The user-interface library's index of an SDL mouse button, or -1.
+int UiButton(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// What the user-interface library must see at its next frame, even when
+// the change is undone before that frame (a quick click or key tap).
+void RecordUiInput(const SDL_Event& event) {
+  UiInput& input = TheUiInput();
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (OurWindow(event.button.windowID))
+        input.Button(UiButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
+                     static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (OurWindow(event.motion.windowID))
+        input.Move(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      input.Key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      if (!OurWindow(event.window.windowID)) break;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.Forget();
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) input.Leave();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 bool HandleEvent(const SDL_Event& event) {
@@ -83,6 +127,7 @@ bool HandleEvent(const SDL_Event& event) {
     // belong to the game and the menu alike.
     std::lock_guard<std::recursive_mutex> lock(UiLock());
     if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_ProcessEvent(&event);
+    RecordUiInput(event);
   }
   switch (event.type) {
     case SDL_QUIT:

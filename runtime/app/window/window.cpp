@@ -1,6 +1,7 @@
 #include "runtime/app/window/window.h"
 
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/window/ui_input.h"
 
 namespace app {
 
@@ -75,6 +77,11 @@ bool WindowVisible() {
 
 void StartWindowUserInterface() {
   ImGui_ImplSDL2_InitForVulkan(g_window);
+}
+
+void NewUiPlatformFrame() {
+  ImGui_ImplSDL2_NewFrame();
+  TheUiInput().Feed(ImGui::GetIO());
 }
 
 void ShowGameWindow() {

@@ -4,7 +4,6 @@
 #include <d3dcompiler.h>
 
 #include <backends/imgui_impl_dx12.h>
-#include <backends/imgui_impl_win32.h>
 #include <imgui.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "runtime/app/native_window.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/gpu/d3d12/logic/hlsl_texts.h"
 #include "runtime/gpu/d3d12/logic/presentation.h"
@@ -240,7 +240,7 @@ void D3D12Backend::DrawMenu() {
   if (!menu_ready_) return;
   std::lock_guard<std::recursive_mutex> lock(app::UiLock());
   ImGui_ImplDX12_NewFrame();
-  ImGui_ImplWin32_NewFrame();
+  app::NewUiPlatformFrame();
   ImGui::NewFrame();
   if (app::kGame.on_ui) app::kGame.on_ui(fps_);
   ImGui::Render();

@@ -3,17 +3,13 @@
 // device; without a context (a headless test) there is no UI layer.
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
-#ifdef _WIN32
-#include <imgui_impl_win32.h>
-#else
-#include <imgui_impl_sdl.h>
-#endif
 
 #include <mutex>
 
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
 #include "runtime/app/shell.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/gpu/vulkan/backend.h"
 
 namespace gpu::vulkan {
@@ -82,11 +78,7 @@ void VulkanBackend::DrawUi(VkCommandBuffer cmd) {
   // The platform layer belongs to the shell; a context made without one
   // still gets a frame of the swap chain's size.
   if (ImGui::GetIO().BackendPlatformUserData) {
-#ifdef _WIN32
-    ImGui_ImplWin32_NewFrame();
-#else
-    ImGui_ImplSDL2_NewFrame();
-#endif
+    app::NewUiPlatformFrame();
   } else {
     ImGui::GetIO().DisplaySize =
         ImVec2(static_cast<float>(swap_width_), static_cast<float>(swap_height_));

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <backends/imgui_impl_win32.h>
+#include <imgui.h>
 
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "runtime/app/native_window.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/app/window/win32/class_name.h"
 #include "runtime/app/window/win32/window_proc.h"
 #include "runtime/platform/win32/wide.h"
@@ -106,6 +108,11 @@ bool WindowVisible() {
 
 void StartWindowUserInterface() {
   ImGui_ImplWin32_Init(g_hwnd);
+}
+
+void NewUiPlatformFrame() {
+  ImGui_ImplWin32_NewFrame();
+  TheUiInput().Feed(ImGui::GetIO());
 }
 
 void ShowGameWindow() {

@@ -11,6 +11,7 @@
 #include "runtime/app/game_info/messages.h"
 #include "runtime/app/menu/menu.h"
 #include "runtime/app/shell.h"
+#include "runtime/app/window/ui_input.h"
 #include "runtime/app/window/window.h"
 #include "runtime/gpu/backend/create.h"
 #include "runtime/input/host_pads.h"
@@ -57,12 +58,63 @@ bool TakeSdlEvents() {
   return true;
 }
 
+// A mouse message's client point: the low and high words of lParam, signed.
+float PointX(LPARAM lparam) {
+  return static_cast<float>(static_cast<int16_t>(lparam & 0xFFFF));
+}
+float PointY(LPARAM lparam) {
+  return static_cast<float>(static_cast<int16_t>((lparam >> 16) & 0xFFFF));
+}
+
+// What the user-interface library must see at its next frame, even when
+// the change is undone before that frame (a quick click or key tap).
+void RecordUiInput(UINT message, WPARAM wparam, LPARAM lparam) {
+  UiInput& input = TheUiInput();
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      input.Button(0, message != WM_LBUTTONUP, PointX(lparam), PointY(lparam));
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      input.Button(1, message != WM_RBUTTONUP, PointX(lparam), PointY(lparam));
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONUP:
+      input.Button(2, message != WM_MBUTTONUP, PointX(lparam), PointY(lparam));
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // The library's Win32 layer keeps keys by virtual-key code.
+      if (wparam < 256)
+        input.Key(static_cast<int>(wparam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+      break;
+    case WM_MOUSEMOVE:
+      input.Move(PointX(lparam), PointY(lparam));
+      break;
+    case WM_MOUSELEAVE:
+      input.Leave();
+      break;
+    case WM_KILLFOCUS:
+      input.Forget();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   {
     // Never while a renderer builds the user interface's frame.
     std::lock_guard<std::recursive_mutex> lock(UiLock());
+    RecordUiInput(message, wparam, lparam);
     if (ImGui::GetCurrentContext() && ImGui_ImplWin32_WndProcHandler(hwnd, message, wparam, lparam))
       return 1;
   }
