@@ -12,6 +12,7 @@
 // measured frames run unpaced, as in match_frames_main.cpp.
 
 #include <memory>
+#include <vector>
 
 #include "bench/support/thread_clock.h"
 #include "bench/title-match/driver_clock.h"
@@ -97,9 +98,14 @@ class Measured final : public gpu::Backend {
 };
 
 std::unique_ptr<gpu::Backend> MakeMeasured() {
-  auto real = gpu::CreateBackend();
+  auto real = gpu::CreateVulkanBackend();
   if (!real) return nullptr;
   return std::make_unique<Measured>(std::move(real));
+}
+
+// The real Vulkan renderer, measured, as the only renderer of the run.
+std::vector<gpu::RendererOption> Measuring() {
+  return {{"vulkan", "Vulkan", "vulkan: ", "", false, &MakeMeasured}};
 }
 
 int64_t g_game_start_ns = 0;
@@ -119,7 +125,7 @@ void Watch(uint32_t number) {
 
 int main(int argc, char** argv) {
   g_timer_ns = TimerCostNs();
-  d3d::g_create_renderer = &MakeMeasured;
+  d3d::g_renderers = &Measuring;
   app::SetPresentWatch(&Watch);
   return app::Start(argc, argv);
 }
