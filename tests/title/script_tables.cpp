@@ -121,7 +121,7 @@ void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& sl
 }
 
 void EndElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot) {
-  img.Op(kUiAnimFamily, kEndTask, scriptbuild::Imm(0), slot);
+  img.Op(kUiAnimFamily, kEndTask, slot);
 }
 
 void WaitForFiles(scriptbuild::ScriptImage& img) {
