@@ -8,8 +8,9 @@
 //   reset (r5)
 //   frame:  step (r5) -> r21; wait a frame
 //           while r21 != 0: frame
-//   wait out the page's slide (20 frames), end every element, wait a frame
-//   UI page 1 (the options menu comes back), end
+//   UI page 1 (the menu that opened the page comes back as the page slides
+//   out), wait out the slide (20 frames), end every element, wait a frame,
+//   end
 //
 // The page opens from the options menu and from a paused round's menu, so
 // its elements play their tracks while the game is paused. They end before
@@ -100,12 +101,12 @@ Bytes ControllerScript() {
   Branch(img, done, frame);
 
   img.Bind(done);
+  img.Op(kUiFamily, kPageOne, result, result);
   img.Imm16(kCoreFamily, kWait, kSlideFrames);
   for (uint32_t i = 0; i < kTextElementCount; ++i)
     EndElement(img, At(record, kTextElements + 4 * i));
   for (uint32_t p = 0; p < 2; ++p) EndElement(img, At(record, kIndicators + 4 * p));
   img.Imm16(kCoreFamily, kWait, 1);
-  img.Op(kUiFamily, kPageOne, result, result);
   img.Op(kThreadFamily, kEndThread);
   img.Finish();
   CheckCodeEndsBefore(img, kDataOffset, "the controller program's code");
