@@ -8,7 +8,16 @@
 //   reset (r5)
 //   frame:  step (r5) -> r21; wait a frame
 //           while r21 != 0: frame
-//   UI page 1 (the options menu comes back), end
+//   UI page 1 (the menu that opened the page comes back as the page slides
+//   out), wait out the slide (20 frames), end every element, wait a frame,
+//   end
+//
+// The page opens from the options menu and from a paused round's menu, so
+// its elements play their tracks while the game is paused. They end before
+// the program does: an element clears its word in the shared area as it
+// ends, and the area goes with the program.
+
+#include <utility>
 
 #include "tests/harness/script_builder.h"
 #include "tests/title/menus.h"
@@ -32,12 +41,24 @@ constexpr uint32_t kRecordOffset = 128;
 constexpr uint32_t kTextElements = 0, kTextElementCount = 62;
 constexpr uint32_t kIndicators = 248, kUsedTrack = 256, kLeaveTrack = 260;
 
-// Element data past the code: the hold track, a hidden text, an empty one.
+// The elements the page's routines show themselves: column 1's unused row
+// 0, the value arrows and the help lines. The slide-in only places the
+// others (the title, the rows, the labels and the marks), so those are made
+// shown.
+constexpr uint32_t kUnusedRow = 52, kArrowsAndHelp = 216;
+bool ShownByRoutines(uint32_t offset) {
+  return offset == kUnusedRow || offset >= kArrowsAndHelp;
+}
+
+// Element data past the code: the hold track, a hidden text, a shown text,
+// an empty one.
 constexpr uint32_t kDataOffset = 0x1000;
 constexpr uint32_t kHoldTrack = kDataOffset;
-constexpr uint32_t kTextDescriptor = kDataOffset + 0x10, kEmptyDescriptor = kDataOffset + 0x40;
-constexpr uint32_t kDataSize = 0x50;
-constexpr uint32_t kTextKind = 1, kEmptyKind = 6, kHidden = 0x10000;
+constexpr uint32_t kTextDescriptor = kDataOffset + 0x10, kShownTextDescriptor = kDataOffset + 0x40,
+                   kEmptyDescriptor = kDataOffset + 0x70;
+constexpr uint32_t kDataSize = 0x80;
+constexpr uint32_t kTextKind = 1, kEmptyKind = 6, kHidden = 0x10000, kPlaysWhilePaused = 0x100;
+constexpr uint32_t kSlideFrames = 20;
 
 }  // namespace
 
@@ -45,12 +66,15 @@ Bytes ControllerScript() {
   PrepareAssembly();
   ScriptImage img(ScriptTables(), kAssembly);
   WriteHoldTrack(img, kHoldTrack);
-  img.MoveTo(kTextDescriptor);
-  for (uint32_t w : {kTextKind, kHidden, 0u, 0u, 20u, 20u, 0u, 0xFFFFFFFFu, 0u}) img.Word(w);
-  img.String("");
+  for (auto [at, flags] : {std::pair{kTextDescriptor, kHidden | kPlaysWhilePaused},
+                           std::pair{kShownTextDescriptor, kPlaysWhilePaused}}) {
+    img.MoveTo(at);
+    for (uint32_t w : {kTextKind, flags, 0u, 0u, 20u, 20u, 0u, 0xFFFFFFFFu, 0u}) img.Word(w);
+    img.String("");
+  }
   img.MoveTo(kEmptyDescriptor);
   img.Word(kEmptyKind);
-  img.Word(0);
+  img.Word(kPlaysWhilePaused);
 
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
@@ -58,8 +82,11 @@ Bytes ControllerScript() {
   const Operand record = R(5), result = R(6), track = R(7);
   img.Op(kWordFamily, kAssign, record, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, record, Imm(kRecordOffset));
-  for (uint32_t i = 0; i < kTextElementCount; ++i)
-    CreateElement(img, At(record, kTextElements + 4 * i), kTextDescriptor, kHoldTrack);
+  for (uint32_t i = 0; i < kTextElementCount; ++i) {
+    const uint32_t offset = kTextElements + 4 * i;
+    CreateElement(img, At(record, offset),
+                  ShownByRoutines(offset) ? kTextDescriptor : kShownTextDescriptor, kHoldTrack);
+  }
   for (uint32_t p = 0; p < 2; ++p)
     CreateElement(img, At(record, kIndicators + 4 * p), kEmptyDescriptor);
   for (uint32_t field : {kUsedTrack, kLeaveTrack}) {
@@ -75,6 +102,11 @@ Bytes ControllerScript() {
 
   img.Bind(done);
   img.Op(kUiFamily, kPageOne, result, result);
+  img.Imm16(kCoreFamily, kWait, kSlideFrames);
+  for (uint32_t i = 0; i < kTextElementCount; ++i)
+    EndElement(img, At(record, kTextElements + 4 * i));
+  for (uint32_t p = 0; p < 2; ++p) EndElement(img, At(record, kIndicators + 4 * p));
+  img.Imm16(kCoreFamily, kWait, 1);
   img.Op(kThreadFamily, kEndThread);
   img.Finish();
   CheckCodeEndsBefore(img, kDataOffset, "the controller program's code");

@@ -6,6 +6,7 @@
 // entries within a routine's code get increasing addresses inside it.
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/title/menus.h"
@@ -181,17 +182,34 @@ void WriteSoundTexts() {
   }
 }
 
+// The two help lines of a controller row. Each player's pair sits under
+// that player's column, 24 units a character from x 34 or 338 of the 640
+// wide screen, so a line holds at most twelve characters.
+std::pair<std::string, std::string> ControllerHelp(uint32_t row) {
+  if (row >= 2 && row <= 8) return {"BUTTON " + std::to_string(row - 1), "LEFT RIGHT"};
+  if (row == 10) return {"VIBRATION", "LEFT RIGHT"};
+  if (row == 11) return {"DEFAULTS", "A RESTORES"};
+  if (row == 12) return {"EXIT", "A LEAVES"};
+  return {"CONTROLLER", "UP DOWN"};
+}
+
 // Page 2, the controller settings: two columns of thirteen rows, each row
 // with eight texts by value, its labels and marks, and the program's name.
+// A column is 320 units wide: each button row has its button's label at
+// x 34 and a mark at 58 before it, and the value sits between the row's
+// arrows (146 .. 288 from the column's left, rows are 16 units a
+// character from x 18), so the row's text begins with ten spaces.
 void WriteControllerTexts() {
   PutString(0x147978, "pads.seq");
+  const char* const kActions[8] = {"PUNCH", "KICK",  "GUARD", "THROW",
+                                   "POWER", "TAUNT", "JUMP",  "NONE"};
   for (uint32_t row = 0; row < 13; ++row) {
     for (uint32_t v = 0; v < 8; ++v) {
       std::string text;
-      if (row == 0) text = "PLAYER " + std::string(v + 1, 'I');
+      if (row == 0) text = "PLAYER " + std::to_string(v + 1);
       if (row == 1) text = "BUTTONS";
-      if (row >= 2 && row <= 8) text = "BUTTON " + std::string(v + 1, 'I');
-      if (row == 10) text = v == 0 ? "VIBRATION OFF" : "VIBRATION ON";
+      if (row >= 2 && row <= 8) text = std::string(10, ' ') + kActions[v];
+      if (row == 10) text = v == 0 ? "RUMBLE    OFF" : "RUMBLE    ON";
       if (row == 11) text = "DEFAULTS";
       if (row == 12) text = "EXIT";
       Put32(0x955320 + 32 * row + 4 * v, MenuText(text));
@@ -199,18 +217,24 @@ void WriteControllerTexts() {
       // vibration have values; the leave row's other texts are elsewhere.
       const uint32_t values = row >= 2 && row <= 8 ? 8 : row == 10 ? 2 : 1;
       if (v >= values) continue;
-      for (uint32_t k = 0; k < 2; ++k)
-        Put32(0x95DF28 + 4 * (16 * row + 2 * v + k),
-              MenuText(k == 0 ? "CONTROLLER HELP " + std::to_string(row) : "LEFT RIGHT CHANGE"));
+      const auto [what, how] = ControllerHelp(row);
+      Put32(0x95DF28 + 4 * (16 * row + 2 * v), MenuText(what));
+      Put32(0x95DF28 + 4 * (16 * row + 2 * v + 1), MenuText(how));
     }
   }
-  for (uint32_t k = 0; k < 2; ++k) {
-    Put32(0x95E230 + 4 * k, MenuText("EXIT HELP"));
-    Put32(0x95E238 + 4 * k, MenuText("EXIT HELP"));
-  }
+  // The leave row's lines outside a match and in a match of set-up mode 4.
+  Put32(0x95E230, MenuText("EXIT"));
+  Put32(0x95E234, MenuText("A LEAVES"));
+  Put32(0x95E238, MenuText("BACK TO"));
+  Put32(0x95E23C, MenuText("THE MATCH"));
+  // The buttons' labels, one character each in the button's colour, and
+  // the marks after them.
+  const char* const kLabels[7] = {"B", "A", "X", "Y", "L", "R", "W"};
+  const uint32_t kColours[7] = {0xFF4040FF, 0x40FF40FF, 0x4080FFFF, 0xFFFF40FF,
+                                0xC0C0C0FF, 0xC0C0C0FF, 0xFFFFFFFF};
   for (uint32_t k = 0; k < 7; ++k) {
-    Put32(0x95EFCC + 4 * k, MenuText("LABEL " + std::string(k + 1, 'I')));
-    Put32(0x146424 + 4 * k, 0xC0C0C0FF);
+    Put32(0x95EFCC + 4 * k, MenuText(kLabels[k]));
+    Put32(0x146424 + 4 * k, kColours[k]);
   }
   PutString(0x95EFE8, "*");
   PutString(0x95EFF0, "+");

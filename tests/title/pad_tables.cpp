@@ -1,8 +1,9 @@
 // The pad layer's tables: which byte of a controller's reading, once
 // pressed far enough, sets which button bit of the game's pad words; and
 // which port feeds which player until controllers are dealt anew; and the
-// fighters' default button assignment.
+// fighters' default button assignment; and the vibration request's kinds.
 #include "tests/title/choices.h"
+#include "tests/title/menus.h"
 #include "tests/title/title.h"
 
 namespace title {
@@ -41,6 +42,18 @@ void WritePadTables() {
   PutFloat(kDeadZone, 0.25f);
   PutFloat(kDirectionThreshold, 0.5f);
   for (uint32_t compact : {0x141260u, 0x141264u}) PutFloat(compact, 127.0f);
+
+  // A vibration request (by a hit, or the controller page's preview when
+  // its switch goes on) picks one of four bodies by its kind; kind k takes
+  // the k-th body in code order, which queues pattern record k. The records
+  // are only handed on, never read: each holds its kind and a length.
+  constexpr uint32_t kVibrationRequest = 0x7B610, kVibrationKinds = 0x7B6BC,
+                     kVibrationPatterns = 0x9551E0;
+  PutRanked(kVibrationKinds, kVibrationRequest, {0, 1, 2, 3});
+  for (uint32_t d = 0; d < 4; ++d) {
+    Put32(kVibrationPatterns + 8 * d, d);
+    Put32(kVibrationPatterns + 8 * d + 4, 10 * (d + 1));
+  }
 }
 
 }  // namespace title

@@ -100,8 +100,9 @@ void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler)
 }
 
 namespace {
-// The element family: create from a descriptor, restart on a track.
-constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865;
+// The element family: create from a descriptor, restart on a track, end.
+constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865,
+                   kEndTask = 0xD18EE;
 constexpr uint32_t kTrackStop = 0x40000000;  // a track's word that stops its walk
 }  // namespace
 
@@ -117,6 +118,10 @@ void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& sl
   if (hold_track == 0) return;
   img.Op(kUiAnimFamily, kRestartTrack, slot, scriptbuild::Imm(0));
   img.Word(hold_track);
+}
+
+void EndElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot) {
+  img.Op(kUiAnimFamily, kEndTask, slot);
 }
 
 void WaitForFiles(scriptbuild::ScriptImage& img) {

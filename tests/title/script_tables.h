@@ -83,6 +83,9 @@ void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset);
 // holds still on it.
 void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
                    uint32_t descriptor, uint32_t hold_track = 0);
+// Ends the element kept in `slot` in its next frame, when it clears the
+// slot: the word must still be the program's then.
+void EndElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot);
 // Emits an exit handler made of what `handler` emits, then the thread's
 // end, and arms it: when the program is told to finish, its first thread
 // runs the handler (with its registers as they are). The thread goes on
