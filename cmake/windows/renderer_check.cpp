@@ -14,15 +14,8 @@
 #include <memory>
 
 #include "runtime/app/native_window.h"
-#include "runtime/app/window/ui_input.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/gpu/d3d12/create_d3d12.h"
-
-// The user-interface frame's platform part, as the program's window has it
-// less the clicks and taps it records.
-void app::NewUiPlatformFrame() {
-  ImGui_ImplWin32_NewFrame();
-}
 
 int main() {
   // The user interface on the window, as the program's shell sets it up.
