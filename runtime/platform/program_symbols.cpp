@@ -9,10 +9,6 @@
 
 #include <cstring>
 
-// The linker's marks around the program's code.
-extern "C" char __executable_start[];
-extern "C" char etext[];
-
 namespace platform {
 
 namespace {
@@ -123,8 +119,23 @@ bool ForEachProgramFunction(void (*visit)(const FunctionSymbol& symbol, void* us
 }
 
 bool InProgramCode(uintptr_t address) {
-  return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
-         address < reinterpret_cast<uintptr_t>(etext);
+  // The program's executable segments as the loader mapped them, read from
+  // its program headers in memory: no file, no lock, fit for a crash
+  // handler, and right also where this code lives in a shared library.
+  const auto* segments = reinterpret_cast<const Elf64_Phdr*>(::getauxval(AT_PHDR));
+  const unsigned long count = ::getauxval(AT_PHNUM);
+  if (!segments || count == 0) return false;
+  uintptr_t bias = 0;
+  for (unsigned long i = 0; i < count; ++i)
+    if (segments[i].p_type == PT_PHDR)
+      bias = reinterpret_cast<uintptr_t>(segments) - segments[i].p_vaddr;
+  for (unsigned long i = 0; i < count; ++i) {
+    const Elf64_Phdr& s = segments[i];
+    if (s.p_type != PT_LOAD || (s.p_flags & PF_X) == 0) continue;
+    const uintptr_t start = bias + s.p_vaddr;
+    if (address >= start && address - start < s.p_memsz) return true;
+  }
+  return false;
 }
 
 }  // namespace platform
