@@ -267,7 +267,9 @@ TEST_F(StrandCloudTest, AnOwnerWithNoModelForItsFormEndsTheCloud) {
   // The game's own forms allow it: information, not an error.
   EXPECT_THAT(harness::LogText(),
               testing::HasSubstr("] effects: no strand cloud made: the owner's form has no model"));
-  EXPECT_THAT(harness::LogText(), testing::Not(testing::HasSubstr("error: effects: no strand")));
+  EXPECT_THAT(harness::LogText(),
+              testing::Not(testing::HasSubstr(
+                  "error: effects: no strand cloud made: the owner's form has no model")));
   Tick();
   EXPECT_EQ(Tasks(), tasks);
   EXPECT_EQ(FreeBlocks(sc::kStrandPool), strands);

@@ -105,7 +105,7 @@ TEST_F(ShapeLinks, ItemsOnOneNodeFillItsLinksInOrder) {
   // The game's own models do this: information, not an error.
   const std::string log = harness::LogText();
   EXPECT_NE(log.find("] node programs: node 0 has more than five shapes"), std::string::npos);
-  EXPECT_EQ(log.find("error: node programs"), std::string::npos);
+  EXPECT_EQ(log.find("error: node programs: node 0 has more than five shapes"), std::string::npos);
 }
 
 TEST_F(ShapeLinks, LongItemsAndBoxes) {

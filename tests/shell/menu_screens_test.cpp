@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cstdlib>
 
 #include "runtime/app/log.h"
@@ -43,6 +44,9 @@ class MenuScreens : public ::testing::Test {
     io.DisplaySize = ImVec2(kW, kH);
     ImGui_ImplSDLRenderer_Init(renderer_);
     if (!cfgmenu::Open()) cfgmenu::Toggle();
+    // No note under the buttons, whatever an earlier case left: the note's
+    // line changes the window's height, and so where it centres its rows.
+    cfgmenu::RecordSave(true, cfgmenu::Clock::now() - std::chrono::hours(1));
   }
   void TearDown() override {
     ImGui_ImplSDLRenderer_Shutdown();
