@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -103,6 +104,42 @@ TEST_F(TimerThreadExportsTest, KeTimerExportsLeaveOtherStructuresAlone) {
   EXPECT_EQ(guest::Read32(event + 32), 0x11111111u);
   EXPECT_EQ(guest::Read32(event + 36), 0x22222222u);
   EXPECT_EQ(guest::Read32(event + 4), 0u);  // no timer signalled it
+}
+
+// A structure the runtime never bound keeps its words too: a DPC handed to
+// the timer, semaphore and mutant exports is not marked as an object, which
+// would write over its routine and context.
+TEST_F(TimerThreadExportsTest, KeExportsOfOneKindNeverBindADpc) {
+  const uint32_t dpc = base_ + 0x500;
+  const int64_t soon = RelativeMs(1);
+  const uint32_t low = uint32_t(soon), high = uint32_t(soon >> 32);
+  const std::pair<const char*, std::function<uint32_t()>> calls[] = {
+      {"KeSetTimer",
+       [&] {
+         return CallStdcall(Export(149), {dpc, low, high, 0});
+       }},
+      {"KeSetTimerEx",
+       [&] {
+         return CallStdcall(Export(150), {dpc, low, high, 16, 0});
+       }},
+      {"KeCancelTimer", [&] { return CallStdcall(Export(97), {dpc}); }},
+      {"KeReleaseSemaphore",
+       [&] {
+         return CallStdcall(Export(132), {dpc, 0, 1, 0});
+       }},
+      {"KeReleaseMutant",
+       [&] {
+         return CallStdcall(Export(131), {dpc, 0, 0, 0});
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    CallStdcall(Export(107), {dpc, 0x00012340, 0x00056780});  // KeInitializeDpc
+    EXPECT_EQ(call(), 0u) << name;
+    EXPECT_EQ(guest::Read32(dpc + 8), 0u) << name;
+    EXPECT_EQ(guest::Read32(dpc + 12), 0x00012340u) << name;
+    EXPECT_EQ(guest::Read32(dpc + 16), 0x00056780u) << name;
+    EXPECT_EQ(kernel::BoundTo(dpc), nullptr) << name;
+  }
 }
 
 TEST_F(TimerThreadExportsTest, KeInsertQueueDpcRefusesAQueuedDpc) {

@@ -62,7 +62,7 @@ KERNEL_EXPORT(108, KeInitializeEvent) {
 // The Ke* forms expect an initialised event; a null structure, or one of
 // another kind, changes nothing.
 uint32_t OnStructure(uint32_t address, int32_t (*operation)(Object&)) {
-  std::shared_ptr<Object> event = StructureOfKind(address, kEvent);
+  std::shared_ptr<Object> event = FromPointerOfKind(address, kEvent);
   return event ? static_cast<uint32_t>(operation(*event)) : 0;
 }
 

@@ -1,5 +1,5 @@
 // Small pieces the kernel-core exports share: optional outputs, time-out
-// slots, structure and thread lookups.
+// slots, thread lookups.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,6 @@ inline void WriteOut8(uint32_t address, uint8_t value) {
 // A time-out slot: a pointer to a console time value, 0 for none.
 inline int64_t ReadTimeout(uint32_t pointer) {
   return pointer == 0 ? kNoTimeout : static_cast<int64_t>(guest::Read64(pointer));
-}
-
-// The object of a caller-allocated dispatcher structure when it is of
-// `kind`, else empty: a Ke* export leaves a structure of another kind (or
-// none at address 0) as it is.
-inline std::shared_ptr<Object> StructureOfKind(uint32_t address, uint8_t kind) {
-  std::shared_ptr<Object> object = FromPointer(address);
-  if (!object || object->kind != kind) return nullptr;
-  return object;
 }
 
 // The thread an object is, or empty.

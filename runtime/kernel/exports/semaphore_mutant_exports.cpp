@@ -97,7 +97,7 @@ KERNEL_EXPORT(110, KeInitializeMutant) {
 
 KERNEL_EXPORT(132, KeReleaseSemaphore) {
   const Args args(ctx);
-  std::shared_ptr<Object> semaphore = StructureOfKind(args[0], kSemaphore);
+  std::shared_ptr<Object> semaphore = FromPointerOfKind(args[0], kSemaphore);
   if (!semaphore) return ReturnStdcall(ctx, 4, 0);
   uint32_t status = kStatusSuccess;
   const int32_t previous = ReleaseSemaphore(*semaphore, args.i32(2), status);
@@ -108,7 +108,7 @@ KERNEL_EXPORT(132, KeReleaseSemaphore) {
 }
 
 KERNEL_EXPORT(131, KeReleaseMutant) {
-  std::shared_ptr<Object> mutant = StructureOfKind(Args(ctx)[0], kMutant);
+  std::shared_ptr<Object> mutant = FromPointerOfKind(Args(ctx)[0], kMutant);
   if (!mutant) return ReturnStdcall(ctx, 4, 0);
   uint32_t status = kStatusSuccess;
   ReturnStdcall(ctx, 4, static_cast<uint32_t>(ReleaseMutant(*mutant, status)));

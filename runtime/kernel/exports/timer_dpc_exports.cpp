@@ -54,7 +54,7 @@ KERNEL_EXPORT(150, KeSetTimerEx) {
   const Args args(ctx);
   const uint32_t address = args[0], dpc = args[4];
   const int32_t period = args.i32(3);
-  std::shared_ptr<Object> timer = StructureOfKind(address, kTimer);
+  std::shared_ptr<Object> timer = FromPointerOfKind(address, kTimer);
   if (!timer) return ReturnStdcall(ctx, 5, 0);
   const bool was_armed = CancelTimer(*timer);
   guest::Write32(address + kTimerDpc, dpc);
@@ -65,13 +65,13 @@ KERNEL_EXPORT(150, KeSetTimerEx) {
 
 KERNEL_EXPORT(149, KeSetTimer) {
   const Args args(ctx);
-  std::shared_ptr<Object> timer = StructureOfKind(args[0], kTimer);
+  std::shared_ptr<Object> timer = FromPointerOfKind(args[0], kTimer);
   if (!timer) return ReturnStdcall(ctx, 4, 0);
   ReturnStdcall(ctx, 4, Rearm(timer, static_cast<int64_t>(args.u64(1)), 0, args[3], nullptr, 0, 0));
 }
 
 KERNEL_EXPORT(97, KeCancelTimer) {
-  std::shared_ptr<Object> timer = StructureOfKind(Args(ctx)[0], kTimer);
+  std::shared_ptr<Object> timer = FromPointerOfKind(Args(ctx)[0], kTimer);
   ReturnStdcall(ctx, 1, timer && CancelTimer(*timer) ? 1 : 0);
 }
 

@@ -128,4 +128,19 @@ std::shared_ptr<Object> FromPointer(uint32_t address) {
   return object;
 }
 
+std::shared_ptr<Object> FromPointerOfKind(uint32_t address, uint8_t kind) {
+  if (address == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(g_ptr_lock);
+  if (std::shared_ptr<Object> object = Bound(address)) {
+    return object->kind == kind ? object : nullptr;
+  }
+  // The header decides before anything is written: binding would put the
+  // mark over words that another kind of structure uses (a DPC's routine).
+  std::shared_ptr<Object> object = FromHeader(address);
+  if (object->kind != kind) return nullptr;
+  object->address = address;
+  Mark(address, object, Hold::kStrong);
+  return object;
+}
+
 }  // namespace kernel

@@ -35,6 +35,9 @@ void Bind(std::shared_ptr<Object> object, uint32_t address, Hold hold = Hold::kS
 // The object of a guest dispatcher structure, made from its header on first
 // use or after the guest re-initialised it.
 std::shared_ptr<Object> FromPointer(uint32_t address);
+// As FromPointer, but only for a structure of `kind`: any other (or none at
+// address 0) gives none and is neither bound nor written.
+std::shared_ptr<Object> FromPointerOfKind(uint32_t address, uint8_t kind);
 // The object already bound to the guest structure at `address` (as
 // FromPointer finds it), or none; nothing is made and nothing written.
 std::shared_ptr<Object> BoundTo(uint32_t address);
