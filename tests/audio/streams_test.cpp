@@ -178,6 +178,34 @@ TEST_F(StreamsTest, ReleaseRunsCompletionsQueuedEarlier) {
   EXPECT_EQ(Calls().size(), 2u);
 }
 
+// Each hook serves one kind of voice: a buffer's release, play and data
+// handed a stream leave it (its packets still complete when it is released
+// as a stream), and a stream's submit and release handed a buffer queue
+// nothing and free nothing.
+TEST_F(StreamsTest, HooksOfTheOtherKindLeaveAVoiceAsItIs) {
+  const uint32_t stream = RoutineStream();
+  Submit(stream, Data(100), 200, 0xE1);
+  EXPECT_EQ(CallStdcall(sub_000FCCE1, {stream}), dsound::kNoVoice);           // buffer release
+  EXPECT_EQ(CallStdcall(sub_000FD741, {stream, 0, 0, 0}), dsound::kNoVoice);  // play
+  EXPECT_EQ(CallStdcall(sub_000FE060, {stream, Data(10), 20}), dsound::kNoVoice);
+  EXPECT_EQ(VoiceOf(stream).packets.size(), 1u);
+  EXPECT_EQ(VoiceOf(stream).data, 0u);
+  EXPECT_EQ(CallStdcall(sub_000FD37C, {stream}), 0u);  // stream release
+  ASSERT_EQ(Calls().size(), 1u);
+  EXPECT_EQ(Calls()[0].status, dsound::kPacketFlushed);
+
+  const uint32_t buffer = NewBuffer(0, 400, format_);
+  const uint32_t packet = Alloc(32);
+  WriteTable(packet, {Data(100), 200, packet + 20, packet + 24, 0xE2});
+  guest::Write32(packet + 24, 0xDEAD);
+  EXPECT_EQ(CallStdcall(sub_000FD51A, {buffer, packet, 0}), dsound::kNoVoice);
+  EXPECT_EQ(guest::Read32(packet + 24), 0xDEADu) << "no packet was queued";
+  EXPECT_TRUE(VoiceOf(buffer).packets.empty());
+  EXPECT_EQ(CallStdcall(sub_000FD37C, {buffer}), dsound::kNoVoice);
+  EXPECT_EQ(VoiceOf(buffer).references, 1);
+  EXPECT_EQ(CallStdcall(sub_000FCCE1, {buffer}), 0u);
+}
+
 TEST_F(StreamsTest, FullStreamStillAcceptsAPacket) {
   const uint32_t stream = RoutineStream(2);
   const uint32_t status = Alloc(4);

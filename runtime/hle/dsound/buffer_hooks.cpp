@@ -53,7 +53,7 @@ GUEST_REPLACEMENT(000FE376) {
 // and the guest object; data the game gave stays the game's.
 GUEST_REPLACEMENT(000FCCE1) {
   const uint32_t object = kernel::Args(ctx)[0];
-  const uint32_t status = OnVoice(object, [&](Voice& v) -> uint32_t {
+  const uint32_t status = OnBuffer(object, [&](Voice& v) -> uint32_t {
     if (--v.references > 0) return static_cast<uint32_t>(v.references);
     if (v.owned_data) mem::FreeContiguous(v.owned_data);
     g_voices.erase(object);
@@ -65,7 +65,7 @@ GUEST_REPLACEMENT(000FCCE1) {
 
 GUEST_REPLACEMENT(000FE060) {
   const kernel::Args a(ctx);
-  Finish(ctx, 3, OnVoice(a[0], [&](Voice& v) {
+  Finish(ctx, 3, OnBuffer(a[0], [&](Voice& v) {
            return SetBufferData(v, a[1], a[2]) ? kOk : kUnreadableData;
          }));
 }
@@ -75,7 +75,7 @@ GUEST_REPLACEMENT(000FE060) {
 GUEST_REPLACEMENT(000FD741) {
   const kernel::Args a(ctx);
   const uint32_t flags = a[3];
-  Finish(ctx, 4, OnVoice(a[0], [&](Voice& v) {
+  Finish(ctx, 4, OnBuffer(a[0], [&](Voice& v) {
            v.playing = 1;
            v.looping = (flags & kPlayLooping) ? 1 : 0;
            if (flags & kPlayFromStart) v.position = 0;
@@ -84,22 +84,22 @@ GUEST_REPLACEMENT(000FD741) {
 }
 
 GUEST_REPLACEMENT(000FD765) {
-  Finish(ctx, 1, OnVoice(kernel::Args(ctx)[0], [](Voice& v) { v.playing = 0; }));
+  Finish(ctx, 1, OnBuffer(kernel::Args(ctx)[0], [](Voice& v) { v.playing = 0; }));
 }
 
 GUEST_REPLACEMENT(000FD77D) {
-  Finish(ctx, 4, OnVoice(kernel::Args(ctx)[0], [](Voice& v) { v.playing = 0; }));
+  Finish(ctx, 4, OnBuffer(kernel::Args(ctx)[0], [](Voice& v) { v.playing = 0; }));
 }
 
 // Status: 0 stopped, 1 playing, 5 playing and looping.
 GUEST_REPLACEMENT(000FD7A1) {
   const kernel::Args a(ctx);
-  Finish(ctx, 2, OnVoice(a[0], [&](Voice& v) {
+  Finish(ctx, 2, OnBuffer(a[0], [&](Voice& v) {
            guest::Write32(a[1], v.playing ? 1u + 4u * v.looping : 0u);
          }));
 }
 
 GUEST_REPLACEMENT(000FD725) {
   const kernel::Args a(ctx);
-  Finish(ctx, 2, OnVoice(a[0], [&](Voice& v) { v.volume_gain = DecibelGain(a.i32(1)); }));
+  Finish(ctx, 2, OnBuffer(a[0], [&](Voice& v) { v.volume_gain = DecibelGain(a.i32(1)); }));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 #include "runtime/cpu/guest_call.h"
 #include "runtime/hle/dsound/completion.h"
@@ -20,18 +21,29 @@ namespace dsound {
 
 // Runs `body` on the voice of `object` under g_lock and answers its status
 // (kOk for a body without one); kNoVoice, with nothing changed, when the
-// object has no voice.
+// object has no voice of the kind the hook serves: a buffer's method handed
+// a stream (or the reverse) leaves it as it is, so a stream is never freed
+// as a buffer (its queued packets would never complete) nor a buffer given
+// packets.
 template <class Body>
-uint32_t OnVoice(uint32_t object, Body&& body) {
+uint32_t OnVoiceOfKind(uint32_t object, bool stream, Body&& body) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Voice* voice = Find(object);
-  if (!voice) return kNoVoice;
+  if (!voice || (voice->is_stream != 0) != stream) return kNoVoice;
   if constexpr (std::is_void_v<decltype(body(*voice))>) {
     body(*voice);
     return kOk;
   } else {
     return body(*voice);
   }
+}
+template <class Body>
+uint32_t OnBuffer(uint32_t object, Body&& body) {
+  return OnVoiceOfKind(object, false, std::forward<Body>(body));
+}
+template <class Body>
+uint32_t OnStream(uint32_t object, Body&& body) {
+  return OnVoiceOfKind(object, true, std::forward<Body>(body));
 }
 
 // A buffer or device hook's return: eax and `slots` argument words popped.

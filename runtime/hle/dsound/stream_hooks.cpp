@@ -55,7 +55,7 @@ GUEST_REPLACEMENT(000FE587) {
 }
 
 GUEST_REPLACEMENT(000FD335) {
-  FinishStream(ctx, 1, OnVoice(kernel::Args(ctx)[0], [](Voice& v) -> uint32_t {
+  FinishStream(ctx, 1, OnStream(kernel::Args(ctx)[0], [](Voice& v) -> uint32_t {
                  return static_cast<uint32_t>(++v.references);
                }));
 }
@@ -64,7 +64,7 @@ GUEST_REPLACEMENT(000FD335) {
 // before the game resumes.
 GUEST_REPLACEMENT(000FD37C) {
   const uint32_t object = kernel::Args(ctx)[0];
-  FinishStream(ctx, 1, OnVoice(object, [&](Voice& v) -> uint32_t {
+  FinishStream(ctx, 1, OnStream(object, [&](Voice& v) -> uint32_t {
                  if (--v.references > 0) return static_cast<uint32_t>(v.references);
                  FlushStream(v);
                  g_voices.erase(object);
@@ -76,7 +76,7 @@ GUEST_REPLACEMENT(000FD37C) {
 // Information record: {3, bytes of one input unit, 0, 0}.
 GUEST_REPLACEMENT(000FD3CA) {
   const kernel::Args a(ctx);
-  FinishStream(ctx, 2, OnVoice(a[0], [&](Voice& v) {
+  FinishStream(ctx, 2, OnStream(a[0], [&](Voice& v) {
                  guest::Write32(a[1], 3);
                  guest::Write32(a[1] + 4, UnitBytes(v));
                  guest::Write32(a[1] + 8, 0);
@@ -87,7 +87,7 @@ GUEST_REPLACEMENT(000FD3CA) {
 // Status: 1 while the stream takes more packets, 0 when full.
 GUEST_REPLACEMENT(000FD4C9) {
   const kernel::Args a(ctx);
-  FinishStream(ctx, 2, OnVoice(a[0], [&](Voice& v) {
+  FinishStream(ctx, 2, OnStream(a[0], [&](Voice& v) {
                  guest::Write32(a[1], v.packets.size() < v.max_packets ? 1 : 0);
                }));
 }
@@ -97,7 +97,7 @@ GUEST_REPLACEMENT(000FD4C9) {
 GUEST_REPLACEMENT(000FD51A) {
   const kernel::Args a(ctx);
   const uint32_t packet = a[1];
-  FinishStream(ctx, 3, OnVoice(a[0], [&](Voice& v) {
+  FinishStream(ctx, 3, OnStream(a[0], [&](Voice& v) {
                  if (packet == 0) return;
                  Packet p;
                  p.data = guest::Read32(packet);
@@ -117,7 +117,7 @@ GUEST_REPLACEMENT(000FD51A) {
 
 // End of data: queued packets play out first.
 GUEST_REPLACEMENT(000FD431) {
-  FinishStream(ctx, 1, OnVoice(kernel::Args(ctx)[0], [](Voice& v) {
+  FinishStream(ctx, 1, OnStream(kernel::Args(ctx)[0], [](Voice& v) {
                  if (!v.packets.empty()) {
                    v.end_pending = 1;
                  } else if (v.started) {
@@ -127,13 +127,13 @@ GUEST_REPLACEMENT(000FD431) {
 }
 
 GUEST_REPLACEMENT(000FD47E) {
-  FinishStream(ctx, 1, OnVoice(kernel::Args(ctx)[0], [](Voice& v) { FlushStream(v); }));
+  FinishStream(ctx, 1, OnStream(kernel::Args(ctx)[0], [](Voice& v) { FlushStream(v); }));
 }
 
 GUEST_REPLACEMENT(000FD591) {
   const kernel::Args a(ctx);
   const uint32_t mode = a[1];
-  FinishStream(ctx, 2, OnVoice(a[0], [&](Voice& v) {
+  FinishStream(ctx, 2, OnStream(a[0], [&](Voice& v) {
                  v.paused = mode == kPause;
                  v.held = mode == kHold;
                }));
@@ -141,5 +141,5 @@ GUEST_REPLACEMENT(000FD591) {
 
 GUEST_REPLACEMENT(000FD674) {
   const kernel::Args a(ctx);
-  FinishStream(ctx, 2, OnVoice(a[0], [&](Voice& v) { v.volume_gain = DecibelGain(a.i32(1)); }));
+  FinishStream(ctx, 2, OnStream(a[0], [&](Voice& v) { v.volume_gain = DecibelGain(a.i32(1)); }));
 }

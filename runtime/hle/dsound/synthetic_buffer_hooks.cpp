@@ -86,10 +86,10 @@ void SetRolloff(Voice& v, const kernel::Args& a) {
 
 }  // namespace
 
-#define SOUND_BUFFER_STATUS(ID, WORDS, BODY)                                             \
-  SOUND_SYNTHETIC_HOOK(ID) {                                                             \
-    const kernel::Args a(ctx);                                                           \
-    Finish(ctx, WORDS, OnVoice(a[0], [&](Voice& v) -> uint32_t { return BODY(v, a); })); \
+#define SOUND_BUFFER_STATUS(ID, WORDS, BODY)                                              \
+  SOUND_SYNTHETIC_HOOK(ID) {                                                              \
+    const kernel::Args a(ctx);                                                            \
+    Finish(ctx, WORDS, OnBuffer(a[0], [&](Voice& v) -> uint32_t { return BODY(v, a); })); \
   }
 
 SOUND_BUFFER_METHOD(FFFF002B, 3, Cursors)

@@ -47,14 +47,14 @@ inline void CheckOnly(Voice&, const kernel::Args&) {}
 
 // An object method under a synthetic id: `SETTER(voice, args)` on the voice
 // of a[0], eax kOk or kNoVoice, WORDS argument words popped.
-#define SOUND_BUFFER_METHOD(ID, WORDS, SETTER)                                                  \
-  SOUND_SYNTHETIC_HOOK(ID) {                                                                    \
-    const kernel::Args a(ctx);                                                                  \
-    dsound::Finish(ctx, WORDS, dsound::OnVoice(a[0], [&](dsound::Voice& v) { SETTER(v, a); })); \
+#define SOUND_BUFFER_METHOD(ID, WORDS, SETTER)                                                   \
+  SOUND_SYNTHETIC_HOOK(ID) {                                                                     \
+    const kernel::Args a(ctx);                                                                   \
+    dsound::Finish(ctx, WORDS, dsound::OnBuffer(a[0], [&](dsound::Voice& v) { SETTER(v, a); })); \
   }
-#define SOUND_STREAM_METHOD(ID, WORDS, SETTER)                                            \
-  SOUND_SYNTHETIC_HOOK(ID) {                                                              \
-    const kernel::Args a(ctx);                                                            \
-    dsound::FinishStream(ctx, WORDS,                                                      \
-                         dsound::OnVoice(a[0], [&](dsound::Voice& v) { SETTER(v, a); })); \
+#define SOUND_STREAM_METHOD(ID, WORDS, SETTER)                                             \
+  SOUND_SYNTHETIC_HOOK(ID) {                                                               \
+    const kernel::Args a(ctx);                                                             \
+    dsound::FinishStream(ctx, WORDS,                                                       \
+                         dsound::OnStream(a[0], [&](dsound::Voice& v) { SETTER(v, a); })); \
   }
