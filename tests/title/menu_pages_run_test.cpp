@@ -72,6 +72,19 @@ void EveryPageItem(Taps& taps, int items) {
   taps.Then("b").Wait(60);
 }
 
+// The watch entry's round with two players in play from near present 1600
+// on: the entry, its two picks and its stage (as title.PhaseFourRun takes
+// them), the first player's join and the second's; between rounds the
+// second player picks and the first the stage.
+void ToTwoPlayersInARound(Taps& taps) {
+  for (int i = 0; i < 6; ++i) taps.At(930 + 10 * i, "down");
+  taps.At(1010, "start").At(1050, "down").At(1056, "down").At(1062, "a");
+  for (int i = 0; i < 9; ++i) taps.At(1072 + 8 * i, "up");
+  taps.At(1144, "a").At(1154, "down").At(1162, "a");
+  taps.At(1300, "start").At(1330, "x", 1).At(1360, "start", 1);
+  taps.At(1500, "up", 1).At(1510, "a", 1).At(1530, "down").At(1540, "a");
+}
+
 struct PageRun {
   fixtures::ScratchFolder folder;
   wholerun::Result result;
@@ -112,6 +125,42 @@ TEST(MenuPagesRun, TheControllerPageOfAPausedVersusRound) {
       << run.result.log;
 }
 
+// A versus round with one pad attached: start pauses and every entry of the
+// menu is visited. The controller item opens its page (the round's player
+// needs no alert), whose every item is stepped both ways before it is left;
+// the quit item opens its confirmation, whose choice steps both ways
+// (right to the first, left back to the second) and which back cancels, so
+// the menu comes back on the quit item; up twice and start resume the
+// round, which goes on without leaving the match. Pictured: the page with
+// the vibration switched on, the confirmation on its first choice, and the
+// round going on again.
+TEST(MenuPagesRun, EveryPauseMenuEntryOfAVersusRoundWithOnePad) {
+  std::string start = std::string(title::kToTheFighter) + title::kConfirm;
+  start.replace(start.find("pads 2"), 6, "pads 1");
+  Taps taps(start);
+  taps.At(1100, "start").Then("down").Then("start").Wait(30);
+  const int vibration = EveryControllerItem(taps, [&](const char* b) { taps.Then(b); });
+  taps.Wait(80).Then("down").Then("start").Wait(20).Then("right");
+  const int first_choice = taps.Next();
+  taps.Then("left").Then("back").Wait(30);
+  taps.Then("up").Then("up").Then("start").Wait(60);
+  wholerun::Options options;
+  options.presents = taps.Next();
+  options.capture = vibration + 8;
+  options.more_captures = {first_choice, options.presents - 2};
+  PageRun run;
+  RunAlong(run, taps.Text(), options);
+  ASSERT_EQ(run.result.more_pictures.size(), 2u);
+  // The same page as with the second pad attached and never joined.
+  EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "pausedcontroller.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[0], "onepadquitconfirmation.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[1], "onepadpauseresumed.png"));
+  const size_t match = run.result.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.result.log;
+  EXPECT_EQ(run.result.log.find("game: main-loop mode 3", match), std::string::npos)
+      << run.result.log;
+}
+
 // Two players in a round: the watch entry's round, which port 0 joins when
 // the settings menu asks for it and port 1 by X and start, goes between
 // rounds; both players pick and the next round (set-up mode 4) has both
@@ -121,15 +170,7 @@ TEST(MenuPagesRun, TheControllerPageOfAPausedVersusRound) {
 // leave. Pictured: both columns with the vibration switched on.
 TEST(MenuPagesRun, TheControllerPageWithTwoPlayersInARound) {
   Taps taps(std::string(title::kThroughTheStartUp));
-  // The watch entry, its two picks and its stage (as title.PhaseFourRun
-  // takes them), the first player's join and the second's.
-  for (int i = 0; i < 6; ++i) taps.At(930 + 10 * i, "down");
-  taps.At(1010, "start").At(1050, "down").At(1056, "down").At(1062, "a");
-  for (int i = 0; i < 9; ++i) taps.At(1072 + 8 * i, "up");
-  taps.At(1144, "a").At(1154, "down").At(1162, "a");
-  taps.At(1300, "start").At(1330, "x", 1).At(1360, "start", 1);
-  // Between rounds: the second player picks, the first the stage.
-  taps.At(1500, "up", 1).At(1510, "a", 1).At(1530, "down").At(1540, "a");
+  ToTwoPlayersInARound(taps);
   // The next round: pause, the controller item, the page.
   taps.At(1650, "start");
   for (int i = 0; i < 13; ++i) taps.At(1660 + 10 * i, "down");
@@ -143,6 +184,46 @@ TEST(MenuPagesRun, TheControllerPageWithTwoPlayersInARound) {
   PageRun run;
   RunAlong(run, taps.Text(), options);
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "twoplayercontroller.png"));
+}
+
+// The settings pause menu of the two players' round, steered by port 0,
+// whose start paused it: down to each of the eleven settings (the selection
+// first) and right and left step it both ways, back to where it was. Down
+// past the reset reaches the controller item, whose page both pads step
+// through and leave; the menu comes back on its item. Down to quit, whose
+// confirmation steps both ways and B cancels, and B on the menu resumes the
+// round (the settings are broadcast). Paused again, twelve downs reach the
+// reset, whose A fades the screen out, resets the settings and lets the
+// round run (nothing in the title answers the reset's broadcast, so the
+// screen stays faded). Pictured: the menu back on the controller item after
+// the page, and the confirmation on its first choice; the match is never
+// left.
+TEST(MenuPagesRun, EverySettingsPausePageWithTwoPlayersInARound) {
+  Taps taps(std::string(title::kThroughTheStartUp));
+  ToTwoPlayersInARound(taps);
+  taps.At(1650, "start");
+  for (int setting = 0; setting < 11; ++setting) taps.Then("down").Then("right").Then("left");
+  taps.Then("down").Then("down").Then("a").Wait(40);
+  EveryControllerItem(taps, [&](const char* b) { taps.Both(b); });
+  taps.Wait(80);
+  const int menu_again = taps.Next();
+  taps.Then("down").Then("a").Wait(20).Then("right");
+  const int first_choice = taps.Next();
+  taps.Then("left").Then("b").Wait(30).Then("b").Wait(60);
+  taps.Then("start");
+  for (int i = 0; i < 12; ++i) taps.Then("down");
+  taps.Then("a").Wait(100);
+  wholerun::Options options;
+  options.presents = taps.Next();
+  options.capture = menu_again;
+  options.more_captures = {first_choice};
+  options.title_options = "--setup-paths";
+  PageRun run;
+  RunAlong(run, taps.Text(), options);
+  ASSERT_EQ(run.result.more_pictures.size(), 1u);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "settingspausecontrollerleft.png"));
+  EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[0], "settingspausequit.png"));
+  EXPECT_EQ(run.result.log.find("game: main-loop mode 3"), std::string::npos) << run.result.log;
 }
 
 // The front end's options with one pad: the controller settings (whose

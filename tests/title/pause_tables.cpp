@@ -48,9 +48,11 @@ void WriteStandardPause() {
   // heads the confirmation too). Each text fits the room before the next.
   PutString(0x143738, "PAUSE MENU");
   PutString(0x143730, "PAUSE");
-  PutString(0x143728, "RESUME");
-  PutString(0x14370C, "CONTROLLER");
-  PutString(0x1436FC, "QUIT");
+  // The item labels end their line, as the settings pause menu (which
+  // places no line itself) lists them one under another.
+  PutString(0x143728, "RESUME\n");
+  PutString(0x14370C, "CONTROLLER\n");
+  PutString(0x1436FC, "QUIT\n");
   PutString(0x143704, "SURE?");
   PutString(0x1436F4, "YES");
   PutString(0x1436EC, "NO");
@@ -93,7 +95,9 @@ void WriteSettingsPause() {
   PutText(0x143354, 16, "SETTINGS");
   PutText(0x143E1C, 20, "SETTING");
   PutText(0x143E10, 12, "  VALUE  ");
-  PutText(0x143E00, 16, "MATCH SETTINGS");
+  // The heading and every line end with a line feed: the menu places only
+  // the first line, and the list's cursor moves down a line at each.
+  PutText(0x143E00, 16, "MATCH SETTINGS\n");
   // Labels, each within the room before the next; three take a suffix.
   PutText(0x143DF8, 8, "MODE");
   PutText(0x143DE4, 20, " SET");
@@ -107,12 +111,13 @@ void WriteSettingsPause() {
   PutText(0x143D5C, 8, "HUD");
   PutText(0x143D4C, 16, "FADE");
   PutText(0x143D3C, 16, "SOUND");
-  PutText(0x143D18, 32, "RESET SETTINGS");
-  // Arrows: the highlighted pair and the plain pair.
+  PutText(0x143D18, 32, "RESET SETTINGS\n");
+  // Arrows: the highlighted pair and the plain pair; a right arrow ends its
+  // line.
   PutText(0x143DDC, 4, "<");
-  PutText(0x143DD8, 4, ">");
+  PutText(0x143DD8, 4, ">\n");
   PutText(0x141858, 4, "<");
-  PutText(0x143D38, 4, ">");
+  PutText(0x143D38, 4, ">\n");
   // Value columns: the name's centre, the label's indent, the arrow's shift.
   PutFloat(0x143DC0, 40.0f);
   PutFloat(0x143DC4, 8.0f);
