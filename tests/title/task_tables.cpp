@@ -15,6 +15,26 @@ void WriteTaskTables() {
                    {0xC075F, 0xC07AB, 0xC07BF, 0xC07B9, 0xC07CE},
                    {{0, 0xC075F}, {1, 0xC07AB}, {240, 0xC07BF}, {241, 0xC07B9}},
                    0xC07CE});
+  // The flash: start, run, end, delete, nothing. Its fan styles 0..4 take
+  // the fan cases in the routine's order; colour schemes 0x00..0x80 (the
+  // flags' high nibble) the nine colour cases in the order listed, and the
+  // higher ones the case without colours. It shrinks over its last 13
+  // frames to about a twentieth, by a factor or by steps.
+  WriteStateTable({"flash",
+                   0xC138C,
+                   0xC13A0,
+                   {0xC1111, 0xC1147, 0xC1373, 0xC1379, 0xC1382},
+                   {{0, 0xC1111}, {1, 0xC1147}, {240, 0xC1373}, {241, 0xC1379}},
+                   0xC1382});
+  WriteRankedTable(0xC1494, 0xC1147, {0, 1, 2, 3, 4});
+  constexpr std::array<uint32_t, 9> kFlashColours = {0xC11A1, 0xC11B9, 0xC11CE, 0xC11DB, 0xC11F0,
+                                                     0xC120B, 0xC121E, 0xC1234, 0xC1253};
+  for (uint32_t i = 0; i < kFlashColours.size(); ++i) Put32(0xC14A8 + 4 * i, kFlashColours[i]);
+  Bytes schemes(177, 8);
+  for (uint32_t k = 0; k < 8; ++k) schemes[16 * k] = static_cast<uint8_t>(k);
+  PutBytes(0xC14CC, schemes);
+  PutFloat(0x149CB4, 0.8f);
+  PutFloat(0x149CB8, 0.073f);
   // The match set-up task: reset, frame, leave (241), delete, idle.
   WriteRankedStates(0x41A1C, 0x418B0, 5, 0x41A30, {{0, 0}, {1, 1}, {240, 2}, {241, 3}}, 4);
   // The camera view's set-up variants by clear mode, in the routine's order:
