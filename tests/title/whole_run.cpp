@@ -87,8 +87,8 @@ std::string Command(const fixtures::ScratchFolder& folder, const Options& option
   }
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
   if (!options.environment.empty()) command << " " << options.environment;
-  command << " timeout -k 10 " << kWallSeconds << " xvfb-run -a " << program << " > "
-          << (folder / "output.txt") << " 2>&1";
+  command << " timeout -k 10 " << kWallSeconds << " " << TITLE_OWN_DISPLAY << " " << program
+          << " > " << (folder / "output.txt") << " 2>&1";
   return command.str();
 }
 
