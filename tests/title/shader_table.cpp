@@ -136,12 +136,12 @@ Instr Move(unsigned input, unsigned out, unsigned mask = 0xF) {
   return i;
 }
 
-Instr MoveConstant(unsigned constant, unsigned out) {
+Instr MoveConstant(unsigned constant, unsigned out, unsigned mask = 0xF) {
   Instr i;
   i.mac = kMov;
   i.a = Const();
   i.constant = constant;
-  i.out_mask = 0xF;
+  i.out_mask = mask;
   i.out_addr = out;
   return i;
 }
@@ -419,13 +419,8 @@ void WriteShaderTable() {
   shaders[kKeyFrameShader] = {Words({morph_declaration}), ProgramAt(morph)};
   if (Chosen().screen_flare) {
     // Positions in screen units as they are, w 1.
-    Instr one;
-    one.mac = kMov;
-    one.a = Const();
-    one.constant = kOnes;
-    one.out_mask = 1;
-    one.out_addr = kOutPosition;
-    const std::vector<Instr> screen{Move(kPosition, kOutPosition, kXyz), one,
+    const std::vector<Instr> screen{Move(kPosition, kOutPosition, kXyz),
+                                    MoveConstant(kOnes, kOutPosition, 1),
                                     Move(kDiffuse, kOutDiffuse), Move(kTexture0, kOutTexture0)};
     shaders[kScreenFlareShader] = {declaration_word, ProgramAt(screen)};
   }
