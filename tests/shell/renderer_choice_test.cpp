@@ -8,6 +8,7 @@
 #include "runtime/app/log.h"
 #include "runtime/app/renderer/start_renderer.h"
 #include "runtime/app/settings/settings.h"
+#include "runtime/app/settings/toml.h"
 #include "runtime/gpu/backend/create.h"
 #include "tests/fixtures/scratch_folder.h"
 #include "tests/harness/guest_test.h"
@@ -160,6 +161,18 @@ TEST(KeepRenderer, OnlyTheRendererLineChanges) {
     EXPECT_EQ(FileText(file), c.after ? c.after : c.before) << c.before;
     EXPECT_EQ(why.empty(), c.kept) << c.before;
   }
+  // A layout the one-line edit cannot change (the renderer as a table of
+  // dotted keys) is written whole, and a text holding a line break and the
+  // mark that would end a literal multi-line string still reads back.
+  std::filesystem::remove(file);
+  std::ofstream(file, std::ios::binary)
+      << "renderer.a = 1\njoin_ip = \"x\\n'''y\"\nrenderer.b = 2\n";
+  std::string whole_why;
+  ASSERT_TRUE(app::KeepRendererIn(file, "vulkan", whole_why));
+  toml::table wanted;
+  wanted.insert("renderer", "vulkan");
+  wanted.insert("join_ip", "x\n'''y");
+  EXPECT_EQ(toml::parse(FileText(file)), wanted) << FileText(file);
   // No file: the whole record, which reads back as the same settings.
   std::filesystem::remove(file);
   app::Get() = app::Settings{};

@@ -238,11 +238,15 @@ void LoadFile(const std::filesystem::path& path) {
   ReadTable(t, Get());
 }
 
-std::string SettingsText() {
+namespace {
+
+// The text of a whole table, reading back as the same table: texts that
+// hold a line break go on one line, as the default writer's multi-line
+// forms do not always read back.
+std::string TableText(const toml::table& t) {
   constexpr toml::format_flags kOneLineTexts =
       toml::toml_formatter::default_flags &
       ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings);
-  const toml::table t = Table();
   std::ostringstream out;
   if (HoldsLineBreak(t)) {
     out << toml::toml_formatter{t, kOneLineTexts};
@@ -253,12 +257,21 @@ std::string SettingsText() {
   return out.str();
 }
 
-bool SaveFile(const std::filesystem::path& path) {
-  const std::string text = SettingsText();
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out << text;
   if (out) out.flush();
-  if (!out) {
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string SettingsText() {
+  return TableText(Table());
+}
+
+bool SaveFile(const std::filesystem::path& path) {
+  if (!WriteText(path, SettingsText())) {
     logx::Write(logx::kError, "settings: could not write %s", path.string().c_str());
     return false;
   }
@@ -277,13 +290,6 @@ std::optional<std::string> FileText(const std::filesystem::path& path) {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return text.str();
-}
-
-bool WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
-  if (out) out.flush();
-  return static_cast<bool>(out);
 }
 
 // `text` with lines first..last (counted from 1) replaced by `line`; or with
@@ -357,11 +363,7 @@ bool KeepRendererIn(const std::filesystem::path& path, const std::string& render
     same = toml::parse(edited) == wanted;
   } catch (const std::exception&) {
   }
-  if (!same) {
-    std::ostringstream whole;
-    whole << wanted << "\n";
-    edited = whole.str();
-  }
+  if (!same) edited = TableText(wanted);
   if (!WriteText(path, edited)) {
     why = "it could not be written";
     logx::Write(logx::kError, "settings: could not write %s", path.string().c_str());
