@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/kernel/objects/handles.h"
 #include "runtime/kernel/objects/object.h"
 #include "runtime/kernel/threads/thread.h"
 #include "runtime/kernel/waits/dispatcher.h"

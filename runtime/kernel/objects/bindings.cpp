@@ -4,6 +4,7 @@
 // re-initialises the structure rewrites those words and so gets a fresh
 // object reflecting the new header.
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "runtime/app/log.h"
@@ -118,29 +119,33 @@ std::shared_ptr<Object> BoundTo(uint32_t address) {
   return Bound(address);
 }
 
-std::shared_ptr<Object> FromPointer(uint32_t address) {
+namespace {
+
+// The object of the structure at `address`, made and bound on first use;
+// with a `kind`, none for a structure of another kind, which is then
+// neither bound nor written: the header decides before anything is, as the
+// mark would lie over words another kind uses (a DPC's routine).
+std::shared_ptr<Object> ObjectAt(uint32_t address, std::optional<uint8_t> kind) {
   if (address == 0) return nullptr;
   std::lock_guard<std::mutex> lock(g_ptr_lock);
-  if (std::shared_ptr<Object> object = Bound(address)) return object;
-  std::shared_ptr<Object> object = FromHeader(address);
-  object->address = address;
-  Mark(address, object, Hold::kStrong);
-  return object;
+  std::shared_ptr<Object> object = Bound(address);
+  if (!object) {
+    object = FromHeader(address);
+    if (kind && object->kind != *kind) return nullptr;
+    object->address = address;
+    Mark(address, object, Hold::kStrong);
+  }
+  return !kind || object->kind == *kind ? object : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Object> FromPointer(uint32_t address) {
+  return ObjectAt(address, std::nullopt);
 }
 
 std::shared_ptr<Object> FromPointerOfKind(uint32_t address, uint8_t kind) {
-  if (address == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(g_ptr_lock);
-  if (std::shared_ptr<Object> object = Bound(address)) {
-    return object->kind == kind ? object : nullptr;
-  }
-  // The header decides before anything is written: binding would put the
-  // mark over words that another kind of structure uses (a DPC's routine).
-  std::shared_ptr<Object> object = FromHeader(address);
-  if (object->kind != kind) return nullptr;
-  object->address = address;
-  Mark(address, object, Hold::kStrong);
-  return object;
+  return ObjectAt(address, kind);
 }
 
 }  // namespace kernel
