@@ -1,9 +1,15 @@
 // settings.toml and the title's own keys in it, as the program reads them at
-// start-up. Whatever is read must survive a save and a second read unchanged.
+// start-up. Whatever is read must survive a save and a second read unchanged,
+// and keeping a renderer choice in the file must leave every other setting
+// of it as it was.
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/app/settings/settings.h"
+#include "runtime/app/settings/toml.h"
 
 namespace {
 
@@ -13,6 +19,39 @@ std::string Reloaded(const std::string& text) {
   app::Get() = app::Settings{};
   app::LoadFile(again);
   return app::SettingsText();
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The choice changes the file's renderer only; a file that does not parse
+// is left as it is.
+void KeepsOnlyTheRenderer(const std::string& before) {
+  const std::filesystem::path file = fuzz::ScratchDir() / "kept.toml";
+  fuzz::WriteFile(file, reinterpret_cast<const uint8_t*>(before.data()), before.size());
+  std::optional<toml::table> old;
+  try {
+    old = toml::parse(before);
+  } catch (const std::exception&) {
+  }
+  std::string why;
+  const bool kept = app::KeepRendererIn(file, "vulkan", why);
+  FUZZ_CHECK(kept == old.has_value());
+  if (!kept) {
+    FUZZ_CHECK(FileText(file) == before);
+    return;
+  }
+  old->insert_or_assign("renderer", "vulkan");
+  bool same = false;
+  try {
+    same = toml::parse(FileText(file)) == *old;
+  } catch (const std::exception&) {
+  }
+  FUZZ_CHECK(same);
 }
 
 }  // namespace
@@ -53,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(s.render_scale >= 1 && s.render_scale <= 16);
   const std::string text = app::SettingsText();
   FUZZ_CHECK(Reloaded(text) == text);
+  KeepsOnlyTheRenderer(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }
