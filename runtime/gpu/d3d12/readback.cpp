@@ -123,8 +123,8 @@ void D3D12Backend::Sync(uint32_t address, uint32_t) {
   MakeRoom(nullptr);
   const bool current = RecentlyUsed(contexts_.Counter(), StampOf(address));
   // A depth buffer the game locks to read depth values.
-  Target* depth = DepthTargetAt(address);
-  if (depth && depth->drawn && current && ReadBackDepth(*depth)) return;
+  Target* depth = current ? DepthTargetAt(address) : nullptr;
+  if (depth && depth->drawn && ReadBackDepth(*depth)) return;
   Target* t = ColorTargetAt(address);
   if (!t || !t->drawn || !current) return;
   if (t->pitch == 0) {

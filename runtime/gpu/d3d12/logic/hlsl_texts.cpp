@@ -62,7 +62,9 @@ float psmain(O i) : SV_Depth { return img.SampleLevel(ps, i.uv, 0); }
 // depth in their top 24 bits and the stencil in the low 8, D16 words two
 // pixels, the left one in the low half. The depth arrives as 0..1 from the
 // 24-bit plane; it is rounded, never offset by a half, which at the far
-// depth would round up past 24 bits in single precision.
+// depth would round up past 24 bits in single precision. A 16-bit word is
+// the 24-bit depth d as (d * 0xFFFF + 0x7FFFFF) / 0xFFFFFF, worked out in
+// 32-bit pieces, as the other renderer makes it.
 const char kDepthWordsHlsl[] = R"(Texture2D<float> depth_plane : register(t0);
 Texture2D<uint2> stencil_plane : register(t1);
 RWBuffer<uint> guest_words : register(u0);
@@ -72,8 +74,14 @@ cbuffer Shape : register(b0) {
 int3 Texel(uint x, uint y) {
   return int3(x * scaled_width / width, y * scaled_height / height, 0);
 }
-uint Depth(uint x, uint y, float top) {
-  return (uint)round(saturate(depth_plane.Load(Texel(x, y))) * top);
+uint Depth24(uint x, uint y) {
+  return (uint)round(saturate(depth_plane.Load(Texel(x, y))) * 16777215.0);
+}
+uint Depth16(uint x, uint y) {
+  uint d = Depth24(x, y);
+  int a = (int)(d >> 8);
+  int r = 65535 * (int)(d & 255) - 255 * a + 8388607;
+  return (uint)(a + (r < 0 ? -1 : (r >= 16777215 ? 1 : 0)));
 }
 [numthreads(8, 8, 1)]
 void cs(uint3 id : SV_DispatchThreadID) {
@@ -81,10 +89,10 @@ void cs(uint3 id : SV_DispatchThreadID) {
   uint word = 0;
   if (sixteen != 0) {
     uint x = id.x * 2;
-    word = Depth(x, id.y, 65535.0);
-    if (x + 1 < width) word = word | (Depth(x + 1, id.y, 65535.0) << 16);
+    word = Depth16(x, id.y);
+    if (x + 1 < width) word = word | (Depth16(x + 1, id.y) << 16);
   } else {
-    word = (Depth(id.x, id.y, 16777215.0) << 8) | (stencil_plane.Load(Texel(id.x, id.y)).g & 255);
+    word = (Depth24(id.x, id.y) << 8) | (stencil_plane.Load(Texel(id.x, id.y)).g & 255);
   }
   guest_words[id.y * words_per_row + id.x] = word;
 }
