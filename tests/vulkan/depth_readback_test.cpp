@@ -23,6 +23,21 @@ constexpr uint32_t kAlways = 0x207;
 constexpr uint32_t kFill = 0xDEADBEEF;
 constexpr uint32_t kFar = 0xFFFFFF;  // a 24-bit depth
 
+// The rules the device's reduction must meet, as plain arithmetic.
+// The host texel column (or row) a guest pixel's column (or row) takes: the
+// one under the pixel's top-left corner at the render scale.
+uint32_t ScaledTexel(uint32_t guest, uint32_t guest_size, uint32_t scaled_size) {
+  return static_cast<uint32_t>(uint64_t{guest} * scaled_size / guest_size);
+}
+// The guest word for a 24-bit depth and a stencil value: depth in the top
+// 24 bits and stencil in the low 8 for D24S8; depth alone, scaled to 16 bits
+// and rounded, for D16.
+uint32_t GuestDepthWord(uint32_t guest_format, uint32_t depth24, uint8_t stencil) {
+  if (gpu::GuestDepthBytes(guest_format) == 2)
+    return static_cast<uint32_t>((uint64_t{depth24} * 0xFFFF + kFar / 2) / kFar);
+  return depth24 << 8 | stencil;
+}
+
 uint32_t Depth24Of(float d) {
   return static_cast<uint32_t>(std::lround(d * 16777215.0));
 }
@@ -174,7 +189,7 @@ TEST_P(DepthWordsAtScale, EqualThoseAtScaleOne) {
   };
   const bool d16 = guest_format == gpu::kFormatLinD16;
   EXPECT_EQ(word(one, 1, 479), d16 ? 0xFFFFu : (kFar << 8 | 0x5A));
-  EXPECT_EQ(word(one, 250, 400), gpu::GuestDepthWord(guest_format, kFar, 0x5A));
+  EXPECT_EQ(word(one, 250, 400), GuestDepthWord(guest_format, kFar, 0x5A));
   EXPECT_NEAR(d16 ? word(one, 300, 400) : word(one, 300, 400) >> 8,
               d16 ? std::lround(300.0 / 640 * 65535) : Depth24Of(300.0f / 640), d16 ? 1.0 : 2.0);
   const uint32_t block = word(one, 200, 200);
@@ -245,7 +260,7 @@ TEST_F(DepthWords, OddRowsAtAPitchHoldTheScaledDepth) {
       uint16_t w16 = 0;
       std::memcpy(&w24, wide.bytes.data() + y * kPitch + 4 * x, 4);
       std::memcpy(&w16, narrow.bytes.data() + y * kPitch + 2 * x, 2);
-      ASSERT_EQ(w16, gpu::GuestDepthWord(gpu::kFormatLinD16, w24 >> 8, 0)) << x << "," << y;
+      ASSERT_EQ(w16, GuestDepthWord(gpu::kFormatLinD16, w24 >> 8, 0)) << x << "," << y;
     }
     for (uint32_t i = kW * 2; i < kPitch; ++i) {
       const uint32_t at = y * kPitch + i;
@@ -257,17 +272,17 @@ TEST_F(DepthWords, OddRowsAtAPitchHoldTheScaledDepth) {
 // The guest's D16 word is the 24-bit depth scaled and rounded; D24S8 keeps
 // the stencil in its low byte. Only the linear layouts are read back.
 TEST(GuestDepth, WordsAndFormats) {
-  EXPECT_EQ(gpu::GuestDepthWord(gpu::kFormatLinD24S8, 0x123456, 0x78), 0x12345678u);
-  EXPECT_EQ(gpu::GuestDepthWord(gpu::kFormatLinD16, kFar, 0x78), 0xFFFFu);
-  EXPECT_EQ(gpu::GuestDepthWord(gpu::kFormatLinD16, 0, 0x78), 0u);
-  EXPECT_EQ(gpu::GuestDepthWord(gpu::kFormatLinD16, 0x800000, 0), 0x8000u);
+  EXPECT_EQ(GuestDepthWord(gpu::kFormatLinD24S8, 0x123456, 0x78), 0x12345678u);
+  EXPECT_EQ(GuestDepthWord(gpu::kFormatLinD16, kFar, 0x78), 0xFFFFu);
+  EXPECT_EQ(GuestDepthWord(gpu::kFormatLinD16, 0, 0x78), 0u);
+  EXPECT_EQ(GuestDepthWord(gpu::kFormatLinD16, 0x800000, 0), 0x8000u);
   EXPECT_EQ(gpu::GuestDepthBytes(gpu::kFormatLinD24S8), 4u);
   EXPECT_EQ(gpu::GuestDepthBytes(gpu::kFormatLinD16), 2u);
   EXPECT_EQ(gpu::GuestDepthBytes(gpu::kFormatLinF24S8), 0u);
   EXPECT_EQ(gpu::GuestDepthBytes(gpu::kFormatD24S8), 0u);  // swizzled
   // 640 guest pixels at three times their size: pixel 1 takes texel 3.
-  EXPECT_EQ(gpu::ScaledTexel(1, 640, 1920), 3u);
-  EXPECT_EQ(gpu::ScaledTexel(639, 640, 641), 639u);
+  EXPECT_EQ(ScaledTexel(1, 640, 1920), 3u);
+  EXPECT_EQ(ScaledTexel(639, 640, 641), 639u);
 }
 
 }  // namespace
