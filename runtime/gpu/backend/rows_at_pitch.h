@@ -1,14 +1,24 @@
-// Tightly packed rows, as a read-back brings them from the device, written
-// into a guest surface whose rows lie `pitch` bytes apart.
+// Rows of a surface copied between two layouts whose rows lie a different
+// number of bytes apart: a read-back's rows as the device lays them out
+// (tightly packed, or at the device's own row alignment) into a guest
+// surface at the guest's pitch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gpu {
 
-// Writes `height` rows of `row_bytes` each from `rows` into guest memory
-// from `address` on, one row every `pitch` bytes (one copy when the pitch
-// is the row's size). The caller has checked the guest range.
+// Copies `height` rows of `row_bytes` each from `source`, one row every
+// `source_pitch` bytes, to `dest`, one row every `dest_pitch` bytes: one
+// copy when both are packed, else row by row, never touching the bytes
+// past a row's end on either side.
+void CopyRowsAtPitch(uint8_t* dest, size_t dest_pitch, const uint8_t* source, size_t source_pitch,
+                     size_t row_bytes, uint32_t height);
+
+// Writes `height` tightly packed rows of `row_bytes` each from `rows` into
+// guest memory from `address` on, one row every `pitch` bytes. The caller
+// has checked the guest range.
 void WriteRowsAtPitch(uint32_t address, uint32_t pitch, const uint8_t* rows, uint32_t row_bytes,
                       uint32_t height);
 

@@ -1,9 +1,8 @@
 // Reading back one presented picture for scripted runs: the back buffer as
 // the window shows it, settings menu included, copied into a host-readable
 // buffer just before it is presented.
-#include <cstring>
-
 #include "runtime/app/log.h"
+#include "runtime/gpu/backend/rows_at_pitch.h"
 #include "runtime/gpu/d3d12/renderer.h"
 
 namespace gpu {
@@ -51,10 +50,8 @@ bool D3D12Backend::ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, ui
   void* cpu = nullptr;
   if (height == 0 || FAILED(present_capture_->Map(0, &read, &cpu))) return false;
   pixels.resize(row * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + y * row,
-                static_cast<const uint8_t*>(cpu) + uint64_t{y} * present_capture_pitch_, row);
-  }
+  CopyRowsAtPitch(pixels.data(), row, static_cast<const uint8_t*>(cpu), present_capture_pitch_, row,
+                  height);
   const D3D12_RANGE none{0, 0};
   present_capture_->Unmap(0, &none);
   return true;

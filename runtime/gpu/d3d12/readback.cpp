@@ -1,11 +1,11 @@
 // Bringing what the GPU drew into guest memory: synchronous read-back (of
 // depth buffers in depth_readback.cpp) and the ring of three background
 // copies per surface for late locks.
-#include <cstring>
 
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/cpu/guest_range.h"
+#include "runtime/gpu/backend/rows_at_pitch.h"
 #include "runtime/gpu/d3d12/logic/targets.h"
 #include "runtime/gpu/d3d12/renderer.h"
 
@@ -39,10 +39,7 @@ bool D3D12Backend::WriteToGuest(Target& t, const uint8_t* rows, uint32_t row_pit
   }
   const uint64_t span = static_cast<uint64_t>(t.pitch) * (t.height - 1) + t.width * 4ull;
   if (t.height == 0 || !guest::CheckRange(t.data, span, "read-back")) return false;
-  for (uint32_t y = 0; y < t.height; ++y) {
-    std::memcpy(guest::Host(t.data + y * t.pitch), rows + static_cast<size_t>(y) * row_pitch,
-                t.width * 4);
-  }
+  CopyRowsAtPitch(guest::Host(t.data), t.pitch, rows, row_pitch, t.width * 4ull, t.height);
   return true;
 }
 
@@ -109,11 +106,8 @@ bool D3D12Backend::ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t h
   void* cpu = nullptr;
   if (FAILED(buffer->Map(0, nullptr, &cpu))) return false;
   bytes.resize(static_cast<size_t>(width) * 4 * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::memcpy(&bytes[static_cast<size_t>(y) * width * 4],
-                static_cast<uint8_t*>(cpu) + static_cast<size_t>(y) * fp.Footprint.RowPitch,
-                width * 4);
-  }
+  CopyRowsAtPitch(bytes.data(), width * 4ull, static_cast<const uint8_t*>(cpu),
+                  fp.Footprint.RowPitch, width * 4ull, height);
   const D3D12_RANGE none{0, 0};
   buffer->Unmap(0, &none);
   return true;
@@ -210,10 +204,8 @@ bool D3D12Backend::DeliverLate(uint32_t address) {
                                              late.width * 4ull)};
   void* cpu = nullptr;
   if (FAILED(late.buffers[slot]->Map(0, &read, &cpu))) return false;
-  for (uint32_t y = 0; y < late.height; ++y) {
-    std::memcpy(guest::Host(address + y * pitch),
-                static_cast<uint8_t*>(cpu) + static_cast<size_t>(y) * late.pitch, late.width * 4);
-  }
+  CopyRowsAtPitch(guest::Host(address), pitch, static_cast<const uint8_t*>(cpu), late.pitch,
+                  late.width * 4ull, late.height);
   const D3D12_RANGE none{0, 0};
   late.buffers[slot]->Unmap(0, &none);
   late.delivered = late.slots[slot].fence;

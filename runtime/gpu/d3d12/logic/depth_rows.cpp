@@ -1,8 +1,7 @@
 #include "runtime/gpu/d3d12/logic/depth_rows.h"
 
-#include <cstring>
-
 #include "runtime/gpu/backend/guest_depth.h"
+#include "runtime/gpu/backend/rows_at_pitch.h"
 
 namespace gpu::d3d12 {
 
@@ -20,13 +19,8 @@ DepthRows DepthRowsOf(uint32_t guest_format, uint32_t pitch, uint32_t width, uin
 }
 
 void CopyDepthRows(const DepthRows& rows, const uint8_t* words, uint8_t* guest) {
-  const size_t word_row = size_t{rows.words_per_row} * 4;
-  if (rows.pitch == rows.row_bytes && word_row == rows.row_bytes) {
-    std::memcpy(guest, words, static_cast<size_t>(rows.span()));
-    return;
-  }
-  for (uint32_t y = 0; y < rows.height; ++y)
-    std::memcpy(guest + size_t{y} * rows.pitch, words + y * word_row, rows.row_bytes);
+  CopyRowsAtPitch(guest, rows.pitch, words, size_t{rows.words_per_row} * 4, rows.row_bytes,
+                  rows.height);
 }
 
 }  // namespace gpu::d3d12
