@@ -61,10 +61,9 @@ void Visit(const platform::FunctionSymbol& symbol, void* raw) {
   auto& search = *static_cast<Search*>(raw);
   for (int i = 0; i < search.count; ++i) {
     const uintptr_t code = search.code[i];
-    if (code < symbol.start || (symbol.size != 0 && code - symbol.start >= symbol.size)) continue;
-    // Without sizes every function below the address holds it: the nearest
-    // one does. An alias at the same start (a routine's two names) may name
-    // it where the other did not.
+    if (!platform::MayHold(symbol, code)) continue;
+    // Only the nearest start below holds it. An alias at the same start (a
+    // routine's two names) may name it where the other did not.
     if (symbol.start < search.starts[i]) continue;
     const uint32_t named = AddressInName(symbol.name, symbol.name_room);
     if (symbol.start > search.starts[i])

@@ -17,6 +17,13 @@ struct FunctionSymbol {
   size_t name_room;  // the bytes readable at `name`
 };
 
+// Whether `symbol` can hold `code`: it starts at or below it and, when the
+// table gives sizes, reaches past it. Without sizes every function below an
+// address can: the nearest one below holds it.
+inline bool MayHold(const FunctionSymbol& symbol, uintptr_t code) {
+  return code >= symbol.start && (symbol.size == 0 || code - symbol.start < symbol.size);
+}
+
 // Calls `visit` for each function symbol of the program; false when the
 // program has no symbol table.
 bool ForEachProgramFunction(void (*visit)(const FunctionSymbol& symbol, void* user), void* user);

@@ -40,9 +40,9 @@ void Visit(const platform::FunctionSymbol& symbol, void* raw) {
   const auto& search = *static_cast<const Search*>(raw);
   for (int i = 0; i < search.count; ++i) {
     const uintptr_t code = search.code[i];
-    if (code < symbol.start || (symbol.size != 0 && code - symbol.start >= symbol.size)) continue;
-    // Without sizes (Windows) every function below the address holds it:
-    // the nearest one does.
+    if (!platform::MayHold(symbol, code)) continue;
+    // Without sizes (Windows) the last function would reach into the
+    // system's libraries: an address there is no function of ours.
     if (symbol.size == 0 && !search.in_program[i]) continue;
     if (s_found[i].name[0] && symbol.start <= s_found[i].start) continue;
     s_found[i].start = symbol.start;
