@@ -76,7 +76,7 @@ TEST_F(Window, AStartSaysItsCauseBeforeItsStepAndClaimsSuccessOnlyOnceTrue) {
     gpu::vulkan::VulkanBackend failing(std::move(o));
     EXPECT_FALSE(failing.Init(640, 480));
   }
-  const std::string message = app::RendererFailureText();
+  const std::string message = app::RendererFailureText(app::RendererCause("vulkan: "));
   SDL_DestroyWindow(plain);
   const char kCause[] =
       "no Vulkan driver can show the game window (the video driver has no Vulkan)";

@@ -9,7 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr char kVulkanPrefix[] = "vulkan: ";
 constexpr char kPassed[] = " ok";
 constexpr char kStepFailed[] = " failed";
 constexpr char kStarting[] = "initializing ";
@@ -55,10 +54,6 @@ std::string RendererCause(const char* prefix) {
       failure = before;
   }
   return failure;
-}
-
-std::string RendererFailureText() {
-  return RendererFailureText(RendererCause(kVulkanPrefix));
 }
 
 std::string RendererFailureText(const std::string& failure) {

@@ -11,10 +11,8 @@ namespace app {
 // thread that tried to start it, before it logs anything else.
 std::string RendererCause(const char* prefix);
 
-// "The renderer could not start: <the Vulkan renderer's cause>." and where
-// the log is: the message of a build with one renderer.
-std::string RendererFailureText();
-// The same message for a cause already read.
+// "The renderer could not start: <cause>." and where the log is: the
+// message when the only renderer to try could not start.
 std::string RendererFailureText(const std::string& cause);
 
 }  // namespace app
