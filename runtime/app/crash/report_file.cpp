@@ -27,10 +27,8 @@ void CopyFile(int fd, const char* from) {
   if (in < 0) return;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(in, buffer, sizeof buffer)) > 0) {
-    buffer[n] = 0;
+  while ((n = ::read(in, buffer, sizeof buffer)) > 0)
     (void)::write(fd, buffer, static_cast<size_t>(n));
-  }
   ::close(in);
 }
 
