@@ -9,6 +9,13 @@
 
 namespace gpu {
 
+// The bytes from the first row's start to the last row's end of `height`
+// rows of `row_bytes` each, one every `pitch` bytes: what a copy of them
+// touches, and so the range to check or map; 0 for no rows.
+constexpr uint64_t RowsSpan(uint64_t pitch, uint64_t row_bytes, uint32_t height) {
+  return height == 0 ? 0 : pitch * (height - 1) + row_bytes;
+}
+
 // Copies `height` rows of `row_bytes` each from `source`, one row every
 // `source_pitch` bytes, to `dest`, one row every `dest_pitch` bytes: one
 // copy when both are packed, else row by row, never touching the bytes

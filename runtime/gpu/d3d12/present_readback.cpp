@@ -45,8 +45,7 @@ bool D3D12Backend::ReadCapture(std::vector<uint8_t>& pixels, uint32_t& width, ui
   width = present_capture_width_;
   height = present_capture_height_;
   const uint64_t row = uint64_t{width} * 4;
-  const D3D12_RANGE read{
-      0, static_cast<SIZE_T>(uint64_t{present_capture_pitch_} * (height - 1) + row)};
+  const D3D12_RANGE read{0, static_cast<SIZE_T>(RowsSpan(present_capture_pitch_, row, height))};
   void* cpu = nullptr;
   if (height == 0 || FAILED(present_capture_->Map(0, &read, &cpu))) return false;
   pixels.resize(row * height);

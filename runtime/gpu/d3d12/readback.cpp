@@ -37,7 +37,7 @@ bool D3D12Backend::WriteToGuest(Target& t, const uint8_t* rows, uint32_t row_pit
     }
     return false;
   }
-  const uint64_t span = static_cast<uint64_t>(t.pitch) * (t.height - 1) + t.width * 4ull;
+  const uint64_t span = RowsSpan(t.pitch, t.width * 4ull, t.height);
   if (t.height == 0 || !guest::CheckRange(t.data, span, "read-back")) return false;
   CopyRowsAtPitch(guest::Host(t.data), t.pitch, rows, row_pitch, t.width * 4ull, t.height);
   return true;
@@ -197,11 +197,10 @@ bool D3D12Backend::DeliverLate(uint32_t address) {
   // The surface's own rows, kept with the ring: the target map belongs to
   // the render thread.
   const uint32_t pitch = late.guest_pitch;
-  const uint64_t span = static_cast<uint64_t>(pitch) * (late.height - 1) + late.width * 4ull;
+  const uint64_t span = RowsSpan(pitch, late.width * 4ull, late.height);
   if (late.height == 0 || !guest::CheckRange(address, span, "late read-back")) return false;
   const D3D12_RANGE read{0,
-                         static_cast<SIZE_T>(static_cast<uint64_t>(late.pitch) * (late.height - 1) +
-                                             late.width * 4ull)};
+                         static_cast<SIZE_T>(RowsSpan(late.pitch, late.width * 4ull, late.height))};
   void* cpu = nullptr;
   if (FAILED(late.buffers[slot]->Map(0, &read, &cpu))) return false;
   CopyRowsAtPitch(guest::Host(address), pitch, static_cast<const uint8_t*>(cpu), late.pitch,

@@ -171,7 +171,7 @@ bool VulkanBackend::ReadBackDepth(Target& t) {
             t.guest_format);
     return false;
   }
-  const uint64_t span = uint64_t{t.pitch} * (t.height - 1) + uint64_t{t.width} * guest_bytes;
+  const uint64_t span = RowsSpan(t.pitch, uint64_t{t.width} * guest_bytes, t.height);
   if (t.height == 0 || !guest::CheckRange(t.data, span, "depth read-back")) return false;
   DepthReduceParams params;
   uint32_t groups_x = 0, groups_y = 0;

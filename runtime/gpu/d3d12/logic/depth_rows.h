@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/gpu/backend/rows_at_pitch.h"
+
 namespace gpu::d3d12 {
 
 // How one depth surface's words are laid out, on the GPU and in guest
@@ -25,7 +27,7 @@ struct DepthRows {
   // Bytes of the GPU's words for the whole surface.
   uint64_t word_bytes() const { return uint64_t{words_per_row} * 4 * height; }
   // Guest bytes from the first row's start to the last row's end.
-  uint64_t span() const { return height == 0 ? 0 : uint64_t{pitch} * (height - 1) + row_bytes; }
+  uint64_t span() const { return RowsSpan(pitch, row_bytes, height); }
 };
 
 DepthRows DepthRowsOf(uint32_t guest_format, uint32_t pitch, uint32_t width, uint32_t height);
