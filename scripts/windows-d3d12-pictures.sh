@@ -116,8 +116,17 @@ play() {
   ) > "$work/out/$label.txt" 2>&1 || status=$?
   echo "windows-d3d12-pictures: $label ($renderer) status $status, $((SECONDS - start)) s"
   if [ "$status" -ne 0 ]; then
-    grep -E -A1 "Failure|settings_menu_run:" "$work/out/$label.txt" | grep -v "^--" |
+    grep -E -A4 "Failure|settings_menu_run:" "$work/out/$label.txt" | grep -v "^--" |
       head -n 40 >&2 || true
+    # How each kept run of the program ended, and its log's last lines: a
+    # program that ended without its exit line says no more than this.
+    for kept in "$work/runs/$label"/*/; do
+      [ -f "$kept/status" ] || continue
+      echo "windows-d3d12-pictures: $label run $(basename "$kept"): status $(cat "$kept/status")" >&2
+      grep -hE "Command terminated by signal|Exit status" "$kept/resources.txt" >&2 2> /dev/null ||
+        true
+      tail -n 3 "$kept/tarnwick.log" 2> /dev/null | tr -d '\r' >&2 || true
+    done
     fail "$label ($renderer) failed"
   fi
 }
