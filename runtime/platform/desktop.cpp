@@ -15,6 +15,11 @@ bool Set(const char* variable) {
 
 }  // namespace
 
+const char* VideoDriverAsked() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return Set("SDL_VIDEODRIVER") ? asked : nullptr;
+}
+
 std::optional<std::pair<uint32_t, uint32_t>> DesktopSize(int display) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::nullopt;
   SDL_DisplayMode mode;

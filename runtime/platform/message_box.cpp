@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/platform/desktop.h"
+
 namespace platform {
 
 namespace {
@@ -63,8 +65,7 @@ bool CanShowDialogs() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return DesktopDriver(SDL_GetCurrentVideoDriver());
   // Before the video layer starts: the driver asked for, or the display the
   // environment names.
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) return DesktopDriver(asked);
+  if (const char* asked = VideoDriverAsked()) return DesktopDriver(asked);
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);

@@ -21,6 +21,7 @@ using shelltest::ReadText;
 using ::testing::HasSubstr;
 
 constexpr char kMissingGame[] = "Put the game in the assets folder";
+constexpr char kNoDisplay[] = "Tarnwick has no display to open its window on: ";
 
 bool Titled(Display* display, Window window, const char* title) {
   char* name = nullptr;
@@ -108,8 +109,9 @@ TEST_F(MessageBox, ShowsOnABareXServerAndAStopSignalEndsItWithStatusOne) {
 }
 
 // No box can be shown (the display named cannot be reached, or there is
-// no display at all): the text is in the log and on standard error with a
-// line saying why, and the status stays 1.
+// no display at all): the text, which then says there is no display, is in
+// the log and on standard error with a line saying why no box came, and
+// the status stays 1.
 TEST_F(MessageBox, WithoutABoxTheTextGoesToTheLogAndStandardError) {
   struct Case {
     const char* display;  // empty: none
@@ -124,10 +126,10 @@ TEST_F(MessageBox, WithoutABoxTheTextGoesToTheLogAndStandardError) {
     env["SDL_VIDEODRIVER"] = c.driver;
     const auto outcome = shelltest::RunProgram(program_, {}, env);
     EXPECT_EQ(outcome.status, 1) << c.why;
-    EXPECT_THAT(outcome.errors, HasSubstr(kMissingGame)) << c.why;
+    EXPECT_THAT(outcome.errors, HasSubstr(kNoDisplay)) << c.why;
     EXPECT_THAT(outcome.errors, HasSubstr(std::string("no message box could be shown: ") + c.why));
     EXPECT_THAT(Log(), HasSubstr(std::string("no message box could be shown: ") + c.why));
-    EXPECT_THAT(Log(), HasSubstr(kMissingGame));
+    EXPECT_THAT(Log(), HasSubstr(kNoDisplay));
   }
 }
 

@@ -90,22 +90,50 @@ TEST_F(Start, DecliningAnotherReleaseEndsWithoutAFurtherMessage) {
                                           "\\(1\\)\n$"));
 }
 
-// No desktop at all (the video layer finds none): the message says that,
+// No desktop at all (the video layer finds none): the display is looked
+// for before the game, so no question comes first; the message says that,
 // not what would fail for want of it, and the log ends as every run's does.
-TEST_F(Start, WithoutADisplayTheMessageNamesItAndTheLogEndsWithTheExit) {
+// An empty SDL_VIDEODRIVER asks for no driver, and a DISPLAY nobody answers
+// is no display either.
+TEST_F(Start, WithoutADisplayTheMessageNamesItBeforeAnyQuestionAndTheLogEndsWithTheExit) {
   PutGame();
-  const auto outcome = Run({}, {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_THAT(outcome.errors,
-              HasSubstr("Tarnwick has no display to open its window on: no desktop display is set "
-                        "(DISPLAY and WAYLAND_DISPLAY are empty)."));
-  EXPECT_THAT(outcome.errors, Not(HasSubstr("The renderer could not start")));
-  EXPECT_THAT(outcome.errors, Not(HasSubstr("Vulkan")));
-  const std::string log = Log();
-  EXPECT_THAT(log, HasSubstr("] Desktop: none (no display)\n"));
-  EXPECT_THAT(log, Not(HasSubstr("fixture:")));
-  EXPECT_THAT(log, HasSubstr("] The game was not started.\n"));
-  EXPECT_THAT(log, EndsWith("] Exit (1)\n"));
+  struct Case {
+    const char* what;
+    bool empty_driver;  // SDL_VIDEODRIVER set, to nothing
+    const char* display;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"unset", false, "", "no desktop display is set (DISPLAY and WAYLAND_DISPLAY are empty)."},
+      {"an empty driver", true, "",
+       "no desktop display is set (DISPLAY and WAYLAND_DISPLAY are empty)."},
+      {"nobody answers", false, ":4711", "the desktop's display could not be opened ("},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(bin() / "logs");
+    const std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", ""},
+                                                    {"SDL_AUDIODRIVER", "dummy"},
+                                                    {"TARNWICK_MESSAGE_ANSWER", ""},
+                                                    {"DISPLAY", c.display},
+                                                    {"WAYLAND_DISPLAY", ""}};
+    const auto outcome =
+        c.empty_driver
+            ? shelltest::RunProgram("/usr/bin/env", {"SDL_VIDEODRIVER=", program_.string()}, env)
+            : shelltest::RunProgram(program_, {}, env);
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    EXPECT_THAT(outcome.errors,
+                HasSubstr(std::string("Tarnwick has no display to open its window on: ") + c.said))
+        << c.what;
+    EXPECT_THAT(outcome.errors, Not(HasSubstr("Start it anyway?"))) << c.what;
+    EXPECT_THAT(outcome.errors, Not(HasSubstr("The renderer could not start"))) << c.what;
+    EXPECT_THAT(outcome.errors, Not(HasSubstr("Vulkan"))) << c.what;
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("] Desktop: none (no display)\n")) << c.what;
+    EXPECT_THAT(log, Not(HasSubstr("Start it anyway?"))) << c.what;
+    EXPECT_THAT(log, Not(HasSubstr("fixture:"))) << c.what;
+    EXPECT_THAT(log, HasSubstr("] The game was not started.\n")) << c.what;
+    EXPECT_THAT(log, EndsWith("] Exit (1)\n")) << c.what;
+  }
 }
 
 // Nobody can answer without a desktop: the careful answer, and the log

@@ -153,7 +153,8 @@ int Start(int argc, char** argv) {
   Load();
   if (kGame.on_start) kGame.on_start();
   // The desktop size in the report needs the video layer; without a display
-  // the player is told once the game has been looked for.
+  // the player is told so before anything else, the game's search and its
+  // questions included: nothing else can be answered or run without one.
   StartVideo();
   const std::string no_display = platform::NoDisplay();
   if (switches.relaunched) {
@@ -161,11 +162,11 @@ int Start(int argc, char** argv) {
   } else {
     LogSystem();
   }
+  RequireDisplay(no_display);
 
   GameFiles files;
   if (!FindGame(files)) NotStarted();
   if (Stopped()) EndStopped();
-  RequireDisplay(no_display);
   if (!switches.relaunched) WarnOfUnwritableFolders(instance);
 
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {

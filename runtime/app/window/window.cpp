@@ -12,6 +12,7 @@
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
 #include "runtime/app/window/ui_input.h"
+#include "runtime/platform/desktop.h"
 
 namespace app {
 
@@ -32,13 +33,17 @@ struct OpenRequest {
 
 }  // namespace
 
-// Without a Wayland display SDL's probe of one only prints a complaint; the
-// user's own choice (SDL_VIDEODRIVER) still wins over this default. Only a
-// desktop's driver is looked for: without a desktop the video layer does not
-// start (platform::NoDisplay says why), rather than drawing a window nobody
-// sees on the offscreen driver.
+// Only a desktop's driver is looked for, unless the user names one
+// (SDL_VIDEODRIVER; an empty value names none): without a desktop the video
+// layer does not start (platform::NoDisplay says why), rather than drawing a
+// window nobody sees on the offscreen driver. Without a Wayland display
+// SDL's probe of one only prints a complaint, so it is left out.
 void StartVideo() {
-  if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!platform::VideoDriverAsked()) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "x11,wayland" : "x11",
+                            SDL_HINT_OVERRIDE);
+  }
   SDL_Init(SDL_INIT_VIDEO);
 }
 
