@@ -44,6 +44,7 @@ void OnSignal(int signal, siginfo_t* info, void* raw) {
   Crash crash;
   crash.signal = signal;
   crash.code = ExceptionCode(signal);
+  crash.status = 128 + signal;
   const auto* uc = static_cast<const ucontext_t*>(raw);
 #if defined(__x86_64__)
   if (uc) crash.at = reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);

@@ -19,6 +19,10 @@ struct Crash {
   const void* address = nullptr;  // the data address of a memory fault
   bool has_address = false;       // a memory fault: address and write are valid
   bool write = false;
+  // The status the process ends with once the report returns, as the
+  // player's shell shows it: on Linux, where it dies of the signal, 128 and
+  // the signal; on Windows the exception code (3 for an abort).
+  int status = 0;
   // The system's own record of the fault, for a crash dump: Windows'
   // EXCEPTION_POINTERS; null for an abort and on Linux.
   const void* system = nullptr;

@@ -379,6 +379,26 @@ TEST_F(Start, AnAbortLeavesAReportWithoutGuestLines) {
   EXPECT_FALSE(fs::is_empty(bin() / "CrashDumps"));
 }
 
+// A crash ends the log as every run does, with the status the process ends
+// with as a shell shows it: 128 and the signal it dies of.
+TEST_F(Start, ACrashEndsTheLogWithTheExitLineOfItsStatus) {
+  PutGame();
+  struct Case {
+    const char* entry;
+    int signal;
+  };
+  for (const Case& c :
+       {Case{"write-fault", SIGSEGV}, Case{"trap", SIGTRAP}, Case{"abort", SIGABRT}}) {
+    fs::remove_all(bin() / "CrashDumps");
+    const auto outcome = Run({}, {{"TARNWICK_FIXTURE_ENTRY", c.entry}});
+    EXPECT_EQ(outcome.signal, c.signal) << c.entry << outcome.errors;
+    const std::string log = Log();
+    EXPECT_THAT(log, EndsWith("] Exit (" + std::to_string(128 + c.signal) + ")\n")) << c.entry;
+    // After the report and the player's box.
+    EXPECT_LT(log.find("crash report: "), log.rfind("] Exit (")) << c.entry;
+  }
+}
+
 // Unusable files beside the game are named with their reasons, in the log
 // and in the message; only an executable of the console is asked about.
 TEST_F(Start, EachSkippedFileIsNamedWithItsReasonAndOnlyAnExecutableIsAskedAbout) {

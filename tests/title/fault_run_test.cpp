@@ -15,6 +15,10 @@ TEST(FaultRun, AGuestReadFaultNamesItsAddressAndRoutineAndWritesACrashReport) {
   for (const char* line :
        {", guest 10101010\n", "routine sub_000EC050, called from sub_000DCE50", "crash report: "})
     EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+  // The log ends, as every run's does, with the exit line: the status of a
+  // death by SIGSEGV as a shell shows it.
+  EXPECT_TRUE(run.log.size() >= 11 && run.log.compare(run.log.size() - 11, 11, "Exit (139)\n") == 0)
+      << run.log.substr(run.log.size() > 400 ? run.log.size() - 400 : 0);
   EXPECT_TRUE(std::filesystem::exists(folder / "CrashDumps") &&
               !std::filesystem::is_empty(folder / "CrashDumps"));
 }

@@ -111,6 +111,10 @@ void Report(const platform::Crash& crash) {
   const char* routine = lines[2];
   while (*routine == ' ') ++routine;
   TellThePlayer(crash.code != 0, reason, routine, path, written);
+  // The log ends as every run's does, with the status the process is about
+  // to end with (the platform ends it once this returns).
+  logx::Write(logx::kInfo, "Exit (%d)", crash.status);
+  logx::Flush();
 }
 
 }  // namespace

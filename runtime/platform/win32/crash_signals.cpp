@@ -43,17 +43,17 @@ int SignalOf(DWORD code) {
 // The status of a process the C run-time's abort ends.
 constexpr UINT kAbortStatus = 3;
 
-// Only the first crash reports, and then ends the process itself with
-// `status`: the player has had the program's own box, so no system error
+// Only the first crash reports, and then ends the process itself with the
+// crash's status: the player has had the program's own box, so no system error
 // report or debugger follows it. A crash inside the report, or one on a
 // second thread once the report has taken too long, goes on to the
 // system's own handling.
-void ReportAndEnd(const Crash& crash, UINT status) {
+void ReportAndEnd(const Crash& crash) {
   auto* report = s_report.load();
   if (report && !s_reporting.exchange(true)) {
     s_reporter = GetCurrentThreadId();
     report(crash);
-    TerminateProcess(GetCurrentProcess(), status);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(crash.status));
   } else if (report && s_reporter.load() != GetCurrentThreadId()) {
     WaitWhileReporting(kCrashReportWaitMs);
   }
@@ -78,14 +78,16 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
     crash.write = record.ExceptionInformation[0] == 1;
     crash.address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
   }
-  ReportAndEnd(crash, record.ExceptionCode);
+  crash.status = static_cast<int>(record.ExceptionCode);
+  ReportAndEnd(crash);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void OnAbort(int signal) {
   Crash crash;
   crash.signal = signal;
-  ReportAndEnd(crash, kAbortStatus);
+  crash.status = static_cast<int>(kAbortStatus);
+  ReportAndEnd(crash);
   // Reached when another crash is being reported, or when this abort came
   // from inside the report: the C library ends the process once the handler
   // returns.
