@@ -102,8 +102,14 @@ cmake_dependency googletest "$(source_dir googletest)" -Dgtest_disable_pthreads=
 # back ends from this folder.
 imgui=$(source_dir imgui)
 
+# The release's digest, as the Linux build's setting of the same name: given
+# in the environment (TARNWICK_IMAGE_SHA1=<40 hex digits>), it is kept in the
+# build folder's cache for later runs; set to nothing, it is cleared.
+digest=()
+if [ -n "${TARNWICK_IMAGE_SHA1+set}" ]; then digest=(-DTARNWICK_IMAGE_SHA1="$TARNWICK_IMAGE_SHA1"); fi
 cmake -S cmake/windows -B "$out" -G Ninja --toolchain "$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WIN_DEPS="$prefix" -DTARNWICK_IMGUI_SOURCE="$imgui" \
+  "${digest[@]}"
 cmake --build "$out" -j "$jobs" "$@"
 
 # The folder a Windows player copies as it is: the player's README (made
