@@ -90,7 +90,18 @@ void VulkanBackend::PresentFromMemory(const Surface& front, VkImage dest) {
                 static_cast<unsigned long long>(present_number_), front.resource, front.data,
                 static_cast<const void*>(source), w, h, pitch);
   const uint64_t bytes = uint64_t{w} * h * 4;
-  if (!source || w == 0 || h == 0 || pitch < w * 4 || !EnsureStagingBuffer(bytes)) {
+  if (!source || w == 0 || h == 0 || pitch < w * 4) {
+    ClearSwapchain(dest);
+    return;
+  }
+  // The staging buffer and the present image are shared by every frame: the
+  // frame that last read them must be done before they are written again or
+  // replaced. At this frame's own index that frame was waited for when this
+  // one began, and this frame's fence signals only at its own submission.
+  if (staging_frame_ >= 0 && static_cast<uint32_t>(staging_frame_) != frame_)
+    vkWaitForFences(device_, 1, &in_flight_[staging_frame_], VK_TRUE, UINT64_MAX);
+  staging_frame_ = -1;
+  if (!EnsureStagingBuffer(bytes)) {
     ClearSwapchain(dest);
     return;
   }
@@ -106,10 +117,6 @@ void VulkanBackend::PresentFromMemory(const Surface& front, VkImage dest) {
     present_width_ = w;
     present_height_ = h;
   }
-  // The staging buffer and the present image are shared by every frame: the
-  // frame that last read them must be done before they are written again.
-  if (staging_frame_ >= 0 && static_cast<uint32_t>(staging_frame_) != frame_)
-    vkWaitForFences(device_, 1, &in_flight_[staging_frame_], VK_TRUE, UINT64_MAX);
   staging_frame_ = static_cast<int>(frame_);
   auto* out = static_cast<uint8_t*>(staging_mapped_);
   if (pitch == w * 4)
