@@ -88,7 +88,8 @@ TEST_F(DrawTextTest, TheDrawLine) {
   key.dst = 0x303;
   key.depth_enable = 1;
   key.depth_func = 0x203;
-  key.write_mask = 0xF;
+  key.write_mask = 0xF;  // not on the line: "cw" is the front-face winding
+  key.front_ccw = 1;
   state.vs_handle = 0x142;
   constants.pc[0][0] = 0.25f;
   StageNote notes[4];
@@ -97,7 +98,7 @@ TEST_F(DrawTextTest, TheDrawLine) {
   EXPECT_EQ(line,
             "0007 draw rt 00200000 ds 00000000 prim 5 count 6 vs 00000142 ps 00000000 blend 1 302 "
             "303 zen 1 203 "
-            "zwrite 0 zbias 0 0.00 cull 0 cw F c0 0.250 0.000 0.000 0.000 | t1 00123000 fmt C "
+            "zwrite 0 zbias 0 0.00 cull 0 cw 1 c0 0.250 0.000 0.000 0.000 | t1 00123000 fmt C "
             "64x32 unbound");
 }
 

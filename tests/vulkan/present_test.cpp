@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "runtime/app/settings/settings.h"
@@ -105,6 +107,56 @@ TEST_F(Presents, ClearFlagsPickTheAspects) {
   EXPECT_EQ(colors.calls(), 1u);
   r->Present(target);
   gpu::vulkan::vkCmdClearDepthStencilImage = s_real_clear;
+}
+
+// A smaller surface laid over a drawn back buffer's memory and copied into:
+// the copy works in guest memory and holds no target, so the smaller
+// surface's target may take the back buffer's place, and each is shown
+// when drawn again.
+TEST_F(Presents, ACopyIntoASmallerSurfaceOverTheBackBufferLeavesBothUsable) {
+  auto r = Make(Offscreen());
+  const gpu::Surface back = LinearSurface(*heap_, 640, 480);
+  const gpu::Surface small = LinearSurface(*heap_, 320, 240, 0x12, back.data);
+  r->Clear(BaseState(back, {}), 0, nullptr, 0xF0, 0xFFFF0000, 1, 0);
+  r->Copy(back, small, 0, 0, 0);
+  r->Clear(BaseState(small, {}), 0, nullptr, 0xF0, 0xFF00FF00, 1, 0);
+  EXPECT_EQ(r->FindTarget(small, false)->width, 320u);
+  EXPECT_EQ(Middle(PresentAndRead(*r, small)), 0xFF00FF00u);
+  r->Copy(small, back, 0, 0, 0);
+  r->Clear(BaseState(back, {}), 0, nullptr, 0xF0, 0xFF0000FF, 1, 0);
+  EXPECT_EQ(r->FindTarget(back, false)->width, 640u);
+  EXPECT_EQ(Middle(PresentAndRead(*r, back)), 0xFF0000FFu);
+}
+
+// Fence waits end after 20 s here: a wait for a fence nothing will signal
+// shows as a timeout instead of a hang.
+PFN_vkWaitForFences s_real_wait = nullptr;
+uint32_t s_timeouts = 0;
+VKAPI_ATTR VkResult VKAPI_CALL BoundedWait(VkDevice device, uint32_t n, const VkFence* fences,
+                                           VkBool32 all, uint64_t timeout) {
+  const VkResult r =
+      s_real_wait(device, n, fences, all, std::min<uint64_t>(timeout, 20'000'000'000));
+  if (r == VK_TIMEOUT) ++s_timeouts;
+  return r;
+}
+
+// The staging buffer grows for a bigger CPU-written frame three presents
+// after the last one, at the same frame index: the frame that last read it
+// is over (its fence was waited for when this frame began), and nothing
+// waits for the fence of the frame being recorded.
+TEST_F(Presents, TheStagingBufferGrowsWithoutWaitingForTheFrameBeingRecorded) {
+  auto r = Make(Offscreen());
+  s_real_wait = gpu::vulkan::vkWaitForFences;
+  gpu::vulkan::vkWaitForFences = BoundedWait;
+  s_timeouts = 0;
+  r->Present(LinearSurface(*heap_, 640, 480));
+  r->Present(gpu::Surface{});
+  r->Present(gpu::Surface{});
+  const gpu::Surface big = LinearSurface(*heap_, 2112, 2112);  // over the first 16 MB
+  for (uint32_t i = 0; i < 2112 * 2112; ++i) guest::Write32(big.data + 4 * i, 0xFF00FF00);
+  EXPECT_EQ(Middle(PresentAndRead(*r, big)), 0xFF00FF00u);
+  EXPECT_EQ(s_timeouts, 0u);
+  gpu::vulkan::vkWaitForFences = s_real_wait;
 }
 
 }  // namespace

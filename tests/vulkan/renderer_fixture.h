@@ -61,6 +61,39 @@ class CallCounter {
   uint64_t calls() const { return g_calls<Slot>; }
 };
 
+// Answers the next `times` calls of one Vulkan entry point with `result`,
+// without passing them on, while alive; later calls reach the driver. Make
+// it after the renderer's Init, and never beside a CallCounter of the same
+// entry point.
+template <auto* Slot>
+inline uint32_t g_refusals = 0;
+template <auto* Slot>
+inline VkResult g_refusal = VK_SUCCESS;
+template <auto* Slot, class F>
+struct Refusing;
+template <auto* Slot, class... A>
+struct Refusing<Slot, VkResult(VKAPI_PTR*)(A...)> {
+  static VkResult VKAPI_PTR Call(A... a) {
+    if (g_refusals<Slot> == 0) return g_real<Slot>(a...);
+    --g_refusals<Slot>;
+    return g_refusal<Slot>;
+  }
+};
+template <auto* Slot>
+class Refusal {
+ public:
+  explicit Refusal(VkResult result, uint32_t times = 0) {
+    g_real<Slot> = *Slot;
+    g_refusal<Slot> = result;
+    g_refusals<Slot> = times;
+    *Slot = &Refusing<Slot, std::remove_pointer_t<decltype(Slot)>>::Call;
+  }
+  ~Refusal() { *Slot = g_real<Slot>; }
+  Refusal(const Refusal&) = delete;
+  Refusal& operator=(const Refusal&) = delete;
+  void Refuse(uint32_t times) { g_refusals<Slot> = times; }
+};
+
 // A pixel of a picture as 0xAARRGGBB.
 uint32_t Pixel(const Picture& p, uint32_t x, uint32_t y);
 

@@ -17,6 +17,38 @@ namespace {
 
 using namespace gpu::vulkan;
 
+// The window as Windows reports it while minimised: its surface is 0x0, with
+// no larger extent allowed, and its swap chain out of date. Made after the
+// renderer's Init.
+class Minimised {
+ public:
+  Minimised() {
+    s_real = vkGetPhysicalDeviceSurfaceCapabilitiesKHR;
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR = &Capabilities;
+  }
+  ~Minimised() {
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR = s_real;
+    s_on = false;
+  }
+  Minimised(const Minimised&) = delete;
+  Minimised& operator=(const Minimised&) = delete;
+  void Set(bool on) {
+    s_on = on;
+    out_of_date_.Refuse(on ? UINT32_MAX : 0);
+  }
+
+ private:
+  static VkResult VKAPI_PTR Capabilities(VkPhysicalDevice device, VkSurfaceKHR surface,
+                                         VkSurfaceCapabilitiesKHR* caps) {
+    const VkResult r = s_real(device, surface, caps);
+    if (s_on) caps->currentExtent = caps->minImageExtent = caps->maxImageExtent = {0, 0};
+    return r;
+  }
+  static inline PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR s_real = nullptr;
+  static inline bool s_on = false;
+  Refusal<&vkAcquireNextImageKHR> out_of_date_{VK_ERROR_OUT_OF_DATE_KHR};
+};
+
 class Window : public RendererTest {
  protected:
   void SetUp() override {
@@ -46,6 +78,31 @@ class Window : public RendererTest {
       }
       SDL_Delay(10);
     }
+  }
+
+  // Pictures shown by one present whose swap chain is out of date and whose
+  // remaking `Slot` refuses once, then by the next one, which must show the
+  // scene at the window's size.
+  template <auto* Slot>
+  auto RemakeRefusedOnce(VulkanBackend& r, const Scene& scene) {
+    struct {
+      uint64_t refused, next;
+    } shown{};
+    CallCounter<&vkQueuePresentKHR> presents;
+    {
+      Refusal<&vkAcquireNextImageKHR> out_of_date(VK_ERROR_OUT_OF_DATE_KHR, 1);
+      Refusal<Slot> refused(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+      DrawScene(r, scene);
+      refused.Refuse(1);
+      r.Present(scene.target);
+      shown.refused = presents.calls();
+    }
+    DrawScene(r, scene);
+    const Picture p = PresentAndRead(r, scene.target);
+    shown.next = presents.calls() - shown.refused;
+    EXPECT_EQ(p.width, 1280u);
+    EXPECT_TRUE(MatchesGolden(p, "scene"));
+    return shown;
   }
 
   SDL_Window* window_ = nullptr;
@@ -126,6 +183,49 @@ TEST_F(Window, ResizeRebuildsTheSwapChain) {
   ASSERT_EQ(p.width, 1024u);
   // 4:3 fills a 4:3 window: the clear colour reaches the left edge.
   EXPECT_EQ(Pixel(p, 1, 700), 0xFF203040u);
+}
+
+// Minimised, the game goes on and nothing is shown; restored (the shell
+// says the window was resized), the next present shows the frame at the
+// window's size again.
+TEST_F(Window, AMinimisedWindowShowsNothingUntilItIsRestored) {
+  auto r = Make(OnWindow());
+  Minimised window;
+  CallCounter<&vkQueuePresentKHR> presents;
+  const Scene scene = MakeScene(*heap_);
+  DrawScene(*r, scene);
+  r->Present(scene.target);
+  ASSERT_EQ(presents.calls(), 1u);
+  window.Set(true);
+  for (int frame = 0; frame < 4; ++frame) {
+    DrawScene(*r, scene);
+    r->Present(scene.target);
+  }
+  EXPECT_EQ(presents.calls(), 1u);
+  EXPECT_EQ(r->extent().width, 0u) << "no swap chain for a window without area";
+  EXPECT_EQ(r->extent().height, 0u);
+  window.Set(false);
+  gpu::g_window_resized = true;
+  DrawScene(*r, scene);
+  const Picture p = PresentAndRead(*r, scene.target);
+  EXPECT_EQ(presents.calls(), 2u);
+  ASSERT_EQ(p.width, 1280u);
+  ASSERT_EQ(p.height, 720u);
+  EXPECT_TRUE(MatchesGolden(p, "scene"));
+}
+
+// A swap chain that cannot be made whole (the chain itself, or one of its
+// framebuffers) is not used: that present shows nothing, the next one makes
+// it again.
+TEST_F(Window, ASwapChainThatCannotBeMadeIsMadeAtTheNextPresent) {
+  auto r = Make(OnWindow());
+  const Scene scene = MakeScene(*heap_);
+  const auto chain = RemakeRefusedOnce<&vkCreateSwapchainKHR>(*r, scene);
+  EXPECT_EQ(chain.refused, 0u) << "the swap chain";
+  EXPECT_EQ(chain.next, 1u) << "the swap chain";
+  const auto framebuffer = RemakeRefusedOnce<&vkCreateFramebuffer>(*r, scene);
+  EXPECT_EQ(framebuffer.refused, 0u) << "a framebuffer";
+  EXPECT_EQ(framebuffer.next, 1u) << "a framebuffer";
 }
 
 }  // namespace

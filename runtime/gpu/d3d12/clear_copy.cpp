@@ -21,6 +21,17 @@ double ScaleOf(const Target& t) {
   return t.width ? static_cast<double>(t.scaled_width) / t.width : 1.0;
 }
 
+// What a copy reads of its source target, taken before the destination's
+// target is made: colour keys leave the size out, so a destination of
+// another size at the source's address replaces the source's entry, and the
+// copy still reads the picture that was there.
+struct CopyFrom {
+  ComPtr<ID3D12Resource> resource;
+  D3D12_RESOURCE_STATES state;
+  DXGI_FORMAT format;
+  uint32_t width, height, scaled_width, scaled_height;
+};
+
 std::vector<D3D12_RECT> HostRects(const std::vector<IntRect>& rects) {
   std::vector<D3D12_RECT> out;
   for (const IntRect& r : rects) out.push_back({r.left, r.top, r.right, r.bottom});
@@ -89,18 +100,25 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
                  CopyPathName(path), destination.data);
   }
   if (path == CopyPath::kTarget) {
+    CopyFrom held{src->resource, src->state,        src->format,       src->width,
+                  src->height,   src->scaled_width, src->scaled_height};
     Target* dst = EnsureTarget(destination, false);
-    if (!dst || dst == src) return;
+    // The source's own state while its entry stands, else the held one's.
+    const TargetSlot again = FindTargetSlot(source, false);
+    D3D12_RESOURCE_STATES& held_state =
+        again.entry && again.entry->resource.Get() == held.resource.Get() ? again.entry->state
+                                                                          : held.state;
+    if (!dst || dst->resource.Get() == held.resource.Get()) return;
     const bool with_rects =
         count != 0 && rects != 0 &&
         guest::CheckRange(rects, static_cast<uint64_t>(count) * 16, "copy rectangles") &&
         (points == 0 || guest::CheckRange(points, static_cast<uint64_t>(count) * 8, "copy points"));
     const double k = ScaleOf(*dst);
-    if (src->format == dst->format) {
-      Transition(src->resource.Get(), src->state, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    if (held.format == dst->format) {
+      Transition(held.resource.Get(), held_state, D3D12_RESOURCE_STATE_COPY_SOURCE);
       Transition(dst->resource.Get(), dst->state, D3D12_RESOURCE_STATE_COPY_DEST);
       D3D12_TEXTURE_COPY_LOCATION from{}, to{};
-      from.pResource = src->resource.Get();
+      from.pResource = held.resource.Get();
       to.pResource = dst->resource.Get();
       auto copy = [&](const CopyBox& b) {
         if (!b.copy) return;
@@ -112,21 +130,21 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
           uint32_t r[4], p[2];
           guest::ReadBytes(rects + 16 * i, r, 16);
           if (points) guest::ReadBytes(points + 8 * i, p, 8);
-          copy(SameFormatBox(r, points ? p : nullptr, k, src->scaled_width, src->scaled_height,
+          copy(SameFormatBox(r, points ? p : nullptr, k, held.scaled_width, held.scaled_height,
                              dst->scaled_width, dst->scaled_height));
         }
       } else {
-        const uint32_t w = std::min(src->scaled_width, dst->scaled_width),
-                       h = std::min(src->scaled_height, dst->scaled_height);
+        const uint32_t w = std::min(held.scaled_width, dst->scaled_width),
+                       h = std::min(held.scaled_height, dst->scaled_height);
         copy({w > 0 && h > 0, 0, 0, w, h, 0, 0});
       }
     } else {
-      Transition(src->resource.Get(), src->state, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+      Transition(held.resource.Get(), held_state, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
       Transition(dst->resource.Get(), dst->state, D3D12_RESOURCE_STATE_RENDER_TARGET);
       const D3D12_CPU_DESCRIPTOR_HANDLE view = View(*dst);
       list_->OMSetRenderTargets(1, &view, FALSE, nullptr);
       const uint32_t samples =
-          CopySamples(src->scaled_width, src->width, dst->scaled_width, dst->width);
+          CopySamples(held.scaled_width, held.width, dst->scaled_width, dst->width);
       auto blit = [&](int32_t l, int32_t t, int32_t r, int32_t b, int32_t x, int32_t y) {
         if (!(r > l && b > t)) return;
         const int32_t w = r - l, h = b - t;
@@ -141,9 +159,9 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
         const D3D12_RECT scissor{s.left, s.top, s.right, s.bottom};
         list_->RSSetViewports(1, &viewport);
         list_->RSSetScissorRects(1, &scissor);
-        const float sw = static_cast<float>(src->width), sh = static_cast<float>(src->height);
+        const float sw = static_cast<float>(held.width), sh = static_cast<float>(held.height);
         const float rect[4] = {l / sw, t / sh, w / sw, h / sh};
-        BlitWith(src->resource.Get(), src->format, rect,
+        BlitWith(held.resource.Get(), held.format, rect,
                  {false, true, samples, 1.0f / dst->scale, dst->format, false});
       };
       if (with_rects) {
@@ -154,8 +172,8 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
           blit(r[0], r[1], r[2], r[3], points ? p[0] : r[0], points ? p[1] : r[1]);
         }
       } else {
-        blit(0, 0, static_cast<int32_t>(std::min(src->width, dst->width)),
-             static_cast<int32_t>(std::min(src->height, dst->height)), 0, 0);
+        blit(0, 0, static_cast<int32_t>(std::min(held.width, dst->width)),
+             static_cast<int32_t>(std::min(held.height, dst->height)), 0, 0);
       }
     }
     dst->drawn = true;
@@ -166,6 +184,8 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
       CapSave(dst->resource.Get(), dst->state, dst->format, dst->width, dst->height, dst->scale,
               name);
     }
+    // Kept until the frame's work is done, also when its entry is gone.
+    Release(std::move(held.resource));
     return;
   }
   if (!CopySurfaceMemory(source, destination, count, rects, points)) {

@@ -218,7 +218,12 @@ class VulkanBackend final : public Backend {
   void InitImGui();
   void ShutdownImGui();
   void DestroySwapchain();
+  // Leaves no swap chain when it cannot make one whole.
   void RecreateSwapchain();
+  // The image this frame is shown in (`acquired_`); false when there is none
+  // to show it in: the window has no area, or no swap chain could be made
+  // (the next present tries again).
+  bool AcquireSwapImage();
 
   // Memory and one-off helpers.
   uint32_t MemoryType(uint32_t allowed, VkMemoryPropertyFlags wanted) const;
@@ -301,6 +306,14 @@ class VulkanBackend final : public Backend {
   void BlitToSwapchain(VkImage source, uint32_t w, uint32_t h, VkImage dest);
   void ClearSwapchain(VkImage dest);
   void PresentFromMemory(const Surface& front, VkImage dest);
+  // Records the front buffer and the UI layer into the acquired image,
+  // submits and presents.
+  void ShowFrame(const Surface& front);
+  // Submits what the frame recorded with nothing shown.
+  void SubmitUnshown();
+  // Submits with the frame's fence; when that fails, an empty batch still
+  // signals it. False when the frame's own batch was refused.
+  bool SubmitFrame(const VkSubmitInfo& submit);
   void DrawUi(VkCommandBuffer cmd);
   void RecordCapture(VkCommandBuffer cmd, VkImage image);
   void ApplyRenderScale();
@@ -322,6 +335,7 @@ class VulkanBackend final : public Backend {
   VkFormat swap_format_ = VK_FORMAT_B8G8R8A8_UNORM;
   uint32_t swap_width_ = 0, swap_height_ = 0;
   bool swap_readable_ = false;  // images allow transfer reads (captures)
+  bool swap_paused_ = false;    // the window had no area at the last attempt
   std::vector<VkImage> swap_images_;
   std::vector<VkDeviceMemory> swap_memory_;  // offscreen images only
   std::vector<VkImageView> swap_views_;

@@ -90,7 +90,18 @@ void VulkanBackend::PresentFromMemory(const Surface& front, VkImage dest) {
                 static_cast<unsigned long long>(present_number_), front.resource, front.data,
                 static_cast<const void*>(source), w, h, pitch);
   const uint64_t bytes = uint64_t{w} * h * 4;
-  if (!source || w == 0 || h == 0 || pitch < w * 4 || !EnsureStagingBuffer(bytes)) {
+  if (!source || w == 0 || h == 0 || pitch < w * 4) {
+    ClearSwapchain(dest);
+    return;
+  }
+  // The staging buffer and the present image are shared by every frame: the
+  // frame that last read them must be done before they are written again or
+  // replaced. At this frame's own index that frame was waited for when this
+  // one began, and this frame's fence signals only at its own submission.
+  if (staging_frame_ >= 0 && static_cast<uint32_t>(staging_frame_) != frame_)
+    vkWaitForFences(device_, 1, &in_flight_[staging_frame_], VK_TRUE, UINT64_MAX);
+  staging_frame_ = -1;
+  if (!EnsureStagingBuffer(bytes)) {
     ClearSwapchain(dest);
     return;
   }
@@ -106,10 +117,6 @@ void VulkanBackend::PresentFromMemory(const Surface& front, VkImage dest) {
     present_width_ = w;
     present_height_ = h;
   }
-  // The staging buffer and the present image are shared by every frame: the
-  // frame that last read them must be done before they are written again.
-  if (staging_frame_ >= 0 && static_cast<uint32_t>(staging_frame_) != frame_)
-    vkWaitForFences(device_, 1, &in_flight_[staging_frame_], VK_TRUE, UINT64_MAX);
   staging_frame_ = static_cast<int>(frame_);
   auto* out = static_cast<uint8_t*>(staging_mapped_);
   if (pitch == w * 4)
@@ -174,34 +181,52 @@ void VulkanBackend::Present(const Surface& front) {
   present_number_ += 1;
   BeginFrame();
   EndRenderPass();
+  // Without an image (a minimised window, a swap chain that could not be
+  // made) the game goes on and nothing is shown; the frame ends as any other,
+  // so objects retired meanwhile are still released.
+  if (AcquireSwapImage())
+    ShowFrame(front);
+  else
+    SubmitUnshown();
+  ++frames_submitted_;
+
+  ++fps_frames_;
+  const auto now = std::chrono::steady_clock::now();
+  const double elapsed = std::chrono::duration<double>(now - fps_since_).count();
+  if (elapsed >= kFpsWindow) {
+    fps_ = static_cast<double>(fps_frames_) / elapsed;
+    fps_frames_ = 0;
+    fps_since_ = now;
+  }
+  ApplyRenderScale();
+  CheckResize();
+  shaders_->SaveAsync(present_number_, pipeline_cache_, pipelines_.size());
+  frame_ = (frame_ + 1) % kFrames;
+  frame_begun_ = false;
+}
+
+bool VulkanBackend::SubmitFrame(const VkSubmitInfo& submit) {
+  if (Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "frame submit")) return true;
+  // The fence must still signal, or the frame's next begin waits forever.
+  const VkSubmitInfo empty{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  Check(vkQueueSubmit(queue_, 1, &empty, in_flight_[frame_]), "empty submit");
+  return false;
+}
+
+void VulkanBackend::SubmitUnshown() {
+  // What was recorded still runs, so every layout the targets carry stays
+  // true.
   VkCommandBuffer cmd = commands_[frame_];
+  Check(vkEndCommandBuffer(cmd), "command buffer end");
+  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &cmd;
+  SubmitFrame(submit);
+}
 
-  VkResult acquired = VK_SUCCESS;
-  if (options_.offscreen) {
-    acquired_ = offscreen_next_;
-    offscreen_next_ = (offscreen_next_ + 1) % kFrames;
-  } else {
-    acquired = vkAcquireNextImageKHR(device_, swapchain_, UINT64_MAX, image_available_[frame_],
-                                     VK_NULL_HANDLE, &acquired_);
-    if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
-      RecreateSwapchain();
-      acquired = vkAcquireNextImageKHR(device_, swapchain_, UINT64_MAX, image_available_[frame_],
-                                       VK_NULL_HANDLE, &acquired_);
-    }
-  }
-  if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR) {
-    // Nothing reaches the screen this frame; what was recorded still runs,
-    // so every layout the targets carry stays true.
-    Check(vkEndCommandBuffer(cmd), "command buffer end");
-    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "frame submit");
-    frame_begun_ = false;
-    return;
-  }
+void VulkanBackend::ShowFrame(const Surface& front) {
+  VkCommandBuffer cmd = commands_[frame_];
   const VkImage dest = swap_images_[acquired_];
-
   const uint32_t a = mem::VirtualFromPhysical(front.data);
   Target* target = nullptr;
   if (auto it = targets_.find(a); it != targets_.end()) {
@@ -251,13 +276,7 @@ void VulkanBackend::Present(const Surface& front) {
     submit.signalSemaphoreCount = 1;
     submit.pSignalSemaphores = &render_finished_[frame_];
   }
-  const bool submitted =
-      Check(vkQueueSubmit(queue_, 1, &submit, in_flight_[frame_]), "frame submit");
-  if (!submitted) {
-    // The fence must still signal, or the frame's next begin waits forever.
-    const VkSubmitInfo empty{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    Check(vkQueueSubmit(queue_, 1, &empty, in_flight_[frame_]), "empty submit");
-  }
+  const bool submitted = SubmitFrame(submit);
   if (!options_.offscreen && submitted) {
     VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     present.waitSemaphoreCount = 1;
@@ -267,21 +286,6 @@ void VulkanBackend::Present(const Surface& front) {
     present.pImageIndices = &acquired_;
     vkQueuePresentKHR(queue_, &present);
   }
-  ++frames_submitted_;
-
-  ++fps_frames_;
-  const auto now = std::chrono::steady_clock::now();
-  const double elapsed = std::chrono::duration<double>(now - fps_since_).count();
-  if (elapsed >= kFpsWindow) {
-    fps_ = static_cast<double>(fps_frames_) / elapsed;
-    fps_frames_ = 0;
-    fps_since_ = now;
-  }
-  ApplyRenderScale();
-  CheckResize();
-  shaders_->SaveAsync(present_number_, pipeline_cache_, pipelines_.size());
-  frame_ = (frame_ + 1) % kFrames;
-  frame_begun_ = false;
 }
 
 void VulkanBackend::ApplyRenderScale() {

@@ -1,11 +1,24 @@
 // The window's swap chain (or, offscreen, three images of our own that stand
 // in for it), the render pass that adds the UI layer, and their framebuffers.
+#include <atomic>
+
 #include "runtime/app/log.h"
 #include "runtime/app/settings/settings.h"
 #include "runtime/gpu/vulkan/backend.h"
 #include "runtime/gpu/vulkan/setup.h"
 
 namespace gpu::vulkan {
+namespace {
+
+// No swap chain can be made for a window without area: Windows reports a
+// minimised window's surface as 0x0, with a largest extent of 0x0 too. All
+// ones (the size left to us) is an area.
+bool SurfaceHasArea(const VkSurfaceCapabilitiesKHR& caps) {
+  return caps.currentExtent.width != 0 && caps.currentExtent.height != 0 &&
+         caps.maxImageExtent.width != 0 && caps.maxImageExtent.height != 0;
+}
+
+}  // namespace
 
 bool VulkanBackend::CreateSwapchain() {
   if (options_.offscreen) {
@@ -32,6 +45,12 @@ bool VulkanBackend::CreateSwapchain() {
   VkSurfaceCapabilitiesKHR caps;
   if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical_, surface_, &caps) != VK_SUCCESS)
     return false;
+  if (!SurfaceHasArea(caps)) {
+    if (!swap_paused_)
+      logx::Write(logx::kInfo, "vulkan: the window has no area; frames are not shown until it has");
+    swap_paused_ = true;
+    return false;
+  }
   uint32_t n = 0;
   vkGetPhysicalDeviceSurfaceFormatsKHR(physical_, surface_, &n, nullptr);
   std::vector<VkSurfaceFormatKHR> formats(n);
@@ -64,9 +83,13 @@ bool VulkanBackend::CreateSwapchain() {
   const VkResult r = vkCreateSwapchainKHR(device_, &info, nullptr, &swapchain_);
   if (r != VK_SUCCESS) {
     swapchain_ = VK_NULL_HANDLE;
-    logx::Write(logx::kInfo, "vulkan: vkCreateSwapchainKHR failed (%d)", r);
+    // Tried again at every present while it fails.
+    static std::atomic<uint32_t> s_logged{0};
+    if (logx::FirstFew(s_logged, 8))
+      logx::Write(logx::kInfo, "vulkan: vkCreateSwapchainKHR failed (%d)", r);
     return false;
   }
+  swap_paused_ = false;
   swap_format_ = format.format;
   swap_width_ = extent.width;
   swap_height_ = extent.height;
@@ -158,13 +181,43 @@ void VulkanBackend::DestroySwapchain() {
   swap_images_.clear();
   swap_memory_.clear();
   swapchain_ = VK_NULL_HANDLE;
+  swap_width_ = swap_height_ = 0;
 }
 
 void VulkanBackend::RecreateSwapchain() {
   if (!device_ || options_.offscreen) return;
   vkDeviceWaitIdle(device_);
   DestroySwapchain();
-  if (CreateSwapchain()) CreateFramebuffers();
+  // A swap chain short of a view or a framebuffer is none at all: the next
+  // present makes it again.
+  if (!CreateSwapchain() || !CreateFramebuffers()) DestroySwapchain();
+}
+
+bool VulkanBackend::AcquireSwapImage() {
+  if (options_.offscreen) {
+    acquired_ = offscreen_next_;
+    offscreen_next_ = (offscreen_next_ + 1) % kFrames;
+    return true;
+  }
+  if (!swapchain_) {
+    // Looked at first, so that a minimised window costs no wait for the
+    // device at every present.
+    VkSurfaceCapabilitiesKHR caps;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical_, surface_, &caps) != VK_SUCCESS ||
+        !SurfaceHasArea(caps))
+      return false;
+    RecreateSwapchain();
+    if (!swapchain_) return false;
+  }
+  VkResult r = vkAcquireNextImageKHR(device_, swapchain_, UINT64_MAX, image_available_[frame_],
+                                     VK_NULL_HANDLE, &acquired_);
+  if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+    RecreateSwapchain();
+    if (!swapchain_) return false;
+    r = vkAcquireNextImageKHR(device_, swapchain_, UINT64_MAX, image_available_[frame_],
+                              VK_NULL_HANDLE, &acquired_);
+  }
+  return r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR;
 }
 
 }  // namespace gpu::vulkan

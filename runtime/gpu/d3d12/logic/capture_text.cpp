@@ -93,7 +93,7 @@ std::string DrawLine(uint32_t number, const State& state, uint32_t color_data, u
          "zbias %d %.2f cull %u cw %X c0 %.3f %.3f %.3f %.3f",
          number, color_data, depth_data, primitive, count, state.vs_handle,
          state.ps ? state.ps->handle : 0, k.blend, k.src, k.dst, k.depth_enable, k.depth_func,
-         k.depth_write, k.depth_bias, k.slope_bias, k.cull, k.write_mask, c.pc[0][0], c.pc[0][1],
+         k.depth_write, k.depth_bias, k.slope_bias, k.cull, k.front_ccw, c.pc[0][0], c.pc[0][1],
          c.pc[0][2], c.pc[0][3]);
   for (int s = 0; s < 4; ++s) {
     const StageNote& n = stages[s];
