@@ -1,5 +1,5 @@
 // The recorder's cost per draw on the guest thread, unchanged and with one
-// changed render state, beside the plain comparison of the eleven state spans
+// changed render state, beside the plain comparison of the state spans
 // it must do anyway; and the render thread's replay rate beside a loop of the
 // same virtual calls. Bytes per draw are the batch payload a draw appends.
 #include <benchmark/benchmark.h>
@@ -73,8 +73,8 @@ void BM_RecordDrawOneChange(benchmark::State& bench) {
   RecordDraws(bench, true);
 }
 
-// The plain host equivalent: comparing the eleven spans of two states.
-void BM_MemcmpElevenSpans(benchmark::State& bench) {
+// The plain host equivalent: comparing the state spans of two states.
+void BM_MemcmpStateSpans(benchmark::State& bench) {
   const auto a = std::make_unique<gpu::State>(), b = std::make_unique<gpu::State>();
   const auto* x = reinterpret_cast<const uint8_t*>(a.get());
   const auto* y = reinterpret_cast<const uint8_t*>(b.get());
@@ -118,7 +118,7 @@ void BM_VirtualDrawCalls(benchmark::State& bench) {
 
 BENCHMARK(BM_RecordDrawUnchanged);
 BENCHMARK(BM_RecordDrawOneChange);
-BENCHMARK(BM_MemcmpElevenSpans);
+BENCHMARK(BM_MemcmpStateSpans);
 BENCHMARK(BM_ReplayDraws);
 BENCHMARK(BM_VirtualDrawCalls);
 

@@ -38,16 +38,17 @@ std::vector<DeltaHeader> Records(const gpu::recorder::Batch& b, const Cmd& c) {
 
 using Deltas = RecorderTest;
 
-TEST_F(Deltas, RangesCoverTheElevenSpansWithoutShaders) {
+TEST_F(Deltas, RangesCoverTheTwelveSpansWithoutShaders) {
   const auto& ranges = gpu::recorder::StateRanges();
-  ASSERT_EQ(ranges.size(), 11u);
+  ASSERT_EQ(ranges.size(), 12u);
   EXPECT_EQ(ranges[0].length, 35u * 4);
   EXPECT_EQ(ranges[1].length, 16u * 4);
-  EXPECT_EQ(ranges[2].length, 2u * 4);
-  EXPECT_EQ(ranges[4].length, 16u);
-  EXPECT_EQ(ranges[7].length, 128u);
-  EXPECT_EQ(ranges[8].length, 256u);
-  EXPECT_EQ(ranges[9].length, 64u);
+  EXPECT_EQ(ranges[2].length, 4u);
+  EXPECT_EQ(ranges[3].length, 2u * 4);
+  EXPECT_EQ(ranges[5].length, 16u);
+  EXPECT_EQ(ranges[8].length, 128u);
+  EXPECT_EQ(ranges[9].length, 256u);
+  EXPECT_EQ(ranges[10].length, 64u);
   gpu::State s;
   const size_t vs = OffsetIn(s, &s.vs), end_ps = OffsetIn(s, &s.ps) + sizeof(s.ps);
   for (const auto& r : ranges) {
@@ -109,13 +110,15 @@ TEST_F(Deltas, OneChangeSendsItsBlockOrTail) {
        [](gpu::State& s) { return &s.render_states[0]; }, 64, 64},
       {"method 0x384 in the tail of span 1", [](gpu::State& s) { s.Method(0x384) = 9; },
        [](gpu::State& s) { return &s.Method(0x300); }, 128, 12},
-      {"method 0x1E24 (span 3 is all tail)", [](gpu::State& s) { s.Method(0x1E24) = 1; },
+      {"method 0x1E24 (its span is all tail)", [](gpu::State& s) { s.Method(0x1E24) = 1; },
        [](gpu::State& s) { return &s.Method(0x1E20); }, 0, 8},
+      {"the pixel-counting switch 0x17CC", [](gpu::State& s) { s.Method(0x17CC) = 1; },
+       [](gpu::State& s) { return &s.Method(0x17CC); }, 0, 4},
       {"base vertex", [](gpu::State& s) { s.base_vertex = 4; },
        [](gpu::State& s) { return &s.index_buffer; }, 0, 16},
       {"world matrix", [](gpu::State& s) { s.transforms[256][3] = 2.0f; },
        [](gpu::State& s) { return &s.transforms[256]; }, 0, 64},
-      {"depth scale, in the tail of span 11", [](gpu::State& s) { s.z_scale = 1.0f; },
+      {"depth scale, in the tail of the last span", [](gpu::State& s) { s.z_scale = 1.0f; },
        [](gpu::State& s) { return &s.material; }, (68 + 8 * 104 + 12) / 64 * 64,
        (68 + 8 * 104 + 16) % 64},
   };
@@ -226,6 +229,68 @@ TEST_F(Deltas, ReplayedStateEqualsTheRecordedOne) {
       EXPECT_EQ(std::memcmp(calls[k].headers[1].data(), header, 20), 0);
     }
   }
+}
+
+// Every field a renderer reads arrives as the guest set it, the method
+// words and transforms among them (the recorder sends only some of those):
+// the alpha, blend, depth, stencil, bias and shading methods, the combiner
+// factors, the pixel-counting switch; view, projection, the texture
+// transforms and world 0.
+TEST_F(Deltas, EveryFieldARendererReadsReachesTheRenderThread) {
+  Start();
+  gpu::State s;
+  auto fill = [](void* field, size_t bytes, uint8_t seed) {
+    auto* p = static_cast<uint8_t*>(field);
+    for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(seed + i * 7 + 1);
+  };
+  fill(s.methods.data(), sizeof(s.methods), 1);
+  fill(s.render_states.data(), sizeof(s.render_states), 2);
+  fill(s.texture_states.data(), sizeof(s.texture_states), 3);
+  s.base_vertex = 17;
+  s.vs_handle = 0x142;
+  fill(s.constants.data(), sizeof(s.constants), 4);
+  s.constants_epoch = 9;
+  fill(s.ps_constants.data(), sizeof(s.ps_constants), 5);
+  fill(&s.viewport, sizeof(s.viewport), 6);
+  s.scissor_count = 3;
+  fill(s.scissors.data(), sizeof(s.scissors), 7);
+  fill(s.transforms.data(), sizeof(s.transforms), 8);
+  fill(&s.material, sizeof(s.material), 9);
+  fill(s.lights.data(), sizeof(s.lights), 10);
+  s.light_mask = 0x81;
+  s.screen_offset = {0.5f, 0.25f};
+  s.z_scale = gpu::kDepthScale16;
+  rec().Draw(s, 5, 0, 3, nullptr);
+  Drain();
+  const auto calls = journal_->Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const gpu::State& got = *calls[0].state;
+
+  // Bytewise: the patterns make NaNs of some floats.
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  std::vector<uint32_t> methods;
+  for (uint32_t m = 0x300; m <= 0x388; m += 4) methods.push_back(m);
+  for (uint32_t m = 0xA60; m <= 0xA9C; m += 4) methods.push_back(m);
+  for (uint32_t m : {0x1E20u, 0x1E24u, 0x17CCu}) methods.push_back(m);
+  for (uint32_t m : methods) EXPECT_EQ(got.Method(m), s.Method(m)) << std::hex << m;
+  for (unsigned t : {2u, 3u, 16u, 17u, 18u, 19u, 256u}) {
+    EXPECT_TRUE(same(got.transforms[t], s.transforms[t])) << "transform " << t;
+  }
+  EXPECT_EQ(got.render_states, s.render_states);
+  EXPECT_EQ(got.texture_states, s.texture_states);
+  EXPECT_EQ(got.base_vertex, s.base_vertex);
+  EXPECT_EQ(got.vs_handle, s.vs_handle);
+  EXPECT_TRUE(same(got.constants, s.constants));
+  EXPECT_EQ(got.constants_epoch, s.constants_epoch);
+  EXPECT_TRUE(same(got.ps_constants, s.ps_constants));
+  EXPECT_TRUE(same(got.viewport, s.viewport));
+  EXPECT_EQ(got.scissor_count, s.scissor_count);
+  EXPECT_TRUE(same(got.scissors, s.scissors));
+  EXPECT_TRUE(same(got.material, s.material));
+  EXPECT_TRUE(same(got.lights, s.lights));
+  EXPECT_EQ(got.light_mask, s.light_mask);
+  EXPECT_EQ(got.screen_offset, s.screen_offset);
+  EXPECT_EQ(got.z_scale, s.z_scale);
 }
 
 }  // namespace

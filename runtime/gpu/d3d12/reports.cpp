@@ -28,7 +28,7 @@ bool D3D12Backend::EnsureQueries() {
 }
 
 uint32_t D3D12Backend::BeginCountedDraw(const State& state) {
-  if (state.Method(kMethodCounting) == 0 || !EnsureQueries()) return 0xFFFFFFFFu;
+  if (!CountsPixels(state) || !EnsureQueries()) return 0xFFFFFFFFu;
   const uint32_t index = reports_.NextIndex();
   // MakeRoom has retired any report that still needed this index.
   const Target* t = DrawTarget();
@@ -54,7 +54,7 @@ void D3D12Backend::MakeRoom(const State* state) {
                     !samplers_.Room(kSamplers);
   // A report still waiting for the next query index's result is written
   // before the index is used again.
-  const bool held = state && state->Method(kMethodCounting) != 0 && query_values_ &&
+  const bool held = state && CountsPixels(*state) && query_values_ &&
                     reports_.HeldUntil(reports_.NextIndex()) > fence_->GetCompletedValue();
   if (!full && !held) return;
   Submit();

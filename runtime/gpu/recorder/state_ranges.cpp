@@ -30,6 +30,9 @@ std::vector<StateRange> Build() {
   return {
       Span(MethodAt(0x300), MethodAt(0x388) + 4),
       Span(MethodAt(0xA60), MethodAt(0xA9C) + 4),
+      // The pixel-counting switch: the renderer counts the draws made while
+      // it is on, so it travels with the draws it was set around.
+      Span(MethodAt(0x17CC), MethodAt(0x17CC) + 4),
       Span(MethodAt(0x1E20), MethodAt(0x1E24) + 4),
       Span(At(&State::render_states), At(&State::textures)),
       Span(At(&State::index_buffer), At(&State::vs_handle) + sizeof(uint32_t)),

@@ -1,6 +1,8 @@
 // The parts of the captured state that travel to the render thread as byte
 // deltas. The rest either travels as translated fields (resources, surfaces,
-// shaders) or is never read by a renderer.
+// shaders) or is never read by a renderer: a renderer that starts reading
+// another field needs it here (tests/gpu-recorder checks the fields that the
+// renderers read today).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@ struct StateRange {
   size_t length;
 };
 
-// Eleven ranges of gpu::State, in the order they are compared.
+// Twelve ranges of gpu::State, in the order they are compared.
 const std::vector<StateRange>& StateRanges();
 
 }  // namespace gpu::recorder

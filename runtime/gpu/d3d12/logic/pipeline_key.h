@@ -87,7 +87,6 @@ constexpr uint32_t kMethodDepthEnable = 0x30C;
 constexpr uint32_t kMethodBiasEnable = 0x338;
 constexpr uint32_t kMethodSlopeBias = 0x384;
 constexpr uint32_t kMethodBias = 0x388;
-constexpr uint32_t kMethodCounting = 0x17CC;
 constexpr unsigned kRsFillMode = 139;
 constexpr unsigned kRsDepthEnable = 143;
 constexpr unsigned kRsStencilEnable = 144;

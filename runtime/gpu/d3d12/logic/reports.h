@@ -9,9 +9,18 @@
 #include <deque>
 #include <vector>
 
+#include "runtime/gpu/state/state.h"
+
 namespace gpu::d3d12 {
 
 constexpr uint32_t kQueries = 8192;
+// The guest's pixel-counting switch: draws made while it is not 0 are counted.
+constexpr uint32_t kMethodCounting = 0x17CC;
+
+// Whether a draw made with `state` is counted.
+inline bool CountsPixels(const State& state) {
+  return state.Method(kMethodCounting) != 0;
+}
 
 // Host samples per guest pixel of the target a counted draw renders into.
 float QueryFactor(uint32_t scaled_width, uint32_t scaled_height, uint32_t width, uint32_t height,
