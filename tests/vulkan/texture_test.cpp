@@ -86,6 +86,16 @@ class Textures : public RendererTest {
     r_ = Make(o);
     r_->Clear(BaseState(target_, {}), 0, nullptr, 0xF0, 0xFF000000, 1, 0);
   }
+  // A swizzled 4x4x4 A8R8G8B8 volume of Marked texels, slice z as face z.
+  uint32_t MarkedVolume() {
+    const uint32_t data = heap_->Alloc(4 * 4 * 4 * 4);
+    const gpu::SwizzleMasks m = gpu::MakeSwizzleMasks(4, 4, 4);
+    for (uint32_t z = 0; z < 4; ++z)
+      for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+          guest::Write32(data + 4 * gpu::SwizzleIndex(m, x, y, z), Marked(z, x, y));
+    return TextureHeader(*heap_, {kFormatArgb, 2, 2, 2, false, true}, data);
+  }
   static uint32_t DataOf(uint32_t resource) { return guest::Read32(resource + 4); }
 
   std::unique_ptr<VulkanBackend> r_;
@@ -199,13 +209,7 @@ TEST_F(Textures, CubeFacesAreSampledAlongEachAxis) {
 // A volume is a 3D image: a quad at each slice's depth shows that slice.
 TEST_F(Textures, VolumeSlicesAreSampledAtTheirDepth) {
   ShowTargetOneToOne();
-  const uint32_t data = heap_->Alloc(4 * 4 * 4 * 4);
-  const gpu::SwizzleMasks m = gpu::MakeSwizzleMasks(4, 4, 4);
-  for (uint32_t z = 0; z < 4; ++z)
-    for (uint32_t y = 0; y < 4; ++y)
-      for (uint32_t x = 0; x < 4; ++x)
-        guest::Write32(data + 4 * gpu::SwizzleIndex(m, x, y, z), Marked(z, x, y));
-  const uint32_t volume = TextureHeader(*heap_, {kFormatArgb, 2, 2, 2, false, true}, data);
+  const uint32_t volume = MarkedVolume();
   for (unsigned z = 0; z < 4; ++z) {
     const float w = (z + 0.5f) / 4;
     DrawUvw(volume, 16.0f + 48 * z, 16, {Uvw{0, 0, w}, Uvw{1, 0, w}, Uvw{0, 1, w}, Uvw{1, 1, w}});
@@ -222,6 +226,28 @@ TEST_F(Textures, VolumeSlicesAreSampledAtTheirDepth) {
         EXPECT_EQ(Pixel(p, 16 + 48 * z + 8 * x + 4, 16 + 8 * y + 4),
                   DecodedTexel(texels, 4, 4, x, y, z))
             << "slice " << z << " texel " << x << "," << y;
+}
+
+// A volume is addressed along its depth by its own W mode, whatever U and V
+// say: past the last slice, wrapping reads slice 0 and clamping slice 3.
+TEST_F(Textures, VolumeDepthFollowsItsOwnAddressMode) {
+  constexpr uint32_t kWrap = 1, kClamp = 3;
+  const struct { uint32_t uv, w, slice; } cases[] = {{kClamp, kWrap, 0}, {kWrap, kClamp, 3}};
+  ShowTargetOneToOne();
+  const uint32_t volume = MarkedVolume();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    gpu::State s = BaseState(target_, {});
+    const float w = 1 + 0.5f / 4;  // half a slice past the last one
+    ScreenQuadUvw(s, *heap_, 16, 16, 32, 32, 0xFFFFFFFF,
+                  {Uvw{0, 0, w}, Uvw{1, 0, w}, Uvw{0, 1, w}, Uvw{1, 1, w}});
+    ModulateStage0(s, volume);
+    s.texture_states[0][0] = s.texture_states[0][1] = c.uv;
+    s.texture_states[0][2] = c.w;
+    r_->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
+    const Picture p = PresentAndRead(*r_, target_);
+    EXPECT_EQ(Pixel(p, 16 + 8 * 1 + 4, 16 + 8 * 2 + 4), Marked(c.slice, 1, 2));
+  }
 }
 
 // A cube or volume whose texels cannot be read draws white, from a

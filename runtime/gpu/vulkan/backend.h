@@ -269,7 +269,8 @@ class VulkanBackend final : public Backend {
   void CopyOwnTarget(Target& target);
   VkImageView UploadTexture(uint64_t key, const TextureDesc& desc, uint32_t palette_address,
                             const uint32_t* palette, uint64_t palette_hash);
-  VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min);
+  // Guest address modes of U, V and W and the guest filters.
+  VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t w, uint32_t mag, uint32_t min);
   void DestroyTarget(Target& target, bool deferred);
   void DropTargets();
   // The depth buffer kept for the guest surface whose data lies at

@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint32_t kWholeHashLimit = 0x10000;
 constexpr unsigned kSamples = 64;
-constexpr unsigned kTsAddressU = 0, kTsAddressV = 1, kTsMagFilter = 3, kTsMinFilter = 4;
+constexpr unsigned kTsAddressU = 0, kTsAddressV = 1, kTsAddressW = 2, kTsMagFilter = 3,
+                   kTsMinFilter = 4;
 
 VkFormat TextureFormat(unsigned code) {
   switch (Format(code).kind) {
@@ -95,14 +96,18 @@ const Texture* VulkanBackend::FindTexture(uint32_t data, uint32_t palette_data) 
 StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target* color) {
   StageBinding b{StandInView(TexInfo::kNone), default_sampler_, {}, false};
   const auto& ts = state.texture_states[stage];
-  const VkSampler sampler =
-      GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV], ts[kTsMagFilter], ts[kTsMinFilter]);
-  b.sampler = sampler;
   const uint32_t t = state.textures[stage];
   TextureDesc desc;
   desc.width = desc.height = desc.depth = desc.levels = 1;
-  if (t == 0 || !Describe(t, desc)) return b;
-  b.info.kind = desc.cube ? TexInfo::kCube : desc.depth >= 2 ? TexInfo::kVolume : TexInfo::k2D;
+  const bool described = t != 0 && Describe(t, desc);
+  // Only a volume is addressed along a third axis, by its own state; the
+  // other kinds keep W as U, so their samplers stay shared.
+  const bool volume = described && !desc.cube && desc.depth >= 2;
+  b.sampler = GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV],
+                                 volume ? ts[kTsAddressW] : ts[kTsAddressU], ts[kTsMagFilter],
+                                 ts[kTsMinFilter]);
+  if (!described) return b;
+  b.info.kind = desc.cube ? TexInfo::kCube : volume ? TexInfo::kVolume : TexInfo::k2D;
   b.info.linear = desc.linear;
   // Until a texture of its own is bound, the stage reads a white one of the
   // kind its shader declares.
@@ -246,8 +251,9 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
   return tex.view;
 }
 
-VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min) {
-  const uint32_t key = (mag > 1) << 7 | (min > 1) << 6 | (v & 7) << 3 | (u & 7);
+VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t w, uint32_t mag,
+                                            uint32_t min) {
+  const uint32_t key = (w & 7) << 8 | (mag > 1) << 7 | (min > 1) << 6 | (v & 7) << 3 | (u & 7);
   if (key == last_sampler_key_ && last_sampler_) return last_sampler_;
   if (auto it = samplers_.find(key); it != samplers_.end()) {
     last_sampler_key_ = key;
@@ -266,7 +272,7 @@ VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag
   s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
   s.addressModeU = mode(u & 7);
   s.addressModeV = mode(v & 7);
-  s.addressModeW = s.addressModeU;
+  s.addressModeW = mode(w & 7);
   s.maxLod = 1000.0f;
   s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
   VkSampler sampler;
