@@ -250,19 +250,24 @@ TEST_F(Textures, VolumeDepthFollowsItsOwnAddressMode) {
   }
 }
 
-// A cube or volume whose texels cannot be read draws white, from a
-// stand-in of the kind its shader declares.
-TEST_F(Textures, UnreadableCubesAndVolumesDrawWhite) {
+// A cube or volume whose texels cannot be read, or a cube header whose
+// faces are not square, draws white, from a stand-in of the kind its shader
+// declares.
+TEST_F(Textures, UnusableCubesAndVolumesDrawWhite) {
   ShowTargetOneToOne();
   const uint32_t past_the_end = 0xFFFFFF80;  // six faces run past the guest window
   const uint32_t cube = TextureHeader(*heap_, {kFormatArgb, 2, 2, 0, true}, past_the_end);
   const uint32_t volume = TextureHeader(*heap_, {kFormatArgb, 2, 2, 2, false, true}, past_the_end);
-  DrawUvw(cube, 16, 16, {Uvw{1, 0, 0}, Uvw{1, 0, 0}, Uvw{1, 0, 0}, Uvw{1, 0, 0}});
+  const uint32_t oblong_faces = heap_->Alloc(6 * 256);
+  const uint32_t oblong = TextureHeader(*heap_, {kFormatArgb, 3, 2, 0, true}, oblong_faces);
+  const Uvw x{1, 0, 0};
+  DrawUvw(cube, 16, 16, {x, x, x, x});
   DrawUvw(volume, 64, 16, {Uvw{0, 0, 0}, Uvw{1, 0, 0}, Uvw{0, 1, 0}, Uvw{1, 1, 0}});
+  DrawUvw(oblong, 112, 16, {x, x, x, x});
   const Picture p = PresentAndRead(*r_, target_);
-  EXPECT_EQ(Pixel(p, 32, 32), 0xFFFFFFFFu);
-  EXPECT_EQ(Pixel(p, 80, 32), 0xFFFFFFFFu);
+  for (uint32_t left : {16u, 64u, 112u}) EXPECT_EQ(Pixel(p, left + 16, 32), 0xFFFFFFFFu) << left;
   EXPECT_EQ(r_->FindTexture(past_the_end, 0), nullptr);
+  EXPECT_EQ(r_->FindTexture(oblong_faces, 0), nullptr);
 }
 
 }  // namespace

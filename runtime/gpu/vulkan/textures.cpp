@@ -2,6 +2,7 @@
 // through a copy when the draw renders into it), or a texture decoded from
 // guest memory and uploaded again only when the guest may have changed it.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "runtime/app/log.h"
@@ -161,6 +162,14 @@ StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target
 VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
                                          uint32_t palette_address, const uint32_t* palette,
                                          uint64_t palette_hash) {
+  if (desc.cube && desc.width != desc.height) {
+    // A cube's faces are square; any other header cannot be a cube image.
+    static std::atomic<uint32_t> s_logged{0};
+    if (logx::FirstFew(s_logged, 4))
+      logx::Write(logx::kInfo, "vulkan: cube texture %08X of %ux%u faces refused", desc.data,
+                  desc.width, desc.height);
+    return VK_NULL_HANDLE;
+  }
   const VkFormat format = TextureFormat(desc.format);
   const ImageShape shape = TextureShapeOf(desc);
   auto it = textures_.find(key);
@@ -183,13 +192,6 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
     it->second.last_validated = present_number_;
     return it->second.view;
   }
-  if (desc.cube && desc.width != desc.height) {
-    // A cube's faces are square; any other header cannot be a cube image.
-    logx::Write(logx::kInfo, "vulkan: cube texture %08X of %ux%u faces refused", desc.data,
-                desc.width, desc.height);
-    return VK_NULL_HANDLE;
-  }
-
   // Level 0 of every face (six for a cube, one otherwise, every slice of a
   // volume), packed face after face as the copies read them.
   const FormatInfo& info = Format(desc.format);
