@@ -11,7 +11,9 @@ namespace vulkan_test {
 namespace {
 
 constexpr uint32_t kTextureType = 0x40000, kVertexBufferType = 0x10001;
-constexpr uint32_t kTwoDimensions = 2 << 4, kOneLevel = 1 << 16;
+constexpr uint32_t kTwoDimensions = 2 << 4, kThreeDimensions = 3 << 4, kCubeFaces = 1 << 2,
+                   kOneLevel = 1 << 16;
+constexpr uint32_t kFvfTexSize3 = 1 << 16;  // set 0 holds three coordinates
 constexpr unsigned kTsColorOp = 12, kTsColorArg1 = 14, kTsColorArg2 = 15, kTsAlphaOp = 16,
                    kTsAlphaArg1 = 18, kTsAlphaArg2 = 19;
 constexpr unsigned kOpSelect1 = 2, kOpModulate = 4, kArgDiffuse = 0, kArgTexture = 2;
@@ -61,6 +63,16 @@ uint32_t TextureHeader(GuestHeap& heap, uint32_t code, uint32_t log2w, uint32_t 
   const uint32_t header = heap.Alloc(20, 16);
   Words(header, {kTextureType, data, 0,
                  code << 8 | kTwoDimensions | kOneLevel | log2w << 20 | log2h << 24, 0});
+  return header;
+}
+
+uint32_t TextureHeader(GuestHeap& heap, const TextureKind& kind, uint32_t data) {
+  const uint32_t header = heap.Alloc(20, 16);
+  Words(header, {kTextureType, data, 0,
+                 kind.code << 8 | (kind.volume ? kThreeDimensions : kTwoDimensions) |
+                     (kind.cube ? kCubeFaces : 0) | kOneLevel | kind.log2w << 20 |
+                     kind.log2h << 24 | kind.log2d << 28,
+                 0});
   return header;
 }
 
@@ -127,6 +139,18 @@ void ScreenQuad(gpu::State& state, GuestHeap& heap, float x, float y, float w, f
                              x,     y + h, 0.5f, 1, c, 0, v,   //
                              x + w, y + h, 0.5f, 1, c, u, v},  //
                28);
+}
+
+void ScreenQuadUvw(gpu::State& state, GuestHeap& heap, float x, float y, float w, float h,
+                   uint32_t argb, const std::array<std::array<float, 3>, 4>& uvw) {
+  float c;
+  std::memcpy(&c, &argb, 4);
+  state.vs_handle = kFvfXyzRhw | kFvfDiffuse | kFvfTex1 | kFvfTexSize3;
+  const float xs[4] = {x, x + w, x, x + w}, ys[4] = {y, y, y + h, y + h};
+  std::vector<float> floats;
+  for (int i = 0; i < 4; ++i)
+    floats.insert(floats.end(), {xs[i], ys[i], 0.5f, 1, c, uvw[i][0], uvw[i][1], uvw[i][2]});
+  BindVertices(state, heap, floats, 32);
 }
 
 void ModulateStage0(gpu::State& state, uint32_t texture, uint32_t palette) {

@@ -2,6 +2,7 @@
 // buffers in guest memory, and the states that draw them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,13 @@ gpu::Surface LinearSurface(GuestHeap& heap, uint32_t w, uint32_t h, uint32_t cod
 // A texture header for power-of-two sizes; the texels are written by the caller.
 uint32_t TextureHeader(GuestHeap& heap, uint32_t code, uint32_t log2w, uint32_t log2h,
                        uint32_t data);
+// A texture header of any kind: six faces for `cube`, 2^log2d slices for
+// `volume`, one level.
+struct TextureKind {
+  uint32_t code, log2w, log2h, log2d = 0;
+  bool cube = false, volume = false;
+};
+uint32_t TextureHeader(GuestHeap& heap, const TextureKind& kind, uint32_t data);
 // A 16x16 swizzled A8R8G8B8 checker, a 16x16 DXT1 texture of coloured
 // blocks, a 16x16 P8 texture of index stripes (resource addresses).
 uint32_t SwizzledChecker(GuestHeap& heap);
@@ -46,6 +54,10 @@ void BindVertices(gpu::State& state, GuestHeap& heap, const std::vector<float>& 
 // texture coordinates 0..1, as a 4-vertex strip; FVF XYZRHW|DIFFUSE|TEX1.
 void ScreenQuad(gpu::State& state, GuestHeap& heap, float x, float y, float w, float h,
                 uint32_t argb, float u_max = 1, float v_max = 1);
+// The same quad with three texture coordinates at each corner (top left,
+// top right, bottom left, bottom right); FVF XYZRHW|DIFFUSE|TEX1 of size 3.
+void ScreenQuadUvw(gpu::State& state, GuestHeap& heap, float x, float y, float w, float h,
+                   uint32_t argb, const std::array<std::array<float, 3>, 4>& uvw);
 // Stage 0 modulates its texture with the vertex colour.
 void ModulateStage0(gpu::State& state, uint32_t texture, uint32_t palette = 0);
 

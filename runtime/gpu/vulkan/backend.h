@@ -96,11 +96,23 @@ struct Target {
   VkImageView stencil_view = VK_NULL_HANDLE;
 };
 
+// How an image is laid out and viewed: a 2D image by default, six layers
+// of a cube-compatible image for a cube, a 3D image for a volume.
+struct ImageShape {
+  VkImageType type = VK_IMAGE_TYPE_2D;
+  VkImageViewType view = VK_IMAGE_VIEW_TYPE_2D;
+  VkImageCreateFlags flags = 0;
+  uint32_t width = 1, height = 1, depth = 1;
+  uint32_t levels = 1, layers = 1;
+};
+
 struct Texture {
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
-  VkImageView view = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;  // of the texture's own kind: 2D, cube or 3D
   uint32_t width = 0, height = 0;
+  uint32_t depth = 1;  // slices of a volume
+  bool cube = false;
   VkFormat format = VK_FORMAT_UNDEFINED;
   uint32_t guest_format = 0;  // two guest formats may decode to one Vulkan format
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -214,6 +226,8 @@ class VulkanBackend final : public Backend {
   bool CreateTargetRenderPasses();
   bool CreateDrawDescriptorLayout();
   bool CreateDummyTextureAndSampler();
+  // The stand-in view for a stage whose shader declares `kind` (TexInfo).
+  VkImageView StandInView(uint8_t kind) const;
   void CreatePipelineCache();
   void InitImGui();
   void ShutdownImGui();
@@ -228,6 +242,10 @@ class VulkanBackend final : public Backend {
   // Memory and one-off helpers.
   uint32_t MemoryType(uint32_t allowed, VkMemoryPropertyFlags wanted) const;
   bool CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage,
+                   VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
+                   VkImageView* view);
+  // Any shape; false, with nothing left made, when the device cannot make it.
+  bool CreateImage(VkFormat format, const ImageShape& shape, VkImageUsageFlags usage,
                    VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
                    VkImageView* view);
   // `read_by_host` prefers host-cached memory, which the processor reads
@@ -256,7 +274,8 @@ class VulkanBackend final : public Backend {
   void CopyOwnTarget(Target& target);
   VkImageView UploadTexture(uint64_t key, const TextureDesc& desc, uint32_t palette_address,
                             const uint32_t* palette, uint64_t palette_hash);
-  VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min);
+  // Guest address modes of U, V and W and the guest filters.
+  VkSampler GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t w, uint32_t mag, uint32_t min);
   void DestroyTarget(Target& target, bool deferred);
   void DropTargets();
   // The depth buffer kept for the guest surface whose data lies at
@@ -395,9 +414,14 @@ class VulkanBackend final : public Backend {
   };
   std::unordered_multimap<uint64_t, FramebufferEntry> framebuffers_;
 
-  VkImage dummy_image_ = VK_NULL_HANDLE;
-  VkDeviceMemory dummy_memory_ = VK_NULL_HANDLE;
-  VkImageView dummy_view_ = VK_NULL_HANDLE;
+  // A white 1x1 stand-in of each kind a shader may declare (TexInfo's 2D,
+  // volume and cube, in that order): a view must be of the declared kind.
+  struct StandIn {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+  };
+  std::array<StandIn, 3> stand_ins_{};
   VkSampler default_sampler_ = VK_NULL_HANDLE;
   std::unordered_map<uint32_t, VkSampler> samplers_;
   uint32_t last_sampler_key_ = ~0u;

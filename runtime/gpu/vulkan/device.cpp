@@ -295,9 +295,11 @@ VulkanBackend::~VulkanBackend() {
     if (color_pass_) vkDestroyRenderPass(device_, color_pass_, nullptr);
     for (auto& [key, s] : samplers_) vkDestroySampler(device_, s, nullptr);
     if (default_sampler_) vkDestroySampler(device_, default_sampler_, nullptr);
-    if (dummy_view_) vkDestroyImageView(device_, dummy_view_, nullptr);
-    if (dummy_image_) vkDestroyImage(device_, dummy_image_, nullptr);
-    if (dummy_memory_) vkFreeMemory(device_, dummy_memory_, nullptr);
+    for (StandIn& d : stand_ins_) {
+      if (d.view) vkDestroyImageView(device_, d.view, nullptr);
+      if (d.image) vkDestroyImage(device_, d.image, nullptr);
+      if (d.memory) vkFreeMemory(device_, d.memory, nullptr);
+    }
     if (descriptor_pool_) vkDestroyDescriptorPool(device_, descriptor_pool_, nullptr);
     if (set_layout_) vkDestroyDescriptorSetLayout(device_, set_layout_, nullptr);
     if (pipeline_layout_) vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);

@@ -1,6 +1,6 @@
 // What every draw shares: the render passes of guest targets, the descriptor
-// layout the generated shaders bind to, the white stand-in texture and the
-// default sampler.
+// layout the generated shaders bind to, the white stand-in textures (one of
+// each kind a shader declares) and the default sampler.
 #include <cstring>
 
 #include "runtime/app/log.h"
@@ -98,10 +98,19 @@ bool VulkanBackend::CreateDrawDescriptorLayout() {
 }
 
 bool VulkanBackend::CreateDummyTextureAndSampler() {
-  if (!CreateImage(VK_FORMAT_R8G8B8A8_UNORM, 1, 1,
-                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                   VK_IMAGE_ASPECT_COLOR_BIT, dummy_image_, dummy_memory_, &dummy_view_))
-    return false;
+  ImageShape shapes[3];  // TexInfo's 2D, volume, cube
+  shapes[1].type = VK_IMAGE_TYPE_3D;
+  shapes[1].view = VK_IMAGE_VIEW_TYPE_3D;
+  shapes[2].view = VK_IMAGE_VIEW_TYPE_CUBE;
+  shapes[2].flags = VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
+  shapes[2].layers = 6;
+  for (size_t k = 0; k < stand_ins_.size(); ++k) {
+    StandIn& d = stand_ins_[k];
+    if (!CreateImage(VK_FORMAT_R8G8B8A8_UNORM, shapes[k],
+                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                     VK_IMAGE_ASPECT_COLOR_BIT, d.image, d.memory, &d.view))
+      return false;
+  }
   VkSamplerCreateInfo s{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
   s.magFilter = VK_FILTER_LINEAR;
   s.minFilter = VK_FILTER_LINEAR;
@@ -113,19 +122,36 @@ bool VulkanBackend::CreateDummyTextureAndSampler() {
   }
   if (!EnsureStagingBuffer(4)) return false;
   std::memset(staging_mapped_, 0xFF, 4);
-  const bool ok = RunOnce([this](VkCommandBuffer cmd) {
-    Transition(cmd, dummy_image_, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-               VK_IMAGE_ASPECT_COLOR_BIT);
-    VkBufferImageCopy copy{};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {1, 1, 1};
-    vkCmdCopyBufferToImage(cmd, staging_, dummy_image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
-                           &copy);
-    Transition(cmd, dummy_image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+  const bool ok = RunOnce([this, &shapes](VkCommandBuffer cmd) {
+    for (size_t k = 0; k < stand_ins_.size(); ++k) {
+      const VkImage image = stand_ins_[k].image;
+      Transition(cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                 VK_IMAGE_ASPECT_COLOR_BIT);
+      VkBufferImageCopy copy{};
+      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      copy.imageExtent = {1, 1, 1};
+      for (uint32_t layer = 0; layer < shapes[k].layers; ++layer) {
+        copy.imageSubresource.baseArrayLayer = layer;
+        vkCmdCopyBufferToImage(cmd, staging_, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                               &copy);
+      }
+      Transition(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+    }
   });
   if (ok) logx::Write(logx::kInfo, "vulkan: dummy 1x1 white texture and sampler created");
   return ok;
+}
+
+VkImageView VulkanBackend::StandInView(uint8_t kind) const {
+  switch (kind) {
+    case TexInfo::kVolume:
+      return stand_ins_[1].view;
+    case TexInfo::kCube:
+      return stand_ins_[2].view;
+    default:  // no texture, or 2D: the shader declares a 2D texture
+      return stand_ins_[0].view;
+  }
 }
 
 }  // namespace gpu::vulkan

@@ -62,18 +62,41 @@ uint32_t VulkanBackend::MemoryType(uint32_t allowed, VkMemoryPropertyFlags wante
 bool VulkanBackend::CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImageUsageFlags usage,
                                 VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
                                 VkImageView* view) {
+  ImageShape shape;
+  shape.width = w;
+  shape.height = h;
+  return CreateImage(format, shape, usage, aspect, image, memory, view);
+}
+
+bool VulkanBackend::CreateImage(VkFormat format, const ImageShape& shape, VkImageUsageFlags usage,
+                                VkImageAspectFlags aspect, VkImage& image, VkDeviceMemory& memory,
+                                VkImageView* view) {
   image = VK_NULL_HANDLE;
   memory = VK_NULL_HANDLE;
+  const uint32_t w = shape.width, h = shape.height;
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
+  info.flags = shape.flags;
+  info.imageType = shape.type;
   info.format = format;
-  info.extent = {w, h, 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
+  info.extent = {w, h, shape.depth};
+  info.mipLevels = shape.levels;
+  info.arrayLayers = shape.layers;
   info.samples = VK_SAMPLE_COUNT_1_BIT;
   info.tiling = VK_IMAGE_TILING_OPTIMAL;
   info.usage = usage;
   info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  // A shape the device cannot make (a volume of a compressed format, a side
+  // past its limits) is refused here rather than handed to vkCreateImage.
+  VkImageFormatProperties limits{};
+  if (vkGetPhysicalDeviceImageFormatProperties(physical_, format, info.imageType, info.tiling,
+                                               usage, info.flags, &limits) != VK_SUCCESS ||
+      w > limits.maxExtent.width || h > limits.maxExtent.height ||
+      shape.depth > limits.maxExtent.depth || shape.levels > limits.maxMipLevels ||
+      shape.layers > limits.maxArrayLayers) {
+    logx::Write(logx::kInfo, "vulkan: image shape not supported (%ux%ux%u, %u layers, format %d)",
+                w, h, shape.depth, shape.layers, format);
+    return false;
+  }
   if (vkCreateImage(device_, &info, nullptr, &image) != VK_SUCCESS) {
     image = VK_NULL_HANDLE;
     logx::Write(logx::kInfo, "vulkan: vkCreateImage failed (%ux%u format %d)", w, h, format);
@@ -96,9 +119,9 @@ bool VulkanBackend::CreateImage(VkFormat format, uint32_t w, uint32_t h, VkImage
   if (!view) return true;
   VkImageViewCreateInfo v{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
   v.image = image;
-  v.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  v.viewType = shape.view;
   v.format = format;
-  v.subresourceRange = {aspect, 0, 1, 0, 1};
+  v.subresourceRange = {aspect, 0, shape.levels, 0, shape.layers};
   if (vkCreateImageView(device_, &v, nullptr, view) != VK_SUCCESS) {
     logx::Write(logx::kInfo, "vulkan: vkCreateImageView failed (format %d)", format);
     *view = VK_NULL_HANDLE;
@@ -181,7 +204,9 @@ void VulkanBackend::Transition(VkCommandBuffer cmd, VkImage image, VkImageLayout
   b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = image;
-  b.subresourceRange = {aspect, 0, 1, 0, 1};
+  // Every level and layer moves together: the renderer keeps one layout per
+  // image.
+  b.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
   vkCmdPipelineBarrier(cmd, src.stage, dst.stage, 0, 0, nullptr, 0, nullptr, 1, &b);
 }
 

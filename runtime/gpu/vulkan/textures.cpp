@@ -1,9 +1,13 @@
 // Each draw's four texture stages: a guest render target sampled directly (or
 // through a copy when the draw renders into it), or a texture decoded from
 // guest memory and uploaded again only when the guest may have changed it.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "runtime/app/log.h"
 #include "runtime/cpu/guest_memory.h"
+#include "runtime/gpu/backend/rows_at_pitch.h"
 #include "runtime/gpu/dirty/dirty.h"
 #include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/shaders/hash.h"
@@ -16,7 +20,8 @@ namespace {
 
 constexpr uint32_t kWholeHashLimit = 0x10000;
 constexpr unsigned kSamples = 64;
-constexpr unsigned kTsAddressU = 0, kTsAddressV = 1, kTsMagFilter = 3, kTsMinFilter = 4;
+constexpr unsigned kTsAddressU = 0, kTsAddressV = 1, kTsAddressW = 2, kTsMagFilter = 3,
+                   kTsMinFilter = 4;
 
 VkFormat TextureFormat(unsigned code) {
   switch (Format(code).kind) {
@@ -31,6 +36,45 @@ VkFormat TextureFormat(unsigned code) {
     default:
       return VK_FORMAT_B8G8R8A8_UNORM;
   }
+}
+
+// The image a guest texture becomes, of the kind its shader declares: six
+// layers of a cube-compatible image for a cube (faces +X, -X, +Y, -Y, +Z, -Z
+// in the guest's face order), a 3D image for a volume, else 2D.
+ImageShape TextureShapeOf(const TextureDesc& desc) {
+  ImageShape shape;
+  shape.width = desc.width;
+  shape.height = desc.height;
+  if (desc.cube) {
+    shape.view = VK_IMAGE_VIEW_TYPE_CUBE;
+    shape.flags = VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
+    shape.layers = 6;
+  } else if (desc.depth >= 2) {
+    shape.type = VK_IMAGE_TYPE_3D;
+    shape.view = VK_IMAGE_VIEW_TYPE_3D;
+    shape.depth = desc.depth;
+  }
+  return shape;
+}
+
+// Level 0 of one face as the copy into the image reads it: `rows` rows of
+// `row_bytes` per slice, slice after slice, from the decoder's rows of
+// `pitch` bytes (its slices one after another). Rows or bytes the decoder
+// did not produce are zero.
+void PackFace(const std::vector<uint8_t>& decoded, uint32_t pitch, uint32_t row_bytes,
+              uint32_t rows, uint32_t slices, uint8_t* out) {
+  const uint64_t bytes = uint64_t{row_bytes} * rows * slices;
+  if (pitch == row_bytes && decoded.size() == bytes) {
+    std::memcpy(out, decoded.data(), bytes);
+    return;
+  }
+  std::memset(out, 0, bytes);
+  const uint32_t decoded_rows = static_cast<uint32_t>(decoded.size() / pitch / slices);
+  const uint32_t n = std::min(decoded_rows, rows);
+  for (uint32_t z = 0; z < slices; ++z)
+    CopyRowsAtPitch(out + uint64_t{z} * rows * row_bytes, row_bytes,
+                    decoded.data() + uint64_t{z} * decoded_rows * pitch, pitch,
+                    std::min(pitch, row_bytes), n);
 }
 
 }  // namespace
@@ -51,17 +95,24 @@ const Texture* VulkanBackend::FindTexture(uint32_t data, uint32_t palette_data) 
 }
 
 StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target* color) {
-  StageBinding b{dummy_view_, default_sampler_, {}, false};
+  StageBinding b{StandInView(TexInfo::kNone), default_sampler_, {}, false};
   const auto& ts = state.texture_states[stage];
-  const VkSampler sampler =
-      GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV], ts[kTsMagFilter], ts[kTsMinFilter]);
-  b.sampler = sampler;
   const uint32_t t = state.textures[stage];
   TextureDesc desc;
   desc.width = desc.height = desc.depth = desc.levels = 1;
-  if (t == 0 || !Describe(t, desc)) return b;
-  b.info.kind = desc.cube ? TexInfo::kCube : desc.depth >= 2 ? TexInfo::kVolume : TexInfo::k2D;
+  const bool described = t != 0 && Describe(t, desc);
+  // Only a volume is addressed along a third axis, by its own state; the
+  // other kinds keep W as U, so their samplers stay shared.
+  const bool volume = described && !desc.cube && desc.depth >= 2;
+  b.sampler = GetOrCreateSampler(ts[kTsAddressU], ts[kTsAddressV],
+                                 volume ? ts[kTsAddressW] : ts[kTsAddressU], ts[kTsMagFilter],
+                                 ts[kTsMinFilter]);
+  if (!described) return b;
+  b.info.kind = desc.cube ? TexInfo::kCube : volume ? TexInfo::kVolume : TexInfo::k2D;
   b.info.linear = desc.linear;
+  // Until a texture of its own is bound, the stage reads a white one of the
+  // kind its shader declares.
+  b.view = StandInView(b.info.kind);
 
   const auto rt = targets_.find(desc.data);
   if (rt != targets_.end() && rt->second.image && !desc.cube && desc.depth == 1 &&
@@ -111,12 +162,22 @@ StageBinding VulkanBackend::BindStage(unsigned stage, const State& state, Target
 VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
                                          uint32_t palette_address, const uint32_t* palette,
                                          uint64_t palette_hash) {
+  if (desc.cube && desc.width != desc.height) {
+    // A cube's faces are square; any other header cannot be a cube image.
+    static std::atomic<uint32_t> s_logged{0};
+    if (logx::FirstFew(s_logged, 4))
+      logx::Write(logx::kInfo, "vulkan: cube texture %08X of %ux%u faces refused", desc.data,
+                  desc.width, desc.height);
+    return VK_NULL_HANDLE;
+  }
   const VkFormat format = TextureFormat(desc.format);
+  const ImageShape shape = TextureShapeOf(desc);
   auto it = textures_.find(key);
-  // Reuse needs the same size and the same format: a texture whose format
-  // changed at the same address needs another image and other texels.
+  // Reuse needs the same shape and the same format: a texture whose format
+  // or kind changed at the same address needs another image and other texels.
   const bool reusable = it != textures_.end() && it->second.image &&
                         it->second.width == desc.width && it->second.height == desc.height &&
+                        it->second.depth == shape.depth && it->second.cube == desc.cube &&
                         it->second.format == format && it->second.guest_format == desc.format;
   if (reusable && it->second.last_validated == present_number_ &&
       it->second.palette_hash == palette_hash)
@@ -131,11 +192,25 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
     it->second.last_validated = present_number_;
     return it->second.view;
   }
-  unsigned pitch = 0;
-  if (!DecodeLevel(desc, 0, 0, guest::Host(desc.data), palette_address ? palette : nullptr,
-                   decoded_, pitch) ||
-      decoded_.empty())
-    return VK_NULL_HANDLE;
+  // Level 0 of every face (six for a cube, one otherwise, every slice of a
+  // volume), packed face after face as the copies read them.
+  const FormatInfo& info = Format(desc.format);
+  const uint32_t block = info.compressed ? 4 : 1;
+  const uint32_t texel_bytes = info.compressed ? info.bits : 4;
+  const uint32_t row_bytes = (desc.width + block - 1) / block * texel_bytes;
+  const uint32_t rows = (desc.height + block - 1) / block;
+  const uint64_t face_bytes = uint64_t{row_bytes} * rows * shape.depth;
+  const uint64_t offset = Allocate(face_bytes * shape.layers, 256);
+  if (offset == kNoRoom) return VK_NULL_HANDLE;
+  for (uint32_t face = 0; face < shape.layers; ++face) {
+    unsigned pitch = 0;
+    if (!DecodeLevel(desc, 0, face, guest::Host(desc.data), palette_address ? palette : nullptr,
+                     decoded_, pitch) ||
+        decoded_.empty() || pitch == 0)
+      return VK_NULL_HANDLE;
+    PackFace(decoded_, pitch, row_bytes, rows, shape.depth,
+             dynamic_mapped_ + offset + face * face_bytes);
+  }
   if (!reusable) {
     if (it != textures_.end()) {
       ForgetView(it->second.view);
@@ -143,32 +218,34 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
       textures_.erase(it);
     }
     Texture fresh;
-    if (!CreateImage(format, desc.width, desc.height,
-                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+    if (!CreateImage(format, shape, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                      VK_IMAGE_ASPECT_COLOR_BIT, fresh.image, fresh.memory, &fresh.view))
       return VK_NULL_HANDLE;
     fresh.width = desc.width;
     fresh.height = desc.height;
+    fresh.depth = shape.depth;
+    fresh.cube = desc.cube;
     fresh.format = format;
     fresh.guest_format = desc.format;
     it = textures_.emplace(key, fresh).first;
   }
   Texture& tex = it->second;
-  const uint64_t offset = Allocate(decoded_.size(), 256);
-  if (offset == kNoRoom) return VK_NULL_HANDLE;
   tex.content_key = content;
   tex.palette_hash = palette_hash;
   tex.last_validated = present_number_;
-  std::memcpy(dynamic_mapped_ + offset, decoded_.data(), decoded_.size());
   EndRenderPass();
   VkCommandBuffer cmd = commands_[frame_];
   Transition(cmd, tex.image, tex.layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
              VK_IMAGE_ASPECT_COLOR_BIT);
-  VkBufferImageCopy copy{};
-  copy.bufferOffset = offset;
-  copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  copy.imageExtent = {desc.width, desc.height, 1};
-  vkCmdCopyBufferToImage(cmd, dynamic_, tex.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+  VkBufferImageCopy copies[6]{};
+  for (uint32_t face = 0; face < shape.layers; ++face) {
+    VkBufferImageCopy& copy = copies[face];
+    copy.bufferOffset = offset + face * face_bytes;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, face, 1};
+    copy.imageExtent = {desc.width, desc.height, shape.depth};
+  }
+  vkCmdCopyBufferToImage(cmd, dynamic_, tex.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                         shape.layers, copies);
   Transition(cmd, tex.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
   tex.layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
@@ -176,8 +253,9 @@ VkImageView VulkanBackend::UploadTexture(uint64_t key, const TextureDesc& desc,
   return tex.view;
 }
 
-VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag, uint32_t min) {
-  const uint32_t key = (mag > 1) << 7 | (min > 1) << 6 | (v & 7) << 3 | (u & 7);
+VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t w, uint32_t mag,
+                                            uint32_t min) {
+  const uint32_t key = (w & 7) << 8 | (mag > 1) << 7 | (min > 1) << 6 | (v & 7) << 3 | (u & 7);
   if (key == last_sampler_key_ && last_sampler_) return last_sampler_;
   if (auto it = samplers_.find(key); it != samplers_.end()) {
     last_sampler_key_ = key;
@@ -196,7 +274,7 @@ VkSampler VulkanBackend::GetOrCreateSampler(uint32_t u, uint32_t v, uint32_t mag
   s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
   s.addressModeU = mode(u & 7);
   s.addressModeV = mode(v & 7);
-  s.addressModeW = s.addressModeU;
+  s.addressModeW = mode(w & 7);
   s.maxLod = 1000.0f;
   s.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
   VkSampler sampler;
