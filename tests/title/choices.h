@@ -124,7 +124,9 @@ constexpr ImageString kImageStrings[] = {
     {0x143E30, "PRESS START"},
     {0x143E40, "1 WIN"},
     {0x143E50, "%d WINS"},
-    {0x143E64, "READY"},
+    // The column selection screen formats its named rows with this text
+    // too, with the row's name, so it is that format, and ends its row.
+    {0x143E64, "%s\n"},
     {0x143E70, "STAGE %d"},
     {0x143E7C, "ROUND %d"},
     {0x143E88, "FINAL"},

@@ -13,15 +13,18 @@ namespace {
 constexpr uint32_t kGameplaySeed = 0x14C1EC, kSeedSelector = 0x14C1F4;
 constexpr uint32_t kRandomScale = 0x140B78;
 
-// The disc error screen's two short and six long message lines.
+// The disc error screen's two short and six long message lines. The screen
+// places only the first line and draws each line as a string of its own,
+// every one centred, so each ends with a line feed: the next line then
+// starts one line lower instead of over it.
 constexpr uint32_t kShortMessage = 0x14E3A0, kLongMessage = 0x14E460;
-constexpr const char* kShortLines[2] = {"The disc cannot be read.", "Please wait."};
-constexpr const char* kLongLines[6] = {"The disc cannot be read.",
-                                       "Please check the disc",
-                                       "for dirt or damage,",
-                                       "then put it back in.",
-                                       "",
-                                       ""};
+constexpr const char* kShortLines[2] = {"The disc cannot be read.\n", "Please wait.\n"};
+constexpr const char* kLongLines[6] = {"The disc cannot be read.\n",
+                                       "Please check the disc\n",
+                                       "for dirt or damage,\n",
+                                       "then put it back in.\n",
+                                       "\n",
+                                       "\n"};
 
 uint32_t Text(const char* text) {
   const std::string s(text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/text_reading.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -154,6 +155,11 @@ TEST(MenuPagesRun, EveryPauseMenuEntryOfAVersusRoundWithOnePad) {
   // The same page as with the second pad attached and never joined.
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "pausedcontroller.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[0], "onepadquitconfirmation.png"));
+  // On the first choice the second is grey and stands on its own, right of
+  // the first on the centred line of choices (whose blanks put them apart).
+  wholerun::TextLine no{"NO", 0, 118, 18, 18, 0xA0A0A0};
+  no.x = wholerun::CentredX(7 * 18) + 5 * 18;
+  EXPECT_TRUE(wholerun::ReadsLine(run.result.more_pictures[0], no));
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[1], "onepadpauseresumed.png"));
   const size_t match = run.result.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.result.log;

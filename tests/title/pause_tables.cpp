@@ -54,8 +54,12 @@ void WriteStandardPause() {
   PutString(0x14370C, "CONTROLLER\n");
   PutString(0x1436FC, "QUIT\n");
   PutString(0x143704, "SURE?");
-  PutString(0x1436F4, "YES");
-  PutString(0x1436EC, "NO");
+  // The two choices go to one place on one line, and the line is centred
+  // (the confirmation asks for aligned lines): each choice is padded with
+  // blanks to the same seven characters, YES on the left of the line and
+  // NO on its right, so that they stand side by side, two blanks apart.
+  PutString(0x1436F4, "YES    ");
+  PutString(0x1436EC, "     NO");
   // The boxes' margin left of the measured text.
   PutFloat(0x141960, 9.0f);
 }
@@ -91,16 +95,25 @@ void WriteSettingsPause() {
   lines[511 - 257] = 15;  // the end record
   PutBytes(0x57923 + 257, lines);
 
-  // The heading's box, the columns' measures and the heading line.
-  PutText(0x143354, 16, "SETTINGS");
+  // The heading's box, the columns' measures and the heading line. The box
+  // is as wide as its measured text and centred, so that text is padded
+  // with blanks to fifteen characters: the box then holds both columns.
+  // The label column is as wide as its measure's seven characters (the
+  // longest label has six, of a narrower width); the value column's
+  // measure places the right arrow, eight characters on from the left one.
+  PutText(0x143354, 16, "SETTINGS       ");
   PutText(0x143E1C, 20, "SETTING");
-  PutText(0x143E10, 12, "  VALUE  ");
+  PutText(0x143E10, 12, "  VALUE ");
   // The heading and every line end with a line feed: the menu places only
   // the first line, and the list's cursor moves down a line at each.
   PutText(0x143E00, 16, "MATCH SETTINGS\n");
   // Labels, each within the room before the next; three take a suffix.
+  // The suffix is blank: on the selection's line, which is centred as a
+  // whole and puts its value right after the label's own letters, the
+  // blanks are the room of its value and arrows; on the other two it only
+  // pads the label.
   PutText(0x143DF8, 8, "MODE");
-  PutText(0x143DE4, 20, " SET");
+  PutText(0x143DE4, 20, "    ");
   PutText(0x143DC8, 16, "BLANK");
   PutText(0x143DB0, 16, "SPEED");
   PutText(0x143DA0, 16, "TRAIL");
@@ -118,8 +131,10 @@ void WriteSettingsPause() {
   PutText(0x143DD8, 4, ">\n");
   PutText(0x141858, 4, "<");
   PutText(0x143D38, 4, ">\n");
-  // Value columns: the name's centre, the label's indent, the arrow's shift.
-  PutFloat(0x143DC0, 40.0f);
+  // Value columns: the width the name is centred in (the value column's
+  // measure, so that the name stands midway between the arrows), the
+  // label's indent, the arrow's shift.
+  PutFloat(0x143DC0, 144.0f);
   PutFloat(0x143DC4, 8.0f);
   PutFloat(0x143DE0, 6.0f);
   // Value names of each setting.
