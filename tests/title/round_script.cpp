@@ -32,8 +32,9 @@
 //   over: the end of the match (repeats itself until it answers 0); the
 //         winner's entry, and wait while its name entry runs
 //   else: count the next round
-//   the slot data shuts down; release the stage, its light entry and the
-//   crate script's spare debris set; stop the object scripts
+//   the slot data shuts down; end every effect and wait a frame; release
+//   the stage, its light entry and the crate script's spare debris set;
+//   stop the object scripts
 //   side 0 lost no round of an undecided match: ask the set-up to move on
 //   (request 3), to the next stage; else end the set-up (request 4). In a
 //   title built to run to the end, a decided match moves the set-up on too,
@@ -115,6 +116,10 @@ constexpr uint32_t kSlotDataFamily = 0xD3EA0, kSlotDataStart = 0xD3EBF, kSlotDat
 constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kObjectScriptStart = 0xCF454,
                    kObjectScriptStop = 0xCF464;
 constexpr uint32_t kEffectBankFamily = 0xCFB20, kLoadEffects = 0xCFB3F, kRegisterEffects = 0xCFBEA;
+// The actor-field family's end of every effect: the event 1001 to every
+// task, which ends the tasked effects and the object-script groups (their
+// records then go back to the object scripts' pools in their next frame).
+constexpr uint32_t kFieldFamily = 0xD40E0, kEndEveryEffect = 0xD4564;
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
@@ -382,6 +387,15 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
     Branch(img, released, held);
     img.Bind(held);
+    // Stopping the object scripts gives their pools back to the heap, so
+    // nothing taken from them may still be running then: an effect would
+    // hand its records back into a pool that is gone. A round that ends
+    // without the end-of-round sequence (at a time-out, at phase 4, when
+    // told to finish) has not ended them, and while the round is paused
+    // they do not end by themselves. End every effect and let them go in
+    // their own frames first.
+    img.Op(kFieldFamily, kEndEveryEffect, Imm(0));
+    img.Imm16(kCoreFamily, kWait, 1);
     // At the round's end the stage's entry is destroyed; a program told to
     // finish only takes it out of the drawing order, since the stage's
     // instance stays among the live ones (with this entry as its owner) for
