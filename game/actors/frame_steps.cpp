@@ -249,10 +249,8 @@ void DecisionStep(X86Context& ctx, uint32_t actor) {
   }
 }
 
-// A fighter alone in its scene has no opponent (0): none holds a strike, as
-// the other opponent steps take it, rather than reading flags through 0.
 bool StrikingOpponentHolds(uint32_t o) {
-  return o != 0 && (R(o + kActorMoveFlags) & 0x10400000) == 0x10400000;
+  return (R(o + kActorMoveFlags) & 0x10400000) == 0x10400000;
 }
 
 // A delayed sound whose delay runs out this frame is posted.

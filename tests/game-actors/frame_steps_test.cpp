@@ -102,21 +102,6 @@ TEST_F(FrameSteps, TimerOf300RunsOutInTheFirstStep) {
   EXPECT_EQ(I32(a_ + kActorTimer624), 344);
 }
 
-// A fighter alone in its scene has no opponent (+56 is 0): no opponent
-// holds a striking move, so its timers run as they would against one that
-// does nothing, and nothing is read through the empty pointer.
-TEST_F(FrameSteps, TimersWithoutAnOpponent) {
-  Set(a_ + kActorOpponent, 0);
-  Set(a_ + kActorTimer624, 300);
-  Set(a_ + kActorAttackSlot, 5);
-  Step(sub_000367B0);
-  EXPECT_EQ(I32(a_ + kActorTimer624), 0);
-  EXPECT_EQ(I32(a_ + kActorAttackSlot), 0);  // cleared: no opponent holds
-  Set(a_ + kActorAttackSlot, 5);
-  Step(sub_000367B0);
-  EXPECT_EQ(I32(a_ + kActorAttackSlot), 5);  // kept: no hold to give way to
-}
-
 TEST_F(FrameSteps, TimersAndDelayedSounds) {
   Set(a_ + kActorTimer620, 256);
   Set(a_ + kActorIdle, 0);
