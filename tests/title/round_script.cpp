@@ -25,16 +25,16 @@
 //   the round is on: the control's step is the round check
 //   frame:  the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
-//   the end-of-round kind of side 0's fighter; step := the sequence
+//   the end-of-round kind of side 0's fighter; with no sequence to come,
+//   end every effect; step := the sequence
 //   ending: one step of the sequence; wait a frame
 //           while the sequence word is not 0: ending
 //   count the round against the side that lost it, decide the match
 //   over: the end of the match (repeats itself until it answers 0); the
 //         winner's entry, and wait while its name entry runs
 //   else: count the next round
-//   the slot data shuts down; end every effect and wait a frame; release
-//   the stage, its light entry and the crate script's spare debris set;
-//   stop the object scripts
+//   the slot data shuts down; release the stage, its light entry and the
+//   crate script's spare debris set; stop the object scripts
 //   side 0 lost no round of an undecided match: ask the set-up to move on
 //   (request 3), to the next stage; else end the set-up (request 4). In a
 //   title built to run to the end, a decided match moves the set-up on too,
@@ -387,15 +387,6 @@ Bytes RoundScript() {
     img.Op(kWordFamily, kAssign, R(kTestRegister), stage_entry);
     Branch(img, released, held);
     img.Bind(held);
-    // Stopping the object scripts gives their pools back to the heap, so
-    // nothing taken from them may still be running then: an effect would
-    // hand its records back into a pool that is gone. A round that ends
-    // without the end-of-round sequence (at a time-out, at phase 4, when
-    // told to finish) has not ended them, and while the round is paused
-    // they do not end by themselves. End every effect and let them go in
-    // their own frames first.
-    img.Op(kFieldFamily, kEndEveryEffect, Imm(0));
-    img.Imm16(kCoreFamily, kWait, 1);
     // At the round's end the stage's entry is destroyed; a program told to
     // finish only takes it out of the drawing order, since the stage's
     // instance stays among the live ones (with this entry as its owner) for
@@ -531,6 +522,19 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, crate_group, Imm(0));
   EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
+  // Stopping the object scripts gives their pools back to the heap, so
+  // nothing taken from them may still run then: an effect would hand its
+  // records back into a pool that is gone. The end-of-round sequence ends
+  // every effect; a round that ends without one (a time-out, a ring-out, a
+  // knock-out under the pause menu, where the effects do not end by
+  // themselves) ends them here, and they go in their own frames while the
+  // sequence's loop waits its frame.
+  const Label no_sequence = img.NewLabel(), with_sequence = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kSequenceWord));
+  Branch(img, no_sequence, with_sequence);
+  img.Bind(no_sequence);
+  img.Op(kFieldFamily, kEndEveryEffect, Imm(0));
+  img.Bind(with_sequence);
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
