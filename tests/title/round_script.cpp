@@ -25,7 +25,8 @@
 //   the round is on: the control's step is the round check
 //   frame:  the round check -> r21; wait a frame
 //           while the check has not ended the round: frame
-//   the end-of-round kind of side 0's fighter; step := the sequence
+//   the end-of-round kind of side 0's fighter; with no sequence to come,
+//   end every effect; step := the sequence
 //   ending: one step of the sequence; wait a frame
 //           while the sequence word is not 0: ending
 //   count the round against the side that lost it, decide the match
@@ -115,6 +116,10 @@ constexpr uint32_t kSlotDataFamily = 0xD3EA0, kSlotDataStart = 0xD3EBF, kSlotDat
 constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kObjectScriptStart = 0xCF454,
                    kObjectScriptStop = 0xCF464;
 constexpr uint32_t kEffectBankFamily = 0xCFB20, kLoadEffects = 0xCFB3F, kRegisterEffects = 0xCFBEA;
+// The actor-field family's end of every effect: the event 1001 to every
+// task, which ends the tasked effects and the object-script groups (their
+// records then go back to the object scripts' pools in their next frame).
+constexpr uint32_t kFieldFamily = 0xD40E0, kEndEveryEffect = 0xD4564;
 constexpr uint32_t kCameraFamily = 0xD4C90, kCameraInit = 0xD4CB0, kCameraReset = 0xD4D1C,
                    kCombatants = 0xD4D55, kCameraUpdate = 0xD4D8E, kCameraApply = 0xD4DC7,
                    kViewEntry = 0xD5210;
@@ -517,6 +522,19 @@ Bytes RoundScript() {
   img.Op(kWordFamily, kAssign, crate_group, Imm(0));
   EndNodeDirections(img);
   img.Op(kRoundFamily, kEndOfRoundKind, control, At(Block(kSetupBlock), kSideZero));
+  // Stopping the object scripts gives their pools back to the heap, so
+  // nothing taken from them may still run then: an effect would hand its
+  // records back into a pool that is gone. The end-of-round sequence ends
+  // every effect; a round that ends without one (a time-out, a ring-out, a
+  // knock-out under the pause menu, where the effects do not end by
+  // themselves) ends them here, and they go in their own frames while the
+  // sequence's loop waits its frame.
+  const Label no_sequence = img.NewLabel(), with_sequence = img.NewLabel();
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kSequenceWord));
+  Branch(img, no_sequence, with_sequence);
+  img.Bind(no_sequence);
+  img.Op(kFieldFamily, kEndEveryEffect, Imm(0));
+  img.Bind(with_sequence);
   img.Op(kWordFamily, kAssign, At(control, game::actors::round::kStep), Imm(kSequenceStep));
   const Label ending = img.Here(), settled = img.NewLabel();
   img.Op(kRoundFamily, kRoundStep, control, Imm(0));
