@@ -196,6 +196,56 @@ TEST_F(TextureFormats, YuvGroupsShareTheirChroma) {
   }
 }
 
+// Depth formats are compared, not read: the texture coordinate's z (in the
+// format's depth units: 2^16 - 1 for the 16-bit integer ones, else 2^24 - 1)
+// against each decoded texel, with the guest's comparison seen from the
+// texel's side. Texels A decode to about 0.25 (F16: 2^-7 / 511.9375), B to
+// 0.75 (F16: 1.0); z is 0.5.
+TEST_F(TextureFormats, DepthTexturesCompareTheirDecodedTexels) {
+  const struct {
+    const char* name;
+    unsigned codes[2];
+    uint32_t a, b;
+    float units;
+  } cases[] = {
+      {"D24S8", {0x2A, 0x2E}, 0x40000000, 0xC0000000, 16777215.0f},
+      {"D16", {0x2C, 0x30}, 0x4000, 0xC000, 65535.0f},
+      {"F24S8", {0x2B, 0x2F}, 0x7D000000, 0x7E800000, 16777215.0f},  // 0.25f and 0.75f, shifted
+      {"F16", {0x2D, 0x31}, 0x0000, 0xFFFF, 16777215.0f},
+  };
+  const struct {
+    uint32_t function;
+    bool a_passes, b_passes;
+  } functions[] = {{4, true, false}, {5, false, true}, {0x203, true, false}};
+  for (const auto& c : cases) {
+    const unsigned bytes = c.units == 65535.0f || c.codes[0] == 0x2D ? 2 : 4;
+    for (const bool linear : {false, true}) {
+      const uint32_t data = Texels(16 * bytes);
+      for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+          Put(data + (linear ? y * 4 + x : Swizzled4x4(x, y)) * bytes, bytes,
+              IsB(x, y) ? c.b : c.a);
+      const uint32_t texture = vulkan_test::TextureHeader(Heap(), c.codes[linear], 2, 2, data);
+      for (const auto& f : functions) {
+        SCOPED_TRACE(::testing::Message() << c.name << (linear ? " linear" : " swizzled")
+                                          << " function " << std::hex << f.function);
+        ClearColor(target_, kBlack);
+        gpu::State s = DrawState(target_, {}, texture);
+        s.render_states[156] = f.function;
+        const float extent = linear ? 4.0f : 1.0f;
+        Rectangle(s, 0, 0, 4, 4, 0xFFFFFFFF, 0.5f, 0, 0, extent, extent, 0.5f * c.units);
+        Draw(s);
+        const std::vector<uint32_t> all = Lock(target_);
+        for (uint32_t y = 0; y < 4; ++y)
+          for (uint32_t x = 0; x < 4; ++x) {
+            const bool lit = IsB(x, y) ? f.b_passes : f.a_passes;
+            EXPECT_EQ(all[y * 16 + x], lit ? 0xFFFFFFFFu : 0u) << "texel " << x << "," << y;
+          }
+      }
+    }
+  }
+}
+
 // Six 1x1 faces, each on its own 128 bytes; a rectangle per face samples the
 // direction at its centre (+x, -x, +y, -y, +z, -z in turn).
 TEST_F(TextureFormats, ACubeTextureShowsEachFaceInItsDirection) {
