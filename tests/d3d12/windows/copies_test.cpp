@@ -85,29 +85,34 @@ TEST_F(Copies, ADrawnTargetCopiesItsRectanglesToTheirPoints) {
 
 // A source only the processor wrote is copied in guest memory; the
 // destination's target takes the copy in, so a later draw into it and a
-// lock show the copied pixels beside the drawn ones.
+// lock show the copied pixels beside the drawn ones. The destination's
+// memory either agrees with its target (as after a lock) or is older than
+// what the GPU drew there since: the drawn pixels outside the copied
+// rectangle stay in both cases.
 TEST_F(Copies, ASourceInMemoryReachesTheDestinationsTarget) {
-  const gpu::Surface source = vulkan_test::LinearSurface(Heap(), 16, 16);
-  for (uint32_t i = 0; i < 16 * 16; ++i) guest::Write32(source.data + 4 * i, 0xFF000000 | i);
-  gpu::MarkDirty(source.resource);
-  // The destination's target and its memory agree, as after a lock.
-  const gpu::Surface destination = vulkan_test::LinearSurface(Heap(), 16, 16);
-  ClearColor(destination, kDestination);
-  for (uint32_t i = 0; i < 16 * 16; ++i) guest::Write32(destination.data + 4 * i, kDestination);
-  const std::vector<Rect> rects = {{0, 0, 4, 4}};
-  const std::vector<Point> points = {{8, 8}};
-  Renderer().Copy(source, destination, 1, Records(rects), Records(points));
-  // A pixel drawn at (0, 0) on the GPU, then the lock.
-  const Rect corner{0, 0, 1, 1};
-  Renderer().Clear(vulkan_test::BaseState(destination, {}), 1, &corner, 0xF0, kMark, 1.0f, 0);
-  const std::vector<uint32_t> got = Lock(destination);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) {
-      uint32_t want = kDestination;
-      if (x >= 8 && x < 12 && y >= 8 && y < 12) want = 0xFF000000 | ((y - 8) * 16 + (x - 8));
-      if (x == 0 && y == 0) want = kMark;
-      ASSERT_EQ(got[y * 16 + x], want) << std::hex << x << "," << y;
-    }
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "destination locked before" : "destination drawn since its lock");
+    const gpu::Surface source = vulkan_test::LinearSurface(Heap(), 16, 16);
+    for (uint32_t i = 0; i < 16 * 16; ++i) guest::Write32(source.data + 4 * i, 0xFF000000 | i);
+    gpu::MarkDirty(source.resource);
+    const gpu::Surface destination = vulkan_test::LinearSurface(Heap(), 16, 16);
+    ClearColor(destination, kDestination);
+    if (locked) Lock(destination);
+    const std::vector<Rect> rects = {{0, 0, 4, 4}};
+    const std::vector<Point> points = {{8, 8}};
+    Renderer().Copy(source, destination, 1, Records(rects), Records(points));
+    // A pixel drawn at (0, 0) on the GPU, then the lock.
+    const Rect corner{0, 0, 1, 1};
+    Renderer().Clear(vulkan_test::BaseState(destination, {}), 1, &corner, 0xF0, kMark, 1.0f, 0);
+    const std::vector<uint32_t> got = Lock(destination);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        uint32_t want = kDestination;
+        if (x >= 8 && x < 12 && y >= 8 && y < 12) want = 0xFF000000 | ((y - 8) * 16 + (x - 8));
+        if (x == 0 && y == 0) want = kMark;
+        ASSERT_EQ(got[y * 16 + x], want) << std::hex << x << "," << y;
+      }
+  }
 }
 
 }  // namespace
