@@ -188,6 +188,14 @@ void D3D12Backend::Copy(const Surface& source, const Surface& destination, uint3
     Release(std::move(held.resource));
     return;
   }
+  // The copy changes only its rectangles of the destination's memory, and
+  // its target then takes in the whole surface: what the GPU drew there
+  // since the memory was last read comes into the memory first, or it
+  // would be lost beside the rectangles.
+  if (destination.resource != 0) {
+    const TargetSlot drawn = FindTargetSlot(destination, false);
+    if (drawn.entry && drawn.same_size && drawn.entry->drawn) ReadBackColor(*drawn.entry);
+  }
   if (!CopySurfaceMemory(source, destination, count, rects, points)) {
     static std::atomic<uint32_t> s_skipped{0};
     if (logx::FirstFew(s_skipped, 8)) {

@@ -121,18 +121,23 @@ void D3D12Backend::Sync(uint32_t address, uint32_t) {
   if (depth && depth->drawn && ReadBackDepth(*depth)) return;
   Target* t = ColorTargetAt(address);
   if (!t || !t->drawn || !current) return;
-  if (t->pitch == 0) {
-    WriteToGuest(*t, nullptr, 0);  // says once why such surfaces stay as they are
-    return;
+  ReadBackColor(*t);
+}
+
+bool D3D12Backend::ReadBackColor(Target& t) {
+  if (t.pitch == 0) {
+    WriteToGuest(t, nullptr, 0);  // says once why such surfaces stay as they are
+    return false;
   }
-  const CopySource source = PrepareCopySource(*t, {});
-  if (!source.resource) return;
+  const CopySource source = PrepareCopySource(t, {});
+  if (!source.resource) return false;
   std::vector<uint8_t> bytes;
-  if (!ReadBack(source.resource, t->width, t->height, bytes)) return;
-  if (!WriteToGuest(*t, bytes.data(), t->width * 4)) return;
-  t->pixels = std::move(bytes);
-  t->drawn = false;
-  t->hash = ContentHash(t->data, t->bytes);
+  if (!ReadBack(source.resource, t.width, t.height, bytes)) return false;
+  if (!WriteToGuest(t, bytes.data(), t.width * 4)) return false;
+  t.pixels = std::move(bytes);
+  t.drawn = false;
+  t.hash = ContentHash(t.data, t.bytes);
+  return true;
 }
 
 void D3D12Backend::SyncLate(uint32_t address) {

@@ -299,6 +299,9 @@ class D3D12Backend final : public Backend, public Context, private FenceClock {
   bool ReadBack(ID3D12Resource* resource, uint32_t width, uint32_t height,
                 std::vector<uint8_t>& bytes);
   Target* ColorTargetAt(uint32_t address);
+  // Brings what the GPU drew into a colour target into its guest surface,
+  // after everything recorded before; false when it is not read back.
+  bool ReadBackColor(Target& target);
 
   // Depth read-back (depth_readback.cpp)
   // The depth target of a surface at `address`: the one of the guest back
