@@ -115,3 +115,35 @@ std::string WanderScript(uint64_t seed, uint32_t presents) {
 }
 
 }  // namespace title
+
+namespace title {
+
+// Every switch of title_builder but --faulting is in one set: a title built
+// to fault stops at the first pointer the game takes from the title's own
+// section, in every run alike, so wandering on it finds nothing (the crash
+// runs play it). --scene-nodes stays out of the set of the front end's
+// viewers: with --front-end-viewers and --viewer-options the title's viewer
+// asks for a node file that its disc lacks. --moving-parts goes with the
+// switches that add nothing to the round's code: with those that do, the
+// round's code no longer fits before its element data, nor with a debug
+// level set.
+const WanderSet kWanderSets[] = {
+    {"plain", ""},
+    {"rich", "--music-unlocked --setup-paths --continue-offer --run-to-the-end --match-panels"},
+    {"menus", "--text-menus --debug-reports --actor-commands --moving-parts"},
+    {"viewers",
+     "--front-end-viewers --viewer-options --camera-checks --model-checks --screen-flare "
+     "--debug-level 1"},
+    {"round",
+     "--scene-nodes --node-directions --stage-tracks --effect-extras --round-extras "
+     "--buried-flare"},
+};
+const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
+
+const WanderSet* FindWanderSet(const std::string& name) {
+  for (const WanderSet& set : kWanderSets)
+    if (name == set.name) return &set;
+  return nullptr;
+}
+
+}  // namespace title
