@@ -369,10 +369,14 @@ void BM_DepthLockBesideMemcpy(benchmark::State& st) {
   st.counters["of_memcpy"] = copy_ns > 0 ? static_cast<double>(lock_ns) / copy_ns : 0.0;
   st.counters["gpu_bytes"] = static_cast<double>(copied_bytes) / static_cast<double>(locks);
 }
+// A fixed count of locks: the manual time counts only the lock's own thread
+// time, a small part of each lock's wait for its read-back on the software
+// device, so a count picked from it runs for many minutes at scale 4.
 BENCHMARK(BM_DepthLockBesideMemcpy)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
+    ->Iterations(120)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 

@@ -118,15 +118,10 @@ std::string WanderScript(uint64_t seed, uint32_t presents) {
 
 namespace title {
 
-// Every switch of title_builder but --faulting is in one set: a title built
-// to fault stops at the first pointer the game takes from the title's own
-// section, in every run alike, so wandering on it finds nothing (the crash
-// runs play it). --scene-nodes stays out of the set of the front end's
-// viewers: with --front-end-viewers and --viewer-options the title's viewer
-// asks for a node file that its disc lacks. --moving-parts goes with the
-// switches that add nothing to the round's code: with those that do, the
-// round's code no longer fits before its element data, nor with a debug
-// level set.
+// Every switch of title_builder is in one set but those of kWanderLeftOut.
+// --moving-parts goes with the switches that add nothing to the round's
+// code: with those that do, or with a debug level set, the round's code no
+// longer fits before its element data.
 const WanderSet kWanderSets[] = {
     {"plain", ""},
     {"rich", "--music-unlocked --setup-paths --continue-offer --run-to-the-end --match-panels"},
@@ -134,11 +129,17 @@ const WanderSet kWanderSets[] = {
     {"viewers",
      "--front-end-viewers --viewer-options --camera-checks --model-checks --screen-flare "
      "--debug-level 1"},
-    {"round",
-     "--scene-nodes --node-directions --stage-tracks --effect-extras --round-extras "
-     "--buried-flare"},
+    {"round", "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare"},
 };
 const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
+
+// A title built to fault stops at the first pointer the game takes from
+// the title's own section, in every run alike, so wandering on it finds
+// nothing (the crash runs play it). The scene nodes' model is in the second
+// stage's file only, so every round of the scene nodes' program on the
+// first stage stops at a missing file.
+const char* const kWanderLeftOut[] = {"--faulting", "--scene-nodes"};
+const size_t kWanderLeftOutCount = sizeof kWanderLeftOut / sizeof kWanderLeftOut[0];
 
 const WanderSet* FindWanderSet(const std::string& name) {
   for (const WanderSet& set : kWanderSets)

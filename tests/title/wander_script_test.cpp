@@ -41,8 +41,8 @@ TEST(WanderScript, EverySeedReadsAndRepeats) {
 }
 
 // The sets of switches the runs wander on hold every switch the title
-// builder lists but the faulting title's, none twice in a set, and each set
-// makes a title.
+// builder lists but those left out, none twice in a set, and each set makes
+// a title.
 TEST(WanderScript, TheSetsHoldEverySwitchOfTheTitleBuilder) {
   std::set<std::string> listed;
   FILE* help = popen(TITLE_BUILDER " --help 2>&1", "r");
@@ -55,7 +55,8 @@ TEST(WanderScript, TheSetsHoldEverySwitchOfTheTitleBuilder) {
   }
   pclose(help);
   ASSERT_GT(listed.size(), 10u) << "the builder's switches were not listed";
-  listed.erase("--faulting");
+  for (size_t i = 0; i < title::kWanderLeftOutCount; ++i)
+    EXPECT_EQ(listed.erase(title::kWanderLeftOut[i]), 1u) << title::kWanderLeftOut[i];
 
   std::set<std::string> covered;
   ASSERT_NE(title::FindWanderSet("plain"), nullptr);
