@@ -127,18 +127,17 @@ const WanderSet kWanderSets[] = {
     {"rich", "--music-unlocked --setup-paths --continue-offer --run-to-the-end --match-panels"},
     {"menus", "--text-menus --debug-reports --actor-commands --moving-parts"},
     {"viewers",
-     "--front-end-viewers --viewer-options --camera-checks --model-checks --screen-flare "
-     "--debug-level 1"},
+     "--front-end-viewers --viewer-options --camera-checks --screen-flare --debug-level 1"},
     {"round", "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare"},
 };
 const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
 
 // A title built to fault stops at the first pointer the game takes from
 // the title's own section, in every run alike, so wandering on it finds
-// nothing (the crash runs play it). The scene nodes' model is in the second
-// stage's file only, so every round of the scene nodes' program on the
-// first stage stops at a missing file.
-const char* const kWanderLeftOut[] = {"--faulting", "--scene-nodes"};
+// nothing (the crash runs play it). The scene nodes' model and the model
+// checks' lamp are in the second stage's file only, so every round of
+// their programs on the first stage stops at a missing file.
+const char* const kWanderLeftOut[] = {"--faulting", "--scene-nodes", "--model-checks"};
 const size_t kWanderLeftOutCount = sizeof kWanderLeftOut / sizeof kWanderLeftOut[0];
 
 const WanderSet* FindWanderSet(const std::string& name) {
