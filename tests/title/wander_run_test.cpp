@@ -187,6 +187,10 @@ TEST(WanderRun, PadsPressingAtRandomMeetNoFault) {
   options.pad_script = script.string();
   options.environment = "TARNWICK_LOG_PRESENTS=1";
   options.title_options = set->switches;
+  // The run's own watch ends a run that stops presenting; the wall-clock
+  // limit only has to leave a long run on a loaded machine its time (ten
+  // presents a second).
+  options.wall_seconds = presents / 10;
   const Watched run =
       RunWatched(folder, options, std::chrono::seconds(Setting("TARNWICK_WANDER_STALL", 90)));
   const std::string& log = run.result.log;
