@@ -7,6 +7,7 @@
 // and the same text records from plain structs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,11 @@ void SetUpGuest(X86Context& ctx) {
   WriteFloat(0x1429FC, -1280.0f);
   WriteFloat(0x13FD18, 1.0f);
   guest::WriteF64(0x13FD38, 1.0);
-  for (uint32_t i = 0; i < 10; ++i) guest::Write32(0x4916C + 4 * i, i % 8);
+  // The pad strip's direction table: case bodies inside its routine
+  // (0x48F30..0x4916C), ranked by their place, directions 1..8 and then
+  // the body the last two share.
+  for (uint32_t i = 0; i < 10; ++i)
+    guest::Write32(0x4916C + 4 * i, 0x49000 + 0x10 * std::min(i, 8u));
   for (uint32_t i = 0; i < 10; ++i) guest::Write32(0x14D3E0 + 4 * i, 0x142900);
 
   uint32_t next = kData;

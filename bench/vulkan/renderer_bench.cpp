@@ -302,21 +302,42 @@ BENCHMARK(BM_TextureChangeDrawsBesideBareDraws)->Unit(benchmark::kMicrosecond)->
 //   memcpy_us    a memcpy of the guest's bytes;
 //   of_memcpy    their ratio;
 //   gpu_bytes    bytes the lock copies from the device to the host.
+// The lock benchmark's colour and depth surfaces and its quad, made once:
+// the benchmark runs again for every scale, every repetition and every
+// estimate of its iterations, and the scene heap never takes memory back.
+struct LockScene {
+  static constexpr uint32_t kWidth = 640, kHeight = 480;
+  gpu::Surface target, depth;
+  gpu::State quad;
+};
+
+const LockScene& LockSurfaces() {
+  static const LockScene s_scene = [] {
+    World& w = Guest();
+    LockScene scene;
+    scene.target = vulkan_test::LinearSurface(*w.heap, LockScene::kWidth, LockScene::kHeight);
+    scene.depth = vulkan_test::LinearSurface(*w.heap, LockScene::kWidth, LockScene::kHeight,
+                                             gpu::kFormatLinD24S8);
+    scene.quad = vulkan_test::BaseState(scene.target, scene.depth);
+    vulkan_test::ScreenQuad(scene.quad, *w.heap, 100, 50, 200, 100, 0xFFFFFFFF);
+    return scene;
+  }();
+  return s_scene;
+}
+
 void BM_DepthLockBesideMemcpy(benchmark::State& st) {
-  World& w = Guest();
+  const LockScene& scene = LockSurfaces();
   const float scale = static_cast<float>(st.range(0));
   app::Get().render_scale = static_cast<uint32_t>(st.range(0));
   auto r = Renderer();
   if (!r) return st.SkipWithError("no Vulkan device");
-  constexpr uint32_t kWidth = 640, kHeight = 480, kBytes = kWidth * kHeight * 4;
-  const gpu::Surface target = vulkan_test::LinearSurface(*w.heap, kWidth, kHeight);
-  const gpu::Surface depth =
-      vulkan_test::LinearSurface(*w.heap, kWidth, kHeight, gpu::kFormatLinD24S8);
-  gpu::State s = vulkan_test::BaseState(target, depth);
+  constexpr uint32_t kBytes = LockScene::kWidth * LockScene::kHeight * 4;
+  const gpu::Surface& target = scene.target;
+  const gpu::Surface& depth = scene.depth;
+  const gpu::State& s = scene.quad;
   r->Present(target);  // takes up the render scale
   if (r->render_scale() != scale) return st.SkipWithError("the render scale was not taken up");
   r->Clear(s, 0, nullptr, 0xF3, 0xFF000000, 1.0f, 0x5A);
-  vulkan_test::ScreenQuad(s, *w.heap, 100, 50, 200, 100, 0xFFFFFFFF);
   r->Draw(s, gpu::kTriangleStrip, 0, 4, nullptr);
 
   std::vector<uint8_t> from(kBytes, 1), to(kBytes);
@@ -348,10 +369,14 @@ void BM_DepthLockBesideMemcpy(benchmark::State& st) {
   st.counters["of_memcpy"] = copy_ns > 0 ? static_cast<double>(lock_ns) / copy_ns : 0.0;
   st.counters["gpu_bytes"] = static_cast<double>(copied_bytes) / static_cast<double>(locks);
 }
+// A fixed count of locks: the manual time counts only the lock's own thread
+// time, a small part of each lock's wait for its read-back on the software
+// device, so a count picked from it runs for many minutes at scale 4.
 BENCHMARK(BM_DepthLockBesideMemcpy)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
+    ->Iterations(120)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 

@@ -103,11 +103,13 @@ void MixBuffer(dsound::Voice& v, float* out, uint32_t n) {
     start = static_cast<int64_t>(Frames(v, v.loop_start));
     end = static_cast<int64_t>(Frames(v, v.loop_start + v.loop_bytes));
   }
+  // A loop of no frames plays up to its end, as a buffer that does not loop.
+  const bool wraps = v.looping && end > start;
   const uint32_t base = v.data + v.play_start;
   for (uint32_t t = 0; t < n; ++t) {
     int64_t i = static_cast<int64_t>(v.position);
     if (i >= end) {
-      if (!v.looping || end <= start) {
+      if (!wraps) {
         v.playing = 0;
         v.position = 0;
         return;
@@ -116,7 +118,7 @@ void MixBuffer(dsound::Voice& v, float* out, uint32_t n) {
       i = static_cast<int64_t>(v.position);
     }
     int64_t f[4];
-    if (v.looping) {
+    if (wraps) {
       auto wrap = [&](int64_t k) { return k >= end ? start + (k - end) % (end - start) : k; };
       f[0] = i <= start ? end - 1 : wrap(i - 1);
       f[2] = wrap(i + 1);
@@ -188,6 +190,10 @@ class MixerReferenceTest : public SoundTest {
     Noise(pcm16_mono, 4000, true, 12000);            // a quarter frame a frame, summed exactly
     Noise(adpcm_mono, 64 * 60, true, 48000 * 70);    // whole blocks passed over between frames
     Noise({0x69, 3, 48000, 108, 4}, 64 * 12, true, 30000);  // a third channel decoded, not heard
+    // A loop of no frames at the end of 1500: played once, ends in the second block.
+    dsound::Voice& once = VoiceOf(Noise(pcm16_stereo, 1500, true, 47000));
+    once.loop_start = 1500 * pcm16_stereo.block_align;
+    once.loop_bytes = 0;
 
     for (uint32_t n : {960u, 960u, 333u, 960u, 7u, 960u}) {
       std::map<uint32_t, dsound::Voice> plain_voices;

@@ -147,6 +147,43 @@ TEST_F(MixerTest, LoopShorterThanAFrameStops) {
   }
 }
 
+// A loop of no frames ends the buffer where the loop would begin: every
+// frame before it plays, as in a buffer that does not loop, and then the
+// buffer stops.
+TEST_F(MixerTest, EmptyLoopPlaysUpToItsStartAndStops) {
+  // A loop at the end of the play region (0 bytes there), or of a byte,
+  // less than a frame, in the middle.
+  const struct {
+    uint32_t rate, loop_start, loop_bytes, frames_heard;
+  } cases[] = {
+      {48000, 2000, 0, 1000}, {44100, 2000, 0, 1000}, {48000, 1000, 1, 500}, {30000, 1000, 1, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.rate << " Hz, loop " << c.loop_start << "+" << c.loop_bytes);
+    const uint32_t plain = Ramp(c.frames_heard, c.rate, 2);
+    std::vector<float> expected = Render(960), more = Render(960);
+    expected.insert(expected.end(), more.begin(), more.end());
+    Release(plain);
+
+    const uint32_t buffer = Ramp(1000, c.rate, 1);
+    ASSERT_EQ(CallStdcall(sub_FFFF0034, {buffer, c.loop_start, c.loop_bytes}), 0u);
+    std::vector<float> out = Render(960);
+    more = Render(960);
+    out.insert(out.end(), more.begin(), more.end());
+    EXPECT_EQ(VoiceOf(buffer).playing, 0);
+    EXPECT_EQ(VoiceOf(buffer).position, 0.0);
+    const uint32_t heard = static_cast<uint32_t>(std::ceil(c.frames_heard * 48000.0 / c.rate));
+    if (c.rate == 48000) {
+      for (uint32_t t = 0; t < heard; ++t) ASSERT_FLOAT_EQ(out[2 * t], 16.0f * t / 32768) << t;
+    }
+    for (size_t k = 0; k < out.size(); ++k) {
+      ASSERT_FLOAT_EQ(out[k], expected[k]) << "as the buffer that does not loop, at " << k / 2;
+      if (k / 2 >= heard) ASSERT_EQ(out[k], 0.0f) << "silent after its last frame, at " << k / 2;
+    }
+    Release(buffer);
+  }
+}
+
 TEST_F(MixerTest, EmptyPlayRegionStopsInTheFirstBlock) {
   const uint32_t buffer = NewBuffer(0, 0);
   Play(buffer, 1);

@@ -4,14 +4,18 @@
 // fault, a crash report, a range refused past the guest space, a missing
 // file, a validation message, or presents that stop coming.
 //   TARNWICK_WANDER_SEED=N          the seed (default 1)
+//   TARNWICK_WANDER_SET=NAME        the title's set of switches (default plain;
+//                                   title::kWanderSets)
 //   TARNWICK_WANDER_PRESENTS=N      how long the run goes (default 4000)
 //   TARNWICK_WANDER_SCRIPT=<file>   replays a kept pad script instead of a seed
 //   TARNWICK_WANDER_KEEP=<folder>   a failing run leaves its pad script and
 //                                   log there, as wander-<seed>.pads/.log
+//                                   (wander-<set>-<seed> off the plain title)
 //   TARNWICK_WANDER_STALL=S         seconds without a present that count as a
 //                                   stopped run (default 90)
-// Each run prints its route on one line ("wander: seed N: ..."), which
-// scripts/wander.sh collects.
+// Each run prints its route on one line ("wander: seed N: ...", or
+// "wander: seed N on SET: ..." off the plain title), which scripts/wander.sh
+// collects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,8 +166,14 @@ TEST(WanderRun, PadsPressingAtRandomMeetNoFault) {
   const uint64_t seed = Setting("TARNWICK_WANDER_SEED", 1);
   const int presents = static_cast<int>(Setting("TARNWICK_WANDER_PRESENTS", 4000));
   const char* replay = std::getenv("TARNWICK_WANDER_SCRIPT");
+  const char* set_name = std::getenv("TARNWICK_WANDER_SET");
+  const title::WanderSet* set = title::FindWanderSet(set_name && *set_name ? set_name : "plain");
+  ASSERT_NE(set, nullptr) << "no set of title switches named " << set_name
+                          << " (title_wander_script --sets lists them)";
+  const bool plain = *set->switches == 0;
   const std::string name =
-      replay && *replay ? fs::path(replay).stem().string() : "seed " + std::to_string(seed);
+      (replay && *replay ? fs::path(replay).stem().string() : "seed " + std::to_string(seed)) +
+      (plain ? "" : std::string(" on ") + set->name);
 
   fixtures::ScratchFolder folder;
   const fs::path script = folder / "wander.pads";
@@ -176,6 +186,11 @@ TEST(WanderRun, PadsPressingAtRandomMeetNoFault) {
   options.presents = presents;
   options.pad_script = script.string();
   options.environment = "TARNWICK_LOG_PRESENTS=1";
+  options.title_options = set->switches;
+  // The run's own watch ends a run that stops presenting; the wall-clock
+  // limit only has to leave a long run on a loaded machine its time (ten
+  // presents a second).
+  options.wall_seconds = presents / 10;
   const Watched run =
       RunWatched(folder, options, std::chrono::seconds(Setting("TARNWICK_WANDER_STALL", 90)));
   const std::string& log = run.result.log;
@@ -210,8 +225,10 @@ TEST(WanderRun, PadsPressingAtRandomMeetNoFault) {
               faults.empty() ? "clean" : ("FAILED: " + Summary(faults)).c_str());
   std::fflush(stdout);
   if (const char* keep = std::getenv("TARNWICK_WANDER_KEEP"); keep && *keep && !faults.empty()) {
-    const fs::path into =
-        fs::path(keep) / ("wander-" + (replay && *replay ? name : std::to_string(seed)));
+    const std::string kept = replay && *replay ? fs::path(replay).stem().string()
+                             : plain           ? std::to_string(seed)
+                                     : std::string(set->name) + "-" + std::to_string(seed);
+    const fs::path into = fs::path(keep) / ("wander-" + kept);
     fs::create_directories(keep);
     fs::copy_file(script, into.string() + ".pads", fs::copy_options::overwrite_existing);
     std::ofstream(into.string() + ".log") << log << "\n--- printed\n" << run.result.printed;

@@ -115,3 +115,35 @@ std::string WanderScript(uint64_t seed, uint32_t presents) {
 }
 
 }  // namespace title
+
+namespace title {
+
+// Every switch of title_builder is in one set but those of kWanderLeftOut.
+// --moving-parts goes with the switches that add nothing to the round's
+// code: with those that do, or with a debug level set, the round's code no
+// longer fits before its element data.
+const WanderSet kWanderSets[] = {
+    {"plain", ""},
+    {"rich", "--music-unlocked --setup-paths --continue-offer --run-to-the-end --match-panels"},
+    {"menus", "--text-menus --debug-reports --actor-commands --moving-parts"},
+    {"viewers",
+     "--front-end-viewers --viewer-options --camera-checks --screen-flare --debug-level 1"},
+    {"round", "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare"},
+};
+const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
+
+// A title built to fault stops at the first pointer the game takes from
+// the title's own section, in every run alike, so wandering on it finds
+// nothing (the crash runs play it). The scene nodes' model and the model
+// checks' lamp are in the second stage's file only, so every round of
+// their programs on the first stage stops at a missing file.
+const char* const kWanderLeftOut[] = {"--faulting", "--scene-nodes", "--model-checks"};
+const size_t kWanderLeftOutCount = sizeof kWanderLeftOut / sizeof kWanderLeftOut[0];
+
+const WanderSet* FindWanderSet(const std::string& name) {
+  for (const WanderSet& set : kWanderSets)
+    if (name == set.name) return &set;
+  return nullptr;
+}
+
+}  // namespace title

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "runtime/app/scripted_run/pad_script.h"
@@ -35,6 +38,49 @@ TEST(WanderScript, EverySeedReadsAndRepeats) {
   EXPECT_GT(holds, 200 * 20);
   // Every control comes up somewhere.
   EXPECT_EQ(seen, (1u << app::kPadControlCount) - 1);
+}
+
+// The sets of switches the runs wander on hold every switch the title
+// builder lists but those left out, none twice in a set, and each set makes
+// a title.
+TEST(WanderScript, TheSetsHoldEverySwitchOfTheTitleBuilder) {
+  std::set<std::string> listed;
+  FILE* help = popen(TITLE_BUILDER " --help 2>&1", "r");
+  ASSERT_NE(help, nullptr);
+  char line[512];
+  while (std::fgets(line, sizeof line, help)) {
+    std::istringstream words(line);
+    std::string first;
+    if (words >> first && first.rfind("--", 0) == 0) listed.insert(first);
+  }
+  pclose(help);
+  ASSERT_GT(listed.size(), 10u) << "the builder's switches were not listed";
+  for (size_t i = 0; i < title::kWanderLeftOutCount; ++i)
+    EXPECT_EQ(listed.erase(title::kWanderLeftOut[i]), 1u) << title::kWanderLeftOut[i];
+
+  std::set<std::string> covered;
+  ASSERT_NE(title::FindWanderSet("plain"), nullptr);
+  for (size_t i = 0; i < title::kWanderSetCount; ++i) {
+    const title::WanderSet& set = title::kWanderSets[i];
+    SCOPED_TRACE(set.name);
+    EXPECT_EQ(title::FindWanderSet(set.name), &set) << "one set a name";
+    EXPECT_EQ(std::string(set.name).find_first_of(" :"), std::string::npos);
+    std::istringstream words(set.switches);
+    std::set<std::string> own;
+    for (std::string word; words >> word;) {
+      if (word == "--debug-level") {
+        EXPECT_TRUE(words >> word) << "a level after --debug-level";
+        continue;
+      }
+      EXPECT_TRUE(listed.count(word)) << word << " is not a switch of the builder";
+      EXPECT_TRUE(own.insert(word).second) << word << " twice";
+      covered.insert(word);
+    }
+    const std::string folder = ::testing::TempDir() + "wander-set-" + set.name;
+    EXPECT_EQ(std::system((TITLE_BUILDER " " + folder + " " + set.switches + " 2>&1").c_str()), 0)
+        << "the set's title was not made";
+  }
+  for (const std::string& name : listed) EXPECT_TRUE(covered.count(name)) << name << " in no set";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Generous: the sanitized build on two cores is many times slower than this
-// machine's normal build.
+// machine's normal build. A run may ask for more (Options::wall_seconds).
 constexpr int kWallSeconds = 900;
 
 // TITLE_RUN_PROGRAM (a test-only switch) names what runs in place of the
@@ -87,8 +87,8 @@ std::string Command(const fixtures::ScratchFolder& folder, const Options& option
   }
   if (!options.pad_script.empty()) command << " TARNWICK_PAD_SCRIPT=" << options.pad_script;
   if (!options.environment.empty()) command << " " << options.environment;
-  command << " timeout -k 10 " << kWallSeconds << " " << TITLE_OWN_DISPLAY << " " << program
-          << " > " << (folder / "output.txt") << " 2>&1";
+  command << " timeout -k 10 " << std::max(kWallSeconds, options.wall_seconds) << " "
+          << TITLE_OWN_DISPLAY << " " << program << " > " << (folder / "output.txt") << " 2>&1";
   return command.str();
 }
 

@@ -27,6 +27,7 @@ struct Options {
   std::string environment;    // further VAR=value words for the program
   std::string title_options;  // title_builder's options for the folder's title
   bool faulting = false;      // the title built to stop on a guest fault
+  int wall_seconds = 0;       // a longer wall-clock limit than the usual
   // Further presents pictured besides `capture` (which must be set).
   std::vector<int> more_captures;
 };

@@ -311,9 +311,12 @@ struct VoiceMixer {
 };
 
 // The region a buffer plays, in frames: the loop while looping, else the
-// play region.
+// play region. A loop with no frames in it has nothing to repeat: the
+// buffer plays up to its end and stops there, as a buffer that does not
+// loop.
 struct Region {
   int64_t start, end;
+  bool wraps;  // looping over a loop of at least one frame
   // Frames from here to `last_inner` read source frames i - 1 .. i + 2
   // without reaching past either end; the others follow the edge rules.
   int64_t inner, last_inner;
@@ -363,11 +366,8 @@ uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t fra
   while (run.count < most) {
     int64_t i = static_cast<int64_t>(v.position);
     if (v.data != 0 && i >= r.inner && i <= r.last_inner) break;
-    // A loop shorter than one frame has nothing to repeat: the buffer stops
-    // wherever it stands.
-    const bool empty_loop = v.looping && r.end <= r.start;
-    if (i >= r.end || empty_loop) {
-      if (!v.looping || empty_loop) {
+    if (i >= r.end) {
+      if (!r.wraps) {
         v.playing = 0;
         v.position = 0;
         ended = true;
@@ -381,7 +381,7 @@ uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t fra
       break;
     }
     int64_t prev, next, after;
-    if (v.looping) {
+    if (r.wraps) {
       const int64_t span = r.end - r.start;
       auto wrap = [&](int64_t k) { return k >= r.end ? r.start + (k - r.end) % span : k; };
       prev = i <= r.start ? r.end - 1 : wrap(i - 1);
@@ -404,12 +404,13 @@ uint32_t EdgeRun(VoiceMixer& mixer, const Region& r, uint32_t base, uint32_t fra
 
 void MixBuffer(VoiceMixer& mixer, float* out, uint32_t n, double step) {
   Voice& v = mixer.voice;
-  Region r{0, static_cast<int64_t>(FramesOf(v, v.play_bytes)), 0, 0};
+  Region r{0, static_cast<int64_t>(FramesOf(v, v.play_bytes)), false, 0, 0};
   if (v.looping) {
     r.start = static_cast<int64_t>(FramesOf(v, v.loop_start));
     r.end = static_cast<int64_t>(FramesOf(v, v.loop_start + v.loop_bytes));
+    r.wraps = r.end > r.start;
   }
-  r.inner = v.looping ? r.start + 1 : 1;
+  r.inner = r.wraps ? r.start + 1 : 1;
   r.last_inner = r.end - 3;
   const uint32_t base = v.data + v.play_start;
   if (v.data != 0 &&
