@@ -171,7 +171,7 @@ constexpr uint32_t kRoundPriority = 3;
 
 // The display's elements: descriptors and the track that holds an element
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kDataOffset = 0xE00;
+constexpr uint32_t kDataOffset = 0xF40;
 constexpr uint32_t kHoldTrack = kDataOffset;
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x10;
 constexpr uint32_t kBarDescriptors = kDataOffset + 0x20, kBarDescriptorSize = 0x44;
@@ -181,7 +181,7 @@ constexpr uint32_t kBarLayer = 4, kBarTop = 24, kBarHeight = 12;
 
 // The camera's program, after the data: its shared area is the
 // CameraRecord (at least 404 bytes).
-constexpr uint32_t kCameraProgram = 0xF00, kCameraProgramEnd = 0x1200;
+constexpr uint32_t kCameraProgram = 0x1040, kCameraProgramEnd = 0x1200;
 constexpr uint32_t kCameraSharedDwords = 128, kCameraStackDwords = 16;
 static_assert(kDataOffset + kDataSize <= kCameraProgram);
 

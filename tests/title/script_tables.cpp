@@ -1,5 +1,6 @@
 #include "tests/title/script_tables.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,8 +28,12 @@ Bytes AssembledProgram(uint32_t size) {
 
 void CheckCodeEndsBefore(const scriptbuild::ScriptImage& img, uint32_t data_offset,
                          const char* code) {
-  if (img.Cursor() > kAssembly + data_offset)
-    throw std::runtime_error(std::string(code) + " runs into its element data");
+  if (img.Cursor() > kAssembly + data_offset) {
+    char where[80];
+    std::snprintf(where, sizeof where, " (it ends at +0x%X, its data starts at +0x%X)",
+                  img.Cursor() - kAssembly, data_offset);
+    throw std::runtime_error(std::string(code) + " runs into its element data" + where);
+  }
 }
 
 scriptbuild::Operand At(const scriptbuild::Operand& base, uint32_t offset) {
