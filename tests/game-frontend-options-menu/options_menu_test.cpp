@@ -67,6 +67,29 @@ TEST_F(OptionsMenuTest, CancelChoosesTheLeaveEntryAndLeavesAfterTwentyFourFrames
   EXPECT_TRUE(Heard().save_flows.empty());
 }
 
+// Opened from the main menu and left again: the list's title and rows
+// slide off above the top and its help lines go, so that nothing of the
+// options is left over the drum that comes back.
+TEST_F(OptionsMenuTest, LeavingTakesTheListAndItsHelpLinesOffTheScreen) {
+  guest::Write16(kSaveOnLeaveB, 0);
+  const uint32_t s = OptionsScreen();
+  CallCdecl(sub_00083F20, {0}, {.eax = s});
+  EXPECT_FALSE(Hidden(At(s, page::kHelpA)));
+  EXPECT_FALSE(Hidden(At(s, page::kHelpB)));
+  Chosen(s, 6);
+  guest::Write32(s + page::kCountdown, 0);
+  for (uint32_t i = 0; i <= 6; ++i) guest::Write32(Entry(s, i) + field::kChannels, 0);
+  EXPECT_EQ(Frame(s), 0u);
+  for (uint32_t i = 0; i <= 6; ++i) {
+    const uint32_t e = Entry(s, i);
+    EXPECT_EQ(F(e, field::kTargetY), static_cast<uint32_t>(Fixed(i == 0 ? -88 : -72))) << i;
+    EXPECT_NE(F(e, field::kChannels), 0u) << i;
+  }
+  EXPECT_TRUE(Hidden(At(s, page::kHelpA)));
+  EXPECT_TRUE(Hidden(At(s, page::kHelpB)));
+  EXPECT_EQ(Seen().broadcast_parameters.back(), 5u);
+}
+
 TEST_F(OptionsMenuTest, ConfirmChoosesTheCursorEntry) {
   const uint32_t s = OptionsScreen(4);
   Pads(0, 0x100);

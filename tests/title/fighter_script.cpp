@@ -3,6 +3,7 @@
 // becomes the object's ActorRecord. Its one thread sets the fighter up and
 // then runs its frame as the actor step commands lay it out:
 //
+//   the program's threads stand still while the game is paused
 //   r5 := the ActorRecord (bank-0 r20)
 //   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
@@ -26,6 +27,7 @@
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
 #include "game/pads/pad_words.h"
+#include "game/script/script.h"
 #include "tests/title/actor_commands.h"
 #include "tests/title/choices.h"
 #include "tests/title/continue_offer.h"
@@ -214,6 +216,10 @@ Bytes FighterScript() {
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
+  // A paused round stands still: the fighter neither reads its pad nor
+  // steps its state, motion or model until the pause word is clear again
+  // (the pause menus and the pages they open read the same pads).
+  img.Op(kInt32Family, kOr, Global(game::script::kOptions), Imm(game::script::kStopWhilePaused));
   img.Op(kWordFamily, kAssign, actor, Global(kSharedAreaRegister));
   OnTheRing(img, actor);
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
+#include "tests/title/text_reading.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -236,6 +238,42 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
       wholerun::Run(folder, {kSecondPresents, kLoadedPicture, (folder / "pads2.txt").string()});
   wholerun::ExpectClean(folder, second, kSecondPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(second.picture, "options_general.png"));
+}
+
+// B at 1060 chooses the leave entry and, 24 frames later, leaves the
+// options: their list slides off and the main menu's drum fades back in on
+// the options entry (pictured at 1140). Down three times then steps the
+// drum past the arcade and versus entries to the time attack entry
+// (pictured at 1250, once the last move is over).
+constexpr char kLeaveForTheMainMenu[] = R"(1060 0 back
+1063 0
+1200 0 down
+1203 0
+1212 0 down
+1215 0
+1224 0 down
+1227 0
+)";
+
+TEST(OptionsRun, LeavingTheListShowsTheMainMenuThatThePadsThenSteer) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << kToTheOptions << kLeaveForTheMainMenu;
+  wholerun::Options options{1260, 1140, (folder / "pads.txt").string()};
+  options.more_captures = {1250};
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, options.presents);
+  ASSERT_EQ(run.more_pictures.size(), 1u);
+  // Nothing is left where the list's title and rows stood (the drum lies
+  // below them).
+  const auto lit = [](int r, int g, int b) { return r + g + b > 96; };
+  for (const auto& picture : {run.picture, run.more_pictures[0]})
+    EXPECT_EQ(wholerun::MatchingPixels(picture, 0, 0, 1280, 600, lit), 0u) << picture;
+  // The drum's middle slot: 20 x 20 white text at the left edge.
+  const auto middle = [](const char* text) {
+    return wholerun::TextLine{text, 0, 330, 20, 20, 0xFFFFFF};
+  };
+  EXPECT_TRUE(wholerun::ReadsLine(run.picture, middle("OPTIONS")));
+  EXPECT_TRUE(wholerun::ReadsLine(run.more_pictures[0], middle("TIME ATTACK")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/title/match_route.h"
+#include "tests/title/picture_pixels.h"
 #include "tests/title/text_reading.h"
 #include "tests/title/whole_run.h"
 
@@ -101,6 +102,50 @@ TEST(PauseMatchRun, TheResumeItemLetsTheRoundGoOn) {
   const wholerun::Result run = RunAlong(folder, Route(kResume), 1232, 1230);
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "pauseresumed1230.png"));
   EXPECT_EQ(run.log.find("game: main-loop mode 3"), std::string::npos) << run.log;
+}
+
+// Paused at 1100, the round stands still under the menu while right is
+// held (1140..1250): the fighters and the stage below the menu are as they
+// were at 1130. Down and start then open the controller page over the
+// round; right is held on its first row (1320..1400), then left
+// (1410..1490): they step the row's value, and the round below the page's
+// rows stays as it was when the page came up.
+constexpr char kHoldOnBothPages[] = R"(1100 0 start
+1103 0
+1140 0 right
+1250 0
+1260 0 down
+1263 0
+1270 0 start
+1273 0
+1320 0 right
+1400 0
+1410 0 left
+1490 0
+)";
+
+TEST(PauseMatchRun, AHeldDirectionLeavesThePausedRoundStandingOnTheMenuAndTheControllerPage) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt")
+      << std::string(title::kToTheFighter) + title::kConfirm + kHoldOnBothPages;
+  wholerun::Options options;
+  options.presents = 1500;
+  options.capture = 1130;
+  options.more_captures = {1245, 1310, 1395, 1485};
+  options.pad_script = (folder / "pads.txt").string();
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, options.presents);
+  ASSERT_EQ(run.more_pictures.size(), 4u);
+  // Below the pause menu's last item: the fighters from the head down and
+  // the stage.
+  EXPECT_EQ(wholerun::DifferingPixels(run.picture, run.more_pictures[0], 0, 390, 1280, 1024), 0u);
+  // Between the page's button rows and its help lines: the fighters' legs
+  // and the stage, under the page's dimmed rows.
+  for (size_t held : {2u, 3u})
+    EXPECT_EQ(
+        wholerun::DifferingPixels(run.more_pictures[1], run.more_pictures[held], 0, 560, 1280, 760),
+        0u)
+        << "present " << options.more_captures[held];
 }
 
 }  // namespace

@@ -90,6 +90,15 @@ void Leave(X86Context& ctx, uint32_t record) {
   for (uint32_t id : {515u, 512u}) frontend::Sound(ctx, id, 10, 0, 0);
 }
 
+// The list goes with the menu: its title and rows slide off above the top
+// and its help lines are hidden, so that only the main menu's drum, which
+// the dispatcher brings back, is left on the screen for the presses that
+// now steer it.
+void CloseList(X86Context& ctx, uint32_t record) {
+  guest::Call(ctx, sub_00080B10, {}, {.eax = 0, .esi = record});
+  guest::Call(ctx, sub_0007F330, {0}, {.eax = record, .ecx = 0, .edx = 0});
+}
+
 // The chosen entry's body once its delay ran out: 1, or 0 when the menu
 // was left.
 uint32_t RunChosen(X86Context& ctx, uint32_t record) {
@@ -116,6 +125,7 @@ uint32_t RunChosen(X86Context& ctx, uint32_t record) {
         break;
       case kLeave:
         Leave(ctx, record);
+        CloseList(ctx, record);
         result = 0;
         break;
       default:
