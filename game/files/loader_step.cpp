@@ -47,6 +47,12 @@ DiscErrorCause& Cause() {
   return s_cause;
 }
 
+// The game has cleared its disc error, or acted on it.
+void ClearCause() {
+  Cause() = {};
+  app::ClearGameFileProblem();
+}
+
 uint8_t Flags() {
   return guest::Read8(kLoaderFlags);
 }
@@ -175,6 +181,7 @@ bool ErrorCanClear() {
 
 void game::files::NoteDiscError(const std::string& file, const char* problem) {
   Cause() = {file, problem};
+  app::NoteGameFileProblem(file, problem);
 }
 
 GUEST_FUNCTION(00078A20) {
@@ -187,7 +194,7 @@ GUEST_FUNCTION(00078A20) {
 GUEST_FUNCTION(00076CC0) {
   const int32_t status = static_cast<int32_t>(guest::Arg(ctx, 0));
   SetFlags(Flags() & ~(kDiscError | kBusyBits));
-  Cause() = {};
+  ClearCause();
   ctx.eax = 0;
   if (status >= kFirstStatus && status <= kLastStatus) {
     const uint32_t entry = guest::ByteTableEntry(kStatusBytes, static_cast<uint32_t>(status));
@@ -246,7 +253,7 @@ GUEST_FUNCTION(00078D70) {
   } while (Flags() & (kDiscError | kFatalError | kBusyBits));
   guest::Call(ctx, sub_00076EC0);
   SetFlags(Flags() & ~kRetrying);
-  Cause() = {};
+  ClearCause();
   ctx.eax = 1;
   guest::Return(ctx);
 }

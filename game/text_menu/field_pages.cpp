@@ -1,6 +1,7 @@
 // The value pages over a fixed set of fields: two or five inline values of
-// the instruction (pages 1 to 3), or the record operand B points at (three
-// floats on pages 5 and 6, four or two 16-bit values on pages 7 to 9).
+// the instruction (pages 1 to 3), or the record after the instruction's
+// operand B (three floats on pages 5 and 6, four or two 16-bit values on
+// pages 7 to 9).
 #include <array>
 
 #include "game/maths/constants.h"
@@ -196,7 +197,10 @@ const RecordPage kPage8{kRecordPages, false,    0x142154,   0x14213C,    0x1421B
 const RecordPage kPage9{kValuePages, true,     0x142244,   0x14222C, 0x142214,
                         0x14227C,    0x14225C, Form::kRaw, {0, 2}};
 
-// Pages 5 to 9: the record operand B points at.
+// Pages 5 to 9: the values the command reads after its operand B, where the
+// resolver's operand end points. Operand B itself (often the register that
+// holds the character) is never shown or edited: stepping a value there
+// would move the command's actor pointer.
 void RunRecordPage(X86Context& ctx, Entry entry, const RecordPage& spec) {
   // The second entries find the page's arguments in its frame.
   const bool head = entry == Entry::kHead;
@@ -207,8 +211,7 @@ void RunRecordPage(X86Context& ctx, Entry entry, const RecordPage& spec) {
   uint32_t record = 0;
   {
     game::render_device::Locals out(ctx, 4);
-    guest::Call(ctx, sub_000DBCC0, {environment, bank, out.at(), instruction});
-    record = guest::Read32(out.at());
+    record = guest::Call(ctx, sub_000DBCC0, {environment, bank, out.at(), instruction});
   }
   std::vector<Field> fields;
   for (uint32_t o : spec.offsets) fields.push_back({spec.form, o});
@@ -315,7 +318,7 @@ GUEST_FUNCTION(00042640) {
   guest::Return(ctx);
 }
 
-// Pages 5 to 9 on the record operand B points at; the second entries of
+// Pages 5 to 9 on the record after operand B; the second entries of
 // pages 5 to 8 run the rest of their page in its frame.
 GUEST_FUNCTION(00042F60) {
   RunRecordPage(ctx, Entry::kHead, kPage5);

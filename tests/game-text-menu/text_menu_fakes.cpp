@@ -7,7 +7,7 @@ namespace text_menu_test {
 
 std::vector<std::string> g_trace;
 int g_frames = 0;
-uint32_t g_operand_a = 0, g_operand_b = 0;
+uint32_t g_operand_a = 0, g_operand_b = 0, g_operand_end = 0;
 std::vector<Pads> g_script;
 size_t g_next = 0;
 
@@ -81,9 +81,11 @@ extern "C" void sub_00075ED0(X86Context& ctx, uint8_t*) {
 extern "C" void sub_000DBDF0(X86Context& ctx, uint8_t*) {
   guest::Write32(guest::Arg(ctx, 2), g_operand_a);
   guest::Write32(guest::Arg(ctx, 3), g_operand_b);
+  ctx.eax = g_operand_end;
   guest::Return(ctx);
 }
 extern "C" void sub_000DBCC0(X86Context& ctx, uint8_t*) {
   guest::Write32(guest::Arg(ctx, 2), g_operand_b);
+  ctx.eax = g_operand_end;
   guest::Return(ctx);
 }

@@ -17,7 +17,7 @@ void TextMenuTest::SetUp() {
   next_ = Scratch();
   g_trace.clear();
   g_frames = 0;
-  g_operand_a = g_operand_b = 0;
+  g_operand_a = g_operand_b = g_operand_end = 0;
   Script({});
   actor_ = Take(1024);
   guest::Write32(actor_ + text_menu::kActorPort, 1);

@@ -32,9 +32,11 @@ struct Pads {
   uint32_t repeat = 0, held = 0, pressed = 0;
 };
 
-extern std::vector<std::string> g_trace;   // text list calls
-extern int g_frames;                       // whole frames run
-extern uint32_t g_operand_a, g_operand_b;  // what the resolvers answer
+extern std::vector<std::string> g_trace;  // text list calls
+extern int g_frames;                      // whole frames run
+// What the resolvers answer: the operands' addresses and the operand end
+// (their result, where the command's inline words begin).
+extern uint32_t g_operand_a, g_operand_b, g_operand_end;
 
 class TextMenuTest : public harness::GuestTest {
  protected:

@@ -31,13 +31,18 @@ class ValuePages : public text_menu_test::TextMenuTest {
     WriteTable(0x42F2C, {0x42A46, 0x42A83, 0x42A90, 0x42A9D});  // page 4: collect,
     WriteTable(0x42F3C, {0x42AEF, 0x42B30, 0x42B4E, 0x42B6C});  // list
     WriteTable(0x42F4C, {0x42CE8, 0x42E0D, 0x42E3F, 0x42E71});  // and edit bodies
+    // Operand B is a register holding the character; the record the
+    // command reads follows the operands.
+    register_ = Take(4);
+    guest::Write32(register_, actor_);
+    text_menu_test::g_operand_b = register_;
     record_ = Take(16);
-    text_menu_test::g_operand_b = record_;
+    text_menu_test::g_operand_end = record_;
   }
   int16_t At(uint32_t offset) const {
     return static_cast<int16_t>(guest::Read16(instruction_ + offset));
   }
-  uint32_t record_ = 0;
+  uint32_t register_ = 0, record_ = 0;
 };
 
 constexpr Pads kRaise{.repeat = kRight, .held = kModifier};
@@ -182,7 +187,23 @@ TEST_F(ValuePages, PageFiveStepsFloatsByTheImageStep) {
   EXPECT_EQ(guest::ReadF32(record_), 1.25f);
   EXPECT_EQ(guest::ReadF32(record_ + 4), 2.0f);
   EXPECT_EQ(guest::ReadF32(record_ + 8), 2.5f) << "left from field 0 wraps to field 2";
-  EXPECT_EQ(guest::Read32(kVisited), record_) << "the key is operand B's address";
+  EXPECT_EQ(guest::Read32(kVisited), record_) << "the key is the record's address";
+}
+
+// The timings command names the character's register as operand B and its
+// two values inline after it: the page steps those values, and the
+// register keeps the character's address for the command and every later
+// one of the thread.
+TEST_F(ValuePages, PageNineEditsTheValuesAfterTheOperandNotTheOperand) {
+  guest::Write16(record_, 30);
+  guest::Write16(record_ + 2, 0xFFFF);
+  Armed(kValuePages);
+  Script({kLower, kLower, {.pressed = kRight}, kRaise});
+  Page(sub_00043D20);
+  EXPECT_EQ(guest::Read32(register_), actor_);
+  EXPECT_EQ(guest::Read16(record_), 28u);
+  EXPECT_EQ(guest::Read16(record_ + 2), 0u) << "the second value, -1 raised by one";
+  EXPECT_EQ(guest::Read32(kVisited), record_);
 }
 
 TEST_F(ValuePages, OneFrameOfPageTwoPrintsTitleRowAndSeparators) {

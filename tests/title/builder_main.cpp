@@ -37,7 +37,7 @@ constexpr Switch kSwitches[] = {
     {"--front-end-viewers", &title::BuildOptions::front_end_viewers,
      "sub-modes 0 and 1 run the front end's viewer loop"},
     {"--model-checks", &title::BuildOptions::model_checks,
-     "the round starts the model checks' program"},
+     "a round on the second stage starts the model checks' program"},
     {"--effect-extras", &title::BuildOptions::effect_extras,
      "the spark move also starts the further effects"},
     {"--moving-parts", &title::BuildOptions::moving_parts, "the second stage has the moving parts"},
@@ -48,7 +48,8 @@ constexpr Switch kSwitches[] = {
     {"--camera-checks", &title::BuildOptions::camera_checks,
      "the camera's program runs the camera checks"},
     {"--scene-nodes", &title::BuildOptions::scene_nodes,
-     "the round starts the scene nodes' program (hinge limits, skinning, sorted deferred draws)"},
+     "a round on the second stage starts the scene nodes' program (hinge limits, skinning, "
+     "sorted deferred draws)"},
     {"--stage-tracks", &title::BuildOptions::stage_tracks,
      "the second stage's beacon drops by its own keys; its values are applied twice"},
     {"--node-directions", &title::BuildOptions::node_directions,

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "runtime/kernel/disc/disc.h"
+#include "tests/title/match_route.h"
 #include "tests/title/whole_run.h"
 
 namespace {
@@ -24,8 +26,8 @@ struct DamagedRun {
 
 // Builds the title into `folder`, lets `damage` change its image, and runs.
 template <class Damage>
-DamagedRun RunDamaged(const fixtures::ScratchFolder& folder, Damage damage) {
-  wholerun::Options options;
+DamagedRun RunDamaged(const fixtures::ScratchFolder& folder, Damage damage,
+                      wholerun::Options options = {}) {
   options.presents = 3000;  // far more than any of these runs reaches
   DamagedRun out;
   const std::string command = wholerun::Command(folder, options, "./tarnwick", out.run);
@@ -100,6 +102,34 @@ TEST(DamagedDiscRun, AChangedExecutableThatCannotReadItsFilesEndsNamingOne) {
   });
   EXPECT_EQ(d.run.status, 1) << d.said;
   EXPECT_NE(d.said.find("\" is not on the disc; the game cannot go on"), std::string::npos)
+      << d.said;
+  EXPECT_NE(d.said.find("Exit (1)"), std::string::npos) << d.said;
+}
+
+// The scene nodes' model renamed inside the second stage's scene file: the
+// round's program asks for it by name, the disc has no such file either,
+// and the program goes on with no model in the same frame. The game ends
+// naming the file, not on the fault that follows.
+TEST(DamagedDiscRun, AModelMissingFromItsBankEndsTheGameNamingIt) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << title::kToTheFighter + title::kConfirmTheSecondStage;
+  wholerun::Options options;
+  options.pad_script = (folder / "pads.txt").string();
+  options.title_options = "--scene-nodes";
+  const DamagedRun d = RunDamaged(
+      folder,
+      [](const fs::path& image) {
+        std::ifstream in(image, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string name = "nodes01.dat";
+        const size_t at = bytes.find(name);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes.find(name, at + 1), std::string::npos) << "one member of that name";
+        Overwrite(image, at, "nodes0z.dat");
+      },
+      options);
+  EXPECT_EQ(d.run.status, 1) << d.said;
+  EXPECT_NE(d.said.find("its file \"nodes01.dat\" is not on the disc"), std::string::npos)
       << d.said;
   EXPECT_NE(d.said.find("Exit (1)"), std::string::npos) << d.said;
 }

@@ -391,8 +391,13 @@ void WriteObjectScript() {
 
 void StartModelChecks(ScriptImage& img, uint32_t priority) {
   if (!Chosen().model_checks) return;
-  img.Op(kProgramFamily, kStartByName, Imm(priority), Imm(0));
-  img.String(kModelChecksProgram);
+  // The lamp and the skinned model are in the second stage's scene file
+  // alone: on another stage the program would ask the disc for files it
+  // does not hold.
+  OnStage(img, kSecondStageScene, [&] {
+    img.Op(kProgramFamily, kStartByName, Imm(priority), Imm(0));
+    img.String(kModelChecksProgram);
+  });
 }
 
 Bytes ModelChecksScript() {

@@ -22,7 +22,8 @@ namespace title {
 constexpr char kModelChecksProgram[] = "modelchk.seq";
 
 // Emits, in a title built with --model-checks: the model checks' program
-// started (last in priority `priority`). Uses r19 and r21.
+// started (last in priority `priority`) in a round on the second stage,
+// whose scene file holds its models. Uses r19 and r21.
 void StartModelChecks(scriptbuild::ScriptImage& img, uint32_t priority);
 
 // The program's bytes.

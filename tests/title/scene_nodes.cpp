@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/title/choices.h"
 #include "tests/title/model_entry.h"
 #include "tests/title/script_tables.h"
 
@@ -72,8 +73,12 @@ Bytes NoModelNodes() {
 
 void StartSceneNodes(ScriptImage& img, uint32_t priority) {
   if (!Chosen().scene_nodes) return;
-  img.Op(kProgramFamily, kStartByName, Imm(priority), Imm(0));
-  img.String(kSceneNodesProgram);
+  // Its model is in the second stage's scene file alone: on another stage
+  // the program would ask the disc for a file it does not hold.
+  OnStage(img, kSecondStageScene, [&] {
+    img.Op(kProgramFamily, kStartByName, Imm(priority), Imm(0));
+    img.String(kSceneNodesProgram);
+  });
 }
 
 Bytes SceneNodesScript() {

@@ -21,7 +21,8 @@ namespace title {
 constexpr char kSceneNodesProgram[] = "scenenod.seq";
 
 // Emits, in a title built with --scene-nodes: the scene nodes' program
-// started (last in priority `priority`). Uses r19 and r21.
+// started (last in priority `priority`) in a round on the second stage,
+// whose scene file holds its model. Uses r19 and r21.
 void StartSceneNodes(scriptbuild::ScriptImage& img, uint32_t priority);
 
 // The program's bytes.

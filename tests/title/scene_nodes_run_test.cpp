@@ -43,4 +43,17 @@ TEST(SceneNodesRun, TheHingeHoldsItsArmAtItsLimitAndTheSkinnedBlockIsDrawn) {
   EXPECT_GT(wholerun::MatchingPixels(run.picture, 600, 450, 680, 520, cyan), 300u);
 }
 
+// The scene nodes' and the model checks' models are in the second stage's
+// scene file alone: a round on the first stage starts neither program, so
+// neither asks the disc for a file it does not hold.
+TEST(SceneNodesRun, ARoundOnTheFirstStageAsksForNoFileTheDiscLacks) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << title::kToTheFighter + title::kConfirm;
+  wholerun::Options options{kPresents, 0, (folder / "pads.txt").string()};
+  options.title_options = "--scene-nodes --model-checks";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kPresents);
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/match_setup/setup_block.h"
 #include "runtime/cpu/guest_memory.h"
 #include "runtime/kernel/memory.h"
 
@@ -146,6 +147,16 @@ void WaitForFiles(scriptbuild::ScriptImage& img) {
   // name (the same stage two matches on, after its file has left the
   // cache) would be answered from it without the file being read again.
   img.Op(kFileFamily, kReleaseRequests);
+}
+
+void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body) {
+  constexpr uint32_t kScene = match_setup::kSceneSelection - match_setup::kBlock;
+  const scriptbuild::Label here = img.NewLabel(), elsewhere = img.NewLabel();
+  Compare(img, At(scriptbuild::Block(match_setup::kBlock), kScene), scene);
+  Branch(img, here, elsewhere);
+  img.Bind(here);
+  body();
+  img.Bind(elsewhere);
 }
 
 }  // namespace title

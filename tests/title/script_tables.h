@@ -95,5 +95,10 @@ void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler)
 // programs the round starts begin in the frame that asks for their files),
 // then releases the finished requests.
 void WaitForFiles(scriptbuild::ScriptImage& img);
+// Emits what `body` emits so that it runs only in a round on the stage
+// whose scene number is `scene` (the set-up's scene selection): for the
+// parts of a round whose models only that stage's scene file holds. Uses
+// r21.
+void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body);
 
 }  // namespace title

@@ -28,10 +28,10 @@ constexpr int kPresents = 1174;
 // point and the dash draw nothing) and its page texts frame the pages with
 // points. Present 1085: the part page
 // with its mark, the node and, selected, the radius raised by one from the
-// shown start value. 1098: the timings page over the actor's first two
-// 16-bit words. 1109: the watch page's grid of the 32 bits, the one a row
-// below the first selected. At 1166 the punch's effects and the node
-// trail's sparks are out; the heads, drawn in the reported pass, are not.
+// shown start value. 1098: the timings page over the command's two inline
+// values (0 and -1), never the register that holds the actor. 1109: the watch page's grid of the 32
+// bits, the one a row below the first selected. At 1166 the punch's effects and the node trail's
+// sparks are out; the heads, drawn in the reported pass, are not.
 constexpr int kPartPicture = 1085, kTimingsPicture = 1098, kWatchPicture = 1109,
               kReportsPicture = 1166;
 

@@ -4,6 +4,7 @@
 #include "runtime/app/crash/crash.h"
 #include "runtime/app/crash/crash_reason.h"
 #include "runtime/app/crash/report_file.h"
+#include "runtime/app/find_game/game_file_stop.h"
 #include "runtime/app/game_info/game_info.h"
 #include "runtime/app/log.h"
 #include "runtime/app/message_box.h"
@@ -108,6 +109,15 @@ void Report(const platform::Crash& crash) {
   const bool written = begun && EndReport(crash);
   if (written) logx::Write(logx::kError, "crash report: %s", path.string().c_str());
   logx::Flush();
+  if (guest) {
+    // A fault while a file the game asked for is missing (the game acts on
+    // that only at its next loader step) is that file's doing: the player
+    // is told which file, as when the game stops for it itself.
+    char more[600] = {};
+    if (written)
+      std::snprintf(more, sizeof more, "\n\nThe crash report is %s", path.string().c_str());
+    StopForNotedGameFile(more);
+  }
   const char* routine = lines[2];
   while (*routine == ' ') ++routine;
   TellThePlayer(crash.code != 0, reason, routine, path, written);
