@@ -20,6 +20,7 @@
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/start/display_lost.h"
 #include "runtime/app/start/one_writer.h"
 #include "runtime/app/start/stopped.h"
 #include "runtime/app/start/switches.h"
@@ -155,6 +156,7 @@ int Start(int argc, char** argv) {
   // The desktop size in the report needs the video layer; without a display
   // the player is told once the game has been looked for.
   StartVideo();
+  EndOnLostDisplay();
   const std::string no_display = platform::NoDisplay();
   if (switches.relaunched) {
     logx::Write(logx::kInfo, "Relaunched: %s", "default.xbe");
