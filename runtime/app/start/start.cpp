@@ -20,6 +20,7 @@
 #include "runtime/app/settings/settings.h"
 #include "runtime/app/shell.h"
 #include "runtime/app/splash/splash.h"
+#include "runtime/app/start/display_lost.h"
 #include "runtime/app/start/one_writer.h"
 #include "runtime/app/start/stopped.h"
 #include "runtime/app/start/switches.h"
@@ -156,6 +157,7 @@ int Start(int argc, char** argv) {
   // the player is told so before anything else, the game's search and its
   // questions included: nothing else can be answered or run without one.
   StartVideo();
+  EndOnLostDisplay();
   const std::string no_display = platform::NoDisplay();
   if (switches.relaunched) {
     logx::Write(logx::kInfo, "Relaunched: %s", "default.xbe");
