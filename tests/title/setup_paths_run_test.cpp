@@ -14,10 +14,11 @@
 namespace {
 
 wholerun::Result RunOnTheTitle(const fixtures::ScratchFolder& folder, const std::string& route,
-                               int presents, int picture) {
+                               int presents, int picture,
+                               const std::string& title_options = "--setup-paths") {
   std::ofstream(folder / "pads.txt") << route;
   wholerun::Options options{presents, picture, (folder / "pads.txt").string()};
-  options.title_options = "--setup-paths";
+  options.title_options = title_options;
   wholerun::Result run = wholerun::Run(folder, options);
   wholerun::ExpectClean(folder, run, presents);
   return run;
@@ -149,6 +150,44 @@ TEST(SetupPathsRun, ASelectionOfSeveralPicksLooksForAPickAmongThePorts) {
                     kPicksPicture);
   ASSERT_NE(run.log.find("game: main-loop mode 6"), std::string::npos) << run.log;
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "severalpicks1070.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// With the continue offer too: the match route into the round, where the
+// computer's fighter knocks port 0's out (near present 1180). The round's
+// end asks for the two-object scene while port 0 counts down its offer,
+// and the scene pairs its fighter with the cached other side. Left to run
+// out (1140 frames), the count takes port 0 out of the set-up during the
+// scene; when the scene's round ends there is no side left to pair, and
+// the round ends as any other: the set-up's game is over and the front end
+// comes back (main-loop mode 3) in place of a scene of one fighter with no
+// opponent.
+constexpr char kLostAndLeftToRunOut[] = R"(960 0 start
+963 0
+1000 0 down
+1003 0
+1006 0 down
+1009 0
+1012 0 a
+1015 0
+1030 0 down
+1033 0
+1036 0 a
+1039 0
+)";
+constexpr int kRunOutPresents = 6000;
+
+TEST(SetupPathsRun, ASceneWhosePortRanOutOfItsOfferEndsTheGame) {
+  fixtures::ScratchFolder folder;
+  const wholerun::Result run =
+      RunOnTheTitle(folder, std::string(title::kThroughTheStartUp) + kLostAndLeftToRunOut,
+                    kRunOutPresents, 0, "--setup-paths --continue-offer");
+  const size_t match = run.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;
 }
 
 }  // namespace

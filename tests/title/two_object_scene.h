@@ -6,8 +6,9 @@
 // the set-up starts the round's program again, with port 0's fighter on
 // its side and a fighter of the cached identity and variant on the other,
 // both marked as the scene's (option bit 0x2), on the cached stage. It posts
-// no request, so the set-up stays in its round. A title built without the
-// option emits none of it.
+// no request, so the set-up stays in its round. Once port 0 is out of the
+// set-up there is no side to pair, and the round ends as without the
+// option. A title built without the option emits none of it.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ constexpr uint32_t kTwoObjectSceneOffset = 0x3C00, kTwoObjectSceneEnd = 0x4000;
 
 // Emits, for the round's end once its program has given the round's
 // resources back: the steps above, in place of the set-up request and the
-// round's end. Nothing follows it.
+// round's end, which follow it for a round that ends with port 0 out.
 void TwoObjectScene(scriptbuild::ScriptImage& img);
 
 }  // namespace title
