@@ -3,8 +3,9 @@
 // becomes the object's ActorRecord. Its one thread sets the fighter up and
 // then runs its frame as the actor step commands lay it out:
 //
-//   the program's threads stand still while the game is paused
 //   r5 := the ActorRecord (bank-0 r20)
+//   on the ring: wait for the figure's mark, then end
+//   in a round, the program's threads stand still while the game is paused
 //   wait until the file cache reads no request (the fighters' files)
 //   r7 := the identity's model, r9 := its motion bank (by identity)
 //   r11 := the model's draw entry
@@ -216,12 +217,13 @@ Bytes FighterScript() {
   ScriptImage img(ScriptTables(), kAssembly);
   img.Header(1, kSharedDwords, kStackDwords);
   const Operand actor = R(5), model = R(7), player = R(8), bank = R(9), slots = R(10);
-  // A paused round stands still: the fighter neither reads its pad nor
-  // steps its state, motion or model until the pause word is clear again
-  // (the pause menus and the pages they open read the same pads).
-  img.Op(kInt32Family, kOr, Global(game::script::kOptions), Imm(game::script::kStopWhilePaused));
   img.Op(kWordFamily, kAssign, actor, Global(kSharedAreaRegister));
   OnTheRing(img, actor);
+  // A paused round stands still: the fighter neither reads its pad nor
+  // steps its state, motion or model until the pause word is clear again
+  // (the pause menus and the pages they open read the same pads). Only in
+  // a round: the ring's figure waits for its mark whatever the word says.
+  img.Op(kInt32Family, kOr, Global(game::script::kOptions), Imm(game::script::kStopWhilePaused));
 
   // The round start asks the file cache for the fighters' files and starts
   // this program in the same frame: the figure is taken once no request is
