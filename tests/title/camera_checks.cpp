@@ -31,6 +31,11 @@ constexpr uint32_t kHeading = 0xCDF37, kActorRegister = 14;
 constexpr uint32_t kCrossOut = 416, kMidwayOut = 432, kDistanceOut = 448, kHeadingOut = 452;
 // The view's kind word and projection parameters, kept for the frame after.
 constexpr uint32_t kSavedKind = 460, kSavedParameters = 464;
+// The group the checks made, until it has run.
+constexpr uint32_t kGroupOut = 480;
+// The runner's group states: running, and ended (the runner ends the group
+// in its next frame and its records go back to the pools).
+constexpr uint32_t kGroupState = 4, kRunning = 1, kEnded = 240;
 // For one frame the view is off-centre, with the extents at the near plane
 // (0.1) of its own perspective (60 degrees high at 4:3): top, bottom, left,
 // right.
@@ -121,26 +126,49 @@ void CameraChecks(ScriptImage& img, const Operand& record, const Operand& view) 
   // r8 counts the stages: 0 before the checks, 1 in the frame of the
   // off-centre view, 2 once the view is itself again and until the
   // object-script runner has started (the round's program starts it once
-  // the round's files are read), 3 once the group is made.
+  // the round's files are read), 3 once the group is made, 4 once it has
+  // run and been told to end. The group must not outlive the runner: the
+  // round's program stops the runner at the round's end, and the pools its
+  // records would go back to are gone then.
   const Operand stage = R(8), target = R(9), actor = R(10), pool = R(11);
   const Label first = img.NewLabel(), later = img.NewLabel(), restore = img.NewLabel(),
-              waiting = img.NewLabel(), poll = img.NewLabel(), make = img.NewLabel(),
-              go = img.NewLabel(), skip = img.NewLabel();
+              waiting = img.NewLabel(), poll = img.NewLabel(), poll_pool = img.NewLabel(),
+              make = img.NewLabel(), go = img.NewLabel(), skip = img.NewLabel(),
+              made = img.NewLabel(), ran = img.NewLabel(), none = img.NewLabel(),
+              some = img.NewLabel();
   Compare(img, stage, 0);
   Branch(img, first, later);
   img.Bind(later);
   Compare(img, stage, 1);
   Branch(img, restore, waiting);
   img.Bind(waiting);
-  Compare(img, stage, 2);
-  Branch(img, poll, skip);
+  Compare(img, stage, 3);
+  Branch(img, made, poll);
+  // The group has run once its state is "running" (its first frame starts
+  // it and runs its thread): it ends in its next frame.
+  img.Bind(made);
+  img.Op(kWordFamily, kAssign, pool, At(record, kGroupOut));
+  Compare(img, pool, 0);
+  Branch(img, none, some);
+  img.Bind(some);
+  Compare(img, At(pool, kGroupState), kRunning);
+  Branch(img, ran, skip);
+  img.Bind(ran);
+  img.Op(kWordFamily, kAssign, At(pool, kGroupState), Imm(kEnded));
+  img.Bind(none);
+  img.Op(kWordFamily, kAssign, stage, Imm(4));
+  Jump(img, skip);
   img.Bind(poll);
+  Compare(img, stage, 2);
+  Branch(img, poll_pool, skip);
+  img.Bind(poll_pool);
   img.Op(kWordFamily, kAssign, pool, Imm(kGroupPool));
   Compare(img, At(pool, 0), 0);
   Branch(img, skip, make);
   img.Bind(make);
   img.Op(kObjectScriptFamily, kNewGroup);
   for (uint32_t w : {kCameraObjectScript, 0u, 0u, kGroupPriority}) img.Word(w);
+  img.Op(kWordFamily, kAssign, At(record, kGroupOut), R(kResultRegister));
   img.Op(kWordFamily, kAssign, stage, Imm(3));
   Jump(img, skip);
   img.Bind(restore);

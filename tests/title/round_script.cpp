@@ -558,8 +558,21 @@ Bytes RoundScript() {
   Jump(img, leave);
   img.Bind(next_round);
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
+  if (Chosen().setup_paths) {
+    // Left mid-round at phase 4, the round ends its object-script groups
+    // as its end does, and gives them a frame to end in before the release
+    // stops their runner (its pools go with it).
+    Jump(img, release);
+    img.Bind(at_phase_four);
+    EndCrateScript(img, crate_group);
+    img.Op(kWordFamily, kAssign, crate_group, Imm(0));
+    EndNodeDirections(img);
+    img.Imm16(kCoreFamily, kWait, 1);
+    img.Imm16(kCoreFamily, kWait, 1);
+  } else {
+    img.Bind(at_phase_four);
+  }
   img.Bind(leave);
-  img.Bind(at_phase_four);
   img.Bind(release);
   release_the_stage();
   const Label carry_on = img.NewLabel(), told_to_finish = img.NewLabel();
