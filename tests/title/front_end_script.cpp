@@ -10,12 +10,13 @@
 //   start:  legend (r5); start wait (r5) -> r21; wait a frame
 //           when r21 = -1: leave; while r21 != 0: start
 //   menu:   legend (r5); main menu (r5) -> r21; wait a frame
-//           when r21 = 0: leave; when r21 = 1 (the options opened): options
-//           else menu
+//           when r21 = 0: leave; when r21 = 1 (the options opened): the
+//           drum leaves, then options; else menu
 //   options: legend (r5); options (r5) -> r21; wait a frame
 //           while r21 != 0: options; then menu
 //   (the unlocks page and the music panel, when the menu answers 4 or 2,
-//   run the same way through their own steps)
+//   run the same way through their own steps, the drum gone from under them
+//   too; each brings it back when it closes)
 //   leave the front end, tell every task the screens are gone, end
 //   (each loop from the start wait on first leaves so when the set-up has
 //   ended the mode under it: the leave word is -1)
@@ -64,13 +65,15 @@ constexpr uint32_t kUnlockBits = 0x9BFB0C, kMusicUnlocked = 1;
 
 // The screen's elements: their descriptors and the track that holds them
 // still, as data past the code at fixed offsets of the program.
-constexpr uint32_t kDataOffset = 0x1000;
-constexpr uint32_t kHoldTrack = kDataOffset;               // stop the walk
+constexpr uint32_t kDataOffset = 0x1800;      // past the code, with room for it to grow
+constexpr uint32_t kHoldTrack = kDataOffset;  // stop the walk
 constexpr uint32_t kEntryDescriptor = kDataOffset + 0x10;  // hidden text
 constexpr uint32_t kLabelDescriptor = kDataOffset + 0x40;  // hidden bar sprite
 constexpr uint32_t kEmptyDescriptor = kDataOffset + 0x90;  // draws nothing
 constexpr uint32_t kRecordsData = kDataOffset + 0xA0;      // the records page's
-constexpr uint32_t kDataSize = 0xA0 + kRecordsElementDataSize;
+constexpr uint32_t kLeaveDrumTrack = kRecordsData + kRecordsElementDataSize;
+constexpr uint32_t kLeaveDrumTrackSize = 32;
+constexpr uint32_t kDataSize = 0xA0 + kRecordsElementDataSize + kLeaveDrumTrackSize;
 constexpr uint32_t kTextKind = 1, kSpriteKind = 3, kEmptyKind = 6;
 constexpr uint32_t kHidden = 0x10000;
 constexpr uint32_t kLogoTexture = 111, kLabelLayer = 4;
@@ -86,6 +89,29 @@ constexpr uint32_t kPageItems = 212, kPageItemCount = 23;
 constexpr uint32_t kArrows = 304, kViewItems = 384, kViewItemCount = 18;
 constexpr uint32_t kHelpLines = 456, kControllerPanel = 464;
 constexpr uint32_t kUsedTrack = 468, kLeaveTrack = 472;
+constexpr uint32_t kDrumEntries = 11;
+
+// The drum leaves while a page opened from the main menu is up: each of its
+// elements fades out over the page's first frames and then hides, so no
+// entry or bar shows under the page. The routines that bring the drum back
+// lay it out again, clear the hidden flag and fade it in from there.
+constexpr uint32_t kTrackFadeAlpha = 0x8000, kTrackWait = 1, kTrackSetFlags = 0x10000;
+constexpr uint32_t kDrumFadeFrames = 10;
+
+void WriteLeaveDrumTrack(ScriptImage& img) {
+  img.MoveTo(kLeaveDrumTrack);
+  for (uint32_t w : {kTrackFadeAlpha, kDrumFadeFrames, 0u, kTrackWait, kDrumFadeFrames,
+                     kTrackSetFlags, kHidden, kTrackStop})
+    img.Word(w);
+}
+
+// Sends every entry's text and bar on the leaving track.
+void LeaveDrum(ScriptImage& img, const Operand& screen) {
+  for (uint32_t i = 0; i < kDrumEntries; ++i) {
+    ResumeElementOnTrack(img, At(screen, kEntryTexts + 4 * i), kLeaveDrumTrack);
+    ResumeElementOnTrack(img, At(screen, kEntryLabels + 4 * i), kLeaveDrumTrack);
+  }
+}
 
 void WriteElementData(ScriptImage& img) {
   WriteHoldTrack(img, kHoldTrack);
@@ -103,13 +129,14 @@ void WriteElementData(ScriptImage& img) {
   img.Word(kEmptyKind);
   img.Word(0);
   WriteRecordsElementData(img, kRecordsData);
+  WriteLeaveDrumTrack(img);
 }
 
 // Every element the title screen and the main menu use, each kept in its
 // ScreenRecord field; the entries and their bars hold still on their
 // track until the menu moves them.
 void CreateElements(ScriptImage& img, const Operand& screen, const Operand& track) {
-  for (uint32_t i = 0; i < 11; ++i) {
+  for (uint32_t i = 0; i < kDrumEntries; ++i) {
     CreateElement(img, At(screen, kEntryTexts + 4 * i), kEntryDescriptor, kHoldTrack);
     CreateElement(img, At(screen, kEntryLabels + 4 * i), kLabelDescriptor, kHoldTrack);
   }
@@ -144,7 +171,8 @@ Bytes FrontEndScript() {
   img.MoveTo(0);
   img.Header(1, kSharedDwords, kStackDwords);
   ClearSharedArea(img);
-  const Operand screen = R(5), result = R(6), track = R(7);
+  // r8 keeps the main menu's answer while the drum leaves.
+  const Operand screen = R(5), result = R(6), track = R(7), opened = R(8);
   img.Op(kWordFamily, kAssign, screen, Global(kSharedAreaRegister));
   img.Op(kWordFamily, kAdd, screen, Imm(kScreenRecordOffset));
   CreateElements(img, screen, track);
@@ -198,16 +226,25 @@ Bytes FrontEndScript() {
   img.Op(kUiFamily, kMainMenu, screen, result);
   img.Imm16(kCoreFamily, kWait, 1);
   Branch(img, leave, chosen);
+  // A page opened from the menu: the drum leaves, then that page runs.
   img.Bind(chosen);
-  Compare(img, R(kTestRegister), kOptionsOpened);
-  Branch(img, options, other);
-  img.Bind(other);
-  Compare(img, R(kTestRegister), kUnlocksOpened - kOptionsOpened);
-  const Label not_unlocks = img.NewLabel(), music = img.NewLabel();
-  Branch(img, unlocks, not_unlocks);
+  const Label drum_leaves = img.NewLabel(), music = img.NewLabel();
+  img.Op(kWordFamily, kAssign, opened, R(kTestRegister));
+  const auto when_opened = [&](int32_t answer, Label then, Label otherwise) {
+    Compare(img, opened, answer);
+    Branch(img, then, otherwise);
+  };
+  const Label not_options = img.NewLabel(), not_unlocks = img.NewLabel();
+  when_opened(kOptionsOpened, drum_leaves, not_options);
+  img.Bind(not_options);
+  when_opened(kUnlocksOpened, drum_leaves, not_unlocks);
   img.Bind(not_unlocks);
-  Compare(img, R(kTestRegister), kMusicOpened - kUnlocksOpened);
-  Branch(img, music, step);
+  when_opened(kMusicOpened, drum_leaves, step);
+  img.Bind(drum_leaves);
+  LeaveDrum(img, screen);
+  when_opened(kOptionsOpened, options, other);
+  img.Bind(other);
+  when_opened(kUnlocksOpened, unlocks, music);
 
   img.Bind(music);
   leave_with_the_mode();

@@ -8,6 +8,7 @@
 // then leaves the options, which saves the changes. The second run loads
 // that save at start-up and opens the general page, which shows the
 // changed value.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,23 @@ int16_t Word16(const std::string& bytes, size_t at) {
                                                                     << 8);
 }
 
+// The main menu's drum leaves while the options are up. Its entries begin
+// at the screen's left edge, left of the column where every options page
+// and the records rows begin (x 32 of the 640-wide screen, 64 pixels of the
+// picture), so nothing may be lit left of that column across the drum's
+// rows; its bars lie right of the column, where the general page shows
+// nothing between its last row and its help lines.
+size_t LitPixels(const fs::path& picture, int x0, int y0, int x1, int y1) {
+  return wholerun::MatchingPixels(picture, x0, y0, x1, y1,
+                                  [](int r, int g, int b) { return r + g + b > 48; });
+}
+size_t DrumEntryPixels(const fs::path& picture) {
+  return LitPixels(picture, 0, 560, 56, 800);
+}
+size_t DrumBarPixels(const fs::path& picture) {
+  return LitPixels(picture, 400, 632, 880, 745);
+}
+
 TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   fixtures::ScratchFolder folder;
   std::ofstream(folder / "pads.txt")
@@ -221,6 +239,8 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
   ASSERT_EQ(first.more_pictures.size(), 2u);
   EXPECT_TRUE(wholerun::MatchesGolden(first.more_pictures[0], "records_usage.png"));
   EXPECT_TRUE(wholerun::MatchesGolden(first.more_pictures[1], "records_breakdown.png"));
+  for (const auto& picture : {first.picture, first.more_pictures[0], first.more_pictures[1]})
+    EXPECT_EQ(DrumEntryPixels(picture), 0u) << picture;
   // The controller settings asked player 1 to join.
   EXPECT_NE(first.log.find("pads: controller alert (kind 5, value 1)"), std::string::npos)
       << first.log;
@@ -238,6 +258,8 @@ TEST(OptionsRun, ChangedOptionsAreSavedAndComeBackInTheNextRun) {
       wholerun::Run(folder, {kSecondPresents, kLoadedPicture, (folder / "pads2.txt").string()});
   wholerun::ExpectClean(folder, second, kSecondPresents);
   EXPECT_TRUE(wholerun::MatchesGolden(second.picture, "options_general.png"));
+  EXPECT_EQ(DrumEntryPixels(second.picture), 0u);
+  EXPECT_EQ(DrumBarPixels(second.picture), 0u);
 }
 
 // B at 1060 chooses the leave entry and, 24 frames later, leaves the

@@ -106,10 +106,12 @@ void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler)
 }
 
 namespace {
-// The element family: create from a descriptor, restart on a track, end.
+// The element family: create from a descriptor, restart on a track, clear
+// flags, end.
 constexpr uint32_t kUiAnimFamily = 0xD17F0, kCreateElement = 0xD180F, kRestartTrack = 0xD1865,
-                   kEndTask = 0xD18EE;
-constexpr uint32_t kTrackStop = 0x40000000;  // a track's word that stops its walk
+                   kEndTask = 0xD18EE, kClearFlags = 0xD1A7C;
+constexpr uint32_t kFlagsField = 0;         // the selector of the element's flags, +4
+constexpr uint32_t kTrackStopped = 0x8000;  // the flag a stop word sets
 }  // namespace
 
 void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset) {
@@ -124,6 +126,14 @@ void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& sl
   if (hold_track == 0) return;
   img.Op(kUiAnimFamily, kRestartTrack, slot, scriptbuild::Imm(0));
   img.Word(hold_track);
+}
+
+void ResumeElementOnTrack(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
+                          uint32_t track) {
+  img.Op(kUiAnimFamily, kRestartTrack, slot, scriptbuild::Imm(0));
+  img.Word(track);
+  img.Op(kUiAnimFamily, kClearFlags, slot, scriptbuild::Imm(kTrackStopped));
+  img.Word(kFlagsField);
 }
 
 void EndElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot) {

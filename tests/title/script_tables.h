@@ -74,6 +74,8 @@ void PushWord(scriptbuild::ScriptImage& img, uint32_t value);
 // ControlBlock, so a program whose area held another's records would wait
 // on whatever count they left.
 void ClearSharedArea(scriptbuild::ScriptImage& img);
+// A track's word that stops its walk (and marks the element stopped).
+constexpr uint32_t kTrackStop = 0x40000000;
 // Animated screen elements, in data past a program's code: a track of one
 // word that holds an element still (an element draws only while it has a
 // track), made at `offset`.
@@ -83,6 +85,11 @@ void WriteHoldTrack(scriptbuild::ScriptImage& img, uint32_t offset);
 // holds still on it.
 void CreateElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
                    uint32_t descriptor, uint32_t hold_track = 0);
+// Points the element kept in `slot` at the track at the program's `track`
+// offset and lets its walk go on: an element whose walk a stop word ended
+// keeps it ended through a restart until its stopped flag is cleared.
+void ResumeElementOnTrack(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot,
+                          uint32_t track);
 // Ends the element kept in `slot` in its next frame, when it clears the
 // slot: the word must still be the program's then.
 void EndElement(scriptbuild::ScriptImage& img, const scriptbuild::Operand& slot);
