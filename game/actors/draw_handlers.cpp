@@ -68,13 +68,14 @@ void RenderState(X86Context& ctx, X86Function setter, uint32_t value) {
   guest::Call(ctx, setter, {value}, {}, guest::Convention::kStdcall);
 }
 
-// The word holding the draw item of node n, or of node -1 (the word just
-// before the node array) when n is outside the instance's node limit.
-uint32_t ItemWord(uint32_t instance, int32_t n) {
+// The draw item of node n, or none (0) when n is outside the instance's node
+// limit. Outside the limit there is no node to read: the word before the node
+// array belongs to the heap, and the callers write through what they get.
+uint32_t NodeItem(uint32_t instance, int32_t n) {
   const uint32_t limit_at = R(instance + kNodeLimit);
   const int32_t limit = limit_at != 0 ? Field16(limit_at) : 0;
-  if (limit <= 0 || n < 0 || n >= limit) n = -1;
-  return ModelNodeAt(instance, n) + model::kModelNodeItem;
+  if (limit <= 0 || n < 0 || n >= limit) return 0;
+  return R(ModelNodeAt(instance, n) + model::kModelNodeItem);
 }
 
 void DrawTree(X86Context& ctx, uint32_t entry, uint32_t pass) {
@@ -124,7 +125,7 @@ void SeeThrough(X86Context& ctx, uint32_t pass, uint32_t instance, uint32_t entr
 }
 
 void MarkItems(X86Context& ctx, uint32_t instance, int32_t n, uint32_t mode) {
-  guest::Write32(kKeptItem, R(ItemWord(instance, n)));
+  guest::Write32(kKeptItem, NodeItem(instance, n));
   guest::Write32(kMarkMode, mode);
   guest::Call(ctx, sub_00016E70, {R(instance + model::kInstanceRoot), kMarkCallback, 0});
 }
@@ -159,7 +160,7 @@ void Shadow(X86Context& ctx, uint32_t entry, uint32_t instance, uint32_t actor) 
   Method(ctx, 0x37C, kFlat, kShadeWord);
 
   const int32_t apart = static_cast<int32_t>(R(instance + kApartNode));
-  guest::Call(ctx, sub_000154A0, {R(ItemWord(instance, apart)), 1});
+  guest::Call(ctx, sub_000154A0, {NodeItem(instance, apart), 1});
   MarkItems(ctx, instance, apart, 0);
   guest::Call(ctx, sub_00018F70, {R(entry + 40), kShadowMatrix, kTintPass, kTintFlags});
 
@@ -186,7 +187,7 @@ void DrawModel(X86Context& ctx, uint32_t entry, uint32_t pass) {
   }
   const int32_t apart = static_cast<int32_t>(R(instance + kApartNode));
   if (flags & kOneNodeApart) {
-    guest::Call(ctx, sub_00015480, {R(ItemWord(instance, apart)), 1});
+    guest::Call(ctx, sub_00015480, {NodeItem(instance, apart), 1});
     guest::Call(ctx, sub_0006DB00, {instance, static_cast<uint32_t>(apart), 1});
   }
   if (flags & kTinted) {

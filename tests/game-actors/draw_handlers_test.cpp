@@ -163,11 +163,21 @@ TEST_F(DrawTest, OneNodeApartIsKeptOutOfTheMarkingWalk) {
   EXPECT_EQ(guest::Read32(0x9A5FC8), 1u);
   EXPECT_EQ(CallsOf("walk"), std::vector<std::string>{"walk " + Root() + " 449200 0"});
 
-  // Outside the limit the word before the node array is kept.
-  Set(model_ + 268, 4);
-  guest::Write32(guest::Read32(model_ + 56) - 4, 0x800);
-  CallCdecl(sub_0006DB00, {model_, 4, 0});
-  EXPECT_EQ(guest::Read32(0x9A5FC4), 0x800u);
+  // Outside the limit (or with no limit) no node is kept apart: the word
+  // before the node array is the heap's, never an item to mark or keep.
+  const uint32_t before = guest::Read32(model_ + 56) - 4;
+  guest::Write32(before, 0xFFFFFFFF);
+  for (const auto& [node, limit_word] :
+       {std::pair{4, limit}, std::pair{-1, limit}, std::pair{2, 0u}}) {
+    SCOPED_TRACE(node);
+    Set(model_ + 36, static_cast<int32_t>(limit_word));
+    Set(model_ + 268, node);
+    Calls().clear();
+    Draw(1);
+    EXPECT_EQ(CallsOf("hide"), std::vector<std::string>{"hide 0 1"});
+    EXPECT_EQ(guest::Read32(0x9A5FC4), 0u);
+    EXPECT_EQ(guest::Read32(before), 0xFFFFFFFFu);
+  }
 }
 
 TEST_F(DrawTest, MarkingStepSkipsTheKeptItem) {

@@ -374,7 +374,10 @@ void DrawModes(ScriptImage& img, const Operand& model) {
 }
 
 // The node view tests on the head's node, with sectors of no width (a node
-// in front is outside them): every answer shows the node.
+// in front is outside them): every answer shows the node. The tests measure
+// against the view that a stage object's update publishes each frame, and
+// only the second stage has an object; on any other stage no view has been
+// published and the tests would read through an empty one.
 void NodeViews(ScriptImage& img, const Operand& model) {
   constexpr int16_t kHead = 2;
   img.Op(kObjectUpdateFamily, 0xD54C1, model, Imm(kHead));
@@ -533,7 +536,7 @@ void ActorCommandsFrame(ScriptImage& img, const Operand& actor, const Operand& m
   Launches(img, actor);
   DebugPages(img, actor);
   DrawModes(img, model);
-  AtFrame(img, 60, [&] { NodeViews(img, model); });
+  AtFrame(img, 60, [&] { OnStage(img, kSecondStageScene, [&] { NodeViews(img, model); }); });
   TheEnd(img, model);
 }
 

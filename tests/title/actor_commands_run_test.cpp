@@ -81,4 +81,20 @@ TEST(ActorCommandsRun, TheFightersWorkThroughTheActorCommands) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "actorcommands1346.png"));
 }
 
+// On the first stage, which has no stage object to publish the view, the
+// fighters go through the whole schedule (its last commands near present
+// 1560) and the round plays on without a fault.
+TEST(ActorCommandsRun, TheScheduleRunsThroughOnTheFirstStage) {
+  constexpr int kFirstStagePresents = 1700;
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + title::kConfirm;
+  wholerun::Options options;
+  options.presents = kFirstStagePresents;
+  options.pad_script = (folder / "pads.txt").string();
+  options.title_options = "--actor-commands";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kFirstStagePresents);
+  EXPECT_NE(run.log.find("game: main-loop mode 6"), std::string::npos);
+}
+
 }  // namespace
