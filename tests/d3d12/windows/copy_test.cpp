@@ -1,23 +1,12 @@
 // The Direct3D 12 renderer copies a drawn target into another surface on the
 // GPU: run under wine on the test stack. The destination's pixels come back
 // into guest memory on a lock.
-// Ahead of the Windows headers, whose macros share its constants' names.
-#include "runtime/kernel/memory.h"
-// clang-format off
-#include <windows.h>
-// clang-format on
-
-#include <backends/imgui_impl_win32.h>
-#include <gtest/gtest.h>
-#include <imgui.h>
+#include "tests/d3d12/windows/device_fixture.h"
 
 #include <cstdint>
 #include <memory>
 
-#include "runtime/app/native_window.h"
-#include "runtime/app/settings/settings.h"
 #include "runtime/cpu/guest_memory.h"
-#include "runtime/gpu/d3d12/create_d3d12.h"
 #include "runtime/gpu/formats/format_table.h"
 #include "runtime/gpu/state/state.h"
 
@@ -26,21 +15,9 @@ namespace {
 constexpr uint8_t kPattern = 0xEE;
 constexpr uint32_t kColor = 0xFF336699;
 
-class TargetCopy : public ::testing::Test {
+// The device tests' one renderer (device_fixture.h).
+class TargetCopy : public d3d12_device_test::DeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!ImGui::GetCurrentContext()) {
-      ImGui::CreateContext();
-      ImGui::GetIO().IniFilename = nullptr;
-      ImGui_ImplWin32_Init(app::NativeWindow());
-    }
-    ASSERT_TRUE(mem::Init());
-    kernel::g_base = mem::Base();
-    app::Get().render_scale = 1;
-    s_renderer = gpu::CreateD3D12Backend().release();
-    ASSERT_TRUE(s_renderer->Init(640, 480));
-  }
-
   // A linear A8R8G8B8 surface of width x height whose pixels lie at `data`
   // (filled with the pattern), its header in a block of its own.
   static gpu::Surface Surface(uint32_t data, uint32_t width, uint32_t height) {
@@ -57,10 +34,7 @@ class TargetCopy : public ::testing::Test {
     guest::Write32(header + 16, size);
     return {header, guest::Read32(header + 4), format, size};
   }
-
-  static gpu::Backend* s_renderer;
 };
-gpu::Backend* TargetCopy::s_renderer = nullptr;
 
 // The back buffer is drawn (cleared) on the GPU, then copied whole into a
 // smaller surface: one laid over the back buffer's own memory, whose target
@@ -74,10 +48,10 @@ TEST_F(TargetCopy, ASmallerSurfaceReceivesTheDrawnPictureAlsoOverTheSourcesMemor
     const gpu::Surface back = Surface(block, 640, 480);
     auto state = std::make_unique<gpu::State>();
     state->render_target = back;
-    s_renderer->Clear(*state, 0, nullptr, 0xF0, kColor, 1.0f, 0);
+    Renderer().Clear(*state, 0, nullptr, 0xF0, kColor, 1.0f, 0);
     const gpu::Surface small = Surface(block + offset, 320, 240);
-    s_renderer->Copy(back, small, 0, 0, 0);
-    s_renderer->Sync(block + offset, 0);
+    Renderer().Copy(back, small, 0, 0, 0);
+    Renderer().Sync(block + offset, 0);
     for (uint32_t y = 0; y < 240; ++y)
       for (uint32_t x = 0; x < 320; ++x)
         ASSERT_EQ(guest::Read32(block + offset + (y * 320 + x) * 4), kColor) << x << "," << y;
