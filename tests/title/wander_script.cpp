@@ -128,16 +128,18 @@ const WanderSet kWanderSets[] = {
     {"menus", "--text-menus --debug-reports --actor-commands --moving-parts"},
     {"viewers",
      "--front-end-viewers --viewer-options --camera-checks --screen-flare --debug-level 1"},
-    {"round", "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare"},
+    {"round",
+     "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare "
+     "--scene-nodes"},
 };
 const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
 
 // A title built to fault stops at the first pointer the game takes from
 // the title's own section, in every run alike, so wandering on it finds
-// nothing (the crash runs play it). The scene nodes' model and the model
-// checks' lamp are in the second stage's file only, so every round of
-// their programs on the first stage stops at a missing file.
-const char* const kWanderLeftOut[] = {"--faulting", "--scene-nodes", "--model-checks"};
+// nothing (the crash runs play it). The model checks' program still
+// faults in a round on the second stage (sub_00027300, from its exit
+// handler): it joins a set once that is mended.
+const char* const kWanderLeftOut[] = {"--faulting", "--model-checks"};
 const size_t kWanderLeftOutCount = sizeof kWanderLeftOut / sizeof kWanderLeftOut[0];
 
 const WanderSet* FindWanderSet(const std::string& name) {
