@@ -108,6 +108,52 @@ TEST(KeyboardMenuRun, TheMenuAndTheFocusHoldBackInputButTakeNoControllerAway) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "menu300.png"));
 }
 
+// A demo ended from the keyboard, then the title screen from the keyboard
+// alone. The title screen left alone idles into its first demo (main-loop
+// mode 4, from present 488); Return at 820 ends it (a demo takes no button
+// in its first second) and the front end comes back with mode 1. Its title
+// screen runs its intro again, which a press of Start only cuts short; 250
+// presents after the front end's start the intro is over, as on the route
+// from power-on, and one Return there opens the start-up load flow: the
+// keyboard's route then goes on through the question and the main menu into
+// the match mode.
+constexpr int kDemoEnd = 820, kTitleWait = 250;
+constexpr int kDemoPresents = 2100;
+
+TEST(KeyboardDemoRun, OneReturnOnTheTitleAfterADemoEndedByReturnLeavesTheTitleScreen) {
+  fixtures::ScratchFolder folder;
+  wholerun::Options options;
+  options.presents = kDemoPresents;
+  wholerun::LiveRun live(folder, options);
+
+  ASSERT_TRUE(live.WaitForPresent(kDemoEnd));
+  live.Tap("Return");
+  ASSERT_TRUE(live.WaitForText(folder / "logs" / "tarnwick.log", "game: main-loop mode 1"));
+  const int front_end = live.Present();
+  const int press = front_end + kTitleWait;
+  ASSERT_TRUE(live.WaitForPresent(press));
+  live.Tap("Return");
+  for (const Step& step : kRoute) {
+    ASSERT_TRUE(live.WaitForPresent(press + step.after));
+    if (step.tap)
+      live.Tap(step.key);
+    else
+      ASSERT_TRUE(live.Hold(step.key));
+  }
+
+  const wholerun::Result run = live.Finish();
+  wholerun::ExpectClean(folder, run, kDemoPresents);
+  // The demo ran and ended (mode 3, then the front end's mode 1), and the
+  // one Return after it took the title screen on to the match mode (6).
+  size_t at = run.log.find("game: main-loop mode 4");
+  for (const char* mode :
+       {"game: main-loop mode 3", "game: main-loop mode 1", "game: main-loop mode 6"}) {
+    at = at == std::string::npos ? at : run.log.find(mode, at + 1);
+    EXPECT_NE(at, std::string::npos) << mode << "\n" << run.log;
+  }
+  ExpectNoControllerTakenAway(run);
+}
+
 // The scripted pads' route into the first round (as the match runs play
 // it), which presses nothing once the stage is confirmed. Present 1090 shows
 // the round's first frames as the match run's golden has them; the window
