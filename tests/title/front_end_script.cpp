@@ -154,7 +154,7 @@ void CreateElements(ScriptImage& img, const Operand& screen, const Operand& trac
   items(kViewItems, kViewItemCount);
   items(kHelpLines, 2);
   CreateElement(img, At(screen, kControllerPanel), kEmptyDescriptor);
-  CreateRecordsElements(img, screen, kEntryDescriptor, kRecordsData, kHoldTrack);
+  CreateRecordsElements(img, screen, kRecordsData, kHoldTrack);
   // The tracks the menus hand out are addresses.
   for (uint32_t field : {kChosenTrack, kCentreTrack, kOtherTrack, kUsedTrack, kLeaveTrack}) {
     ImageAddress(img, track, kHoldTrack);

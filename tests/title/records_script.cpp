@@ -24,6 +24,12 @@ constexpr uint32_t kCells = 500, kCellCount = 18 * 18;
 // of the plain texture 0, 8 pixels high, in the front end's sprite layer.
 constexpr uint32_t kSpriteKind = 3, kHidden = 0x10000, kPlainTexture = 0, kLayer = 4;
 constexpr uint32_t kBarHeight = 8;
+// A cell: hidden text with characters 16 pixels wide and high, the size of
+// the names and labels the views set beside it. The views give the cells a
+// place, a colour and a text but keep their size, and place their rows as
+// little as 15 pixels apart (18 rows), so a larger cell runs into the next.
+constexpr uint32_t kTextKind = 1, kCellCharacter = 16;
+constexpr uint32_t kBarData = 0, kCellData = 0x50;
 
 void Loop(ScriptImage& img, const Operand& screen, uint32_t first, uint32_t count,
           uint32_t descriptor, uint32_t hold_track) {
@@ -46,16 +52,21 @@ void WriteRecordsElementData(ScriptImage& img, uint32_t offset) {
   const float one = 1.0f;
   uint32_t one_bits;
   std::memcpy(&one_bits, &one, 4);
-  img.MoveTo(offset);
+  img.MoveTo(offset + kBarData);
   for (uint32_t w : {kSpriteKind, kHidden, kPlainTexture, kLayer, 0u, 0u, 0u, 0u, 0u, 0u,
                      kBarHeight, 0xFFFFFFFFu, one_bits, 0u, 0u, 0u, 0u})
     img.Word(w);
+  img.MoveTo(offset + kCellData);
+  for (uint32_t w :
+       {kTextKind, kHidden, 0u, 0u, kCellCharacter, kCellCharacter, 0u, 0xFFFFFFFFu, 0u})
+    img.Word(w);
+  img.String("");
 }
 
-void CreateRecordsElements(ScriptImage& img, const Operand& screen, uint32_t text_descriptor,
-                           uint32_t data_offset, uint32_t hold_track) {
-  Loop(img, screen, kBars, kBarCount, data_offset, hold_track);
-  Loop(img, screen, kCells, kCellCount, text_descriptor, hold_track);
+void CreateRecordsElements(ScriptImage& img, const Operand& screen, uint32_t data_offset,
+                           uint32_t hold_track) {
+  Loop(img, screen, kBars, kBarCount, data_offset + kBarData, hold_track);
+  Loop(img, screen, kCells, kCellCount, data_offset + kCellData, hold_track);
 }
 
 }  // namespace title
