@@ -9,6 +9,7 @@
 #include "game/match_setup/setup_block.h"
 #include "game/model/model_instance.h"
 #include "game/model/motion/motion.h"
+#include "game/scene/scene_node.h"
 #include "runtime/cpu/guest_memory.h"
 #include "tests/harness/float_script_builder.h"
 #include "tests/title/choices.h"
@@ -288,7 +289,12 @@ void Lights(ScriptImage& img) {
   // The lamp's camera view becomes the effects' camera.
   img.Op(kModelFamily, kEffectCamera, lamp, Imm(0));
   // A second entry with the same lights: each frame its handler finds them
-  // listed already by the first and lists them anew.
+  // listed already by the first and lists them anew. Each light entry drops
+  // a reference to the lights when it is destroyed, so the second takes one
+  // of its own first (the count is the low half of the word, and the set is
+  // new, at no count); with one between them, the first entry's end would
+  // destroy the lights under the second.
+  img.Op(kWordFamily, kAdd, At(stage, game::scene::kRefs), Imm(1));
   Entry(img, R(3), kLightEntryId, kLightKind, stage);
 
   // A view of the first light item for a second stage instance, given back

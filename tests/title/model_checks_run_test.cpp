@@ -62,4 +62,37 @@ TEST(ModelChecksRun, TheChecksProgramDrawsTheShapesAndTheLampOnTheSecondStage) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "modelchecks1240.png"));
 }
 
+// In the round (from about present 1070), start pauses at 1100; down twice
+// moves to the quit item, start opens its confirmation (on its second
+// choice), left moves to the first and start takes it: the match ends and
+// with it the checks' program, whose exit handler frees its shape sets and
+// destroys its entries, the two light entries among them, which share one
+// light set.
+constexpr char kPauseAndQuit[] = R"(1100 0 start
+1103 0
+1115 0 down
+1118 0
+1125 0 down
+1128 0
+1135 0 start
+1138 0
+1145 0 left
+1148 0
+1155 0 start
+1158 0
+)";
+
+TEST(ModelChecksRun, QuittingTheRoundEndsTheChecksProgramAndDestroysItsEntries) {
+  constexpr int kQuitPresents = 1260;
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << title::kToTheFighter + kSecondStage + kPauseAndQuit;
+  wholerun::Options options{kQuitPresents, 0, (folder / "pads.txt").string()};
+  options.title_options = "--model-checks";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kQuitPresents);
+  const size_t match = run.log.find("game: main-loop mode 6");
+  ASSERT_NE(match, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("game: main-loop mode 3", match), std::string::npos) << run.log;
+}
+
 }  // namespace

@@ -122,6 +122,9 @@ namespace title {
 // --moving-parts goes with the switches that add nothing to the round's
 // code: with those that do, or with a debug level set, the round's code no
 // longer fits before its element data.
+// --model-checks goes with the round's switches: its program runs in a
+// round on the second stage alone and ends with that round or its demo,
+// which the round set's seeds meet often.
 const WanderSet kWanderSets[] = {
     {"plain", ""},
     {"rich", "--music-unlocked --setup-paths --continue-offer --run-to-the-end --match-panels"},
@@ -130,16 +133,14 @@ const WanderSet kWanderSets[] = {
      "--front-end-viewers --viewer-options --camera-checks --screen-flare --debug-level 1"},
     {"round",
      "--node-directions --stage-tracks --effect-extras --round-extras --buried-flare "
-     "--scene-nodes"},
+     "--scene-nodes --model-checks"},
 };
 const size_t kWanderSetCount = sizeof kWanderSets / sizeof kWanderSets[0];
 
 // A title built to fault stops at the first pointer the game takes from
 // the title's own section, in every run alike, so wandering on it finds
-// nothing (the crash runs play it). The model checks' program still
-// faults in a round on the second stage (sub_00027300, from its exit
-// handler): it joins a set once that is mended.
-const char* const kWanderLeftOut[] = {"--faulting", "--model-checks"};
+// nothing (the crash runs play it).
+const char* const kWanderLeftOut[] = {"--faulting"};
 const size_t kWanderLeftOutCount = sizeof kWanderLeftOut / sizeof kWanderLeftOut[0];
 
 const WanderSet* FindWanderSet(const std::string& name) {
