@@ -86,6 +86,18 @@ void ToTwoPlayersInARound(Taps& taps) {
   taps.At(1500, "up", 1).At(1510, "a", 1).At(1530, "down").At(1540, "a");
 }
 
+// The first column's unlit rows under the vibration switch and its help
+// lines, read back over whatever the page stands on: the port's panel
+// behind the column keeps the round's floor and fighters from showing
+// through between the letters.
+void ExpectFirstColumnFoot(const std::filesystem::path& picture) {
+  const wholerun::TextLine lines[] = {{"DEFAULTS", 34, 48 + 24 * 11, 16, 18, 0x808080},
+                                      {"EXIT", 34, 48 + 24 * 12, 16, 18, 0x808080},
+                                      {"VIBRATION", 34, 366, 24, 24, 0xFFFFFF},
+                                      {"LEFT RIGHT", 34, 390, 24, 24, 0xFFFFFF}};
+  for (const wholerun::TextLine& line : lines) EXPECT_TRUE(wholerun::ReadsLine(picture, line));
+}
+
 struct PageRun {
   fixtures::ScratchFolder folder;
   wholerun::Result result;
@@ -119,6 +131,7 @@ TEST(MenuPagesRun, TheControllerPageOfAPausedVersusRound) {
   RunAlong(run, taps.Text(), options);
   ASSERT_EQ(run.result.more_pictures.size(), 1u);
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "pausedcontroller.png"));
+  ExpectFirstColumnFoot(run.result.picture);
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.more_pictures[0], "pausedcontrollerleft.png"));
   const size_t match = run.result.log.find("game: main-loop mode 6");
   ASSERT_NE(match, std::string::npos) << run.result.log;
@@ -190,6 +203,7 @@ TEST(MenuPagesRun, TheControllerPageWithTwoPlayersInARound) {
   PageRun run;
   RunAlong(run, taps.Text(), options);
   EXPECT_TRUE(wholerun::MatchesGolden(run.result.picture, "twoplayercontroller.png"));
+  ExpectFirstColumnFoot(run.result.picture);
 }
 
 // The settings pause menu of the two players' round, steered by port 0,
