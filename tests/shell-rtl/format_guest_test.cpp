@@ -73,7 +73,21 @@ TEST_F(FormatGuestTest, IntegerConversions) {
 TEST_F(FormatGuestTest, TextsPercentAndUnfinishedSpecifications) {
   const uint32_t hello = Text("hello");
   EXPECT_EQ(Format("[%s]", Slots().u32(hello)), "[hello]");
-  EXPECT_EQ(Format("[%10s]", Slots().u32(hello)), "[hello]");  // no width for texts
+  // Width, the left flag and precision apply to texts; a text of no address
+  // is empty, padded all the same.
+  struct Case {
+    const char* format;
+    uint32_t text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"[%10s]", hello, "[     hello]"}, {"[%-7s]", hello, "[hello  ]"}, {"[%.3s]", hello, "[hel]"},
+      {"[%-6.2s]", hello, "[he    ]"},   {"[%3s]", hello, "[hello]"},    {"[%4s]", 0, "[    ]"},
+      {"[%ls]", hello, "[hello]"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Format(c.format, Slots().u32(c.text)), c.expected) << c.format;
+  EXPECT_EQ(Format("[%600s]", Slots().u32(hello)).size(), 2u + 511u);  // the piece buffer's cut
   EXPECT_EQ(Format("[%s]", Slots().u32(0)), "[]");
   EXPECT_EQ(Format("%5%", Slots()), "%");
   EXPECT_EQ(Format("100%", Slots()), "100");

@@ -94,10 +94,17 @@ std::string FormatGuest(uint32_t format, uint32_t args, bool trim) {
       case '%':
         out += '%';
         break;
-      case 's':
-        out += ReadCString(guest::Read32(arg), kMaxText);
+      case 's': {
+        // Flags, width and precision apply to a text as to a number: the
+        // game pads its columns with "%-7s" and cuts names with "%.3s".
+        const std::string text = ReadCString(guest::Read32(arg), kMaxText);
+        if (spec.size() == 1)
+          out += text;
+        else
+          AppendFormatted(out, WithoutSizeLetters(spec, false) + 's', text.c_str());
         arg += 4;
         break;
+      }
       case 'e':
       case 'f':
       case 'g':
