@@ -35,13 +35,22 @@ void WriteViews() {
 }
 
 // Page rows: the title, the view, the subject, the leave item; 18 texts a row.
+// A value row is its label in eleven columns and then the value, so the
+// value sits clear between the page's arrows: its characters are 18 pixels
+// wide from x 32, the left arrow ends at 207 and the right one starts at 558.
+std::string ValueRow(const std::string& label, const std::string& value) {
+  constexpr size_t kLabelColumns = 11;
+  return label + std::string(kLabelColumns - label.size(), ' ') + value;
+}
+
 void WriteRows() {
   constexpr uint32_t kRows = 0x95DBC0, kStride = 72;
   Put32(kRows, MenuText("RECORDS"));
   const char* const kViews[6] = {"TIMES B", "TIMES A", "WINS", "USAGE", "BREAKDOWN", "MATCHUPS"};
-  for (uint32_t v = 0; v < 6; ++v) Put32(kRows + kStride + 4 * v, MenuText(kViews[v]));
+  for (uint32_t v = 0; v < 6; ++v)
+    Put32(kRows + kStride + 4 * v, MenuText(ValueRow("VIEW", kViews[v])));
   for (uint32_t id = 0; id < kIds; ++id)
-    Put32(kRows + 2 * kStride + 4 * id, MenuText("SUBJECT " + std::to_string(id)));
+    Put32(kRows + 2 * kStride + 4 * id, MenuText(ValueRow("SUBJECT", "ID" + std::to_string(id))));
   Put32(kRows + 3 * kStride, MenuText("EXIT"));
 }
 
@@ -53,10 +62,11 @@ void WriteLists() {
     PutBytes(0x14631C + id, {static_cast<uint8_t>('A' + id)});
   }
   // Column slots of the matchups: twelve shown 30 pixels apart, the last two
-  // of them fading; the rest hidden.
+  // of them fading; the rest hidden. The fade stops where a cell with
+  // nothing counted (grey 128) still reads on black.
   for (uint32_t k = 0; k < kIds; ++k) {
     Put32(0x146330 + 4 * k, (176 + 30 * k) << 16);
-    Put32(0x146378 + 4 * k, k < 10 ? 0xFF : k == 10 ? 0xA0 : 0x60);
+    Put32(0x146378 + 4 * k, k < 10 ? 0xFF : k == 10 ? 0xE0 : 0xC0);
     PutBytes(0x1463C0 + k, {static_cast<uint8_t>(k < 12 ? 1 : 0)});
   }
   PutFloat(0x142AE4, 0.001f);
@@ -71,7 +81,10 @@ void WriteFormats() {
   PutText(0x147880, 16, "%s %d.%d%%");
   PutText(0x147890, 36, "ID USE WINS KOS");
   PutText(0x1478B4, 36, "USAGE");
-  PutText(0x1478D8, 36, "%s %d.%d%% %d %d");
+  // A breakdown line: the name, then the share and the counts past the
+  // bar, which starts at x 160 and runs up to 200 pixels (characters are
+  // 16 wide from x 32, so columns 8 to 20 are the bar's).
+  PutText(0x1478D8, 36, "%s" + std::string(18, ' ') + "%3d.%d%% %d %d");
   PutText(0x1478FC, 36, "BREAKDOWN");
   PutText(0x147920, 28, "%d %s %s %d WIN");
   PutText(0x14793C, 28, "%d %s %s %d WINS");
