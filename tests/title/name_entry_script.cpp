@@ -17,6 +17,7 @@
 
 #include "game/frontend/name_entry.h"
 #include "game/match_setup/setup_block.h"
+#include "game/overlay/overlay.h"
 #include "tests/title/script_tables.h"
 
 namespace title {
@@ -65,23 +66,27 @@ void TextDescriptor(ScriptImage& img, uint32_t offset, uint32_t x, uint32_t y, u
   img.String("");
 }
 
-// A sprite: texture, layer, x and y, size and colour; scale 1.0.
+// A sprite: texture, layer, x and y, size and colour; scale 1.0; its
+// display flags.
 void SpriteDescriptor(ScriptImage& img, Sprite sprite, uint32_t texture, uint32_t layer, uint32_t x,
-                      uint32_t y, uint32_t w, uint32_t h, uint32_t colour) {
+                      uint32_t y, uint32_t w, uint32_t h, uint32_t colour, uint32_t flags = 0) {
   img.MoveTo(kSprites + sprite * kSpriteSize);
   for (uint32_t v : {kSpriteKind, 0u, texture, layer, 0u, 0u, 0u, Fixed(x), Fixed(y), w, h, colour,
-                     FloatBits(1.0f), 0u, 0u, 0u, 0u})
+                     FloatBits(1.0f), 0u, 0u, 0u, flags})
     img.Word(v);
 }
 
 void WriteElementData(ScriptImage& img) {
   WriteHoldTrack(img, kHoldTrack);
-  // The frame pieces set their own places around the title (y 48, 32-pixel
-  // letters), the ordinal (y 96) and the label (y 176, 12-pixel letters).
-  TextDescriptor(img, kTitleText, 32, 48, 32, 32, 0xFFFFFFFF);
-  TextDescriptor(img, kOrdinalText, 68, 96, 24, 24, 0xFFD040FF);
-  TextDescriptor(img, kLabelText, 32, 176, 12, 16, 0xC0E0FFFF);
-  TextDescriptor(img, kValueText, 320, 176, 16, 16, 0xFFFFFFFF);
+  // The frame pieces are centred on their places, a mirrored pair side by
+  // side from x 32: a bar as long as the kind's title in 32-pixel letters
+  // about y 48, one of 144 about y 96 for the ordinal and one as long as the
+  // kind's label in 12-pixel letters about y 176. Each text sits on its
+  // bar's middle line.
+  TextDescriptor(img, kTitleText, 32, 48 - 16, 32, 32, 0xFFFFFFFF);
+  TextDescriptor(img, kOrdinalText, 68, 96 - 12, 24, 24, 0xFFD040FF);
+  TextDescriptor(img, kLabelText, 32, 176 - 8, 12, 16, 0xC0E0FFFF);
+  TextDescriptor(img, kValueText, 320, 176 - 8, 16, 16, 0xFFFFFFFF);
   // The wheel's glyphs slide along y 376; the page places them in x by
   // their width.
   SpriteDescriptor(img, kWheelGlyph, kEntryTexture, kGlyphLayer, 0, 376, 24, 24, 0);
@@ -89,7 +94,8 @@ void WriteElementData(ScriptImage& img) {
   // by 20; a letter is clear until placed.
   SpriteDescriptor(img, kLetter, kEntryTexture, kGlyphLayer, 0, 250, 32, 32, 0xFFFFFF00);
   SpriteDescriptor(img, kMarker, kPlainTexture, kGlyphLayer, 0, 306, 32, 4, 0xFFFFFF20);
-  SpriteDescriptor(img, kFrame, kPlainTexture, kFrameLayer, 0, 0, 32, 32, 0x3050B0A0);
+  SpriteDescriptor(img, kFrame, kPlainTexture, kFrameLayer, 0, 0, 32, 32, 0x3050B0A0,
+                   game::overlay::sprite::kCentred);
   SpriteDescriptor(img, kArrowBack, kPlainTexture, kGlyphLayer, 16, 380, 12, 16, 0xFFC040FF);
   SpriteDescriptor(img, kArrowForward, kPlainTexture, kGlyphLayer, 600, 380, 12, 16, 0xFFC040FF);
 }

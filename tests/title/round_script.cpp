@@ -66,6 +66,7 @@
 #include "game/camera/camera_record.h"
 #include "game/frontend/match/match_hud.h"
 #include "game/frontend/name_entry.h"
+#include "game/frontend/ui_anim_task.h"
 #include "game/match_setup/setup_block.h"
 #include "game/slot_data/slot_data.h"
 #include "tests/title/camera_checks.h"
@@ -289,15 +290,26 @@ void CameraProgram(ScriptImage& img) {
 
 // The winner's result enters the rankings: a result that earns a place in
 // the best times starts the name entry, which names the result's port in
-// the subject word until its page closes; the round waits for it.
-void WinnersEntry(ScriptImage& img) {
+// the subject word until its page closes; the round waits for it. The
+// entry's page takes the screen's top, where the health bars lie: the
+// round hides them while its name entry runs (the match is decided, so
+// they have nothing left to show).
+void WinnersEntry(ScriptImage& img, const Operand& display) {
   img.Op(kSetupFamily, kWinnersEntry, Imm(kBestTimes));
-  const Label wait = img.Here(), done = img.NewLabel(), naming = img.NewLabel();
+  const Label done = img.NewLabel(), naming = img.NewLabel();
   img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kEntrySubject));
   Branch(img, done, naming);
   img.Bind(naming);
+  const Operand bar = R(kResultRegister);
+  for (const Bar& b : kBars) {
+    img.Op(kWordFamily, kAssign, bar, At(display, b.field));
+    img.Op(kInt32Family, kOr, At(bar, frontend::ui_anim::field::kFlags),
+           Imm(frontend::ui_anim::flag::kHidden));
+  }
+  const Label wait = img.Here();
   img.Imm16(kCoreFamily, kWait, 1);
-  Jump(img, wait);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(Block(kSetupBlock), kEntrySubject));
+  Branch(img, done, wait);
   img.Bind(done);
 }
 
@@ -553,7 +565,7 @@ Bytes RoundScript() {
   img.Bind(over);
   img.Op(kRoundFamily, kEndOfMatch, control, Imm(0));
   // The continue offer's matches are the computer's to win: no initials.
-  if (!Chosen().continue_offer) WinnersEntry(img);
+  if (!Chosen().continue_offer) WinnersEntry(img, display);
   img.Op(kWordFamily, kAssign, decided, Imm(1));
   Jump(img, leave);
   img.Bind(next_round);
