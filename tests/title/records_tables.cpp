@@ -81,10 +81,10 @@ void WriteFormats() {
   PutText(0x147880, 16, "%s %d.%d%%");
   PutText(0x147890, 36, "ID USE WINS KOS");
   PutText(0x1478B4, 36, "USAGE");
-  // A breakdown line: the name, then the share and the counts past the
-  // bar, which starts at x 160 and runs up to 200 pixels (characters are
-  // 16 wide from x 32, so columns 8 to 20 are the bar's).
-  PutText(0x1478D8, 36, "%s" + std::string(18, ' ') + "%3d.%d%% %d %d");
+  // A breakdown line: the name in four columns, then the share and the
+  // counts past the bar, which starts at x 160 and runs up to 200 pixels
+  // (characters are 16 wide from x 32, so columns 8 to 20 are the bar's).
+  PutText(0x1478D8, 36, "%-4s" + std::string(17, ' ') + "%3d.%d%% %d %d");
   PutText(0x1478FC, 36, "BREAKDOWN");
   PutText(0x147920, 28, "%d %s %s %d WIN");
   PutText(0x14793C, 28, "%d %s %s %d WINS");
