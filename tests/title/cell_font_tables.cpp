@@ -21,13 +21,17 @@ constexpr uint32_t kWidthCodes = 0x9613F8, kWidthCodeCount = 135;
 constexpr uint32_t kSpacingTable = 0x961358;
 constexpr uint32_t kOrdinary = 0, kNarrow = 1;
 
+// The cell fonts move the cursor back by `pre` before a glyph and on by
+// `post` after it, so a narrow glyph, drawn a unit further left, moves on
+// by its advance and that unit.
 struct Spacing {
   float pre, post;  // in character widths
 };
 constexpr float kUnit = 1.0f / bitmap_font::kCellUnits;
 constexpr Spacing kSpacings[] = {
     {0.0f, bitmap_font::kAdvanceUnits* kUnit},
-    {bitmap_font::kNarrowShiftUnits * kUnit, bitmap_font::kNarrowAdvanceUnits* kUnit}};
+    {bitmap_font::kNarrowShiftUnits * kUnit,
+     (bitmap_font::kNarrowAdvanceUnits + bitmap_font::kNarrowShiftUnits) * kUnit}};
 
 }  // namespace
 
