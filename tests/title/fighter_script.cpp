@@ -194,7 +194,7 @@ void OnTheRing(ScriptImage& img, const Operand& actor) {
   constexpr uint32_t kAnd = 0xC5D5B;       // 32-bit integer family
   constexpr uint32_t kSubtract = 0xC8539;  // the word family's A -= B
   constexpr uint32_t kHalt = 0xC5387;      // the thread family's body that only ends the turn
-  constexpr uint32_t kReason = 3, kHandlerEnable = 4, kHandlerAddress = 5;
+  constexpr uint32_t kReason = 3, kHandlerEnable = 4, kHandlerAddress = 5, kMessage = 6;
   constexpr uint32_t kOnMessage = 0x100, kOnExit = 0x200, kProgramCounter = 22;
   constexpr uint32_t kMessageCode = 52, kMessagePort = 56;
   constexpr int32_t kPortChanged = 23;
@@ -216,14 +216,20 @@ void OnTheRing(ScriptImage& img, const Operand& actor) {
   img.Op(kThreadFamily, kEndThread);
 
   const uint32_t handler = img.Cursor() - kAssembly;
-  const Label exiting = img.NewLabel(), message = img.NewLabel(), has_record = img.NewLabel(),
-              changed = img.NewLabel(), told = img.NewLabel(), done = img.NewLabel();
+  const Label exiting = img.NewLabel(), message = img.NewLabel(), announced = img.NewLabel(),
+              has_record = img.NewLabel(), changed = img.NewLabel(), told = img.NewLabel(),
+              done = img.NewLabel();
   img.Op(kWordFamily, kAssign, saved_test, R(kTestRegister));
   Compare(img, Global(kReason), static_cast<int32_t>(kOnExit));
   Branch(img, exiting, message);
   img.Bind(exiting);
   Jump(img, leave);
+  // Only the announcement's own message: the record keeps its code after
+  // it, and other messages (the end of every frame's) reach the handler too.
   img.Bind(message);
+  Compare(img, Global(kMessage), static_cast<int32_t>(kOnMessage));
+  Branch(img, announced, done);
+  img.Bind(announced);
   img.Op(kWordFamily, kAssign, record, Imm(match_setup::kMatchRecord));
   img.Op(kWordFamily, kAssign, record, Disp(record, 0));
   Compare(img, record, 0);
