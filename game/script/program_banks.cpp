@@ -9,6 +9,7 @@
 #include "game/heap/game_heap.h"
 #include "game/resources/resource_cache.h"
 #include "game/script/script.h"
+#include "game/tasks/task_ring.h"
 #include "game/text_list/text_list.h"
 #include "runtime/app/log.h"
 #include "runtime/cpu/guest_call.h"
@@ -48,6 +49,20 @@ uint32_t Allocate(X86Context& ctx, uint32_t environment, uint32_t n, uint32_t e,
   Word(environment, env::kStackArea) = shared + 4 * e;
   if (block) guest::Fill(block, 0, kBankSize * (n + 1));
   return block;
+}
+
+// True when a program task other than the one of `environment` names
+// `record`. Programs started by the same name get the cache's one record
+// for it, and so one image: the record goes back to the cache with the last
+// of them, not under the others' threads and exit handlers.
+bool RecordStillRuns(uint32_t environment, uint32_t record) {
+  const uint32_t first = tasks::Sentinel(0);
+  for (uint32_t node = tasks::Next(first); node != first; node = tasks::Next(node)) {
+    if (tasks::Handler(node) != kTaskHandler) continue;
+    const uint32_t other = tasks::DataOf(node) + task::kEnvironment;
+    if (other != environment && Word(other, env::kRecord) == record) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -96,11 +111,13 @@ GUEST_FUNCTION(000DC2B0) {
   guest::Return(ctx);
 }
 
-// (env): releases the resource record unless it is kept, and the banks.
+// (env): releases the resource record unless it is kept or another running
+// program still names it, and the banks.
 GUEST_FUNCTION(000DBB50) {
   const uint32_t environment = guest::Arg(ctx, 0);
   const uint32_t record = Word(environment, env::kRecord);
-  if (record != 0 && (guest::Read8(record + 2) & kKeptBits) == 0)
+  if (record != 0 && (guest::Read8(record + 2) & kKeptBits) == 0 &&
+      !RecordStillRuns(environment, record))
     guest::Call(ctx, sub_00074CB0, {record});
   Word(environment, env::kRecord) = 0;
   Word(environment, env::kImage) = 0;

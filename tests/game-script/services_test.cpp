@@ -80,6 +80,33 @@ TEST_F(Services, StartByNameAndRelease) {
   EXPECT_EQ(LargestFree(), free_before);
 }
 
+// Programs started by one name share the cache's record and image: the
+// record goes back with the last of them, while the others still run from
+// the image. A program started from an image in memory names no record and
+// keeps nothing.
+TEST_F(Services, SharedRecordGoesBackWithTheLastProgram) {
+  img().Header(1, 0, 4);
+  img().Op(kThreadFamily, kEnd);
+  img().Finish();
+  guest::Write32(g_record, 1);
+  const uint32_t first = StartNamed(name_), second = StartNamed(name_);
+  const uint32_t in_memory = CallCdecl(sub_000DC420, {image(), 0, 10, 0});
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ASSERT_NE(in_memory, 0u);
+  EXPECT_EQ(guest::Read32(Env(second) + 28), g_record);
+
+  Frame(first);
+  EXPECT_FALSE(TaskAlive(first));
+  EXPECT_TRUE(g_released.empty()) << "the second program still runs from the record's image";
+  Frame(second);
+  EXPECT_FALSE(TaskAlive(second));
+  EXPECT_EQ(g_released, std::vector<uint32_t>{g_record});
+  Frame(in_memory);
+  EXPECT_FALSE(TaskAlive(in_memory));
+  EXPECT_EQ(g_released.size(), 1u);
+}
+
 TEST_F(Services, RefusedProgramReleasesItsRecord) {
   img().Header(0, 0, 4);
   img().Finish();

@@ -176,26 +176,80 @@ void Place(ScriptImage& img, const Operand& actor) {
 // player's cursor (its port value 2; the round's are 0). The title's
 // fighter shows nothing there: its object waits with no figure until the
 // ring marks it as changing (bit 0x02 of its +296, when the cursor moves
-// on) or its program is told to finish; then it clears its port's slot of
-// the actor table (there is nothing else to give back), which the next
-// object and the round's programs wait on, and ends.
+// on), the ring announces a change of its port, or its program is told to
+// finish; then it clears its port's slot of the actor table (there is
+// nothing else to give back), which the next object and the round's
+// programs wait on, and ends.
+//
+// The announcement (message 0x100 with code 23 and the port in the
+// objects' message record) comes for every change of the port's item or
+// variant, also one no cursor move marks: two frames later the ring gives
+// back the port's resources, this program's record and image among them,
+// so the program must be gone by then. Its message handler sends the
+// thread to the leaving code, which runs at the thread's next turn, and
+// keeps the thread's compare result.
 void OnTheRing(ScriptImage& img, const Operand& actor) {
   constexpr int32_t kRingObject = 2;
   constexpr uint32_t kMarks = 296, kChanging = 0x02;
-  constexpr uint32_t kAnd = 0xC5D5B;  // 32-bit integer family
-  const Label on_ring = img.NewLabel(), in_a_round = img.NewLabel(), leave = img.NewLabel();
+  constexpr uint32_t kAnd = 0xC5D5B;       // 32-bit integer family
+  constexpr uint32_t kSubtract = 0xC8539;  // the word family's A -= B
+  constexpr uint32_t kHalt = 0xC5387;      // the thread family's body that only ends the turn
+  constexpr uint32_t kReason = 3, kHandlerEnable = 4, kHandlerAddress = 5, kMessage = 6;
+  constexpr uint32_t kOnMessage = 0x100, kOnExit = 0x200, kProgramCounter = 22;
+  constexpr uint32_t kMessageCode = 52, kMessagePort = 56;
+  constexpr int32_t kPortChanged = 23;
+  // Bank-0 registers no part of the runner uses while no timer is armed.
+  const Operand record = Global(8), saved_test = Global(10);
+  const Label on_ring = img.NewLabel(), in_a_round = img.NewLabel(), go_on = img.NewLabel();
   Compare(img, At(actor, a::kActorPortValue), kRingObject);
   Branch(img, on_ring, in_a_round);
   img.Bind(on_ring);
   const Operand slot = R(6);
-  const auto clear_slot = [&] {
-    img.Op(kWordFamily, kAssign, slot, At(actor, a::kActorPort));
-    img.Op(kWordFamily, kAdd, slot, slot);
-    img.Op(kWordFamily, kAdd, slot, slot);
-    img.Op(kWordFamily, kAdd, slot, Imm(match_setup::kActorTable));
-    img.Op(kWordFamily, kAssign, Disp(slot, 0), Imm(0));
-  };
-  OnExit(img, clear_slot);
+  Jump(img, go_on);
+  const Label leave = img.Here();
+  const uint32_t leave_at = img.Cursor() - kAssembly;
+  img.Op(kWordFamily, kAssign, slot, At(actor, a::kActorPort));
+  img.Op(kWordFamily, kAdd, slot, slot);
+  img.Op(kWordFamily, kAdd, slot, slot);
+  img.Op(kWordFamily, kAdd, slot, Imm(match_setup::kActorTable));
+  img.Op(kWordFamily, kAssign, Disp(slot, 0), Imm(0));
+  img.Op(kThreadFamily, kEndThread);
+
+  const uint32_t handler = img.Cursor() - kAssembly;
+  const Label exiting = img.NewLabel(), message = img.NewLabel(), announced = img.NewLabel(),
+              has_record = img.NewLabel(), changed = img.NewLabel(), told = img.NewLabel(),
+              done = img.NewLabel();
+  img.Op(kWordFamily, kAssign, saved_test, R(kTestRegister));
+  Compare(img, Global(kReason), static_cast<int32_t>(kOnExit));
+  Branch(img, exiting, message);
+  img.Bind(exiting);
+  Jump(img, leave);
+  // Only the announcement's own message: the record keeps its code after
+  // it, and other messages (the end of every frame's) reach the handler too.
+  img.Bind(message);
+  Compare(img, Global(kMessage), static_cast<int32_t>(kOnMessage));
+  Branch(img, announced, done);
+  img.Bind(announced);
+  img.Op(kWordFamily, kAssign, record, Imm(match_setup::kMatchRecord));
+  img.Op(kWordFamily, kAssign, record, Disp(record, 0));
+  Compare(img, record, 0);
+  Branch(img, done, has_record);
+  img.Bind(has_record);
+  Compare(img, At(record, kMessageCode), kPortChanged);
+  Branch(img, changed, done);
+  img.Bind(changed);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), At(record, kMessagePort));
+  img.Op(kWordFamily, kSubtract, R(kTestRegister), At(actor, a::kActorPort));
+  Branch(img, told, done);
+  img.Bind(told);
+  ImageAddress(img, R(kProgramCounter), leave_at);
+  img.Bind(done);
+  img.Op(kWordFamily, kAssign, R(kTestRegister), saved_test);
+  img.Op(kThreadFamily, kHalt);
+
+  img.Bind(go_on);
+  ImageAddress(img, Global(kHandlerAddress), handler);
+  img.Op(kWordFamily, kAssign, Global(kHandlerEnable), Imm(kOnMessage | kOnExit));
   const Label idle = img.Here(), waiting = img.NewLabel();
   img.Op(kWordFamily, kAssign, slot, At(actor, kMarks));
   img.Op(kInt32Family, kAnd, slot, Imm(kChanging));
@@ -204,9 +258,6 @@ void OnTheRing(ScriptImage& img, const Operand& actor) {
   img.Bind(waiting);
   img.Imm16(kCoreFamily, kWait, 1);
   Jump(img, idle);
-  img.Bind(leave);
-  clear_slot();
-  img.Op(kThreadFamily, kEndThread);
   img.Bind(in_a_round);
 }
 
