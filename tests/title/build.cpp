@@ -69,6 +69,7 @@ void Build(const std::filesystem::path& assets, const BuildOptions& options) {
   WriteActorTables();
   WriteEffectTables();
   WriteNodeEffectTables();
+  WritePartEventTables();
   WriteFighterEffectTables();
   AddFighters(files);
   WriteStageTables();

@@ -81,11 +81,8 @@ constexpr uint32_t kSparkHookRecords = 0x960E64;
 constexpr uint32_t kReleaseCapture = 0xAB770, kValueHook = 0xAB480;
 // The reset word's bit that makes every effect on a part the actor's
 // program makes (the punch's attack shape) an impact too, whose event the
-// part's byte picks: the event body for every part from 3 to 20.
+// part's byte picks (the fighter effects' part-event tables).
 constexpr uint32_t kImpactOnEffects = 0x40000;
-constexpr uint32_t kPartEventTable = 0x45878, kPartEventBytes = 0x4587D;
-constexpr uint32_t kPartEventBodies[] = {0x4582A, 0x45876};
-constexpr uint32_t kFirstEventPart = 3, kLastEventPart = 20;
 
 // The gauge two frames short of half: it fills by one a frame, and its
 // crossing of the half posts the gauge event.
@@ -246,9 +243,6 @@ void WriteExtraEffectTables() {
   Put32(hooks + 8, kValueHook);
   Put32(kSparkHookRecords, hooks);
   WriteCrateEffectCommandTables();
-  for (uint32_t i = 0; i < std::size(kPartEventBodies); ++i)
-    Put32(kPartEventTable + 4 * i, kPartEventBodies[i]);
-  PutBytes(kPartEventBytes + kFirstEventPart, Bytes(kLastEventPart - kFirstEventPart + 1, 0));
 }
 
 }  // namespace title

@@ -56,12 +56,6 @@ constexpr uint8_t kWaitForEver[] = {0x3F, 0xFF};
 // y), facing up.
 constexpr uint32_t kShadowPoint = 0x14DDC0, kShadowNormal = 0x14DDD0;
 
-// A guard breaker's impact posts the event of its part, which the part's
-// byte picks: the event body for every part from 3 to 20.
-constexpr uint32_t kPartEventTable = 0x45878, kPartEventBytes = 0x4587D;
-constexpr uint32_t kPartEventBodies[] = {0x4582A, 0x45876};
-constexpr uint32_t kFirstEventPart = 3, kLastEventPart = 20;
-
 constexpr uint32_t kObjectScriptFamily = 0xCF1B0, kObjectScriptCall = 0xCF1D1;
 constexpr uint32_t kRightArm = 4, kSparkKind = 0, kAtThePart = 0;
 
@@ -147,9 +141,6 @@ void WriteRoundExtraTables() {
     PutFloat(kShadowPoint + 4 * i, i == 3 ? 1.0f : 0.0f);
     PutFloat(kShadowNormal + 4 * i, i == 1 ? 1.0f : 0.0f);
   }
-  for (uint32_t i = 0; i < std::size(kPartEventBodies); ++i)
-    Put32(kPartEventTable + 4 * i, kPartEventBodies[i]);
-  PutBytes(kPartEventBytes + kFirstEventPart, Bytes(kLastEventPart - kFirstEventPart + 1, 0));
 }
 
 }  // namespace title

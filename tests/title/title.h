@@ -123,6 +123,8 @@ void WriteSaveDialogTables();
 void WriteSelectionTables();
 void WritePadTables();
 void WriteRedealTable();
+// The impact routine's part events (part_event_tables.cpp).
+void WritePartEventTables();
 void WriteRoundTables();
 void AddContent(DiscFiles& files);
 void WriteFighterTables();
