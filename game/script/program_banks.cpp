@@ -56,13 +56,10 @@ uint32_t Allocate(X86Context& ctx, uint32_t environment, uint32_t n, uint32_t e,
 // for it, and so one image: the record goes back to the cache with the last
 // of them, not under the others' threads and exit handlers.
 bool RecordStillRuns(uint32_t environment, uint32_t record) {
-  const uint32_t first = tasks::Sentinel(0);
-  for (uint32_t node = tasks::Next(first); node != first; node = tasks::Next(node)) {
-    if (tasks::Handler(node) != kTaskHandler) continue;
-    const uint32_t other = tasks::DataOf(node) + task::kEnvironment;
-    if (other != environment && Word(other, env::kRecord) == record) return true;
-  }
-  return false;
+  return tasks::FindTask(kTaskHandler, [&](uint32_t data) {
+           const uint32_t other = data + task::kEnvironment;
+           return other != environment && Word(other, env::kRecord) == record;
+         }) != 0;
 }
 
 }  // namespace

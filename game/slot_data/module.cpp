@@ -46,13 +46,8 @@ void SetStateWord(uint32_t offset, int32_t value) {
 // The data of a task of an earlier start that is still running (not told to
 // end), or 0.
 uint32_t LiveTask() {
-  const uint32_t sentinel = tasks::Sentinel(0);
-  for (uint32_t n = tasks::Next(sentinel); n != sentinel; n = tasks::Next(n)) {
-    if (tasks::Handler(n) != kTaskHandler) continue;
-    const uint32_t data = tasks::DataOf(n);
-    if (guest::Read32(data + kTaskState) < kEndRequested) return data;
-  }
-  return 0;
+  return tasks::FindTask(
+      kTaskHandler, [](uint32_t data) { return guest::Read32(data + kTaskState) < kEndRequested; });
 }
 
 void Free(X86Context& ctx, uint32_t field) {

@@ -56,4 +56,14 @@ inline bool Linked(uint32_t node) {
   return Next(Prev(node)) == node;
 }
 
+// The data of the first task of `handler` that `wanted` accepts, in the
+// order of the whole ring (every priority), or 0.
+template <typename Wanted>
+uint32_t FindTask(uint32_t handler, Wanted wanted) {
+  const uint32_t first = Sentinel(0);
+  for (uint32_t node = Next(first); node != first; node = Next(node))
+    if (Handler(node) == handler && wanted(DataOf(node))) return DataOf(node);
+  return 0;
+}
+
 }  // namespace tasks
