@@ -60,15 +60,6 @@ void TwoObjectScene(ScriptImage& img) {
     Jump(img, wait);
     img.Bind(gone);
   }
-  // The scene starts the round's program by its name, and the resource
-  // cache answers with this program's own record: the new round runs on
-  // this image. The record is the new program's to give back at its end;
-  // given back at this one's, the new round would run on freed memory and
-  // the record would be reused by the next load while it still names it.
-  img.Op(kWordFamily, kAssign,
-         Disp(Global(game::script::kTask),
-              game::script::task::kEnvironment + game::script::env::kRecord),
-         Imm(0));
   img.Op(kSetupFamily, kTwoObjectSceneBody, Imm(0));
   img.Op(kThreadFamily, kEndThread);
   if (img.Cursor() > img.image() + kPhaseFourOffset)
