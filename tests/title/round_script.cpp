@@ -572,13 +572,15 @@ Bytes RoundScript() {
   img.Op(kRoundFamily, kNextRound, control, Imm(0));
   if (Chosen().setup_paths) {
     // Left mid-round at phase 4, the round ends its object-script groups
-    // as its end does, and gives them a frame to end in before the release
-    // stops their runner (its pools go with it).
+    // and every effect as its end does (no end-of-round sequence ends them
+    // here), and gives them a frame to end in before the release stops
+    // their runner (its pools go with it).
     Jump(img, release);
     img.Bind(at_phase_four);
     EndCrateScript(img, crate_group);
     img.Op(kWordFamily, kAssign, crate_group, Imm(0));
     EndNodeDirections(img);
+    img.Op(kFieldFamily, kEndEveryEffect, Imm(0));
     img.Imm16(kCoreFamily, kWait, 1);
     img.Imm16(kCoreFamily, kWait, 1);
   } else {
