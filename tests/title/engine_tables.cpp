@@ -9,9 +9,7 @@ namespace title {
 namespace {
 
 constexpr uint32_t kSettingCases = 0x16B64;
-// The block the engine's start-up names for the device: 60 bytes whose
-// 16-bit words +4 and +6 are the display size.
-constexpr uint32_t kDeviceBlock = 0x14CC14;
+// Where the engine's start-up finds the device's block (kDeviceBlock).
 constexpr uint32_t kDeviceBlockPointer = 0x14BF90;
 // The mesh draw's step values 3, 6, ..., 27, 0 by index 0..9, in the order
 // of their case bodies.

@@ -259,6 +259,33 @@ TEST(DiagnosticPauseRun, AVersusRoundPausesWithTheDiagnosticMenuAndResumes) {
   EXPECT_TRUE(wholerun::MatchesGolden(run.more_pictures[1], "diagnosticdisplaypage1320.png"));
 }
 
+// The same route to the display options page (start at 1260), whose first
+// line's screen value right steps twice and left once: each step applies
+// the present-parameter block the value names (the title's one display
+// mode), and start at 1300 leaves the page.
+constexpr char kScreenValue[] = R"(1270 0 stickright
+1273 0
+1280 0 stickright
+1283 0
+1290 0 stickleft
+1293 0
+1300 0 start
+1303 0
+)";
+constexpr int kScreenValuePresents = 1320;
+
+TEST(DiagnosticPauseRun, TheDisplayPagesScreenValueAppliesItsPresentBlock) {
+  fixtures::ScratchFolder folder;
+  wholerun::Options options;
+  options.presents = kScreenValuePresents;
+  options.title_options = "--debug-level 1";
+  const std::string diagnostic(kDiagnostic);
+  const std::string to_the_display_page = diagnostic.substr(0, diagnostic.find("1270 0 stickdown"));
+  RunAlong(folder,
+           std::string(title::kToTheFighter) + title::kConfirm + to_the_display_page + kScreenValue,
+           options);
+}
+
 TEST(DiagnosticPauseRun, TheGameOptionsPageStoresAPortsValue) {
   fixtures::ScratchFolder folder;
   wholerun::Options options;

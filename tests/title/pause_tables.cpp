@@ -16,6 +16,10 @@ namespace title {
 
 namespace {
 
+// The display options page's present-parameter blocks, a pointer a screen
+// value (P0..P8).
+constexpr uint32_t kPresentBlocks = 0x14D4E4;
+
 // A table of pointers to the value names of a setting, in value order.
 void NameTable(uint32_t table, std::initializer_list<const char*> texts) {
   uint32_t i = 0;
@@ -225,6 +229,10 @@ void WriteDiagnosticPause() {
   PutText(0x143CC0, 12, "BOX ");
   PutText(0x143CB0, 16, "COUNT %d");
   NameTable(0x14D508, {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"});
+  // The present-parameter blocks the screen value applies as it steps,
+  // one a value: the title has one display mode, so each is the device's
+  // default block.
+  for (uint32_t v = 0; v < 9; ++v) Put32(kPresentBlocks + 4 * v, kDeviceBlock);
   NameTable(0x14D52C, {"SOFT", "SHARP", "NONE"});
   NameTable(0x14D538, {"WARM", "COOL", "GREY"});
 

@@ -105,6 +105,10 @@ void WriteStartUpTables();
 void WriteStrings();
 void WriteShaderTable();
 void WriteEngineTables();
+// The graphics device's default configuration block (60 bytes; its 16-bit
+// words +4 and +6 are the display size), which WriteEngineTables writes and
+// names as the device's.
+constexpr uint32_t kDeviceBlock = 0x14CC14;
 void WriteImageData();
 // The axis rotation's letter and case tables (rotation_tables.cpp).
 void WriteRotationTables();
