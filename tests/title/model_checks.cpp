@@ -432,7 +432,11 @@ Bytes ModelChecksScript() {
     for (const auto& [set, list] : {std::pair{R(12), kInteriorList}, std::pair{R(13), kSolidList},
                                     std::pair{R(14), kTestedList}})
       img.Op(kShapeFamily, kFreeSet, set, Imm(list));
-    for (uint32_t k : {3u, 16u, 17u, 18u}) img.Op(kEntryFamily, kDestroyEntry, R(k));
+    for (uint32_t k : {3u, 16u, 17u}) img.Op(kEntryFamily, kDestroyEntry, R(k));
+    // The setting entry's end gives its setting back, which its handler
+    // kept as the current one: the purge ends it and clears that, so no
+    // later draw applies the freed setting.
+    img.Op(kLightFamily, kPurgeSettings, Imm(0));
   });
   const Label frame = img.Here();
   ImageAddress(img, point, kDataOffset);
