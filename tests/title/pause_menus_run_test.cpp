@@ -274,29 +274,26 @@ constexpr char kScreenValue[] = R"(1270 0 stickright
 )";
 constexpr int kScreenValuePresents = 1320;
 
-TEST(DiagnosticPauseRun, TheDisplayPagesScreenValueAppliesItsPresentBlock) {
+// The diagnostic route up to its line `until`, then `then`, on the title
+// with a debug level, clean for `presents`.
+void RunTheDiagnosticRouteUntil(const char* until, const char* then, int presents) {
   fixtures::ScratchFolder folder;
   wholerun::Options options;
-  options.presents = kScreenValuePresents;
+  options.presents = presents;
   options.title_options = "--debug-level 1";
   const std::string diagnostic(kDiagnostic);
-  const std::string to_the_display_page = diagnostic.substr(0, diagnostic.find("1270 0 stickdown"));
   RunAlong(folder,
-           std::string(title::kToTheFighter) + title::kConfirm + to_the_display_page + kScreenValue,
+           std::string(title::kToTheFighter) + title::kConfirm +
+               diagnostic.substr(0, diagnostic.find(until)) + then,
            options);
 }
 
+TEST(DiagnosticPauseRun, TheDisplayPagesScreenValueAppliesItsPresentBlock) {
+  RunTheDiagnosticRouteUntil("1270 0 stickdown", kScreenValue, kScreenValuePresents);
+}
+
 TEST(DiagnosticPauseRun, TheGameOptionsPageStoresAPortsValue) {
-  fixtures::ScratchFolder folder;
-  wholerun::Options options;
-  options.presents = kGameOptionsPresents;
-  options.title_options = "--debug-level 1";
-  const std::string diagnostic(kDiagnostic);
-  const std::string to_the_port_step = diagnostic.substr(0, diagnostic.find("1370 0 start"));
-  RunAlong(
-      folder,
-      std::string(title::kToTheFighter) + title::kConfirm + to_the_port_step + kGameOptionsValue,
-      options);
+  RunTheDiagnosticRouteUntil("1370 0 start", kGameOptionsValue, kGameOptionsPresents);
 }
 
 }  // namespace
