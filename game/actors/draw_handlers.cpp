@@ -163,6 +163,10 @@ void Shadow(X86Context& ctx, uint32_t entry, uint32_t instance, uint32_t actor) 
   guest::Call(ctx, sub_000154A0, {NodeItem(instance, apart), 1});
   MarkItems(ctx, instance, apart, 0);
   guest::Call(ctx, sub_00018F70, {R(entry + 40), kShadowMatrix, kTintPass, kTintFlags});
+  // The walk above left every item but the body's undrawn. A model with a
+  // node apart shows them again at the start of each draw; any other has
+  // nothing else that would, and would vanish from its next draw on.
+  if ((R(instance) & kOneNodeApart) == 0) MarkItems(ctx, instance, apart, 1);
 
   RenderState(ctx, sub_000EE650, 0);
   Method(ctx, 0x304, blend, kBlendEnableWord);

@@ -150,6 +150,29 @@ TEST_F(DrawTest, ShadowPassDarkensAndRestores) {
   EXPECT_EQ(guest::Read32(0xFA67C), 0x90000000u);
 }
 
+// The shadow's marking walk leaves every item but the body's undrawn: a
+// model without a node apart has its items shown again right after the
+// shadow, or its next draw would draw none of them; one with a node apart
+// shows them again itself before each draw.
+TEST_F(DrawTest, AShadowGivesTheModelsItemsBackToItsNextDraw) {
+  Answers()["shadowlist"] = 1;
+  guest::Write32(0x9A6060, 0x14DDD0);
+  Set(b_ + kActorInstance, static_cast<int32_t>(model_));
+  std::vector<std::pair<uint32_t, size_t>> walks;  // mode, trees drawn before it
+  Hooks()["walk"] = [&](X86Context&) {
+    walks.emplace_back(guest::Read32(0x9A5FC8), Trees().size());
+  };
+  Draw(1);
+  using Walks = std::vector<std::pair<uint32_t, size_t>>;
+  EXPECT_EQ(walks, (Walks{{0, 1}, {1, 2}}));
+
+  walks.clear();
+  Calls().clear();
+  Set(model_, 0x800);
+  Draw(1);
+  EXPECT_EQ(walks, (Walks{{1, 0}, {0, 1}}));
+}
+
 TEST_F(DrawTest, OneNodeApartIsKeptOutOfTheMarkingWalk) {
   const uint32_t limit = Alloc(4);
   Set16(limit, 4);
