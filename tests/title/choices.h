@@ -188,8 +188,15 @@ constexpr int32_t kFighterVariants[] = {0, 1};    // each fighter's two colours
 constexpr int32_t kStageScene = 1;                // the first stage
 constexpr char kStageResource[] = "stage01";      // the stage's model (.dat, .lnk)
 // The second stage, whose scene file carries the stage's own content
-// (stage_content.cpp) under the same model name.
+// (stage_content.cpp) under a model name of its own: the resource cache
+// keeps a model by its name for as long as a match lasts, so a round on
+// the second stage after one on the first would otherwise be given the
+// first stage's model. Every other stage's file is the first stage's.
 constexpr int32_t kSecondStageScene = 2;
+constexpr char kSecondStageResource[] = "stage02";
+inline const char* StageResource(int32_t scene) {
+  return scene == kSecondStageScene ? kSecondStageResource : kStageResource;
+}
 // The debris set of its breakable crate, in the same scene file.
 constexpr char kDebrisResource[] = "debris01";
 // The scene nodes' property id of the rotation about y (stage_tables.cpp).

@@ -260,14 +260,14 @@ void Lights(ScriptImage& img) {
   const Operand stage = R(11), lamp = R(15), lamp_entry = R(16), light_entry = R(17),
                 setting_entry = R(18);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
-  img.String(kStageResource);
+  img.String(kSecondStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   img.Op(kModelFamily, kLightSetCount, stage);
   img.Op(kModelFamily, kReleaseInstance, stage);
 
   img.Op(kLightFamily, kPurgeSettings, Imm(0));
   img.Op(kLightFamily, kSettingByName, Imm(0));
-  img.String(kStageResource);
+  img.String(kSecondStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   Entry(img, setting_entry, kSettingEntryId, kSettingKind, stage);
 
@@ -306,7 +306,7 @@ void Lights(ScriptImage& img) {
   Branch(img, none, some);
   img.Bind(some);
   img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
-  img.String(kStageResource);
+  img.String(kSecondStageResource);
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   img.Op(kLightFamily, kItemView, stage, R(2));
   Halves(img, {0, 0});

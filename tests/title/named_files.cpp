@@ -81,8 +81,8 @@ void CheckNamedFiles(const DiscFiles& files) {
     if (found == files.end()) continue;
     const std::set<std::string> held = Members(found->second);
     for (const char* suffix : {".dat", ".lnk"})
-      expect(file + ": " + kStageResource + suffix,
-             held.count(kStageResource + std::string(suffix)));
+      expect(file + ": " + StageResource(scene) + suffix,
+             held.count(StageResource(scene) + std::string(suffix)));
   }
   std::set<int32_t> identities(std::begin(kDemoIdentities), std::end(kDemoIdentities));
   identities.insert(std::begin(kFighterIdentities), std::end(kFighterIdentities));

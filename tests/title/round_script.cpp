@@ -455,8 +455,14 @@ Bytes RoundScript() {
   // files, starts this program and makes both fighters in the same frame:
   // the stage is taken once the files are read.
   WaitForFiles(img);
-  img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
-  img.String(kStageResource);
+  // The stage's model by the name its scene file gives it (choices.h).
+  const auto new_stage = [&](const char* name) {
+    img.Op(kModelFamily, kNewInstance, Imm(0), Imm(0));
+    img.String(name);
+  };
+  OnStage(
+      img, kSecondStageScene, [&] { new_stage(kSecondStageResource); },
+      [&] { new_stage(kStageResource); });
   img.Op(kWordFamily, kAssign, stage, R(kResultRegister));
   DrawModelEntry(img, stage, stage_entry);
   StageSettings(img, stage, light_entry, R(14));

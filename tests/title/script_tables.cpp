@@ -159,14 +159,18 @@ void WaitForFiles(scriptbuild::ScriptImage& img) {
   img.Op(kFileFamily, kReleaseRequests);
 }
 
-void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body) {
+void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body,
+             const std::function<void()>& otherwise) {
   constexpr uint32_t kScene = match_setup::kSceneSelection - match_setup::kBlock;
-  const scriptbuild::Label here = img.NewLabel(), elsewhere = img.NewLabel();
+  const scriptbuild::Label here = img.NewLabel(), elsewhere = img.NewLabel(), done = img.NewLabel();
   Compare(img, At(scriptbuild::Block(match_setup::kBlock), kScene), scene);
   Branch(img, here, elsewhere);
   img.Bind(here);
   body();
+  if (otherwise) Jump(img, done);
   img.Bind(elsewhere);
+  if (otherwise) otherwise();
+  img.Bind(done);
 }
 
 }  // namespace title

@@ -104,8 +104,9 @@ void OnExit(scriptbuild::ScriptImage& img, const std::function<void()>& handler)
 void WaitForFiles(scriptbuild::ScriptImage& img);
 // Emits what `body` emits so that it runs only in a round on the stage
 // whose scene number is `scene` (the set-up's scene selection): for the
-// parts of a round whose models only that stage's scene file holds. Uses
-// r21.
-void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body);
+// parts of a round whose models only that stage's scene file holds; what
+// `otherwise` emits runs on every other stage. Uses r21.
+void OnStage(scriptbuild::ScriptImage& img, int32_t scene, const std::function<void()>& body,
+             const std::function<void()>& otherwise = {});
 
 }  // namespace title

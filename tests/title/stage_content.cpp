@@ -176,7 +176,7 @@ void AddSecondStage(Banks& banks, const std::string& file) {
   AddStageMaterials(stage, extras);
   AddStageShading(stage);
   LightStage(stage);
-  AddModel(banks, file, kStageResource, std::move(stage), extras);
+  AddModel(banks, file, kSecondStageResource, std::move(stage), extras);
   AddModel(banks, file, kDebrisResource, Debris(), {});
   AddModelChecks(banks, file);
   AddSceneNodes(banks, file);

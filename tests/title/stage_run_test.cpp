@@ -116,6 +116,42 @@ TEST(StageRun, TheCombatantCameraTakesOverWhenThePathEndsAndTheCrateIsSetUpAgain
   EXPECT_EQ(Differing(earlier, later, kRightFighter), 0u);
 }
 
+// A round on the first stage, then the second stage in the same match: the
+// walk and the punches win the first stage's round, and at the next
+// stage's selection (which remembers the picks) A confirms the fighter,
+// down moves the stage column's cursor from the first stage to the second
+// and A confirms it. The resource cache keeps what the first round loaded
+// for as long as the match lasts, the first stage's model among it, and
+// the second stage's round asks for its own model by name: the second
+// stage's model has a name of its own, so the round takes it from the
+// second stage's scene file and not the first stage's model from the
+// cache. The title is built with the round extras, whose crate part takes
+// the view test on the model's crate node (on the first stage's model,
+// which has no such node, the test read past the model's nodes). Present
+// 1600 shows the second stage from the combatant camera: the pillars, the
+// banner on the far wall, both fighters, and the crate, which the extras
+// keep for the broken part, beside the computer's fighter.
+constexpr char kSecondStageNext[] = R"(1440 0 a
+1443 0
+1460 0 down
+1463 0
+1466 0 a
+1469 0
+)";
+constexpr int kSecondStageNextPresents = 1610, kSecondStageNextPicture = 1600;
+
+TEST(StageRun, TheSecondStageAfterARoundOnTheFirstIsTheSecondStagesOwnModel) {
+  fixtures::ScratchFolder folder;
+  std::ofstream(folder / "pads.txt") << std::string(title::kToTheFighter) + title::kConfirm +
+                                            title::kWalkAndPunches + kSecondStageNext;
+  wholerun::Options options{kSecondStageNextPresents, kSecondStageNextPicture,
+                            (folder / "pads.txt").string()};
+  options.title_options = "--round-extras";
+  const wholerun::Result run = wholerun::Run(folder, options);
+  wholerun::ExpectClean(folder, run, kSecondStageNextPresents);
+  EXPECT_TRUE(wholerun::MatchesGolden(run.picture, "secondstagenext1600.png"));
+}
+
 // The second stage's object script: while B is held, its thread (run by
 // the object-script runner) makes a group of one block from the spare
 // debris set and throws it, under gravity, onto the floor (the fighters
