@@ -2,10 +2,14 @@
 // member of a bank file on the disc. The game looks a name up in its loaded
 // banks and cached files first and then on the disc, so a name the disc
 // lacks shows only on the route that finds the cache without it; the
-// builder refuses such a title instead.
+// builder refuses such a title instead. For the same reason no name stands
+// for two different members: the resource cache keeps what it loaded by
+// name for as long as a mode lasts, so a later round would be given the
+// first bank's member in place of its own.
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -30,9 +34,10 @@ bool IsBank(const std::string& name) {
   return name.find(kBankExtension) != std::string::npos;
 }
 
-// The members of a bank file, by name (without a leading '/').
-std::set<std::string> Members(const Bytes& bank) {
-  std::set<std::string> names;
+// The members of a bank file by name (without a leading '/'), each with
+// its bytes as the bank stores them.
+std::map<std::string, Bytes> MemberBytes(const Bytes& bank) {
+  std::map<std::string, Bytes> members;
   const uint32_t count = Word(bank, 4), table = Word(bank, 8);
   for (uint32_t k = 0; k < count; ++k) {
     const size_t at = table + kBankEntry * k;
@@ -41,8 +46,18 @@ std::set<std::string> Members(const Bytes& bank) {
     std::string name(reinterpret_cast<const char*>(&bank[at]), kEntryName);
     name.resize(std::strlen(name.c_str()));
     if (!name.empty() && name[0] == '/') name.erase(0, 1);
-    names.insert(name);
+    const size_t offset = Word(bank, at + 20), size = Word(bank, at + 24);
+    if (offset > bank.size() || size > bank.size() - offset)
+      throw std::runtime_error("a bank's member runs past its bytes");
+    members[name] = Bytes(bank.begin() + static_cast<std::ptrdiff_t>(offset),
+                          bank.begin() + static_cast<std::ptrdiff_t>(offset + size));
   }
+  return members;
+}
+
+std::set<std::string> Members(const Bytes& bank) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : MemberBytes(bank)) names.insert(name);
   return names;
 }
 
@@ -52,6 +67,23 @@ bool NamesAFile(const std::string& text) {
   const size_t dot = text.find('.');
   return dot != std::string::npos && dot > 0 && dot + 1 < text.size() &&
          text.find_first_of("% ") == std::string::npos;
+}
+
+// Names of files (a bank's notes have none) that two banks give members
+// of different bytes.
+std::string NamesOfTwoMembers(const DiscFiles& files) {
+  std::map<std::string, std::pair<std::string, Bytes>> first;  // name: bank, bytes
+  std::string clashes;
+  for (const auto& [file, bank] : files) {
+    if (!IsBank(file)) continue;
+    for (auto& [name, bytes] : MemberBytes(bank)) {
+      if (!NamesAFile(name)) continue;
+      const auto [at, fresh] = first.try_emplace(name, file, bytes);
+      if (!fresh && at->second.second != bytes)
+        clashes += " \"" + name + "\" (" + at->second.first + ", " + file + ")";
+    }
+  }
+  return clashes;
 }
 
 }  // namespace
@@ -94,6 +126,8 @@ void CheckNamedFiles(const DiscFiles& files) {
   on_disc(RoundFileName(kFighterKind, 0, 0));
   if (!missing.empty())
     throw std::runtime_error("the title's tables name files its disc lacks:" + missing);
+  if (const std::string clashes = NamesOfTwoMembers(files); !clashes.empty())
+    throw std::runtime_error("the title's banks give one name to different members:" + clashes);
 }
 
 }  // namespace title

@@ -158,7 +158,8 @@ void WriteTextureSizeTables();
 void WriteDemoTables();
 void AddDemoContent(DiscFiles& files);
 // Throws unless every file the title's tables name is on the disc `files`
-// make, as a file or a member of one of its banks.
+// make, as a file or a member of one of its banks, and no two banks hold
+// members of one name with different bytes.
 void CheckNamedFiles(const DiscFiles& files);
 void AddViewerContent(DiscFiles& files);
 // The page font the save-data dialogs write in.
