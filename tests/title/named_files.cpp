@@ -6,11 +6,13 @@
 // for two different members: the resource cache keeps what it loaded by
 // name for as long as a mode lasts, so a later round would be given the
 // first bank's member in place of its own.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -34,10 +36,10 @@ bool IsBank(const std::string& name) {
   return name.find(kBankExtension) != std::string::npos;
 }
 
-// The members of a bank file by name (without a leading '/'), each with
-// its bytes as the bank stores them.
-std::map<std::string, Bytes> MemberBytes(const Bytes& bank) {
-  std::map<std::string, Bytes> members;
+// The members of a bank file by name (without a leading '/'), each the
+// bytes the bank stores for it.
+std::map<std::string, std::span<const uint8_t>> MemberTable(const Bytes& bank) {
+  std::map<std::string, std::span<const uint8_t>> members;
   const uint32_t count = Word(bank, 4), table = Word(bank, 8);
   for (uint32_t k = 0; k < count; ++k) {
     const size_t at = table + kBankEntry * k;
@@ -49,15 +51,14 @@ std::map<std::string, Bytes> MemberBytes(const Bytes& bank) {
     const size_t offset = Word(bank, at + 20), size = Word(bank, at + 24);
     if (offset > bank.size() || size > bank.size() - offset)
       throw std::runtime_error("a bank's member runs past its bytes");
-    members[name] = Bytes(bank.begin() + static_cast<std::ptrdiff_t>(offset),
-                          bank.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    members[name] = std::span(bank).subspan(offset, size);
   }
   return members;
 }
 
 std::set<std::string> Members(const Bytes& bank) {
   std::set<std::string> names;
-  for (const auto& [name, bytes] : MemberBytes(bank)) names.insert(name);
+  for (const auto& [name, bytes] : MemberTable(bank)) names.insert(name);
   return names;
 }
 
@@ -72,15 +73,15 @@ bool NamesAFile(const std::string& text) {
 // Names of files (a bank's notes have none) that two banks give members
 // of different bytes.
 std::string NamesOfTwoMembers(const DiscFiles& files) {
-  std::map<std::string, std::pair<std::string, Bytes>> first;  // name: bank, bytes
+  std::map<std::string, std::pair<const std::string*, std::span<const uint8_t>>> first;
   std::string clashes;
   for (const auto& [file, bank] : files) {
     if (!IsBank(file)) continue;
-    for (auto& [name, bytes] : MemberBytes(bank)) {
+    for (const auto& [name, bytes] : MemberTable(bank)) {
       if (!NamesAFile(name)) continue;
-      const auto [at, fresh] = first.try_emplace(name, file, bytes);
-      if (!fresh && at->second.second != bytes)
-        clashes += " \"" + name + "\" (" + at->second.first + ", " + file + ")";
+      const auto [at, fresh] = first.try_emplace(name, &file, bytes);
+      if (!fresh && !std::ranges::equal(at->second.second, bytes))
+        clashes += " \"" + name + "\" (" + *at->second.first + ", " + file + ")";
     }
   }
   return clashes;
